@@ -1,0 +1,73 @@
+#pragma once
+// Two-dimensional value types shared by the whole program (millimetres, y down).
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace geom {
+
+struct Pt {
+  double x = 0.0;
+  double y = 0.0;
+
+  constexpr Pt operator+(Pt o) const { return {x + o.x, y + o.y}; }
+  constexpr Pt operator-(Pt o) const { return {x - o.x, y - o.y}; }
+  constexpr Pt operator*(double k) const { return {x * k, y * k}; }
+  constexpr Pt operator/(double k) const { return {x / k, y / k}; }
+  constexpr Pt operator-() const { return {-x, -y}; }
+  Pt& operator+=(Pt o) { x += o.x; y += o.y; return *this; }
+  Pt& operator-=(Pt o) { x -= o.x; y -= o.y; return *this; }
+  Pt& operator*=(double k) { x *= k; y *= k; return *this; }
+  constexpr bool operator==(const Pt&) const = default;
+
+  double len() const { return std::hypot(x, y); }
+  double dist(Pt o) const { return std::hypot(x - o.x, y - o.y); }
+  constexpr double dot(Pt o) const { return x * o.x + y * o.y; }
+  constexpr double cross(Pt o) const { return x * o.y - y * o.x; }
+};
+
+inline constexpr Pt operator*(double k, Pt p) { return {p.x * k, p.y * k}; }
+
+using Polyline = std::vector<Pt>;
+using Ring = std::vector<Pt>;
+using RingSet = std::vector<Ring>;
+
+struct BBox {
+  double min_x = std::numeric_limits<double>::infinity();
+  double min_y = std::numeric_limits<double>::infinity();
+  double max_x = -std::numeric_limits<double>::infinity();
+  double max_y = -std::numeric_limits<double>::infinity();
+
+  static BBox empty() { return {}; }
+  static BBox of(const std::vector<Pt>& pts) {
+    BBox b;
+    for (const Pt& p : pts) b.extend(p);
+    return b;
+  }
+  static BBox spanning(Pt a, Pt b) {
+    BBox r;
+    r.extend(a);
+    r.extend(b);
+    return r;
+  }
+  // NaN coordinates are ignored: std::fmin/fmax return the other operand.
+  void extend(Pt p) {
+    min_x = std::fmin(min_x, p.x);
+    min_y = std::fmin(min_y, p.y);
+    max_x = std::fmax(max_x, p.x);
+    max_y = std::fmax(max_y, p.y);
+  }
+  void extend(const BBox& o) {
+    if (o.is_empty()) return;
+    extend(Pt{o.min_x, o.min_y});
+    extend(Pt{o.max_x, o.max_y});
+  }
+  bool is_empty() const { return min_x > max_x; }
+  double width() const { return is_empty() ? 0.0 : max_x - min_x; }
+  double height() const { return is_empty() ? 0.0 : max_y - min_y; }
+  Pt centre() const { return {(min_x + max_x) / 2, (min_y + max_y) / 2}; }
+  BBox grown(double m) const { return {min_x - m, min_y - m, max_x + m, max_y + m}; }
+  constexpr bool operator==(const BBox&) const = default;
+};
+
+}  // namespace geom
