@@ -70,4 +70,32 @@ struct BBox {
   constexpr bool operator==(const BBox&) const = default;
 };
 
+// Point at an arc length along a polyline, with the unit tangent there.
+struct PolySample {
+  Pt p;
+  Pt dir;
+  constexpr bool operator==(const PolySample&) const = default;
+};
+
+// Distance from p to the segment a-b (the projection clamped to the segment).
+double dist_to_segment(Pt p, Pt a, Pt b);
+
+// Douglas-Peucker simplification of an open polyline; keeps both end points.
+Polyline simplify(const Polyline& pts, double tol);
+
+// Simplification of a ring; the result starts with the input's first point.
+Ring simplify_ring(const Ring& ring, double tol);
+
+// One pass of corner cutting: every edge gives its 1/4 and 3/4 points.
+Ring chaikin_ring(const Ring& ring);
+
+// Point and unit tangent at arc length s.
+PolySample sample_polyline(const Polyline& pts, double s);
+
+// Distance to the nearest segment (closing segment too when closed and >= 3 points).
+double dist_to_polyline(const Polyline& pts, bool closed, Pt p);
+
+// Even-odd inside test over all rings; rings of fewer than 3 points are ignored.
+bool point_in_rings(const RingSet& rings, Pt p);
+
 }  // namespace geom
