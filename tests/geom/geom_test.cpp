@@ -1,0 +1,157 @@
+#include "geom/geom.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using geom::Pt;
+
+void expect_pts(const std::vector<Pt>& got, const std::vector<Pt>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << "point " << i;
+    EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << "point " << i;
+  }
+}
+
+TEST(BBox, EmptyAndSinglePoint) {
+  geom::BBox b;
+  EXPECT_TRUE(b.is_empty());
+  EXPECT_EQ(b.width(), 0.0);
+  EXPECT_EQ(b.height(), 0.0);
+  b.extend(Pt{3, 4});
+  EXPECT_FALSE(b.is_empty());
+  EXPECT_EQ(b.width(), 0.0);
+  EXPECT_EQ(b.height(), 0.0);
+}
+
+TEST(BBox, NaNIgnoredAndCornersInAnyOrder) {
+  geom::BBox b = geom::BBox::spanning({10, 2}, {-1, 7});
+  EXPECT_EQ(b, (geom::BBox{-1, 2, 10, 7}));
+  b.extend(Pt{std::nan(""), 20});
+  EXPECT_EQ(b, (geom::BBox{-1, 2, 10, 20}));
+  EXPECT_EQ(b.grown(1), (geom::BBox{-2, 1, 11, 21}));
+}
+
+TEST(Geom, LengthsDoNotOverflow) {
+  EXPECT_DOUBLE_EQ((Pt{3e200, 4e200}).len(), 5e200);
+  EXPECT_DOUBLE_EQ((Pt{3e-200, 4e-200}).len(), 5e-200);
+}
+
+TEST(DistToSegment, MeasuresToTheSegmentNotTheLine) {
+  EXPECT_DOUBLE_EQ(geom::dist_to_segment({12, 3}, {0, 0}, {10, 0}), std::sqrt(13.0));
+  EXPECT_DOUBLE_EQ(geom::dist_to_segment({5, 3}, {0, 0}, {10, 0}), 3.0);
+  EXPECT_DOUBLE_EQ(geom::dist_to_segment({3, 4}, {0, 0}, {0, 0}), 5.0);
+}
+
+TEST(Simplify, ShortInputsComeBackUnchanged) {
+  for (const geom::Polyline& in : {geom::Polyline{}, geom::Polyline{{1, 1}}, geom::Polyline{{1, 1}, {1, 1}}})
+    EXPECT_EQ(geom::simplify(in, 5.0), in);
+}
+
+TEST(Simplify, ToleranceIsExclusive) {
+  struct Case {
+    geom::Polyline in;
+    double tol;
+    geom::Polyline want;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {5, 0}, {10, 0}}, 0.0, {{0, 0}, {10, 0}}},            // collinear middle dropped at tolerance 0
+      {{{0, 0}, {5, 1}, {10, 0}}, 1.0, {{0, 0}, {10, 0}}},            // exactly at tolerance: dropped
+      {{{0, 0}, {5, 1.001}, {10, 0}}, 1.0, {{0, 0}, {5, 1.001}, {10, 0}}},
+      // (12,3) lies sqrt(13) = 3.606 from the chord segment, though only 3 from its line.
+      {{{0, 0}, {12, 3}, {10, 0}}, 3.5, {{0, 0}, {12, 3}, {10, 0}}},
+      {{{0, 0}, {12, 3}, {10, 0}}, 3.7, {{0, 0}, {10, 0}}},
+  };
+  for (const Case& c : cases) expect_pts(geom::simplify(c.in, c.tol), c.want);
+}
+
+TEST(Simplify, KeepsSplitsRecursively) {
+  // A zigzag whose every corner is far from any chord survives whole; a tiny wiggle does not.
+  const geom::Polyline zig{{0, 0}, {1, 5}, {2, 0}, {3, 5}, {4, 0}, {4.5, 0.01}, {5, 0}};
+  expect_pts(geom::simplify(zig, 0.5), {{0, 0}, {1, 5}, {2, 0}, {3, 5}, {4, 0}, {5, 0}});
+}
+
+TEST(SimplifyRing, Cases) {
+  const geom::Ring tri{{0, 0}, {5, 0}, {10, 0}};
+  EXPECT_EQ(geom::simplify_ring(tri, 100.0), tri);
+  expect_pts(geom::simplify_ring({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, 0.01),
+             {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  // The first point stays even when it lies on a straight edge.
+  expect_pts(geom::simplify_ring({{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0.01),
+             {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+}
+
+TEST(SimplifyRing, FarthestTieGoesToTheLaterPoint) {
+  // (10,0) and (0,10) are equally far from (0,0); splitting at the later one keeps (10,0)
+  // as an interior point of the first chain, where it is a real corner.
+  const geom::Ring sq{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  expect_pts(geom::simplify_ring(sq, 0.1), sq);
+}
+
+TEST(ChaikinRing, Cases) {
+  EXPECT_EQ(geom::chaikin_ring({{0, 0}, {4, 0}}), (geom::Ring{{0, 0}, {4, 0}}));
+  expect_pts(geom::chaikin_ring({{0, 0}, {4, 0}, {0, 4}}),
+             {{1, 0}, {3, 0}, {3, 1}, {1, 3}, {0, 3}, {0, 1}});
+}
+
+TEST(SamplePolyline, Cases) {
+  struct Case {
+    geom::Polyline line;
+    double s;
+    Pt p, dir;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {10, 0}, {10, 10}}, 0.0, {0, 0}, {1, 0}},
+      {{{0, 0}, {10, 0}, {10, 10}}, 15.0, {10, 5}, {0, 1}},
+      {{{0, 0}, {10, 0}, {10, 10}}, 10.0, {10, 0}, {1, 0}},         // at a joint: the earlier segment
+      {{{0, 0}, {10, 0}, {10, 10}}, 99.0, {10, 10}, {0, 1}},        // past the end
+      {{{0, 0}, {10, 0}, {10, 10}}, std::nan(""), {10, 10}, {0, 1}},
+      {{{0, 0}, {10, 0}}, -2.0, {-2, 0}, {1, 0}},                   // extrapolated backwards
+      {{{3, 4}}, 7.0, {3, 4}, {1, 0}},
+      {{}, 7.0, {0, 0}, {1, 0}},
+      {{{1, 1}, {1, 1}, {4, 5}}, 0.0, {1, 1}, {0.6, 0.8}},          // leading duplicate skipped
+      {{{0, 0}, {10, 0}, {10, 0}}, 50.0, {10, 0}, {0, 0}},          // degenerate last segment
+  };
+  for (const Case& c : cases) {
+    const geom::PolySample got = geom::sample_polyline(c.line, c.s);
+    EXPECT_NEAR(got.p.x, c.p.x, 1e-12) << "s=" << c.s;
+    EXPECT_NEAR(got.p.y, c.p.y, 1e-12) << "s=" << c.s;
+    EXPECT_NEAR(got.dir.x, c.dir.x, 1e-12) << "s=" << c.s;
+    EXPECT_NEAR(got.dir.y, c.dir.y, 1e-12) << "s=" << c.s;
+  }
+}
+
+TEST(DistToPolyline, Cases) {
+  EXPECT_EQ(geom::dist_to_polyline({}, false, {1, 1}), std::numeric_limits<double>::infinity());
+  EXPECT_DOUBLE_EQ(geom::dist_to_polyline({{0, 0}}, true, {3, 4}), 5.0);
+  // Two points: the closed flag adds nothing.
+  EXPECT_DOUBLE_EQ(geom::dist_to_polyline({{0, 0}, {10, 0}}, true, {5, 2}), 2.0);
+  const geom::Polyline u{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  EXPECT_DOUBLE_EQ(geom::dist_to_polyline(u, false, {5, 1}), 5.0);
+  EXPECT_DOUBLE_EQ(geom::dist_to_polyline(u, true, {5, 1}), 1.0);
+  EXPECT_DOUBLE_EQ(geom::dist_to_polyline({{0, 0}, {10, 0}, {std::nan(""), 0}}, false, {5, 3}), 3.0);
+}
+
+TEST(PointInRings, EvenOddAndBoundaryRule) {
+  const geom::Ring outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const geom::Ring hole{{3, 3}, {7, 3}, {7, 7}, {3, 7}};
+  const geom::RingSet rs{outer, hole, {{0, 0}, {100, 100}}};  // the two-point ring is ignored
+  struct Case {
+    Pt p;
+    bool inside;
+  };
+  const Case cases[] = {
+      {{1, 1}, true},   {{5, 5}, false},  {{11, 5}, false}, {{-1, 5}, false},
+      {{0, 5}, true},   {{5, 0}, true},   // left and top edges inside
+      {{10, 5}, false}, {{5, 10}, false}, // right and bottom edges outside
+      {{50, 50}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(geom::point_in_rings(rs, c.p), c.inside) << c.p.x << "," << c.p.y;
+  EXPECT_FALSE(geom::point_in_rings({{{0, 0}, {10, 0}}}, {1, 0}));
+}
+
+}  // namespace
