@@ -1,0 +1,333 @@
+#include "polyops/polyops.hpp"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <limits>
+
+namespace polyops {
+namespace {
+
+namespace CL = ClipperLib;
+
+// Library units per millimetre: 10 nm resolution. Coordinates up to about 10 m
+// stay in the library's fast 64-bit range; larger ones up to 1e13 mm still work
+// through its 128-bit arithmetic.
+constexpr double kScale = 1e5;
+// Points beyond this magnitude (mm) cannot be represented and are dropped.
+constexpr double kMaxCoord = 1e13;
+// Arc step of round joins, in radians.
+constexpr double kArcStep = 0.05;
+
+bool usable(const geom::Pt& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxCoord &&
+         std::fabs(p.y) <= kMaxCoord;
+}
+
+CL::IntPoint to_int(const geom::Pt& p) {
+  return CL::IntPoint(static_cast<CL::cInt>(std::llround(p.x * kScale)),
+                      static_cast<CL::cInt>(std::llround(p.y * kScale)));
+}
+
+geom::Pt to_mm(const CL::IntPoint& p) {
+  return {static_cast<double>(p.X) / kScale, static_cast<double>(p.Y) / kScale};
+}
+
+CL::Path to_path(const std::vector<geom::Pt>& pts) {
+  CL::Path path;
+  path.reserve(pts.size());
+  for (const geom::Pt& p : pts)
+    if (usable(p)) path.push_back(to_int(p));
+  return path;
+}
+
+// Rings of at least 3 usable points, in input order, points one for one.
+CL::Paths to_paths(const std::vector<std::vector<geom::Pt>>& rings) {
+  CL::Paths paths;
+  paths.reserve(rings.size());
+  for (const auto& ring : rings) {
+    if (ring.size() < 3) continue;
+    CL::Path path = to_path(ring);
+    if (path.size() >= 3) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+std::vector<geom::Pt> from_path(const CL::Path& path) {
+  std::vector<geom::Pt> out;
+  out.reserve(path.size());
+  for (const CL::IntPoint& p : path) out.push_back(to_mm(p));
+  return out;
+}
+
+// An outer node of the tree becomes one shape (outer contour, then its holes);
+// islands nested inside its holes become shapes of their own, after it.
+void collect(const CL::PolyNode& outer, std::vector<Shape>& out) {
+  if (outer.Contour.size() < 3) return;
+  Shape shape;
+  shape.push_back(from_path(outer.Contour));
+  for (const CL::PolyNode* hole : outer.Childs)
+    if (hole->Contour.size() >= 3) shape.push_back(from_path(hole->Contour));
+  out.push_back(std::move(shape));
+  for (const CL::PolyNode* hole : outer.Childs)
+    for (const CL::PolyNode* island : hole->Childs) collect(*island, out);
+}
+
+std::vector<Shape> shapes_of(const CL::PolyTree& tree) {
+  std::vector<Shape> out;
+  for (const CL::PolyNode* node : tree.Childs) collect(*node, out);
+  return out;
+}
+
+CL::ClipType clip_type(Overlay rule) {
+  switch (rule) {
+    case Overlay::Subject:
+    case Overlay::Union: return CL::ctUnion;
+    case Overlay::Difference: return CL::ctDifference;
+    case Overlay::Intersection: return CL::ctIntersection;
+    case Overlay::Xor: return CL::ctXor;
+  }
+  return CL::ctUnion;
+}
+
+std::vector<Shape> overlay_paths(const CL::Paths& subject, const CL::Paths& clip, Overlay rule,
+                                 FillRule fill) {
+  const CL::PolyFillType ft = fill == FillRule::NonZero ? CL::pftNonZero : CL::pftEvenOdd;
+  try {
+    CL::Clipper c;
+    c.AddPaths(subject, CL::ptSubject, true);
+    if (rule != Overlay::Subject && !clip.empty()) c.AddPaths(clip, CL::ptClip, true);
+    CL::PolyTree tree;
+    if (!c.Execute(clip_type(rule), tree, ft, ft)) return {};
+    return shapes_of(tree);
+  } catch (const CL::clipperException&) {
+    return {};
+  }
+}
+
+std::vector<Shape> normalised(const CL::Paths& paths, FillRule fill) {
+  if (paths.empty()) return {};
+  return overlay_paths(paths, {}, Overlay::Subject, fill);
+}
+
+constexpr Overlay kBoolTable[4] = {Overlay::Union, Overlay::Difference, Overlay::Intersection,
+                                   Overlay::Xor};
+
+double signed_area(const Contour& c) {
+  const std::size_t n = c.size();
+  if (n < 3) return 0.0;
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const geom::Pt& a = c[i];
+    const geom::Pt& b = c[(i + 1) % n];
+    s += a.x * b.y - b.x * a.y;
+  }
+  return 0.5 * s;
+}
+
+double area_of(const std::vector<Shape>& shapes) {
+  double total = 0.0;
+  for (const Shape& s : shapes) {
+    double sum = 0.0;
+    for (const Contour& c : s) sum += signed_area(c);
+    total += std::fabs(sum);
+  }
+  return total;
+}
+
+geom::BBox box_of(const Shape& s) {
+  geom::BBox b;
+  for (const Contour& c : s)
+    for (const geom::Pt& p : c) b.extend(p);
+  return b;
+}
+
+// Arc-length position along the line of the point nearest to p.
+double position_along(const geom::Polyline& line, const geom::Pt& p) {
+  double run = 0.0;
+  double best = std::numeric_limits<double>::infinity();
+  double pos = 0.0;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const geom::Pt s0 = line[i];
+    const geom::Pt d = line[i + 1] - s0;
+    const double l2 = std::max(d.dot(d), 1e-12);
+    const double t = std::clamp((p - s0).dot(d) / l2, 0.0, 1.0);
+    const geom::Pt q = s0 + d * t;
+    const double dist = std::hypot(q.x - p.x, q.y - p.y);
+    const double len = std::sqrt(l2);
+    if (dist < best) {
+      best = dist;
+      pos = run + len * t;
+    }
+    run += len;
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::string_view label(BoolOp op) {
+  switch (op) {
+    case BoolOp::Union: return "Union";
+    case BoolOp::Subtract: return "Subtract front from back";
+    case BoolOp::Intersect: return "Intersect";
+    case BoolOp::Exclude: return "Exclude overlap";
+  }
+  return "";
+}
+
+std::vector<Shape> overlay(const std::vector<Contour>& subject, const std::vector<Contour>& clip,
+                           Overlay rule, FillRule fill) {
+  return overlay_paths(to_paths(subject), to_paths(clip), rule, fill);
+}
+
+std::vector<Shape> outline(const Shape& shape, double delta) {
+  const CL::Paths paths = to_paths(shape);
+  if (paths.empty() || !std::isfinite(delta)) return {};
+  const double units = delta * kScale;
+  try {
+    // Arc tolerance chosen so that round joins advance by kArcStep per segment.
+    CL::ClipperOffset co(2.0, std::fabs(units) * (1.0 - std::cos(kArcStep / 2)));
+    co.AddPaths(paths, CL::jtRound, CL::etClosedPolygon);
+    CL::PolyTree tree;
+    co.Execute(tree, units);
+    return shapes_of(tree);
+  } catch (const CL::clipperException&) {
+    return {};
+  }
+}
+
+std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
+                                             const std::vector<Contour>& contours) {
+  const CL::Path line = to_path(path);
+  const CL::Paths clip = to_paths(contours);
+  if (line.size() < 2 || clip.empty()) return {};
+  try {
+    CL::Clipper c;
+    c.AddPath(line, CL::ptSubject, false);
+    c.AddPaths(clip, CL::ptClip, true);
+    CL::PolyTree tree;
+    if (!c.Execute(CL::ctIntersection, tree, CL::pftEvenOdd, CL::pftEvenOdd)) return {};
+    CL::Paths open;
+    CL::OpenPathsFromPolyTree(tree, open);
+    std::vector<std::vector<geom::Pt>> out;
+    out.reserve(open.size());
+    for (const CL::Path& p : open) out.push_back(from_path(p));
+    return out;
+  } catch (const CL::clipperException&) {
+    return {};
+  }
+}
+
+std::vector<Shape> shapes(const geom::RingSet& rings) {
+  return normalised(to_paths(rings), FillRule::EvenOdd);
+}
+
+geom::RingSet rings_of(const std::vector<Shape>& shapes) {
+  geom::RingSet out;
+  for (const Shape& s : shapes)
+    for (const Contour& c : s)
+      if (c.size() >= 3) out.push_back(c);
+  return out;
+}
+
+geom::RingSet from_nonzero(const geom::RingSet& rings) {
+  return rings_of(normalised(to_paths(rings), FillRule::NonZero));
+}
+
+geom::RingSet boolean(const geom::RingSet& a, const geom::RingSet& b, BoolOp op) {
+  const CL::Paths first = to_paths(a);
+  const CL::Paths second = to_paths(b);
+  if (first.empty()) {
+    if (op == BoolOp::Union || op == BoolOp::Exclude)
+      return rings_of(normalised(second, FillRule::EvenOdd));
+    return {};
+  }
+  const auto idx = static_cast<std::size_t>(op);
+  if (idx >= 4) return {};
+  return rings_of(overlay_paths(first, second, kBoolTable[idx], FillRule::EvenOdd));
+}
+
+double area(const geom::RingSet& rings) { return area_of(shapes(rings)); }
+
+std::vector<geom::RingSet> islands(const geom::RingSet& rings) {
+  std::vector<geom::RingSet> out;
+  for (const Shape& s : shapes(rings)) {
+    geom::RingSet set = rings_of({s});
+    if (!set.empty()) out.push_back(std::move(set));
+  }
+  return out;
+}
+
+bool any_overlap(const std::vector<Shape>& shapes) {
+  std::vector<geom::BBox> boxes;
+  boxes.reserve(shapes.size());
+  for (const Shape& s : shapes) boxes.push_back(box_of(s));
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    for (std::size_t j = i + 1; j < shapes.size(); ++j) {
+      const geom::BBox& p = boxes[i];
+      const geom::BBox& q = boxes[j];
+      if (!(p.min_x < q.max_x && q.min_x < p.max_x && p.min_y < q.max_y && q.min_y < p.max_y))
+        continue;
+      const geom::RingSet common =
+          boolean(rings_of({shapes[i]}), rings_of({shapes[j]}), BoolOp::Intersect);
+      if (area(common) > 1e-9) return true;
+    }
+  }
+  return false;
+}
+
+geom::RingSet offset(const geom::RingSet& rings, double d) {
+  const std::vector<Shape> norm = shapes(rings);
+  if (!(std::fabs(d) >= 1e-6)) {
+    // Tiny or non-numeric distances leave the region as it is.
+    return rings_of(norm);
+  }
+  std::vector<Shape> grown;
+  for (const Shape& s : norm) {
+    std::vector<Shape> out = outline(s, d);
+    for (Shape& g : out) grown.push_back(std::move(g));
+  }
+  if (d > 0 && grown.size() >= 2 && any_overlap(grown)) {
+    geom::RingSet acc;
+    for (const Shape& g : grown) {
+      geom::RingSet one = rings_of({g});
+      acc = acc.empty() ? std::move(one) : boolean(acc, one, BoolOp::Union);
+    }
+    return acc;
+  }
+  return rings_of(grown);
+}
+
+std::vector<geom::Polyline> clip_polyline(const geom::Polyline& line, const geom::RingSet& rings) {
+  if (rings.empty() || line.size() < 2) return {};
+  std::vector<geom::Polyline> pieces;
+  for (auto& p : clip_open(line, rings))
+    if (p.size() >= 2) pieces.push_back(std::move(p));
+  struct Keyed {
+    double pos;
+    geom::Polyline piece;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(pieces.size());
+  for (auto& p : pieces) {
+    double a = position_along(line, p.front());
+    const double b = position_along(line, p.back());
+    if (a > b) {
+      std::reverse(p.begin(), p.end());
+      a = b;
+    }
+    keyed.push_back({a, std::move(p)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+    return std::strong_order(x.pos, y.pos) < 0;
+  });
+  std::vector<geom::Polyline> out;
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(std::move(k.piece));
+  return out;
+}
+
+}  // namespace polyops

@@ -1,0 +1,81 @@
+#pragma once
+// Ring-set arithmetic: the program's only gateway to the polygon library.
+//
+// Ring sets are lists of rings of geom::Pt in millimetres, each ring implicitly
+// closed, read with the even-odd rule. Rings of fewer than 3 points are ignored.
+// Returned ring sets list, region by region, an outer ring followed by its
+// holes; holes are wound opposite to their outer ring, regions are disjoint and
+// no ring has fewer than 3 points. Points with a non-finite (or absurdly large)
+// coordinate are dropped before anything reaches the library.
+//
+// Every function is pure and safe to call from several threads at once.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "geom/geom.hpp"
+
+namespace polyops {
+
+// One closed contour of the library's form, in millimetres.
+using Contour = std::vector<geom::Pt>;
+// One connected region: the outer contour first, then its holes.
+using Shape = std::vector<Contour>;
+
+enum class BoolOp : std::uint8_t { Union = 0, Subtract = 1, Intersect = 2, Exclude = 3 };
+
+// The editor's menu label of an operation ("Union", "Subtract front from back", ...).
+std::string_view label(BoolOp op);
+
+// ---- the three library requests ----------------------------------------
+
+enum class Overlay : std::uint8_t { Subject, Union, Difference, Intersection, Xor };
+enum class FillRule : std::uint8_t { EvenOdd, NonZero };
+
+// Overlay of subject and clip contours under a rule; both lists are read with
+// the given fill rule. Returns disjoint shapes, holes wound opposite.
+std::vector<Shape> overlay(const std::vector<Contour>& subject, const std::vector<Contour>& clip,
+                           Overlay rule, FillRule fill);
+
+// One shape (outer contour then holes) grown by delta millimetres (negative
+// shrinks), round joins advancing in steps of 0.05 radian.
+std::vector<Shape> outline(const Shape& shape, double delta);
+
+// Parts of an open path strictly inside the even-odd region of the contours,
+// as the library returns them (unordered, direction not guaranteed).
+std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
+                                             const std::vector<Contour>& contours);
+
+// ---- ring-set operations --------------------------------------------------
+
+// Regroups the even-odd region into disjoint shapes.
+std::vector<Shape> shapes(const geom::RingSet& rings);
+
+// Flattens shapes back into a ring set (contours of at least 3 points, shape by
+// shape, outer contour first).
+geom::RingSet rings_of(const std::vector<Shape>& shapes);
+
+// Boolean combination of two regions (Subtract: first minus second).
+geom::RingSet boolean(const geom::RingSet& a, const geom::RingSet& b, BoolOp op);
+
+// The region grown by d millimetres (negative d shrinks it).
+geom::RingSet offset(const geom::RingSet& rings, double d);
+
+// Area of the even-odd region in square millimetres.
+double area(const geom::RingSet& rings);
+
+// One ring set per connected region: its outer ring followed by its holes.
+std::vector<geom::RingSet> islands(const geom::RingSet& rings);
+
+// Rings read with the nonzero rule, returned as a ring set that reads the same
+// region with the even-odd rule.
+geom::RingSet from_nonzero(const geom::RingSet& rings);
+
+// True when two of the shapes overlap by more than 1e-9 square millimetres.
+bool any_overlap(const std::vector<Shape>& shapes);
+
+// The pieces of an open line inside the region, each oriented along the line
+// and ordered by where it starts along the line.
+std::vector<geom::Polyline> clip_polyline(const geom::Polyline& line, const geom::RingSet& rings);
+
+}  // namespace polyops
