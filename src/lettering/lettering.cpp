@@ -1,0 +1,10 @@
+#include "lettering/lettering.hpp"
+
+namespace lettering {
+
+std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
+  (void)l;
+  return {};
+}
+
+}  // namespace lettering
