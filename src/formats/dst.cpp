@@ -1,0 +1,327 @@
+#include "formats/dst.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace formats::dst {
+
+namespace {
+
+using stitch::Cmd;
+
+constexpr std::size_t HEADER_SIZE = 512;
+constexpr std::int64_t DST_LIMIT = 121;
+constexpr std::int64_t DSB_LIMIT = 255;
+
+std::string printable(std::string_view text, bool drop_commas) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c > 126) continue;
+    if (drop_commas && c == ',') continue;
+    out.push_back(ch);
+  }
+  return out;
+}
+
+std::int64_t abs64(std::int64_t v) { return v < 0 ? -v : v; }
+
+// Decimal number right-aligned in a field of `width` (wider numbers in full).
+std::string rjust(std::int64_t v, std::size_t width) {
+  std::string s = std::to_string(v);
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+char hex_digit(unsigned v) { return "0123456789abcdef"[v & 15]; }
+
+// Balanced-ternary digits of one axis: weights 81, 27, 9, 3, 1.
+struct Digits {
+  int d[5] = {0, 0, 0, 0, 0};  // +1, -1 or 0 for each weight
+};
+
+Digits ternary(std::int32_t v) {
+  static constexpr int WEIGHT[5] = {81, 27, 9, 3, 1};
+  static constexpr int THRESHOLD[5] = {40, 13, 4, 1, 0};
+  Digits out;
+  int r = v;
+  for (int k = 0; k < 5; ++k) {
+    if (r > THRESHOLD[k]) {
+      out.d[k] = 1;
+      r -= WEIGHT[k];
+    } else if (r < -THRESHOLD[k]) {
+      out.d[k] = -1;
+      r += WEIGHT[k];
+    }
+  }
+  return out;
+}
+
+// One DST move record; x and y in file axes (y up), each within ±121.
+std::array<std::uint8_t, 3> dst_record(std::int32_t x, std::int32_t y, bool jump) {
+  const Digits dx = ternary(x);
+  const Digits dy = ternary(y);
+  std::uint8_t b0 = 0, b1 = 0, b2 = 0x03;
+  auto xbits = [](int digit, std::uint8_t plus, std::uint8_t minus) -> std::uint8_t {
+    return digit > 0 ? plus : digit < 0 ? minus : 0;
+  };
+  // x: bit for +w, bit for -w; y: bit for +w, bit for -w.
+  b2 |= xbits(dx.d[0], 0x04, 0x08) | xbits(dy.d[0], 0x20, 0x10);
+  b1 |= xbits(dx.d[1], 0x04, 0x08) | xbits(dy.d[1], 0x20, 0x10);
+  b0 |= xbits(dx.d[2], 0x04, 0x08) | xbits(dy.d[2], 0x20, 0x10);
+  b1 |= xbits(dx.d[3], 0x01, 0x02) | xbits(dy.d[3], 0x80, 0x40);
+  b0 |= xbits(dx.d[4], 0x01, 0x02) | xbits(dy.d[4], 0x80, 0x40);
+  if (jump) b2 |= 0x80;
+  return {b0, b1, b2};
+}
+
+// Per-byte contributions of a DST record to (x, file y).
+struct Delta {
+  std::int8_t x = 0;
+  std::int8_t y = 0;
+};
+struct DstTables {
+  std::array<Delta, 256> b0{}, b1{}, b2{};
+};
+
+constexpr DstTables make_tables() {
+  DstTables t;
+  for (int v = 0; v < 256; ++v) {
+    auto fill = [v](int w_small, int w_big) {
+      // bits 0..3: x +s, x -s, x +b, x -b; bits 4..7: y -b, y +b, y -s, y +s
+      int x = 0, y = 0;
+      if (v & 0x01) x += w_small;
+      if (v & 0x02) x -= w_small;
+      if (v & 0x04) x += w_big;
+      if (v & 0x08) x -= w_big;
+      if (v & 0x10) y -= w_big;
+      if (v & 0x20) y += w_big;
+      if (v & 0x40) y -= w_small;
+      if (v & 0x80) y += w_small;
+      return Delta{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)};
+    };
+    t.b0[v] = fill(1, 9);
+    t.b1[v] = fill(3, 27);
+    int x = 0, y = 0;
+    if (v & 0x04) x += 81;
+    if (v & 0x08) x -= 81;
+    if (v & 0x10) y -= 81;
+    if (v & 0x20) y += 81;
+    t.b2[v] = Delta{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)};
+  }
+  return t;
+}
+
+constexpr DstTables TABLES = make_tables();
+
+void put3(Bytes& out, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  out.push_back(a);
+  out.push_back(b);
+  out.push_back(c);
+}
+
+std::uint8_t needle_byte(std::size_t n) {
+  if (n == 0) return 0xE9;
+  if (n >= 15) return 0xF7;
+  return static_cast<std::uint8_t>(0xE8 + n);
+}
+
+}  // namespace
+
+Bytes header(const stitch::Pattern& plan, std::string_view label, bool thread_lines, std::size_t records) {
+  const Extents e = extents(plan);
+  std::int32_t ax = 0, ay = 0;
+  for (std::size_t i = plan.stitches.size(); i-- > 0;) {
+    if (plan.stitches[i].cmd == Cmd::End) continue;
+    ax = plan.stitches[i].x;
+    ay = plan.stitches[i].y;
+    break;
+  }
+  const std::int64_t ay_up = -static_cast<std::int64_t>(ay);
+  const auto colour_changes = std::count_if(plan.stitches.begin(), plan.stitches.end(),
+                                            [](const stitch::Stitch& s) { return s.cmd == Cmd::ColorChange; });
+
+  std::string la = printable(label, false);
+  if (la.size() > 16) la.resize(16);
+  std::string text;
+  text.reserve(600);
+  la.resize(16, ' ');
+  text += "LA:" + la + "\r";
+  text += "ST:" + rjust(static_cast<std::int64_t>(records), 7) + "\r";
+  text += "CO:" + rjust(colour_changes, 3) + "\r";
+  text += "+X:" + rjust(abs64(e.max_x), 5) + "\r";
+  text += "-X:" + rjust(abs64(e.min_x), 5) + "\r";
+  text += "+Y:" + rjust(abs64(e.min_y), 5) + "\r";
+  text += "-Y:" + rjust(abs64(e.max_y), 5) + "\r";
+  text += std::string("AX:") + (ax < 0 ? '-' : '+') + rjust(abs64(ax), 5) + "\r";
+  text += std::string("AY:") + (ay_up < 0 ? '-' : '+') + rjust(abs64(ay_up), 5) + "\r";
+  text += "MX:+    0\rMY:+    0\rPD:******\r";
+  if (thread_lines) {
+    for (const stitch::ColorEntry& c : plan.colors) {
+      text += "TC:#";
+      for (std::uint8_t v : c.rgb) {
+        text.push_back(hex_digit(v >> 4));
+        text.push_back(hex_digit(v));
+      }
+      text += "," + printable(c.label, true) + ",\r";
+    }
+  }
+  if (text.size() > HEADER_SIZE - 1) text.resize(HEADER_SIZE - 1);
+  Bytes out(HEADER_SIZE, ' ');
+  std::copy(text.begin(), text.end(), out.begin());
+  out[text.size()] = 0x1A;
+  return out;
+}
+
+Bytes write_dst(const stitch::Pattern& plan, std::string_view label, bool thread_lines) {
+  Bytes body;
+  body.reserve(plan.stitches.size() * 3 + 16);
+  std::int64_t px = 0, py = 0;
+  auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
+    split_move(dx, -dy, DST_LIMIT, [&](Step s) {
+      const auto r = dst_record(s.dx, s.dy, jump);
+      put3(body, r[0], r[1], r[2]);
+    });
+  };
+  for (const stitch::Stitch& s : plan.stitches) {
+    const std::int64_t dx = s.x - px, dy = s.y - py;
+    const bool moved = dx != 0 || dy != 0;
+    switch (s.cmd) {
+      case Cmd::Stitch:
+      case Cmd::Jump:
+        moves(dx, dy, s.cmd == Cmd::Jump);
+        break;
+      case Cmd::Trim:
+        if (moved) moves(dx, dy, true);
+        put3(body, 0x82, 0x41, 0x83);
+        put3(body, 0x82, 0x82, 0x83);
+        put3(body, 0x82, 0x41, 0x83);
+        break;
+      case Cmd::ColorChange:
+      case Cmd::Stop:
+        if (moved) moves(dx, dy, true);
+        put3(body, 0x00, 0x00, 0xC3);
+        break;
+      case Cmd::End:
+        if (moved) moves(dx, dy, true);
+        put3(body, 0x00, 0x00, 0xF3);
+        break;
+    }
+    px = s.x;
+    py = s.y;
+    if (s.cmd == Cmd::End) break;
+  }
+  Bytes out = header(plan, label, thread_lines, body.size() / 3);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes write_dsb(const stitch::Pattern& plan, std::string_view label, std::span<const std::uint8_t> needles) {
+  auto needle_of = [&](std::size_t k) -> std::size_t { return k < needles.size() ? needles[k] : (k % 15) + 1; };
+  Bytes body;
+  body.reserve(plan.stitches.size() * 3 + 16);
+  std::size_t block = 0;
+  put3(body, needle_byte(needle_of(0)), 0, 0);
+  std::int64_t px = 0, py = 0;
+  auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
+    split_move(dx, dy, DSB_LIMIT, [&](Step s) {
+      std::uint8_t c = jump ? 0x81 : 0x80;
+      if (s.dy > 0) c |= 0x40;
+      if (s.dx < 0) c |= 0x20;
+      put3(body, c, static_cast<std::uint8_t>(std::abs(s.dy)), static_cast<std::uint8_t>(std::abs(s.dx)));
+    });
+  };
+  for (const stitch::Stitch& s : plan.stitches) {
+    const std::int64_t dx = s.x - px, dy = s.y - py;
+    const bool moved = dx != 0 || dy != 0;
+    switch (s.cmd) {
+      case Cmd::Stitch:
+      case Cmd::Jump:
+        moves(dx, dy, s.cmd == Cmd::Jump);
+        break;
+      case Cmd::Trim:
+        if (moved) moves(dx, dy, true);
+        put3(body, 0xE7, 0, 0);
+        break;
+      case Cmd::ColorChange:
+      case Cmd::Stop:
+        if (moved) moves(dx, dy, true);
+        ++block;
+        put3(body, needle_byte(needle_of(block)), 0, 0);
+        break;
+      case Cmd::End:
+        if (moved) moves(dx, dy, true);
+        put3(body, 0xF8, 0, 0);
+        break;
+    }
+    px = s.x;
+    py = s.y;
+    if (s.cmd == Cmd::End) break;
+  }
+  Bytes out = header(plan, label, false, body.size() / 3);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::expected<stitch::Pattern, std::string> read_dst(ByteView bytes) {
+  stitch::Pattern plan;
+  if (bytes.size() < HEADER_SIZE) return plan;
+  const std::size_t n = (bytes.size() - HEADER_SIZE) / 3;
+  plan.stitches.reserve(n + 1);
+  Pen p;
+  int jumps = 0;
+  const std::uint8_t* r = bytes.data() + HEADER_SIZE;
+  for (std::size_t i = 0; i < n; ++i, r += 3) {
+    const std::uint8_t b0 = r[0], b1 = r[1], b2 = r[2];
+    if ((b2 & 0xF3) == 0xF3) break;
+    const int dx = TABLES.b0[b0].x + TABLES.b1[b1].x + TABLES.b2[b2].x;
+    const int dy = -(TABLES.b0[b0].y + TABLES.b1[b1].y + TABLES.b2[b2].y);
+    Cmd cmd = Cmd::Stitch;
+    if ((b2 & 0xC3) == 0xC3) {
+      cmd = Cmd::ColorChange;
+      jumps = 0;
+    } else if ((b2 & 0x83) == 0x83) {
+      cmd = Cmd::Jump;
+      if (++jumps == 3) plan.stitches.push_back(p.at(Cmd::Trim));
+    } else {
+      jumps = 0;
+    }
+    if (!p.move(dx, dy)) return std::unexpected(std::string(OUT_OF_RANGE));
+    plan.stitches.push_back(p.at(cmd));
+  }
+  return plan;
+}
+
+std::expected<stitch::Pattern, std::string> read_dsb(ByteView bytes) {
+  stitch::Pattern plan;
+  if (bytes.size() < HEADER_SIZE) return plan;
+  const std::size_t n = (bytes.size() - HEADER_SIZE) / 3;
+  plan.stitches.reserve(n + 1);
+  Pen p;
+  bool needle_seen = false;
+  const std::uint8_t* r = bytes.data() + HEADER_SIZE;
+  for (std::size_t i = 0; i < n; ++i, r += 3) {
+    const std::uint8_t c = r[0];
+    const int dy = (c & 0x40) ? r[1] : -static_cast<int>(r[1]);
+    const int dx = (c & 0x20) ? -static_cast<int>(r[2]) : r[2];
+    if (c == 0xE7) {
+      plan.stitches.push_back(p.at(Cmd::Trim));
+    } else if (c == 0xF8) {
+      break;
+    } else if (c >= 0xE8 && c <= 0xF7) {
+      if (needle_seen) plan.stitches.push_back(p.at(Cmd::ColorChange));
+      needle_seen = true;
+    } else {
+      const int kind = c & 0x1F;
+      if (kind != 0 && kind != 1) break;
+      if (!p.move(dx, dy)) return std::unexpected(std::string(OUT_OF_RANGE));
+      plan.stitches.push_back(p.at(kind == 0 ? Cmd::Stitch : Cmd::Jump));
+    }
+  }
+  return plan;
+}
+
+}  // namespace formats::dst

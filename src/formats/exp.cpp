@@ -1,0 +1,101 @@
+#include "formats/exp.hpp"
+
+#include <bit>
+
+namespace formats::exp {
+
+namespace {
+
+using stitch::Cmd;
+
+// Both kinds of record take up to ±127 per axis (a stitch's x may not be -128).
+constexpr std::int64_t LIMIT = 127;
+
+std::uint8_t low8(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+int signed8(std::uint8_t b) { return static_cast<std::int8_t>(b); }
+
+}  // namespace
+
+Bytes write(const stitch::Pattern& plan) {
+  Bytes out;
+  out.reserve(plan.stitches.size() * 2 + 16);
+  std::int64_t px = 0, py = 0;
+  auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
+    split_move(dx, -dy, LIMIT, [&](Step s) {
+      if (jump) {
+        out.push_back(0x80);
+        out.push_back(0x04);
+      }
+      out.push_back(low8(s.dx));
+      out.push_back(low8(s.dy));
+    });
+  };
+  for (const stitch::Stitch& s : plan.stitches) {
+    const std::int64_t dx = s.x - px, dy = s.y - py;
+    const bool moved = dx != 0 || dy != 0;
+    switch (s.cmd) {
+      case Cmd::Stitch:
+      case Cmd::Jump:
+        moves(dx, dy, s.cmd == Cmd::Jump);
+        break;
+      case Cmd::ColorChange:
+      case Cmd::Stop:
+        if (moved) moves(dx, dy, true);
+        out.insert(out.end(), {0x80, 0x01, 0x00, 0x00});
+        break;
+      case Cmd::Trim:
+        if (moved) moves(dx, dy, true);
+        out.insert(out.end(), {0x80, 0x80, 0x07, 0x00});
+        break;
+      case Cmd::End:
+        if (moved) moves(dx, dy, true);
+        break;
+    }
+    px = s.x;
+    py = s.y;
+    if (s.cmd == Cmd::End) break;
+  }
+  return out;
+}
+
+std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
+  stitch::Pattern plan;
+  plan.stitches.reserve(bytes.size() / 2 + 1);
+  Pen p;
+  const std::size_t len = bytes.size();
+  std::size_t i = 0;
+  auto step = [&](int dx, int dy, Cmd cmd) {
+    if (!p.move(dx, dy)) return false;
+    plan.stitches.push_back(p.at(cmd));
+    return true;
+  };
+  while (i + 1 < len) {
+    const std::uint8_t a = bytes[i], b = bytes[i + 1];
+    if (a == 0x80) {
+      if (len - i < 4 || std::popcount(b) != 1) break;
+      const int g = signed8(bytes[i + 2]);
+      const int c = signed8(bytes[i + 3]);
+      i += 4;
+      bool ok = true;
+      if (b == 0x01) {
+        plan.stitches.push_back(p.at(Cmd::ColorChange));
+        if (g != 0 || c != 0) ok = step(g, -c, Cmd::Jump);
+      } else if (b == 0x04) {
+        ok = step(g, -c, Cmd::Jump);
+      } else if (b == 0x02) {
+        ok = step(g, -c, Cmd::Stitch);
+      } else if (b == 0x80) {
+        plan.stitches.push_back(p.at(Cmd::Trim));
+      } else {
+        break;
+      }
+      if (!ok) return std::unexpected(std::string(OUT_OF_RANGE));
+    } else {
+      if (!step(signed8(a), -signed8(b), Cmd::Stitch)) return std::unexpected(std::string(OUT_OF_RANGE));
+      i += 2;
+    }
+  }
+  return plan;
+}
+
+}  // namespace formats::exp

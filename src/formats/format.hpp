@@ -1,0 +1,117 @@
+#pragma once
+// Machine-file formats: choice by extension, reading bytes into a stitch plan
+// and writing a stitch plan as bytes.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stitch/types.hpp"
+
+namespace formats {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+struct Format {
+  enum Kind : std::uint8_t { Dst = 0, Dsb = 1, Pes = 2, Pec = 3, Exp = 4, Jef = 5, Svg = 6 };
+  Kind kind = Dst;
+
+  constexpr Format() = default;
+  constexpr Format(Kind k) : kind(k) {}
+  constexpr operator Kind() const { return kind; }
+
+  // Exactly three ASCII letters, any case: "dst", "DSB", "Pes" …; anything else gives none.
+  static std::optional<Format> from_ext(std::string_view ext);
+  // Fixed lower-case extension without the dot.
+  std::string_view ext() const;
+  // Text shown by the export dialog.
+  std::string_view label() const;
+};
+
+inline constexpr std::array<Format, 7> ALL_FORMATS{Format::Dst, Format::Dsb, Format::Pes, Format::Pec,
+                                                    Format::Exp, Format::Jef, Format::Svg};
+
+struct ExportOptions {
+  std::vector<std::uint8_t> needles;  // machine needle of colour block k (DSB only)
+  std::uint8_t flags = 0;             // bit 0: thread-colour lines in the DST header
+};
+
+inline constexpr std::uint8_t FLAG_TC_LINES = 0x01;
+
+// Decodes a machine file. Plans come back with a final End, one colour entry per
+// colour block at least, and empty meta, threads and stops.
+std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes);
+
+// Encodes a plan; stops become colour changes first. Never fails.
+Bytes write(Format format, const stitch::Pattern& plan, std::string_view label,
+            const ExportOptions& options = {});
+
+// ---- Helpers shared by the format encoders and decoders ----
+
+// Smallest and largest x and y over Stitch and Jump stitches; all 0 without any.
+struct Extents {
+  std::int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::int32_t width() const { return max_x - min_x; }
+  std::int32_t height() const { return max_y - min_y; }
+};
+Extents extents(const stitch::Pattern& plan);
+
+// Copy of the plan in which every Stop is a ColorChange that repeats the current
+// colour entry (and thread); stop entries are kept.
+stitch::Pattern stops_as_color_changes(const stitch::Pattern& plan);
+
+// Default colour of appended colour entry i (i mod 6).
+stitch::Rgb default_color(std::size_t i);
+
+// Appends the final End (at the last position, or the origin) when the list does
+// not end with one, then appends "Color {n}" entries until every colour block has
+// an entry.
+void finish_read(stitch::Pattern& plan);
+
+inline constexpr std::string_view OUT_OF_RANGE = "the file's stitches lie outside the coordinate range";
+
+// Reader position in 0.1 mm, accumulated in 64 bits so that crafted files cannot
+// wrap around; `move` fails once the position leaves the 32-bit range.
+struct Pen {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  bool move(std::int64_t dx, std::int64_t dy);
+  stitch::Stitch at(stitch::Cmd cmd) const {
+    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), cmd};
+  }
+};
+
+// One record's worth of a move. A move longer than `limit` on either axis is cut
+// into the fewest equal-ish steps that each fit; the steps add up exactly.
+struct Step {
+  std::int32_t dx;
+  std::int32_t dy;
+};
+// Calls f(step) for every step of the move (dx, dy); a zero move gives one zero step.
+template <class F>
+void split_move(std::int64_t dx, std::int64_t dy, std::int64_t limit, F&& f) {
+  const std::int64_t ax = dx < 0 ? -dx : dx;
+  const std::int64_t ay = dy < 0 ? -dy : dy;
+  const std::int64_t m = ax > ay ? ax : ay;
+  const std::int64_t n = m <= limit ? 1 : (m + limit - 1) / limit;
+  if (n == 1) {
+    f(Step{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)});
+    return;
+  }
+  auto part = [n](std::int64_t v, std::int64_t j) {
+    // floor(v * j / n) without overflow concerns: |v| < 2^33, j <= n.
+    const std::int64_t p = v * j;
+    return p >= 0 ? p / n : -((-p + n - 1) / n);
+  };
+  for (std::int64_t j = 1; j <= n; ++j) {
+    f(Step{static_cast<std::int32_t>(part(dx, j) - part(dx, j - 1)),
+           static_cast<std::int32_t>(part(dy, j) - part(dy, j - 1))});
+  }
+}
+
+}  // namespace formats
