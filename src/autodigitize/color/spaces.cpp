@@ -91,13 +91,13 @@ double ciede2000(const Lab& reference, const Lab& other) noexcept {
   const auto [l1, a1, b1] = reference;
   const auto [l2, a2, b2] = other;
 
-  const double c_mean = (std::hypot(a1, b1) + std::hypot(a2, b2)) / 2.0;
+  const double c_mean = (std::sqrt(a1 * a1 + b1 * b1) + std::sqrt(a2 * a2 + b2 * b2)) / 2.0;
   const double c_mean7 = pow7(c_mean);
   const double g = 0.5 * (1.0 - std::sqrt(c_mean7 / (c_mean7 + k25Pow7)));
   const double a1p = (1.0 + g) * a1;
   const double a2p = (1.0 + g) * a2;
-  const double c1p = std::hypot(a1p, b1);
-  const double c2p = std::hypot(a2p, b2);
+  const double c1p = std::sqrt(a1p * a1p + b1 * b1);
+  const double c2p = std::sqrt(a2p * a2p + b2 * b2);
   const double h1p = hue_degrees(b1, a1p);
   const double h2p = hue_degrees(b2, a2p);
 
