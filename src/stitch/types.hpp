@@ -93,6 +93,10 @@ struct Pattern {
 
   // Meta of stitch i; stitches without a record belong to no object.
   Meta meta_at(std::size_t i) const { return i < meta.size() ? meta[i] : Meta{}; }
+
+  // A copy in which every operator stop is a colour change to the same thread;
+  // the stop entries keep naming the former stops.
+  Pattern stops_as_color_changes() const;
 };
 
 // Millimetres to tenths, rounding halves away from zero.

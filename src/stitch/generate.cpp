@@ -1,0 +1,192 @@
+#include "stitch/generate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "stitch/area.hpp"
+#include "stitch/run.hpp"
+#include "stitch/satin.hpp"
+
+namespace stitch {
+namespace {
+
+using design::params::Style;
+using geom::Pt;
+
+constexpr double kMaxRunStitch = 12.0;
+
+bool is_area_style(Style s) { return static_cast<int>(s) >= static_cast<int>(Style::Tatami); }
+
+Block line_block(std::vector<Pt> pts, bool closed) {
+  Block b;
+  b.points = std::move(pts);
+  b.reversible = true;
+  b.closed = closed;
+  b.stage = Stage::Top;
+  return b;
+}
+
+void append(std::vector<Block>& to, std::vector<Block> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
+
+std::vector<Block> path_blocks(const std::vector<Pt>& points, Style style, const design::params::Params& params,
+                               bool closed) {
+  if (points.size() < 2) return {};
+  switch (style) {
+    case Style::Satin:
+      return satin::path(points, params);
+    case Style::Bean: {
+      auto pts = run::limit(run::bean(points, params.bean, params.stitch_len), params.min_len, kMaxRunStitch);
+      return {line_block(std::move(pts), closed)};
+    }
+    case Style::Zigzag: {
+      // The zigzag builder returns nothing below 0.1 mm; the empty block is dropped later.
+      return {line_block(run::zigzag(points, params.width, params.spacing), false)};
+    }
+    default: {
+      auto pts =
+          run::limit(run::repeat_run(points, params.repeats, params.stitch_len), params.min_len, kMaxRunStitch);
+      return {line_block(std::move(pts), closed)};
+    }
+  }
+}
+
+std::vector<Block> piece_blocks(const lettering::GlyphPiece& piece) {
+  if (const auto* s = std::get_if<lettering::Satin>(&piece.shape)) {
+    return satin::column_synced(s->left, s->right, satin::rung_sync(s->left, s->right, s->rungs), piece.params,
+                                Style::Satin);
+  }
+  if (const auto* r = std::get_if<lettering::Run>(&piece.shape)) {
+    auto pts = run::limit(run::repeat_run(r->pts, piece.params.repeats, piece.params.stitch_len),
+                          piece.params.min_len, kMaxRunStitch);
+    return {line_block(std::move(pts), false)};
+  }
+  const auto& f = std::get<lettering::Fill>(piece.shape);
+  return area_blocks(f.rings, piece.style, piece.params, std::nullopt);
+}
+
+std::vector<Block> manual_blocks(const std::vector<design::ManualStitch>& stitches) {
+  std::vector<Block> out;
+  Block cur;
+  bool pending_trim = false;
+  std::optional<std::string> pending_stop;
+  auto fresh = [] {
+    Block b;
+    b.stage = Stage::HandEdited;
+    return b;
+  };
+  cur = fresh();
+  auto close = [&] {
+    if (!cur.points.empty()) {
+      out.push_back(std::move(cur));
+      cur = fresh();
+    }
+  };
+  auto add_point = [&](Pt p) {
+    if (cur.points.empty()) {
+      cur.trim = pending_trim;
+      cur.stop = std::move(pending_stop);
+      pending_trim = false;
+      pending_stop.reset();
+    }
+    cur.points.push_back(p);
+  };
+  for (const auto& s : stitches) {
+    switch (s.cmd) {
+      case design::ManualCmd::Stitch:
+        add_point(s.p);
+        break;
+      case design::ManualCmd::Jump:
+        close();
+        add_point(s.p);
+        break;
+      case design::ManualCmd::Trim:
+        close();
+        pending_trim = true;
+        break;
+      case design::ManualCmd::Stop:
+        close();
+        pending_stop = "Stop (set by hand)";
+        pending_trim = true;
+        break;
+    }
+  }
+  close();
+  return out;
+}
+
+std::vector<geom::Polyline> outline(const design::EmbObject& obj, lettering::FontCache& fonts) {
+  std::vector<geom::Polyline> out;
+  if (const auto* t = obj.shape.get_if<design::Text>()) {
+    for (auto& g : fonts.layout_text(t->lettering)) {
+      for (auto& r : g.rings) out.push_back(std::move(r));
+    }
+    return out;
+  }
+  for (auto& p : obj.paths()) out.push_back(std::move(p.pts));
+  return out;
+}
+
+std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design::EmbObject& obj,
+                                                                    lettering::FontCache& fonts) {
+  std::vector<Block> blocks;
+  if (obj.manual) {
+    return {manual_blocks(*obj.manual), outline(obj, fonts)};
+  }
+  const Style style = obj.style;
+  const auto& params = obj.params;
+  if (const auto* p = obj.shape.get_if<design::Path>()) {
+    auto line = design::geometry::flatten(p->nodes, p->closed);
+    if (p->closed && line.size() >= 3) line.push_back(line.front());
+    blocks = path_blocks(line, style, params, p->closed);
+  } else if (obj.shape.is<design::Area>()) {
+    blocks = area_blocks(obj.rings(), style, params, obj.guide);
+  } else if (const auto* c = obj.shape.get_if<design::Column>()) {
+    const auto left = design::geometry::flatten(c->left, false);
+    const auto right = design::geometry::flatten(c->right, false);
+    std::vector<satin::SyncPair> syncs;
+    if (!c->rungs.empty()) {
+      std::vector<std::pair<Pt, Pt>> rungs;
+      rungs.reserve(c->rungs.size());
+      for (const auto& r : c->rungs) rungs.emplace_back(r[0], r[1]);
+      syncs = satin::pair_sync(left, right, rungs);
+    }
+    blocks = satin::column_synced(left, right, syncs, params, style);
+  } else if (const auto* t = obj.shape.get_if<design::Text>()) {
+    for (const auto& g : fonts.layout_text(t->lettering)) {
+      if (g.pieces) {
+        for (const auto& piece : *g.pieces) append(blocks, piece_blocks(piece));
+      } else if (g.stitches) {
+        append(blocks, manual_blocks(*g.stitches));
+      } else if (is_area_style(style)) {
+        append(blocks, area_blocks(g.rings, style, params, std::nullopt));
+      } else {
+        for (const auto& ring : g.rings) {
+          if (ring.empty()) continue;
+          auto closed = ring;
+          closed.push_back(ring.front());
+          append(blocks, path_blocks(closed, style, params, true));
+        }
+      }
+    }
+  } else if (const auto* s = obj.shape.get_if<design::Stitches>()) {
+    blocks = manual_blocks(s->pts);
+  }
+  std::erase_if(blocks, [](const Block& b) { return b.points.empty(); });
+  return {std::move(blocks), outline(obj, fonts)};
+}
+
+void ensure_cache(design::Design& design, lettering::FontCache& fonts) {
+  for (auto& obj : design.objects) {
+    if (obj.blocks) continue;
+    auto [blocks, lines] = generate(obj, fonts);
+    obj.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+    obj.outline = std::make_shared<const design::OutlineList>(std::move(lines));
+  }
+}
+
+}  // namespace stitch

@@ -1,0 +1,34 @@
+#pragma once
+// Object stitch generation: the blocks and the outline of every design object.
+#include <utility>
+#include <vector>
+
+#include "design/design.hpp"
+#include "design/params.hpp"
+#include "geom/geom.hpp"
+#include "lettering/lettering.hpp"
+#include "stitch/types.hpp"
+
+namespace stitch {
+
+// Fills the block and outline caches of every object whose block cache is empty.
+void ensure_cache(design::Design& design, lettering::FontCache& fonts);
+
+// One object's blocks (empty ones dropped) and its outline polylines.
+std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design::EmbObject& obj,
+                                                                    lettering::FontCache& fonts);
+
+// The blocks of a line in a line style (area styles sew a running stitch).
+std::vector<Block> path_blocks(const std::vector<geom::Pt>& points, design::params::Style style,
+                               const design::params::Params& params, bool closed);
+
+// The blocks of one piece of a vector stitch-font letter.
+std::vector<Block> piece_blocks(const lettering::GlyphPiece& piece);
+
+// Hand-set stitches split into blocks at every jump, trim and stop.
+std::vector<Block> manual_blocks(const std::vector<design::ManualStitch>& stitches);
+
+// The object's outline: the letter rings of lettering, the flattened paths otherwise.
+std::vector<geom::Polyline> outline(const design::EmbObject& obj, lettering::FontCache& fonts);
+
+}  // namespace stitch
