@@ -147,6 +147,12 @@ struct FlatPath {
 };
 
 struct Shape {
+  // The kinds are also reachable as Shape::Path, Shape::Area, ...
+  using Path = design::Path;
+  using Area = design::Area;
+  using Column = design::Column;
+  using Text = design::Text;
+  using Stitches = design::Stitches;
   using Variant = std::variant<Path, Area, Column, Text, Stitches>;
   Variant v;
 
