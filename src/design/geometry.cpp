@@ -21,6 +21,17 @@ bool has_auto_tangent(const Nodes& nodes, bool closed, std::size_t j) {
 
 geom::Pt lerp(geom::Pt u, geom::Pt v, double t) { return u + (v - u) * t; }
 
+// Number of pieces a segment is flattened into: 1 when straight, else Wang's bound
+// for a flatness tolerance of 0.01 mm, clamped to 1..128.
+std::size_t pieces(const Cubic& c) {
+  if (c.c1 == c.p0 && c.c2 == c.p3) return 1;
+  const double m = std::fmax((c.p0 - c.c1 * 2.0 + c.c2).len(), (c.c1 - c.c2 * 2.0 + c.p3).len());
+  const double root = std::ceil(std::sqrt(m * 0.75 / 0.01));
+  if (root >= 128.0) return 128;
+  if (root >= 1.0) return static_cast<std::size_t>(root);
+  return 1;  // zero, negative or NaN
+}
+
 }  // namespace
 
 Cubic segment(const Nodes& nodes, bool closed, std::size_t i) {
@@ -69,22 +80,13 @@ geom::Polyline flatten(const Nodes& nodes, bool closed) {
     return out;
   }
   const std::size_t segs = closed ? n : n - 1;
-  out.reserve(1 + segs);
+  std::size_t total = 1;
+  for (std::size_t i = 0; i < segs; ++i) total += pieces(segment(nodes, closed, i));
+  out.reserve(total);
   out.push_back(nodes[0].p);
   for (std::size_t i = 0; i < segs; ++i) {
     const Cubic c = segment(nodes, closed, i);
-    if (c.c1 == c.p0 && c.c2 == c.p3) {
-      out.push_back(c.p3);
-      continue;
-    }
-    // Wang's bound for a flatness tolerance of 0.01 mm.
-    const double m = std::fmax((c.p0 - c.c1 * 2.0 + c.c2).len(), (c.c1 - c.c2 * 2.0 + c.p3).len());
-    const double root = std::ceil(std::sqrt(m * 0.75 / 0.01));
-    std::size_t k = 0;
-    if (root >= 128.0) k = 128;
-    else if (root > 0.0) k = static_cast<std::size_t>(root);  // NaN and negatives stay 0
-    k = std::clamp<std::size_t>(k, 1, 128);
-    if (out.capacity() < out.size() + k) out.reserve(std::max(out.size() + k, 2 * out.capacity()));
+    const std::size_t k = pieces(c);
     for (std::size_t s = 1; s < k; ++s)
       out.push_back(eval(c, static_cast<double>(s) / static_cast<double>(k)));
     out.push_back(c.p3);
