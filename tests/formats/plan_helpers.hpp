@@ -1,0 +1,60 @@
+#pragma once
+// Small builders for stitch plans in format tests.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/format.hpp"
+#include "stitch/types.hpp"
+
+namespace test_plans {
+
+using stitch::Cmd;
+
+inline stitch::Pattern plan_of(std::initializer_list<stitch::Stitch> stitches,
+                               std::vector<stitch::ColorEntry> colors = {}) {
+  stitch::Pattern p;
+  p.stitches = stitches;
+  p.colors = std::move(colors);
+  return p;
+}
+
+inline formats::ByteView view(const formats::Bytes& b) { return {b.data(), b.size()}; }
+
+inline formats::Bytes with_header(std::initializer_list<std::uint8_t> records) {
+  formats::Bytes b(512, ' ');
+  b.insert(b.end(), records);
+  return b;
+}
+
+// Positions of the Stitch and Jump commands, the ones a machine sews or moves to.
+inline std::vector<std::pair<std::int32_t, std::int32_t>> needle_points(const stitch::Pattern& p) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> out;
+  for (const auto& s : p.stitches) {
+    if (s.cmd == Cmd::Stitch) out.emplace_back(s.x, s.y);
+  }
+  return out;
+}
+
+inline std::vector<Cmd> cmds(const stitch::Pattern& p) {
+  std::vector<Cmd> out;
+  for (const auto& s : p.stitches) out.push_back(s.cmd);
+  return out;
+}
+
+}  // namespace test_plans
+
+namespace test_plans {
+
+// Writes and unwraps; the formats under test always succeed.
+inline formats::Bytes write_ok(formats::Format f, const stitch::Pattern& p, std::string_view label = "",
+                               const formats::ExportOptions& o = {}) {
+  auto b = formats::write(f, p, label, o);
+  EXPECT_TRUE(b.has_value()) << (b ? "" : b.error());
+  return b ? *b : formats::Bytes{};
+}
+
+}  // namespace test_plans
