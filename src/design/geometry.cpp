@@ -36,6 +36,7 @@ std::size_t pieces(const Cubic& c) {
 
 Cubic segment(const Nodes& nodes, bool closed, std::size_t i) {
   const std::size_t n = nodes.size();
+  if (n == 0) return {};
   const Node& a = nodes[i % n];
   const std::size_t j = (i + 1) % n;
   const Node& b = nodes[j];
@@ -97,6 +98,7 @@ geom::Polyline flatten(const Nodes& nodes, bool closed) {
 
 std::size_t split_segment(Nodes& nodes, std::size_t i, bool closed, double t) {
   const std::size_t n = nodes.size();
+  if (i >= n) return n;  // no such segment: nothing to split
   const std::size_t j = (i + 1) % n;
   freeze_handles(nodes, i, closed);
   freeze_handles(nodes, j, closed);

@@ -36,7 +36,7 @@ struct NearestHit {
   bool operator==(const NearestHit&) const = default;
 };
 
-// Control points of segment i (needs at least one node; the end index wraps modulo n).
+// Control points of segment i; the end index wraps modulo n (an empty list gives zeros).
 Cubic segment(const Nodes& nodes, bool closed, std::size_t i);
 
 // Point of a cubic at parameter t (Bernstein form).
@@ -46,6 +46,7 @@ geom::Pt eval(const Cubic& c, double t);
 geom::Polyline flatten(const Nodes& nodes, bool closed);
 
 // Inserts a node at parameter t of segment i and returns its index (i + 1).
+// An index past the list changes nothing and returns the list's size.
 std::size_t split_segment(Nodes& nodes, std::size_t i, bool closed, double t);
 
 // Nearest of 33 samples per segment; none for fewer than two nodes.

@@ -173,6 +173,16 @@ TEST(SplitSegment, StraightSegmentGetsACornerAtTheMidpoint) {
   EXPECT_EQ(ring[3], Node::corner({5, 5}));
 }
 
+TEST(SplitSegment, IndexPastTheListChangesNothing) {
+  Nodes empty;
+  EXPECT_EQ(g::split_segment(empty, 0, true, 0.5), 0u);
+  EXPECT_TRUE(empty.empty());
+  Nodes two = g::corners({{0, 0}, {1, 0}});
+  const Nodes before = two;
+  EXPECT_EQ(g::split_segment(two, 5, false, 0.5), 2u);
+  EXPECT_EQ(two, before);
+}
+
 TEST(SplitSegment, CurvedSegmentSplitsIntoItsDeCasteljauHalves) {
   const Cubic old{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
   Nodes nodes = cubic_nodes(old.p0, old.c1, old.c2, old.p3);
