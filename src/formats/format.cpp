@@ -6,6 +6,9 @@
 
 #include "formats/dst.hpp"
 #include "formats/exp.hpp"
+#include "formats/jef.hpp"
+#include "formats/pec.hpp"
+#include "formats/pes.hpp"
 #include "formats/svg.hpp"
 
 namespace formats {
@@ -140,13 +143,15 @@ std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) 
     case Format::Exp:
       plan = exp::read(bytes);
       break;
-    // Readers of these formats are not linked into this build yet.
     case Format::Pes:
-      return std::unexpected(std::string("PES files cannot be read yet"));
+      plan = pes::read(bytes);
+      break;
     case Format::Pec:
-      return std::unexpected(std::string("PEC files cannot be read yet"));
+      plan = pec::read(bytes);
+      break;
     case Format::Jef:
-      return std::unexpected(std::string("JEF files cannot be read yet"));
+      plan = jef::read(bytes);
+      break;
     case Format::Svg:
       return std::unexpected(std::string("SVG import is not supported"));
   }
@@ -155,7 +160,8 @@ std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) 
   return plan;
 }
 
-Bytes write(Format format, const stitch::Pattern& plan, std::string_view label, const ExportOptions& options) {
+std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& plan, std::string_view label,
+                                        const ExportOptions& options) {
   const stitch::Pattern p = stops_as_color_changes(plan);
   switch (format.kind) {
     case Format::Dst:
@@ -166,11 +172,12 @@ Bytes write(Format format, const stitch::Pattern& plan, std::string_view label, 
       return exp::write(p);
     case Format::Svg:
       return svg::stitch_drawing(p);
-    // Writers of these formats are not linked into this build yet.
     case Format::Pes:
+      return pes::write(p, label);
     case Format::Pec:
+      return pec::write(p, label);
     case Format::Jef:
-      return {};
+      return jef::write(p);
   }
   return {};
 }

@@ -47,9 +47,10 @@ inline constexpr std::uint8_t FLAG_TC_LINES = 0x01;
 // colour block at least, and empty meta, threads and stops.
 std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes);
 
-// Encodes a plan; stops become colour changes first. Never fails.
-Bytes write(Format format, const stitch::Pattern& plan, std::string_view label,
-            const ExportOptions& options = {});
+// Encodes a plan; stops become colour changes first. Fails only when the plan
+// cannot be carried by the format (PES and PEC limits), with the reason.
+std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& plan, std::string_view label,
+                                        const ExportOptions& options = {});
 
 // ---- Helpers shared by the format encoders and decoders ----
 

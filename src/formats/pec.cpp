@@ -1,0 +1,287 @@
+#include "formats/pec.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "formats/charts.hpp"
+
+namespace formats::pec {
+
+namespace {
+
+constexpr std::int64_t MAX_LONG = 2047;  // the long form's 12-bit range is -2048 to 2047
+constexpr std::size_t COLOR_AREA = 463;
+constexpr std::uint64_t MAX_DATA = 0xFFFFFF;  // 24-bit length field
+
+bool is_change(stitch::Cmd c) { return c == stitch::Cmd::ColorChange || c == stitch::Cmd::Stop; }
+
+void set_pixel(Icon& icon, std::int64_t col, std::int64_t row) {
+  if (col < 0 || col > 47 || row < 0 || row > 37) return;
+  icon[static_cast<std::size_t>(row * 6 + col / 8)] |= static_cast<std::uint8_t>(1u << (col % 8));
+}
+
+// Colour bytes: equal colours share a byte; distinct colours take distinct
+// chart entries while free ones remain.
+std::vector<std::uint8_t> color_bytes(const stitch::Pattern& plan) {
+  std::vector<std::uint8_t> out;
+  std::array<bool, charts::PEC.size()> taken{};
+  for (std::size_t i = 0; i < plan.colors.size(); ++i) {
+    const stitch::Rgb rgb = plan.colors[i].rgb;
+    std::size_t same = 0;
+    while (same < i && plan.colors[same].rgb != rgb) ++same;
+    if (same < i) {
+      out.push_back(out[same]);
+      continue;
+    }
+    const std::size_t idx = charts::nearest(charts::PEC, rgb, taken);
+    taken[idx] = true;
+    out.push_back(static_cast<std::uint8_t>(idx + 1));
+  }
+  return out;
+}
+
+// Stitch data over the move list, ending with 0xFF. Moves are taken from the
+// last written position, so a skipped trim never loses a displacement; moves
+// beyond the long form are split into several records of the same kind.
+Bytes stitch_data(const stitch::Pattern& plan) {
+  Bytes out;
+  bool restart = true;
+  std::uint8_t m = 0x90;
+  unsigned changes = 0;
+  std::int64_t wx = 0, wy = 0;
+  auto put_long = [&](std::int32_t v, std::uint8_t flags) {
+    out.push_back(static_cast<std::uint8_t>(flags | ((v >> 8) & 0x0F)));
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  };
+  auto put_value = [&](std::int32_t v) {
+    if (v >= -63 && v <= 62) {
+      out.push_back(static_cast<std::uint8_t>(v & 0x7F));
+    } else {
+      put_long(v, 0x80);
+    }
+  };
+  auto jump = [&](Step st) {
+    put_long(st.dx, m);
+    put_long(st.dy, m);
+    restart = true;
+    m = 0xA0;
+  };
+  for (const stitch::Stitch& s : plan.stitches) {
+    if (s.cmd == stitch::Cmd::End) break;
+    if (s.cmd == stitch::Cmd::Trim) continue;  // the following jump carries the cut
+    const std::int64_t dx = s.x - wx, dy = s.y - wy;
+    if (s.cmd == stitch::Cmd::Stitch) {
+      split_move(dx, dy, MAX_LONG, [&](Step st) {
+        if (restart && st.dx != 0 && st.dy != 0) out.insert(out.end(), {0x00, 0x00});
+        put_value(st.dx);
+        put_value(st.dy);
+        restart = false;
+        m = 0xA0;
+      });
+    } else if (s.cmd == stitch::Cmd::Jump) {
+      split_move(dx, dy, MAX_LONG, jump);
+    } else {
+      // A colour change carries no move: reach its position by jumping first.
+      if (dx != 0 || dy != 0) split_move(dx, dy, MAX_LONG, jump);
+      if (restart) out.insert(out.end(), {0x00, 0x00});
+      out.insert(out.end(), {0xFE, 0xB0, static_cast<std::uint8_t>(changes % 2 == 0 ? 0x02 : 0x01)});
+      ++changes;
+      restart = false;
+      m = 0xA0;
+    }
+    wx = s.x;
+    wy = s.y;
+  }
+  out.push_back(0xFF);
+  return out;
+}
+
+// The design thumbnail followed by one per colour block.
+Bytes thumbnails(const stitch::Pattern& plan) {
+  std::vector<std::vector<const stitch::Stitch*>> groups(1);
+  for (const stitch::Stitch& s : plan.stitches) {
+    if (is_change(s.cmd)) {
+      groups.emplace_back();
+    } else if (s.cmd == stitch::Cmd::Stitch) {
+      groups.back().push_back(&s);
+    }
+  }
+  const Extents e = extents(plan);
+  const double w = static_cast<double>(static_cast<std::int64_t>(e.max_x) - e.min_x);
+  const double h = static_cast<double>(static_cast<std::int64_t>(e.max_y) - e.min_y);
+  const double cx = (static_cast<double>(e.min_x) + e.max_x) / 2.0;
+  const double cy = (static_cast<double>(e.min_y) + e.max_y) / 2.0;
+  auto draw = [&](Icon& icon, const std::vector<const stitch::Stitch*>& pts, double sw, double sh) {
+    const double s = std::min(sw / std::max(w, 1.0), sh / std::max(h, 1.0));
+    for (const stitch::Stitch* p : pts) {
+      set_pixel(icon, static_cast<std::int64_t>(std::floor(s * (p->x - cx) + 24.0)),
+                static_cast<std::int64_t>(std::floor(s * (p->y - cy) + 19.0)));
+    }
+  };
+  Bytes out;
+  Icon design = blank_icon();
+  for (const auto& g : groups) draw(design, g, 44.0, 34.0);
+  out.insert(out.end(), design.begin(), design.end());
+  for (const auto& g : groups) {
+    Icon icon = blank_icon();
+    draw(icon, g, 43.0, 33.0);
+    out.insert(out.end(), icon.begin(), icon.end());
+  }
+  return out;
+}
+
+void put16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// Short form when bit 6 of the 7-bit value is clear, else negative.
+std::int32_t short_value(std::uint8_t a) { return (a & 0x40) ? static_cast<std::int32_t>(a) - 128 : a; }
+
+std::int32_t long_value(std::uint8_t hi, std::uint8_t lo) {
+  const std::int32_t v = (hi & 0x0F) << 8 | lo;
+  return v >= 0x800 ? v - 0x1000 : v;
+}
+
+}  // namespace
+
+Icon blank_icon() {
+  Icon icon{};
+  for (int c = 4; c <= 43; ++c) {
+    set_pixel(icon, c, 1);
+    set_pixel(icon, c, 36);
+  }
+  for (int r = 4; r <= 33; ++r) {
+    set_pixel(icon, 1, r);
+    set_pixel(icon, 46, r);
+  }
+  constexpr int corners[8][2] = {{3, 2}, {2, 3}, {44, 2}, {45, 3}, {3, 35}, {2, 34}, {44, 35}, {45, 34}};
+  for (const auto& p : corners) set_pixel(icon, p[0], p[1]);
+  return icon;
+}
+
+std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::string_view label) {
+  const std::size_t blocks =
+      1 + static_cast<std::size_t>(std::count_if(plan.stitches.begin(), plan.stitches.end(),
+                                                 [](const stitch::Stitch& s) { return is_change(s.cmd); }));
+  const std::size_t n_colors = std::max(blocks, plan.colors.size());
+  if (n_colors > MAX_COLORS) {
+    return std::unexpected("the design has " + std::to_string(n_colors) + " colour blocks, more than the " +
+                           std::to_string(MAX_COLORS) + " a PES or PEC file can hold");
+  }
+  const Bytes data = stitch_data(plan);
+  if (16 + data.size() > MAX_DATA) {
+    return std::unexpected(std::string("the design has too many stitches for a PES or PEC file"));
+  }
+
+  Bytes out;
+  out.reserve(528 + data.size() + ICON_BYTES * (1 + blocks));
+  out.insert(out.end(), {'L', 'A', ':'});
+  std::size_t kept = 0;
+  for (char ch : label) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c > 126) continue;
+    out.push_back(c);
+    if (++kept == 8) break;
+  }
+  out.insert(out.end(), 16 - kept, ' ');
+  out.push_back(13);
+  out.insert(out.end(), 12, ' ');
+  out.insert(out.end(), {0xFF, 0x00, 0x06, 0x26});
+  if (plan.colors.empty()) {
+    out.insert(out.end(), {0x20, 0x20, 0x20, 0x20, 0x64, 0x20, 0x00, 0x20, 0x00, 0x20, 0x20, 0x20});
+    out.push_back(0xFF);
+  } else {
+    out.insert(out.end(), 12, ' ');
+    out.push_back(static_cast<std::uint8_t>(plan.colors.size() - 1));
+  }
+  const std::vector<std::uint8_t> colors = color_bytes(plan);
+  out.insert(out.end(), colors.begin(), colors.end());
+  out.insert(out.end(), COLOR_AREA - colors.size(), ' ');
+  out.insert(out.end(), {0x00, 0x00});
+  const auto len = static_cast<std::uint32_t>(16 + data.size());
+  out.insert(out.end(), {static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+                         static_cast<std::uint8_t>(len >> 16)});
+  out.insert(out.end(), {0x31, 0xFF, 0xF0});
+  const Extents e = extents(plan);
+  put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_x) - e.min_x));
+  put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_y) - e.min_y));
+  put16(out, 480);
+  put16(out, 432);
+  out.insert(out.end(), data.begin(), data.end());
+  const Bytes icons = thumbnails(plan);
+  out.insert(out.end(), icons.begin(), icons.end());
+  return out;
+}
+
+std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uint64_t offset) {
+  const std::string truncated = "truncated PEC block";
+  const std::uint64_t size = bytes.size();
+  // All offsets in 64 bits: a 32-bit offset from the file plus the block's own never wraps.
+  if (offset > size || size - offset <= 48) return std::unexpected(truncated);
+  stitch::Pattern plan;
+  const std::uint8_t count = bytes[offset + 48];
+  const std::uint64_t n = count == 0xFF ? 0 : std::uint64_t{count} + 1;  // 0xFF: no colours
+  if (size - offset - 49 < n) return std::unexpected(truncated);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint8_t b = bytes[offset + 49 + i];
+    const charts::ChartThread& t = charts::PEC[b == 0 ? 0 : (b - 1u) % charts::PEC.size()];
+    plan.colors.push_back({t.rgb, std::string(t.name)});
+  }
+
+  Pen p;
+  for (std::uint64_t k = offset + 528; k + 2 <= size;) {
+    const std::uint8_t a = bytes[k], b = bytes[k + 1];
+    if (a == 0xFE && b == 0xB0) {
+      plan.stitches.push_back(p.at(stitch::Cmd::ColorChange));
+      k += 3;
+      continue;
+    }
+    if (a == 0xFF) break;
+    std::int32_t x, y;
+    std::uint8_t flags = 0;
+    std::uint64_t yk;
+    if (a & 0x80) {
+      x = long_value(a, b);
+      flags = a & 0x30;
+      yk = k + 2;
+    } else {
+      x = short_value(a);
+      yk = k + 1;
+    }
+    if (yk >= size) break;
+    const std::uint8_t c = bytes[yk];
+    if (c & 0x80) {
+      if (yk + 1 >= size) break;
+      y = long_value(c, bytes[yk + 1]);
+      flags |= c & 0x30;
+      k = yk + 2;
+    } else {
+      y = short_value(c);
+      k = yk + 1;
+    }
+    const bool trim = (flags & 0x20) != 0;
+    if (trim) plan.stitches.push_back(p.at(stitch::Cmd::Trim));
+    if (!p.move(x, y)) return std::unexpected(std::string(OUT_OF_RANGE));
+    plan.stitches.push_back(p.at(trim || (flags & 0x10) ? stitch::Cmd::Jump : stitch::Cmd::Stitch));
+  }
+  return plan;
+}
+
+std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string_view label) {
+  auto block = pec_block(plan, label);
+  if (!block) return block;
+  Bytes out{'#', 'P', 'E', 'C', '0', '0', '0', '1'};
+  out.insert(out.end(), block->begin(), block->end());
+  return out;
+}
+
+std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
+  if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, "#PEC")) {
+    return std::unexpected(std::string("not a PEC file"));
+  }
+  return read_pec_at(bytes, 8);
+}
+
+}  // namespace formats::pec
