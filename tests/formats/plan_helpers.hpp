@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,8 +54,12 @@ namespace test_plans {
 inline formats::Bytes write_ok(formats::Format f, const stitch::Pattern& p, std::string_view label = "",
                                const formats::ExportOptions& o = {}) {
   auto b = formats::write(f, p, label, o);
-  EXPECT_TRUE(b.has_value()) << (b ? "" : b.error());
-  return b ? *b : formats::Bytes{};
+  if constexpr (std::is_same_v<decltype(b), formats::Bytes>) {
+    return b;
+  } else {
+    EXPECT_TRUE(b.has_value()) << (b ? "" : b.error());
+    return b ? *b : formats::Bytes{};
+  }
 }
 
 }  // namespace test_plans

@@ -56,9 +56,8 @@ TEST(ReaderFuzz, TruncatedFilesOfEveryFormat) {
   const stitch::Pattern plan = sample_plan();
   for (Format f : formats::ALL_FORMATS) {
     if (f == Format::Svg) continue;
-    const auto written = formats::write(f, plan, "Fuzz", {});
-    ASSERT_TRUE(written) << f.ext();
-    const formats::Bytes& full = *written;
+    const formats::Bytes full = write_ok(f, plan, "Fuzz");
+    ASSERT_FALSE(full.empty()) << f.ext();
     for (std::size_t n = 0; n <= full.size(); n += (n < 700 ? 1 : 7)) {
       check_read(f, formats::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)));
     }
@@ -70,10 +69,10 @@ TEST(ReaderFuzz, BitFlippedFilesOfEveryFormat) {
   std::mt19937 rng(12345);
   for (Format f : formats::ALL_FORMATS) {
     if (f == Format::Svg) continue;
-    const auto written = formats::write(f, plan, "Fuzz", {});
-    ASSERT_TRUE(written) << f.ext();
+    const formats::Bytes written = write_ok(f, plan, "Fuzz");
+    ASSERT_FALSE(written.empty()) << f.ext();
     for (int round = 0; round < 400; ++round) {
-      formats::Bytes b = *written;
+      formats::Bytes b = written;
       const int flips = 1 + static_cast<int>(rng() % 8);
       for (int k = 0; k < flips; ++k) {
         const std::size_t at = rng() % b.size();
