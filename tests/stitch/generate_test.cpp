@@ -1,0 +1,169 @@
+#include "stitch/generate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "stitch/fixture.hpp"
+#include "stitch/plan_check.hpp"
+
+namespace {
+
+using design::ManualCmd;
+using design::ManualStitch;
+using design::params::Style;
+using design::geometry::Node;
+using design::geometry::NodeKind;
+using geom::Pt;
+using stitch::Stage;
+
+TEST(ManualBlocks, SplitAtJumpsTrimsAndStops) {
+  const Pt A{0, 0}, B{1, 0}, C{2, 0}, D{3, 0};
+  const auto blocks = stitch::manual_blocks({{A, ManualCmd::Jump},
+                                             {B, ManualCmd::Stitch},
+                                             {{9, 9}, ManualCmd::Trim},
+                                             {C, ManualCmd::Stitch},
+                                             {{9, 9}, ManualCmd::Stop},
+                                             {D, ManualCmd::Stitch}});
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].points, (std::vector<Pt>{A, B}));
+  EXPECT_FALSE(blocks[0].trim);
+  EXPECT_EQ(blocks[1].points, std::vector<Pt>{C});
+  EXPECT_TRUE(blocks[1].trim);
+  EXPECT_FALSE(blocks[1].stop);
+  EXPECT_EQ(blocks[2].points, std::vector<Pt>{D});
+  EXPECT_TRUE(blocks[2].trim);
+  EXPECT_EQ(blocks[2].stop, "Stop (set by hand)");
+  for (const auto& b : blocks) {
+    EXPECT_EQ(b.stage, Stage::HandEdited);
+    EXPECT_FALSE(b.reversible);
+    EXPECT_FALSE(b.closed);
+  }
+}
+
+TEST(ManualBlocks, LeadingStitchAndTrailingCommands) {
+  const auto blocks = stitch::manual_blocks({{{1, 1}, ManualCmd::Stitch},
+                                             {{2, 1}, ManualCmd::Stitch},
+                                             {{2, 1}, ManualCmd::Trim},
+                                             {{2, 1}, ManualCmd::Stop}});
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].points.front(), (Pt{1, 1}));
+  EXPECT_FALSE(blocks[0].trim);
+  EXPECT_TRUE(stitch::manual_blocks({}).empty());
+}
+
+TEST(Generate, HandEditedStitchesReplaceTheShape) {
+  design::Design d;
+  auto& o = stitch_test::add_line(d, {{0, 0}, {50, 0}});
+  o.manual = std::vector<ManualStitch>{{{5, 5}, ManualCmd::Jump}, {{6, 5}, ManualCmd::Stitch}};
+  lettering::FontCache fonts;
+  const auto [blocks, outline] = stitch::generate(o, fonts);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].points, (std::vector<Pt>{{5, 5}, {6, 5}}));
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_EQ(outline[0], (std::vector<Pt>{{0, 0}, {50, 0}}));
+}
+
+TEST(Generate, LineStylesMakeOneTopBlock) {
+  struct Case {
+    Style style;
+    std::size_t points;
+    bool closed;
+  };
+  // A closed 10 mm square outline (40 mm).
+  const Case cases[] = {
+      {Style::Run, 17, true},      // 16 stitches of 2.5 mm
+      {Style::Bean, 49, true},     // each stitch three times
+      {Style::Zigzag, 51, false},  // ceil(40 / 0.8) + 1
+  };
+  for (const auto& c : cases) {
+    design::Design d;
+    const auto id = d.add(design::Path{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), true},
+                          c.style, 0);
+    lettering::FontCache fonts;
+    const auto [blocks, outline] = stitch::generate(*d.find(id), fonts);
+    ASSERT_EQ(blocks.size(), 1u) << static_cast<int>(c.style);
+    const auto& b = blocks[0];
+    EXPECT_EQ(b.points.size(), c.points) << static_cast<int>(c.style);
+    EXPECT_EQ(b.closed, c.closed);
+    EXPECT_TRUE(b.reversible);
+    EXPECT_FALSE(b.trim);
+    EXPECT_FALSE(b.thread);
+    EXPECT_EQ(b.stage, Stage::Top);
+    if (c.style != Style::Zigzag) {
+      EXPECT_EQ(b.points.front(), b.points.back());
+    }
+  }
+}
+
+TEST(Generate, RepeatsSewBackAndForth) {
+  design::Design d;
+  auto& o = stitch_test::add_line(d, {{0, 0}, {5, 0}});
+  o.params.repeats = 2;
+  lettering::FontCache fonts;
+  const auto [blocks, outline] = stitch::generate(o, fonts);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].points, (std::vector<Pt>{{0, 0}, {2.5, 0}, {5, 0}, {2.5, 0}, {0, 0}}));
+}
+
+TEST(Generate, ClosedTwoPointPathStaysOpenButMarkedClosed) {
+  design::Design d;
+  const auto id = d.add(design::Path{design::geometry::corners({{0, 0}, {2, 0}}), true}, Style::Run, 0);
+  lettering::FontCache fonts;
+  const auto [blocks, outline] = stitch::generate(*d.find(id), fonts);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(blocks[0].closed);
+  EXPECT_EQ(blocks[0].points, (std::vector<Pt>{{0, 0}, {2, 0}}));
+  auto pts = blocks[0].points;
+  stitch::plan::rotate_to(pts, {2, 0});
+  EXPECT_EQ(pts, blocks[0].points);
+}
+
+TEST(Generate, CurvedClosedPathEndsOnItsStartWithoutZeroStitch) {
+  design::Design d;
+  design::geometry::Nodes nodes = {{{0, 0}, NodeKind::Smooth, {}, {}},
+                                   {{10, 0}, NodeKind::Smooth, {}, {}},
+                                   {{10, 10}, NodeKind::Smooth, {}, {}},
+                                   {{0, 10}, NodeKind::Smooth, {}, {}}};
+  const auto id = d.add(design::Path{nodes, true}, Style::Run, 0);
+  lettering::FontCache fonts;
+  const auto [blocks, outline] = stitch::generate(*d.find(id), fonts);
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto& pts = blocks[0].points;
+  EXPECT_EQ(pts.front(), pts.back());
+  for (std::size_t i = 1; i < pts.size(); ++i) EXPECT_GT(pts[i].dist(pts[i - 1]), 1e-6) << i;
+}
+
+TEST(Generate, DegenerateLinesGiveNoBlocks) {
+  design::Design d;
+  stitch_test::add_line(d, {{1, 1}});
+  stitch_test::add_line(d, {{0, 0}, {0.05, 0}}, 0, Style::Zigzag);
+  lettering::FontCache fonts;
+  for (const auto& o : d.objects) EXPECT_TRUE(stitch::generate(o, fonts).first.empty());
+}
+
+TEST(EnsureCache, FillsOnlyEmptyCaches) {
+  design::Design d;
+  stitch_test::add_line(d, {{0, 0}, {5, 0}});
+  stitch_test::add_line(d, {{0, 5}, {5, 5}}).visible = false;
+  auto& third = stitch_test::add_line(d, {{0, 9}, {5, 9}});
+  const auto kept = std::make_shared<const design::BlockList>();
+  third.blocks = kept;
+  lettering::FontCache fonts;
+  stitch::ensure_cache(d, fonts);
+  ASSERT_TRUE(d.objects[0].blocks && d.objects[0].outline);
+  EXPECT_EQ(d.objects[0].blocks->size(), 1u);
+  ASSERT_TRUE(d.objects[1].blocks);  // hidden objects are generated too
+  EXPECT_EQ(d.objects[2].blocks, kept);
+  EXPECT_TRUE(stitch_test::check_plan(stitch::plan::assemble(d, d.sewing)));
+}
+
+TEST(PieceBlocks, RunPieceIsAnOpenReversibleRun) {
+  lettering::GlyphPiece piece;
+  piece.shape = lettering::Run{{{0, 0}, {5, 0}}};
+  const auto blocks = stitch::piece_blocks(piece);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].points.size(), 3u);
+  EXPECT_FALSE(blocks[0].closed);
+  EXPECT_TRUE(blocks[0].reversible);
+}
+
+}  // namespace
