@@ -1,0 +1,183 @@
+// Loading and saving design documents.
+#include "design/project/project.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "design/project/json_reader.hpp"
+#include "design/project/legacy.hpp"
+#include "design/project/records.hpp"
+#include "design/project/utf8.hpp"
+
+namespace design::project {
+
+namespace {
+
+std::string errno_text(int err) { return std::system_category().message(err); }
+
+std::expected<std::string, std::string> read_text(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  std::string data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(errno_text(err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!utf8::valid(data)) return std::unexpected(std::string("the file does not contain valid UTF-8 text"));
+  return data;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string wrapper_text(const Design& d, const std::optional<std::string>& source, bool indented,
+                         bool& non_finite) {
+  json::Writer w(indented);
+  w.begin_object();
+  w.key("format");
+  w.string(kFormatTag);
+  w.key("version");
+  w.u64(kFormatVersion);
+  w.key("app");
+  w.string(kAppVersion);
+  if (source) {
+    w.key("source");
+    w.string(*source);
+  }
+  w.key("design");
+  json::write_design(w, d);
+  w.end_object();
+  non_finite = w.wrote_non_finite();
+  return w.take();
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> document_text(const Design& design, const std::optional<std::string>& source,
+                                                      bool indented) {
+  bool non_finite = false;
+  std::string text = wrapper_text(design, source, indented, non_finite);
+  if (!non_finite) return text;
+  // A NaN or an infinity would be written as null and make the document
+  // unreadable: write the repaired values instead.
+  Design fixed = design;
+  repair(fixed);
+  text = wrapper_text(fixed, source, indented, non_finite);
+  if (non_finite) return std::unexpected(std::string("the design holds a number that is not finite and cannot be saved"));
+  return text;
+}
+
+std::expected<Loaded, std::string> load_text(std::string_view text) {
+  std::string big_version;
+  auto parsed = json::parse(text, {.reject_duplicates = false, .big_version = &big_version});
+  if (!parsed) return std::unexpected("not a Velmora project (" + parsed.error() + ")");
+  const nlohmann::json& v = *parsed;
+
+  Loaded out;
+  if (v.is_object()) {
+    auto src = v.find("source");
+    if (src != v.end() && src->is_string()) out.source = src->get<std::string>();
+  }
+
+  const nlohmann::json* format = nullptr;
+  if (v.is_object()) {
+    auto f = v.find("format");
+    if (f != v.end() && f->is_string()) format = &*f;
+  }
+
+  if (format) {
+    const std::string& tag = format->get_ref<const std::string&>();
+    if (tag != kFormatTag) return std::unexpected("not a Velmora project (format \"" + tag + "\")");
+    std::uint64_t version = 0;
+    auto ver = v.find("version");
+    if (ver != v.end()) {
+      if (ver->is_number_unsigned()) {
+        version = ver->get<std::uint64_t>();
+      } else if (ver->is_number_float() && !big_version.empty()) {
+        return std::unexpected("this project was saved by a newer Velmora (format " + big_version +
+                               "); update Velmora to open it");
+      }
+    }
+    if (version > kFormatVersion)
+      return std::unexpected("this project was saved by a newer Velmora (format " + std::to_string(version) +
+                             "); update Velmora to open it");
+    auto des = v.find("design");
+    if (des == v.end()) return std::unexpected(std::string("the project has no design in it"));
+    auto d = json::design_from(*des);
+    if (!d) return std::unexpected("the project is damaged (" + d.error() + ")");
+    out.design = std::move(*d);
+    out.version = static_cast<std::uint32_t>(version);
+    out.upgraded = version != kFormatVersion;
+  } else {
+    auto v1 = legacy::read_v1(v);
+    if (!v1) return std::unexpected("not a Velmora project (" + v1.error() + ")");
+    out.design = legacy::migrate(std::move(*v1));
+    out.version = 1;
+    out.upgraded = true;
+  }
+  repair(out.design);
+  return out;
+}
+
+std::expected<Loaded, std::string> load(const std::filesystem::path& path) {
+  auto text = read_text(path);
+  if (!text) return std::unexpected(text.error());
+  return load_text(*text);
+}
+
+std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path tmp = path;
+  tmp.replace_extension("vlm-tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  int err = 0;
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(errno_text(err));
+  }
+  // Make the rename itself durable; a failure here does not undo the save.
+  std::filesystem::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+std::expected<void, std::string> save(const Design& design, const std::filesystem::path& path) {
+  auto text = document_text(design, std::nullopt, true);
+  if (!text) return std::unexpected(text.error());
+  return write_atomic(path, *text);
+}
+
+}  // namespace design::project
