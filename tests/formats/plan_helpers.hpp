@@ -50,16 +50,20 @@ inline std::vector<Cmd> cmds(const stitch::Pattern& p) {
 
 namespace test_plans {
 
-// Writes and unwraps; the formats under test always succeed.
-inline formats::Bytes write_ok(formats::Format f, const stitch::Pattern& p, std::string_view label = "",
-                               const formats::ExportOptions& o = {}) {
-  auto b = formats::write(f, p, label, o);
-  if constexpr (std::is_same_v<decltype(b), formats::Bytes>) {
+template <class R>
+formats::Bytes unwrap_bytes(R b) {
+  if constexpr (std::is_same_v<R, formats::Bytes>) {
     return b;
   } else {
     EXPECT_TRUE(b.has_value()) << (b ? "" : b.error());
     return b ? *b : formats::Bytes{};
   }
+}
+
+// Writes and unwraps; the formats under test always succeed.
+inline formats::Bytes write_ok(formats::Format f, const stitch::Pattern& p, std::string_view label = "",
+                               const formats::ExportOptions& o = {}) {
+  return unwrap_bytes(formats::write(f, p, label, o));
 }
 
 }  // namespace test_plans
