@@ -1,0 +1,150 @@
+#include "imageio/imageio.hpp"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace imageio {
+
+namespace {
+
+std::string lower_ext(const std::filesystem::path& path) {
+  std::string e = path.extension().string();
+  for (char& c : e) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return e;
+}
+
+void append_bytes(void* ctx, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+
+std::expected<void, std::string> check_size(std::uint32_t w, std::uint32_t h, std::size_t have, int channels) {
+  if (w == 0 || h == 0) return std::unexpected(std::string("image has no pixels"));
+  if (w > MAX_SIDE || h > MAX_SIDE) return std::unexpected(std::string("image is too large"));
+  if (have < std::size_t{w} * h * static_cast<std::size_t>(channels)) {
+    return std::unexpected(std::string("image buffer has the wrong size"));
+  }
+  return {};
+}
+
+// Encodes pixels with the encoder of the extension into bytes.
+std::expected<std::vector<std::uint8_t>, std::string> encode(const std::string& ext, std::uint32_t w, std::uint32_t h,
+                                                             int channels, const std::uint8_t* px) {
+  std::vector<std::uint8_t> out;
+  const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+  int ok = 0;
+  if (ext == ".png") {
+    ok = stbi_write_png_to_func(append_bytes, &out, iw, ih, channels, px, iw * channels);
+  } else if (ext == ".bmp") {
+    ok = stbi_write_bmp_to_func(append_bytes, &out, iw, ih, channels, px);
+  } else if (ext == ".tga") {
+    ok = stbi_write_tga_to_func(append_bytes, &out, iw, ih, channels, px);
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    ok = stbi_write_jpg_to_func(append_bytes, &out, iw, ih, channels, px, 92);
+  } else {
+    return std::unexpected("unsupported image format " + (ext.empty() ? std::string("(no extension)") : ext));
+  }
+  if (!ok) return std::unexpected(std::string("image encoding failed"));
+  return out;
+}
+
+}  // namespace
+
+std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > MAX_FILE_BYTES) return std::unexpected(std::string("image file is too large"));
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
+  const auto* data = bytes.data();
+  const int len = static_cast<int>(bytes.size());
+  int w = 0, h = 0, comp = 0;
+  if (bytes.empty() || !stbi_info_from_memory(data, len, &w, &h, &comp)) {
+    return std::unexpected(std::string("unsupported or damaged image"));
+  }
+  if (w <= 0 || h <= 0) return std::unexpected(std::string("image has no pixels"));
+  if (static_cast<std::uint64_t>(w) > MAX_SIDE || static_cast<std::uint64_t>(h) > MAX_SIDE ||
+      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > MAX_PIXELS) {
+    return std::unexpected(std::string("image is too large"));
+  }
+  std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, len, &w, &h, &comp, 4), stbi_image_free);
+  if (!px) {
+    const char* why = stbi_failure_reason();
+    return std::unexpected(std::string("could not decode the image") + (why ? std::string(": ") + why : ""));
+  }
+  Image img;
+  img.width = static_cast<std::uint32_t>(w);
+  img.height = static_cast<std::uint32_t>(h);
+  img.rgba.assign(px.get(), px.get() + std::size_t{img.width} * img.height * 4);
+  return img;
+}
+
+std::expected<Image, std::string> load(const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  return decode(*bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png(const Image& image) {
+  if (auto ok = check_size(image.width, image.height, image.rgba.size(), 4); !ok) return std::unexpected(ok.error());
+  return encode(".png", image.width, image.height, 4, image.rgba.data());
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_grey(std::uint32_t width, std::uint32_t height,
+                                                                      std::span<const std::uint8_t> grey) {
+  if (auto ok = check_size(width, height, grey.size(), 1); !ok) return std::unexpected(ok.error());
+  return encode(".png", width, height, 1, grey.data());
+}
+
+std::expected<void, std::string> save(const std::filesystem::path& path, const Image& image) {
+  if (auto ok = check_size(image.width, image.height, image.rgba.size(), 4); !ok) return std::unexpected(ok.error());
+  auto bytes = encode(lower_ext(path), image.width, image.height, 4, image.rgba.data());
+  if (!bytes) return std::unexpected(bytes.error());
+  return write_file(path, *bytes);
+}
+
+std::expected<void, std::string> save_grey(const std::filesystem::path& path, std::uint32_t width,
+                                           std::uint32_t height, std::span<const std::uint8_t> grey) {
+  if (auto ok = check_size(width, height, grey.size(), 1); !ok) return std::unexpected(ok.error());
+  auto bytes = encode(lower_ext(path), width, height, 1, grey.data());
+  if (!bytes) return std::unexpected(bytes.error());
+  return write_file(path, *bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
+                                                                std::size_t max_bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!f) return std::unexpected(std::string(std::strerror(errno)));
+  std::vector<std::uint8_t> out;
+  std::uint8_t buf[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    if (n > 0) {
+      if (out.size() + n > max_bytes) return std::unexpected(std::string("file is too large"));
+      out.insert(out.end(), buf, buf + n);
+    }
+    if (n < sizeof buf) {
+      if (std::ferror(f.get())) return std::unexpected(std::string(std::strerror(errno)));
+      break;
+    }
+  }
+  return out;
+}
+
+std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!f) return std::unexpected(std::string(std::strerror(errno)));
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    return std::unexpected(std::string(std::strerror(errno)));
+  }
+  if (std::fclose(f.release()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
+}  // namespace imageio

@@ -1,0 +1,156 @@
+#include "preview/preview.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace preview {
+
+namespace {
+
+struct Extents {
+  std::int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+
+Extents stitch_extents(const stitch::Pattern& plan) {
+  Extents e;
+  bool any = false;
+  for (const stitch::Stitch& s : plan.stitches) {
+    if (s.cmd != stitch::Cmd::Stitch && s.cmd != stitch::Cmd::Jump) continue;
+    if (!any) {
+      e = {s.x, s.y, s.x, s.y};
+      any = true;
+      continue;
+    }
+    e.min_x = std::min(e.min_x, s.x);
+    e.min_y = std::min(e.min_y, s.y);
+    e.max_x = std::max(e.max_x, s.x);
+    e.max_y = std::max(e.max_y, s.y);
+  }
+  return e;
+}
+
+std::uint32_t side(float v, std::uint32_t max) {
+  const float c = std::ceil(v);
+  if (!(c >= 1.0f)) return 1;  // also NaN
+  if (c >= static_cast<float>(max)) return max;
+  return static_cast<std::uint32_t>(c);
+}
+
+std::uint8_t channel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);  // truncation
+}
+
+struct Pos {
+  float x, y;
+};
+
+template <class Place>
+void draw(Image& img, const stitch::Pattern& plan, float s, Place place) {
+  const float w = std::max(0.38f * s, 1.0f);
+  const float hw = 0.45f * w;
+  const float d = -0.12f * w;
+  std::size_t block = 0;
+  bool have_prev = false;
+  Pos prev{0, 0};
+  for (const stitch::Stitch& st : plan.stitches) {
+    switch (st.cmd) {
+      case stitch::Cmd::Stitch:
+      case stitch::Cmd::Jump:
+      case stitch::Cmd::Trim: {
+        const Pos p = place(st);
+        if (st.cmd == stitch::Cmd::Stitch && have_prev) {
+          const stitch::Rgb c = block < plan.colors.size() ? plan.colors[block].rgb : stitch::Rgb{0, 0, 0};
+          stitch::Rgb dark, light;
+          for (int k = 0; k < 3; ++k) {
+            dark[k] = channel(static_cast<float>(c[k]) * 0.62f);
+            light[k] = channel(static_cast<float>(c[k]) + (255.0f - static_cast<float>(c[k])) * 0.35f);
+          }
+          line(img, dark, prev.x, prev.y, p.x, p.y, w);
+          line(img, light, prev.x + d, prev.y + d, p.x + d, p.y + d, hw);
+        }
+        prev = p;
+        have_prev = true;
+        break;
+      }
+      case stitch::Cmd::Stop: break;
+      case stitch::Cmd::ColorChange: ++block; break;
+      case stitch::Cmd::End: return;
+    }
+  }
+}
+
+// Pixel index range [lo, hi] covering [a, b] grown by g, clipped to [0, n).
+bool span(float a, float b, float g, std::uint32_t n, std::int64_t& lo, std::int64_t& hi) {
+  const double from = std::trunc(static_cast<double>(std::min(a, b)) - g - 1.0);
+  const double to = std::trunc(static_cast<double>(std::max(a, b)) + g + 1.0);
+  if (!std::isfinite(from) || !std::isfinite(to)) return false;
+  if (to < 0.0 || from > static_cast<double>(n) - 1.0) return false;
+  lo = from < 0.0 ? 0 : static_cast<std::int64_t>(from);
+  hi = std::min(static_cast<std::int64_t>(to), static_cast<std::int64_t>(n) - 1);
+  return lo <= hi;
+}
+
+}  // namespace
+
+void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1, float width) {
+  if (img.rgba.size() < std::size_t{img.width} * img.height * 4) return;
+  const float r = width / 2.0f;
+  const float dx = x1 - x0, dy = y1 - y0;
+  const float len2 = std::max(dx * dx + dy * dy, 0.000001f);
+  std::int64_t r0, r1, c0, c1;
+  if (!std::isfinite(r) || !span(y0, y1, r, img.height, r0, r1) || !span(x0, x1, r, img.width, c0, c1)) return;
+  for (std::int64_t row = r0; row <= r1; ++row) {
+    const float cy = static_cast<float>(row) + 0.5f;
+    std::uint8_t* px = img.rgba.data() + (static_cast<std::size_t>(row) * img.width + static_cast<std::size_t>(c0)) * 4;
+    for (std::int64_t col = c0; col <= c1; ++col, px += 4) {
+      const float cx = static_cast<float>(col) + 0.5f;
+      float t = ((cx - x0) * dx + (cy - y0) * dy) / len2;
+      t = std::clamp(t, 0.0f, 1.0f);
+      const float ex = x0 + dx * t - cx, ey = y0 + dy * t - cy;
+      const float e = std::sqrt(ex * ex + ey * ey);
+      const float a = std::clamp(r + 0.5f - e, 0.0f, 1.0f);
+      if (!(a > 0.0f)) continue;
+      for (int k = 0; k < 3; ++k) {
+        px[k] = channel((1.0f - a) * static_cast<float>(px[k]) + a * static_cast<float>(colour[k]));
+      }
+      px[3] = 255;
+    }
+  }
+}
+
+Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
+  const Extents e = stitch_extents(plan);
+  const float span_x = static_cast<float>(static_cast<std::int64_t>(e.max_x) - e.min_x);
+  const float span_y = static_cast<float>(static_cast<std::int64_t>(e.max_y) - e.min_y);
+  Image img;
+  img.width = side(6.0f * s + span_x * s / 10.0f, MAX_RENDER_SIDE);
+  img.height = side(6.0f * s + span_y * s / 10.0f, MAX_RENDER_SIDE);
+  img.rgba.resize(std::size_t{img.width} * img.height * 4);
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+    img.rgba[i] = background[0];
+    img.rgba[i + 1] = background[1];
+    img.rgba[i + 2] = background[2];
+    img.rgba[i + 3] = 255;
+  }
+  draw(img, plan, s, [&](const stitch::Stitch& st) {
+    return Pos{3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.x) - e.min_x) * s / 10.0f,
+               3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.y) - e.min_y) * s / 10.0f};
+  });
+  return img;
+}
+
+Image render_in(const stitch::Pattern& plan, std::uint32_t width, std::uint32_t height, geom::Pt origin, float s) {
+  Image img;
+  img.width = std::clamp<std::uint32_t>(width, 1, MAX_CANVAS_SIDE);
+  img.height = std::clamp<std::uint32_t>(height, 1, MAX_CANVAS_SIDE);
+  img.rgba.assign(std::size_t{img.width} * img.height * 4, 0);
+  const double sd = s;
+  draw(img, plan, s, [&](const stitch::Stitch& st) {
+    return Pos{static_cast<float>((st.x / 10.0 - origin.x) * sd), static_cast<float>((st.y / 10.0 - origin.y) * sd)};
+  });
+  return img;
+}
+
+}  // namespace preview

@@ -1,0 +1,69 @@
+#include "imageio/imageio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+imageio::Image gradient(std::uint32_t w, std::uint32_t h) {
+  imageio::Image img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+  for (std::size_t i = 0; i < img.rgba.size(); ++i) img.rgba[i] = static_cast<std::uint8_t>(i * 7);
+  return img;
+}
+
+std::filesystem::path temp(const char* name) {
+  auto dir = std::filesystem::temp_directory_path() / "velmora-imageio-test";
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+}  // namespace
+
+TEST(ImageIo, PngRoundTripKeepsEveryPixel) {
+  const auto img = gradient(13, 7);
+  const auto png = imageio::encode_png(img);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_EQ((*png)[1], 'P');
+  const auto back = imageio::decode(*png);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, img);
+
+  const auto path = temp("Round.PNG");
+  ASSERT_TRUE(imageio::save(path, img));
+  const auto loaded = imageio::load(path);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*loaded, img);
+}
+
+TEST(ImageIo, GreyPngDecodesToOpaqueGrey) {
+  const std::vector<std::uint8_t> grey{0, 128, 255, 7};
+  const auto png = imageio::encode_png_grey(2, 2, grey);
+  ASSERT_TRUE(png);
+  const auto back = imageio::decode(*png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255, 7, 7, 7, 255}));
+}
+
+TEST(ImageIo, BadInputsGiveMessages) {
+  EXPECT_FALSE(imageio::decode({}));
+  const std::vector<std::uint8_t> junk(100, 0x42);
+  EXPECT_FALSE(imageio::decode(junk));
+  // A PNG header that claims 30000 x 10 pixels is refused before decoding.
+  std::vector<std::uint8_t> huge{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0x00, 0x00, 0x75, 0x30, 0x00, 0x00, 0x00, 0x0A, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+  const auto r = imageio::decode(huge);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "image is too large");
+  // A truncated real file fails cleanly.
+  auto png = imageio::encode_png(gradient(40, 40));
+  ASSERT_TRUE(png);
+  png->resize(png->size() / 2);
+  EXPECT_FALSE(imageio::decode(*png));
+
+  EXPECT_FALSE(imageio::encode_png(imageio::Image{4, 4, std::vector<std::uint8_t>(10)}));
+  EXPECT_FALSE(imageio::save(temp("x.xyz"), gradient(2, 2)));
+  const auto missing = imageio::read_file(temp("does-not-exist.png"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
