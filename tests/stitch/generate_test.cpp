@@ -140,6 +140,21 @@ TEST(Generate, DegenerateLinesGiveNoBlocks) {
   for (const auto& o : d.objects) EXPECT_TRUE(stitch::generate(o, fonts).first.empty());
 }
 
+TEST(Generate, StylesStillToComeYieldNoBlocks) {
+  // Satin lines, fills, columns and lettering have no builders yet.
+  design::Design d;
+  stitch_test::add_line(d, {{0, 0}, {30, 0}}, 0, Style::Satin);
+  d.add(design::Area{{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}}, Style::Tatami, 0);
+  d.add(design::Column{design::geometry::corners({{0, 0}, {10, 0}}), design::geometry::corners({{0, 3}, {10, 3}}),
+                       {}},
+        Style::Satin, 0);
+  design::Lettering l;
+  l.text = "Hi";
+  d.add(design::Text{l}, Style::Run, 0);
+  lettering::FontCache fonts;
+  for (const auto& o : d.objects) EXPECT_TRUE(stitch::generate(o, fonts).first.empty()) << o.name;
+}
+
 TEST(EnsureCache, FillsOnlyEmptyCaches) {
   design::Design d;
   stitch_test::add_line(d, {{0, 0}, {5, 0}});

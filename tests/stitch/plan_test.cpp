@@ -353,6 +353,64 @@ TEST(Assemble, EntryAndExitPointsOrientASingleBlock) {
   EXPECT_EQ(p.stitches[1], (Stitch{100, 0, Cmd::Stitch}));
 }
 
+// Moves between the blocks of one object, with the blocks set in the cache by hand.
+TEST(Assemble, MovesInsideAnObject) {
+  auto block = [](std::vector<geom::Pt> pts, Stage stage) {
+    stitch::Block b;
+    b.points = std::move(pts);
+    b.stage = stage;
+    return b;
+  };
+  stitch::Block walk = block({{4, 18}, {4, 2}}, Stage::Top);
+  walk.walk_in = std::vector<geom::Pt>{{2, 18}, {3, 19}, {4, 18}};
+  const design::Shape square = design::Area{{design::geometry::corners({{0, 0}, {20, 0}, {20, 20}, {0, 20}})}};
+  const design::Shape column = design::Column{design::geometry::corners({{0, 0}, {10, 0}}),
+                                              design::geometry::corners({{0, 4}, {10, 4}}), {}};
+  struct Case {
+    const char* name;
+    design::Shape shape;
+    Style style;
+    std::vector<stitch::Block> blocks;
+    bool hidden;
+    bool blend;
+    std::vector<Stitch> travel;  // the Travel stitches between the blocks
+    std::size_t trims;
+  };
+  const Case cases[] = {
+      {"straight under the fill", square, Style::Tatami,
+       {block({{2, 2}, {2, 18}}, Stage::Underlay), block({{7, 18}, {7, 2}}, Stage::Underlay)}, true, false,
+       {{37, 180, Cmd::Stitch}, {53, 180, Cmd::Stitch}, {70, 180, Cmd::Stitch}}, 1},
+      {"no hidden travel", square, Style::Tatami,
+       {block({{2, 2}, {2, 18}}, Stage::Underlay), block({{7, 18}, {7, 2}}, Stage::Underlay)}, false, false,
+       {{70, 180, Cmd::Jump}}, 2},
+      {"precomputed walk", square, Style::Tatami, {block({{2, 2}, {2, 18}}, Stage::Top), walk}, true, false,
+       {{30, 190, Cmd::Stitch}, {40, 180, Cmd::Stitch}}, 1},
+      {"blend rows sew over instead", square, Style::Tatami, {block({{2, 2}, {2, 18}}, Stage::Top), walk}, true,
+       true, {{40, 180, Cmd::Stitch}}, 1},
+      {"inside a satin column", column, Style::Satin,
+       {block({{0, 1}, {10, 1}}, Stage::Underlay), block({{1, 3}, {10, 3}}, Stage::Underlay)}, true, false,
+       {{82, 14, Cmd::Stitch}, {64, 18, Cmd::Stitch}, {46, 22, Cmd::Stitch}, {28, 26, Cmd::Stitch},
+        {10, 30, Cmd::Stitch}},
+       1},
+  };
+  for (const auto& c : cases) {
+    design::Design d;
+    d.sewing.hidden_travel = c.hidden;
+    const auto id = d.add(c.shape, c.style, 0);
+    auto& o = *d.find(id);
+    if (c.blend) o.params.blend = 0;
+    o.blocks = std::make_shared<const design::BlockList>(c.blocks);
+    const auto p = stitch::plan::assemble(d, d.sewing);
+    ASSERT_TRUE(check_plan(p, 120.0)) << c.name;
+    std::vector<Stitch> travel;
+    for (std::size_t i = 1; i < p.stitches.size(); ++i) {  // after the single jump in
+      if (p.meta[i] == Meta{0, Stage::Travel}) travel.push_back(p.stitches[i]);
+    }
+    EXPECT_EQ(travel, c.travel) << c.name;
+    EXPECT_EQ(count_cmd(p, Cmd::Trim), c.trims) << c.name;
+  }
+}
+
 TEST(Rotate, RingStartsAtNearestPoint) {
   std::vector<geom::Pt> closed = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
   stitch::plan::rotate_to(closed, {11, 11});
