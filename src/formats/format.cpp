@@ -66,28 +66,7 @@ Extents extents(const stitch::Pattern& plan) {
   return e;
 }
 
-stitch::Pattern stops_as_color_changes(const stitch::Pattern& plan) {
-  stitch::Pattern out;
-  out.stitches = plan.stitches;
-  out.meta = plan.meta;
-  out.stops = plan.stops;
-  std::size_t c = 0;
-  auto push_block = [&](std::size_t k) {
-    if (k < plan.colors.size()) out.colors.push_back(plan.colors[k]);
-    if (k < plan.threads.size()) out.threads.push_back(plan.threads[k]);
-  };
-  push_block(0);
-  for (stitch::Stitch& s : out.stitches) {
-    if (s.cmd == stitch::Cmd::Stop) {
-      s.cmd = stitch::Cmd::ColorChange;
-      push_block(c);
-    } else if (s.cmd == stitch::Cmd::ColorChange) {
-      ++c;
-      push_block(c);
-    }
-  }
-  return out;
-}
+stitch::Pattern stops_as_color_changes(const stitch::Pattern& plan) { return plan.stops_as_color_changes(); }
 
 stitch::Rgb default_color(std::size_t i) {
   static constexpr std::array<stitch::Rgb, 6> COLORS{{

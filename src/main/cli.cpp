@@ -1,5 +1,13 @@
 #include "main/cli.hpp"
 
+#include <array>
+#include <cstdio>
+
+#include "formats/format.hpp"
+#include "imageio/imageio.hpp"
+#include "main/args.hpp"
+#include "main/output.hpp"
+
 namespace cli {
 
 const std::string_view USAGE =
@@ -12,9 +20,77 @@ const std::string_view USAGE =
     "icon <out.png> [--size PX] | bench-digitize <cases-dir> <out-dir> [--reference PACKAGE] | "
     "vision <image> [--mask out.png]]";
 
+namespace {
+
+enum class Sub { Digitize, Convert, Export, Fixtures, MakeFont, ImportInkstitchFont, PreviewFont, Icon, BenchDigitize, Vision };
+
+struct SubInfo {
+  std::string_view name;
+  Sub sub;
+  std::size_t least;
+};
+
+constexpr std::array<SubInfo, 10> SUBCOMMANDS{{
+    {"digitize", Sub::Digitize, 3},
+    {"convert", Sub::Convert, 3},
+    {"export", Sub::Export, 3},
+    {"fixtures", Sub::Fixtures, 2},
+    {"make-font", Sub::MakeFont, 3},
+    {"import-inkstitch-font", Sub::ImportInkstitchFont, 3},
+    {"preview-font", Sub::PreviewFont, 3},
+    {"icon", Sub::Icon, 2},
+    {"bench-digitize", Sub::BenchDigitize, 3},
+    {"vision", Sub::Vision, 2},
+}};
+
+std::unexpected<std::string> usage() { return std::unexpected(std::string(USAGE)); }
+
+void print(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::expected<void, std::string> convert(const std::string& input, const std::string& output) {
+  const std::string ext = path_ext(input);
+  const auto format = formats::Format::from_ext(ext);
+  if (!format) return std::unexpected("unknown input format ." + ext);
+  auto bytes = imageio::read_file(input);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto plan = formats::read(*format, formats::ByteView(bytes->data(), bytes->size()));
+  if (!plan) return std::unexpected(plan.error());
+  if (auto w = write_output(output, *plan, "converted"); !w) return w;
+  std::size_t stitches = 0, blocks = 1;
+  for (const stitch::Stitch& s : plan->stitches) {
+    stitches += s.cmd == stitch::Cmd::Stitch;
+    blocks += s.cmd == stitch::Cmd::ColorChange;
+  }
+  print(std::to_string(stitches) + " stitches, " + std::to_string(blocks) + " colours \u2192 " + output + "\n");
+  return {};
+}
+
 std::expected<void, std::string> run(const std::vector<std::string>& args) {
-  (void)args;
-  return std::unexpected(std::string(USAGE));
+  if (args.empty()) return usage();
+  const SubInfo* info = nullptr;
+  for (const SubInfo& s : SUBCOMMANDS) {
+    if (s.name == args[0]) info = &s;
+  }
+  if (!info || args.size() < info->least) return usage();
+  switch (info->sub) {
+    case Sub::Convert: return convert(args[1], args[2]);
+    case Sub::Export: return export_design(args[1], args[2]);
+    // The subsystems behind these are not part of this build.
+    case Sub::Digitize:
+    case Sub::Fixtures:
+    case Sub::MakeFont:
+    case Sub::ImportInkstitchFont:
+    case Sub::PreviewFont:
+    case Sub::Icon:
+    case Sub::BenchDigitize:
+    case Sub::Vision: return usage();
+  }
+  return usage();
 }
 
 }  // namespace cli

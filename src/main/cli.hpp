@@ -9,7 +9,11 @@ namespace cli {
 
 extern const std::string_view USAGE;
 
-// Runs the subcommand named by args[0]; reports go to standard output.
+// Runs the subcommand named by args[0]; reports go to standard output. A bad
+// command line gives the usage text.
 std::expected<void, std::string> run(const std::vector<std::string>& args);
+
+// `convert <in> <out>`: a machine file to any output write_output knows.
+std::expected<void, std::string> convert(const std::string& input, const std::string& output);
 
 }  // namespace cli

@@ -3,16 +3,12 @@
 #include <vector>
 
 #include "main/cli.hpp"
+#include "main/entry.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.starts_with("-psn_")) continue;
-    args.push_back(std::move(a));
-  }
-  if (args.empty()) {
-    std::fputs("the window is not part of this build\n", stderr);
+  const std::vector<std::string> args = cli::program_args(argc, argv);
+  if (cli::wants_window(args)) {
+    std::fprintf(stderr, "%s\n", cli::NO_WINDOW);
     return 1;
   }
   auto r = cli::run(args);

@@ -1,6 +1,82 @@
+#include "main/cli.hpp"
+
 #include <gtest/gtest.h>
 
-#include "main/cli.hpp"
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "design/project/project.hpp"
+#include "formats/format.hpp"
+#include "imageio/imageio.hpp"
+#include "main/args.hpp"
+#include "main/entry.hpp"
+#include "main/output.hpp"
+
+namespace fs = std::filesystem;
+using stitch::Cmd;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("velmora-cli-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void put(const fs::path& p, const formats::Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+stitch::Pattern sample_plan() {
+  stitch::Pattern p;
+  p.stitches = {{0, 0, Cmd::Jump},          {40, -30, Cmd::Stitch},  {80, 10, Cmd::Stitch},
+                {80, 10, Cmd::Trim},        {300, 250, Cmd::Jump},   {310, 250, Cmd::Stitch},
+                {310, 250, Cmd::ColorChange}, {-500, 700, Cmd::Jump}, {-480, 690, Cmd::Stitch},
+                {-470, 700, Cmd::Stitch},   {-470, 700, Cmd::End}};
+  p.colors = {{{200, 30, 40}, "Red"}, {{30, 90, 200}, "Blue"}};
+  return p;
+}
+
+std::vector<std::pair<int, int>> stitch_points(const stitch::Pattern& p) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& s : p.stitches) {
+    if (s.cmd == Cmd::Stitch) out.emplace_back(s.x, s.y);
+  }
+  return out;
+}
+
+stitch::Pattern read_back(formats::Format f, const fs::path& p) {
+  const std::string s = slurp(p);
+  auto r = formats::read(f, formats::ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+  EXPECT_TRUE(r) << (r ? "" : r.error());
+  return r ? *r : stitch::Pattern{};
+}
+
+design::Design applique_design() {
+  design::Design d;
+  d.name = "Cap & \"Badge\"";
+  design::Area area;
+  area.rings.push_back(design::geometry::corners({{-15, -10}, {15, -10}, {15, 10}, {-15, 10}}));
+  d.add(area, design::params::Style::Applique, 0);
+  design::Path line;
+  line.nodes = design::geometry::corners({{-20, 20}, {20, 20}});
+  d.add(line, design::params::Style::Run, 1);
+  return d;
+}
+
+}  // namespace
 
 TEST(Cli, UnknownSubcommandReturnsUsage) {
   auto r = cli::run({"help"});
@@ -9,3 +85,253 @@ TEST(Cli, UnknownSubcommandReturnsUsage) {
   EXPECT_TRUE(r.error().starts_with("usage: velmora [digitize <image> <out>"));
   EXPECT_NE(r.error().back(), '\n');
 }
+
+TEST(Cli, TooFewArgumentsOrUnbuiltSubcommandsGiveUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"convert", "in.dst"},
+      {"export", "a.vlm"},
+      {"Convert", "a.dst", "b.exp"},
+      {"fixtures"},
+      {"icon", "out.png", "--size", "64"},
+      {"vision", "img.png", "--mask"},
+      {"digitize", "a.png", "b.dst", "--width"},
+  };
+  for (const auto& args : cases) {
+    auto r = cli::run(args);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), cli::USAGE) << (args.empty() ? "" : args[0]);
+  }
+}
+
+TEST(CliArgs, OptionLookupRules) {
+  const cli::Args args{"icon", "out.png", "--size", "--size", "64", "--flag", "--name"};
+  EXPECT_EQ(cli::opt_text(args, "--size"), "--size");  // first occurrence only
+  EXPECT_FALSE(cli::opt_number(args, "--size"));        // so the default applies
+  EXPECT_FALSE(cli::opt_text(args, "--name"));          // last entry: no value
+  EXPECT_FALSE(cli::opt_text(args, "--missing"));
+  EXPECT_FALSE(cli::opt_text({"x", "--size=64"}, "--size"));
+  EXPECT_TRUE(cli::has_switch(args, "--flag"));
+  EXPECT_FALSE(cli::has_switch(args, "--Flag"));
+  EXPECT_EQ(cli::opt_list({"d", "--drop", "ff0000,, 00ff00"}, "--drop"),
+            (std::vector<std::string>{"ff0000", "", " 00ff00"}));
+}
+
+TEST(CliArgs, NumbersAndCounts) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  };
+  const Case cases[] = {
+      {"64.9", 64.9}, {"1e3", 1000.0}, {"-2.5", -2.5}, {"+7", 7.0},  {".5", 0.5},
+      {"abc", {}},    {" 5", {}},      {"5 ", {}},     {"", {}},     {"inf", {}},
+      {"-infinity", {}}, {"nan", {}},  {"1e999", {}},  {"--size", {}}, {"0x10", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::parse_number(c.text), c.want) << c.text;
+
+  EXPECT_EQ(cli::to_count(64.9), 64u);
+  EXPECT_EQ(cli::to_count(-3.0), 0u);
+  EXPECT_EQ(cli::to_count(std::nan("")), 0u);
+  EXPECT_EQ(cli::to_count(1e30), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(cli::to_count(cli::opt_number({"icon", "o.png", "--size", "64.9"}, "--size").value_or(1024)), 64u);
+  EXPECT_EQ(cli::to_count(cli::opt_number({"icon", "o.png", "--size", "abc"}, "--size").value_or(1024)), 1024u);
+}
+
+TEST(CliArgs, Extensions) {
+  struct Case {
+    const char* path;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"in.xyz", "xyz"}, {"in.DST", "DST"}, {"a/b.c/name", ""}, {".vlm", ""},
+      {"dir/.vlm", ""},  {"name.", ""},     {"x.tar.gz", "gz"}, {"noext", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::path_ext(c.path), c.ext) << c.path;
+  EXPECT_EQ(cli::lower_ext("Out.PnG"), "png");
+}
+
+TEST(CliEntry, WindowOnlyForNothingOrExistingDocuments) {
+  const fs::path doc = scratch("Design.VLM");
+  const fs::path old = scratch("old.sfp");
+  put(doc, {'{', '}'});
+  put(old, {'{', '}'});
+  const fs::path folder = scratch("x.vlm");
+  fs::create_directories(folder);
+  const fs::path dotonly = scratch(".vlm");
+  put(dotonly, {'{', '}'});
+
+  EXPECT_TRUE(cli::wants_window({}));
+  EXPECT_TRUE(cli::wants_window({doc.string()}));
+  EXPECT_TRUE(cli::wants_window({doc.string(), old.string()}));
+  EXPECT_FALSE(cli::wants_window({scratch("missing.vlm").string()}));
+  EXPECT_FALSE(cli::wants_window({folder.string()}));
+  EXPECT_FALSE(cli::wants_window({dotonly.string()}));
+  EXPECT_FALSE(cli::wants_window({doc.string(), old.string(), "export"}));
+
+  const char* argv[] = {"velmora", "-psn_0_12345", "convert", "-psn_x"};
+  EXPECT_EQ(cli::program_args(4, argv), (std::vector<std::string>{"convert"}));
+}
+
+TEST(CliEntry, WindowSize) {
+  struct Case {
+    std::optional<std::string> value;
+    std::pair<std::int32_t, std::int32_t> want;
+  };
+  const Case cases[] = {
+      {std::nullopt, {1440, 920}}, {"1600 x 1000", {1600, 1000}}, {"1600", {1440, 920}},
+      {"wide", {1440, 920}},       {"500x400", {500, 400}},        {"1.2e3x900", {1200, 900}},
+      {"x", {1440, 920}},          {"10x20x30", {1440, 920}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::window_size(c.value), c.want) << c.value.value_or("(unset)");
+}
+
+TEST(CliConvert, RoundTripKeepsPositions) {
+  const stitch::Pattern plan = sample_plan();
+  const fs::path in = scratch("in.DST");
+  auto dst = formats::write(formats::Format::Dst, plan, "src", {});
+  ASSERT_TRUE(dst);
+  put(in, *dst);
+  const fs::path out = scratch("back.exp");
+  ASSERT_TRUE(cli::run({"convert", in.string(), out.string()}));
+  const stitch::Pattern back = read_back(formats::Format::Exp, out);
+  EXPECT_EQ(stitch_points(back), stitch_points(plan));
+  EXPECT_EQ(back.stitches.back(), (stitch::Stitch{-470, 700, Cmd::End}));
+
+  // And on to DSB and DST again.
+  const fs::path dsb = scratch("again.dsb");
+  ASSERT_TRUE(cli::run({"convert", out.string(), dsb.string()}));
+  EXPECT_EQ(stitch_points(read_back(formats::Format::Dsb, dsb)), stitch_points(plan));
+}
+
+TEST(CliConvert, Failures) {
+  const fs::path odd = scratch("in.xyz");
+  put(odd, {1, 2, 3});
+  EXPECT_EQ(cli::run({"convert", odd.string(), "x.dst"}).error(), "unknown input format .xyz");
+  EXPECT_EQ(cli::run({"convert", scratch("noext").string(), "x.dst"}).error(), "unknown input format .");
+  EXPECT_EQ(cli::run({"convert", scratch("missing.dst").string(), "x.dst"}).error(), "No such file or directory");
+  const fs::path shortdst = scratch("short.dst");
+  put(shortdst, formats::Bytes(100, ' '));
+  EXPECT_EQ(cli::run({"convert", shortdst.string(), "x.exp"}).error(), "file too short for a DST header");
+  EXPECT_EQ(cli::run({"convert", odd.string(), "x.dst", "extra"}).error(), "unknown input format .xyz");
+
+  const fs::path good = scratch("good.exp");
+  put(good, {0x0A, 0x00});
+  const fs::path noext = scratch("result");
+  EXPECT_EQ(cli::run({"convert", good.string(), noext.string()}).error(), "unknown output format .");
+  EXPECT_FALSE(fs::exists(noext));
+  EXPECT_EQ(cli::run({"convert", good.string(), scratch("r.PDF").string()}).error(), "unknown output format .pdf");
+}
+
+TEST(CliWriteOutput, ExtensionChoosesTheOutput) {
+  const stitch::Pattern plan = sample_plan();
+  const fs::path png = scratch("preview.PNG");
+  ASSERT_TRUE(cli::write_output(png.string(), plan, "x"));
+  const auto img = imageio::load(png);
+  ASSERT_TRUE(img) << img.error();
+  // 6 mm of margin plus the 81 mm by 73 mm of stitches at 12 px/mm.
+  EXPECT_EQ(img->width, 1044u);
+  EXPECT_EQ(img->height, 948u);
+  EXPECT_EQ(img->rgba[0], 236);
+  EXPECT_EQ(img->rgba[2], 224);
+
+  const fs::path svg = scratch("drawing.svg");
+  ASSERT_TRUE(cli::write_output(svg.string(), plan, "x"));
+  EXPECT_TRUE(slurp(svg).starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox="));
+
+  const fs::path dst = scratch("label.dst");
+  ASSERT_TRUE(cli::write_output(dst.string(), plan, "Tulip"));
+  EXPECT_TRUE(slurp(dst).starts_with("LA:Tulip           \r"));
+
+  EXPECT_EQ(cli::write_output(scratch("no-such-dir/x.dst").string(), plan, "x").error(), "No such file or directory");
+}
+
+TEST(CliExport, DesignToEveryOutput) {
+  const design::Design d = applique_design();
+  const fs::path doc = scratch("badge.vlm");
+  ASSERT_TRUE(design::project::save(d, doc));
+
+  for (const char* ext : {"dst", "dsb", "exp", "pes", "pec", "jef"}) {
+    const fs::path out = scratch(std::string("badge.") + ext);
+    auto r = cli::run({"export", doc.string(), out.string()});
+    ASSERT_TRUE(r) << ext << ": " << r.error();
+    const auto back = read_back(*formats::Format::from_ext(ext), out);
+    EXPECT_GT(stitch_points(back).size(), 10u) << ext;
+  }
+  EXPECT_TRUE(slurp(scratch("badge.dst")).starts_with("LA:Cap & \"Badge\"   \r"));
+
+  const fs::path png = scratch("badge.png");
+  ASSERT_TRUE(cli::run({"export", doc.string(), png.string()}));
+  EXPECT_TRUE(imageio::load(png));
+
+  // For export, .svg means the cutting lines.
+  const fs::path svg = scratch("badge.svg");
+  ASSERT_TRUE(cli::run({"export", doc.string(), svg.string()}));
+  const std::string cut = slurp(svg);
+  EXPECT_TRUE(cut.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+  EXPECT_NE(cut.find("<title>Cap &amp; &quot;Badge&quot; cutting lines</title>"), std::string::npos);
+  EXPECT_NE(cut.find("id=\"Applique 1\""), std::string::npos);
+
+  EXPECT_EQ(cli::run({"export", doc.string(), scratch("badge").string()}).error(), "unknown output format .");
+  EXPECT_FALSE(cli::run({"export", scratch("missing.vlm").string(), scratch("m.dst").string()}));
+}
+
+TEST(CliExport, DesignWithoutAppliqueGivesTheCrossAlone) {
+  design::Design d;
+  design::Path line;
+  line.nodes = design::geometry::corners({{0, 0}, {10, 0}});
+  d.add(line, design::params::Style::Run, 0);
+  const fs::path doc = scratch("plain.vlm");
+  ASSERT_TRUE(design::project::save(d, doc));
+  const fs::path svg = scratch("plain.svg");
+  ASSERT_TRUE(cli::run({"export", doc.string(), svg.string()}));
+  const std::string s = slurp(svg);
+  EXPECT_NE(s.find("M-3 0 L3 0 M0 -3 L0 3"), std::string::npos);
+  EXPECT_EQ(s.find("evenodd"), std::string::npos);
+}
+
+#ifdef VELMORA_BINARY
+namespace {
+
+struct BinaryRun {
+  int status;
+  std::string out, err;
+};
+
+BinaryRun run_binary(const std::string& args) {
+  const fs::path out = scratch("stdout.txt"), err = scratch("stderr.txt");
+  const std::string cmd = std::string("'") + VELMORA_BINARY + "' " + args + " >'" + out.string() + "' 2>'" +
+                          err.string() + "'";
+  const int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+}  // namespace
+
+TEST(CliBinary, UsageAndWindowPaths) {
+  BinaryRun r = run_binary("help");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(cli::USAGE) + "\n");
+
+  for (const char* args : {"", "-psn_0_12345"}) {
+    r = run_binary(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err, std::string(cli::NO_WINDOW) + "\n") << args;
+  }
+  r = run_binary("'" + scratch("missing.vlm").string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(cli::USAGE) + "\n");
+}
+
+TEST(CliBinary, ConvertPrintsItsSummary) {
+  const fs::path in = scratch("summary.dst");
+  auto dst = formats::write(formats::Format::Dst, sample_plan(), "s", {});
+  ASSERT_TRUE(dst);
+  put(in, *dst);
+  const fs::path out = scratch("summary.exp");
+  const BinaryRun r = run_binary("convert '" + in.string() + "' '" + out.string() + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "5 stitches, 2 colours \u2192 " + out.string() + "\n");
+  EXPECT_EQ(r.err, "");
+}
+#endif
