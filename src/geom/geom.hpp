@@ -65,7 +65,9 @@ struct BBox {
   bool is_empty() const { return min_x > max_x; }
   double width() const { return is_empty() ? 0.0 : max_x - min_x; }
   double height() const { return is_empty() ? 0.0 : max_y - min_y; }
-  Pt centre() const { return {(min_x + max_x) / 2, (min_y + max_y) / 2}; }
+  // Minimum plus half the extent: exact for symmetric boxes and free of the
+  // overflow that summing two huge coordinates would give.
+  Pt centre() const { return {min_x + (max_x - min_x) * 0.5, min_y + (max_y - min_y) * 0.5}; }
   BBox grown(double m) const { return {min_x - m, min_y - m, max_x + m, max_y + m}; }
   constexpr bool operator==(const BBox&) const = default;
 };

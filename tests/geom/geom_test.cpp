@@ -36,6 +36,19 @@ TEST(BBox, NaNIgnoredAndCornersInAnyOrder) {
   EXPECT_EQ(b.grown(1), (geom::BBox{-2, 1, 11, 21}));
 }
 
+TEST(BBox, CentreIsMinimumPlusHalfTheExtent) {
+  struct Case {
+    geom::BBox box;
+    Pt want;
+  };
+  const Case cases[] = {
+      {{-4, 2, 6, 30}, {1, 16}},
+      {{0.1, 0.1, 0.7, 0.7}, {0.4, 0.4}},                  // (0.1 + 0.7) / 2 rounds to 0.39999999999999997
+      {{1e308, -1.6e308, 1.6e308, -1e308}, {1.3e308, -1.3e308}},  // summing the edges overflows
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.box.centre(), c.want) << c.want.x << "," << c.want.y;
+}
+
 TEST(Geom, LengthsDoNotOverflow) {
   EXPECT_DOUBLE_EQ((Pt{3e200, 4e200}).len(), 5e200);
   EXPECT_DOUBLE_EQ((Pt{3e-200, 4e-200}).len(), 5e-200);

@@ -13,7 +13,8 @@ double linearise(std::uint8_t byte) {
 }
 
 std::uint8_t encode(double linear) {
-  const double v = std::clamp(linear, 0.0, 1.0);
+  // A NaN channel counts as 0: converting NaN to a byte is undefined.
+  const double v = std::isnan(linear) ? 0.0 : std::clamp(linear, 0.0, 1.0);
   const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
   const double scaled = std::clamp(std::round(e * 255.0), 0.0, 255.0);
   return static_cast<std::uint8_t>(scaled);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace autodigitize::color {
 namespace {
@@ -53,6 +54,7 @@ TEST(Oklab, OutOfGamutClampsPerChannel) {
       {{1.2f, 0.0f, 0.0f}, {255, 255, 255}},   // brighter than white
       {{-0.5f, 0.0f, 0.0f}, {0, 0, 0}},        // darker than black
       {{2.0f, 0.5f, 0.5f}, {255, 255, 0}},     // blue far below 0, the others far above 1
+      {{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}, {0, 0, 0}},  // not a colour: black
   };
   for (const Case& c : cases) {
     EXPECT_EQ(oklab_to_rgb(c.lab), c.expected) << c.lab[0] << "," << c.lab[1] << "," << c.lab[2];
