@@ -156,6 +156,24 @@ const std::array<ChartThread, 79> JEF{{
 
 namespace {
 
+using autodigitize::color::Lab;
+
+// CIELAB of every entry, computed once per chart.
+template <std::size_t N>
+std::array<Lab, N> labs_of(const std::array<ChartThread, N>& chart) {
+  std::array<Lab, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = autodigitize::color::cielab(chart[i].rgb);
+  return out;
+}
+
+Lab entry_lab(std::span<const ChartThread> chart, std::size_t i) {
+  static const auto pec = labs_of(PEC);
+  static const auto jef = labs_of(JEF);
+  if (chart.data() == PEC.data()) return pec[i];
+  if (chart.data() == JEF.data()) return jef[i];
+  return autodigitize::color::cielab(chart[i].rgb);
+}
+
 // Smallest difference over the eligible entries; ties keep the earlier entry.
 struct Best {
   std::size_t index = 0;
@@ -163,12 +181,11 @@ struct Best {
   bool found = false;
 };
 
-Best search(std::span<const ChartThread> chart, const autodigitize::color::Lab& lab,
-            std::span<const bool> skip) {
+Best search(std::span<const ChartThread> chart, const Lab& lab, std::span<const bool> skip) {
   Best best;
   for (std::size_t i = 0; i < chart.size(); ++i) {
     if (i < skip.size() && skip[i]) continue;
-    const double d = autodigitize::color::ciede2000(lab, autodigitize::color::cielab(chart[i].rgb));
+    const double d = autodigitize::color::ciede2000(lab, entry_lab(chart, i));
     if (!best.found || d < best.diff) best = {i, d, true};
   }
   return best;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <map>
 
 #include "formats/charts.hpp"
 
@@ -66,8 +67,11 @@ std::int32_t hoop_code(std::int64_t w, std::int64_t h) {
 std::vector<std::int32_t> thread_codes(const stitch::Pattern& plan) {
   std::vector<std::int32_t> codes;
   if (plan.colors.empty()) return {1};
+  std::map<stitch::Rgb, std::size_t> known;  // plans often repeat a few colours
   for (const stitch::ColorEntry& c : plan.colors) {
-    std::size_t idx = charts::nearest(charts::JEF, c.rgb);
+    auto [it, fresh] = known.try_emplace(c.rgb, 0);
+    if (fresh) it->second = charts::nearest(charts::JEF, c.rgb);
+    std::size_t idx = it->second;
     if (!codes.empty() && static_cast<std::int32_t>(idx + 1) == codes.back()) {
       std::array<bool, charts::JEF.size()> skip{};
       skip[idx] = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "formats/charts.hpp"
@@ -37,9 +38,13 @@ bool is_change(stitch::Cmd c) { return c == stitch::Cmd::ColorChange || c == sti
 // Runs of equal commands (stops count as colour changes) as segments measured
 // from the origin (smallest x, largest y).
 std::vector<Segment> segments(const stitch::Pattern& plan, std::int64_t ox, std::int64_t oy) {
+  std::map<stitch::Rgb, std::uint16_t> known;  // plans often repeat a few colours
   auto pes_color = [&](std::size_t k) -> std::uint16_t {
     if (k >= plan.colors.size()) return 1;
-    return static_cast<std::uint16_t>(charts::nearest(charts::PEC, plan.colors[k].rgb) + 1);
+    const stitch::Rgb rgb = plan.colors[k].rgb;
+    auto [it, fresh] = known.try_emplace(rgb, 0);
+    if (fresh) it->second = static_cast<std::uint16_t>(charts::nearest(charts::PEC, rgb) + 1);
+    return it->second;
   };
   std::vector<Segment> out;
   std::uint16_t color = pes_color(0);
