@@ -166,6 +166,117 @@ double position_along(const geom::Polyline& line, const geom::Pt& p) {
   return pos;
 }
 
+// Stretches of a clipped line that run along a contour edge have the region on
+// one side only; the library keeps some of them. Tolerances in library units.
+constexpr double kEdgeTol = 1.0;
+constexpr double kMinEdgeRun = 2.0;
+
+struct Seg {
+  double ax, ay, bx, by;
+};
+
+// Distance from (px, py) to the infinite line through s (s of non-zero length).
+double line_dist(double px, double py, const Seg& s) {
+  const double dx = s.bx - s.ax;
+  const double dy = s.by - s.ay;
+  return std::fabs((px - s.ax) * dy - (py - s.ay) * dx) / std::hypot(dx, dy);
+}
+
+// Splits each open path where it runs along contour edges. A stretch lying on
+// an odd number of edges has the inside on one side only and is cut out; on an
+// even number (an edge shared by two rings) the inside is on both sides.
+CL::Paths drop_edge_runs(const CL::Paths& open, const CL::Paths& clip) {
+  std::vector<Seg> edges;
+  for (const CL::Path& c : clip)
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const CL::IntPoint& p = c[i];
+      const CL::IntPoint& q = c[(i + 1) % c.size()];
+      if (p == q) continue;
+      edges.push_back({static_cast<double>(p.X), static_cast<double>(p.Y),
+                       static_cast<double>(q.X), static_cast<double>(q.Y)});
+    }
+
+  struct Range {
+    double t0, t1;
+  };
+  CL::Paths out;
+  std::vector<Range> along;
+  std::vector<double> cuts;
+  for (const CL::Path& path : open) {
+    CL::Path run;
+    const auto flush = [&] {
+      if (run.size() >= 2) out.push_back(run);
+      run.clear();
+    };
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      const CL::IntPoint& a = path[i];
+      const CL::IntPoint& b = path[i + 1];
+      if (a == b) continue;
+      const Seg s{static_cast<double>(a.X), static_cast<double>(a.Y), static_cast<double>(b.X),
+                  static_cast<double>(b.Y)};
+      const double dx = s.bx - s.ax;
+      const double dy = s.by - s.ay;
+      const double len2 = dx * dx + dy * dy;
+      const double len = std::sqrt(len2);
+
+      along.clear();
+      cuts.assign({0.0, 1.0});
+      for (const Seg& e : edges) {
+        if (std::fmax(e.ax, e.bx) < std::fmin(s.ax, s.bx) - kEdgeTol ||
+            std::fmin(e.ax, e.bx) > std::fmax(s.ax, s.bx) + kEdgeTol ||
+            std::fmax(e.ay, e.by) < std::fmin(s.ay, s.by) - kEdgeTol ||
+            std::fmin(e.ay, e.by) > std::fmax(s.ay, s.by) + kEdgeTol)
+          continue;
+        const bool collinear =
+            (line_dist(s.ax, s.ay, e) <= kEdgeTol && line_dist(s.bx, s.by, e) <= kEdgeTol) ||
+            (line_dist(e.ax, e.ay, s) <= kEdgeTol && line_dist(e.bx, e.by, s) <= kEdgeTol);
+        if (!collinear) continue;
+        double t0 = ((e.ax - s.ax) * dx + (e.ay - s.ay) * dy) / len2;
+        double t1 = ((e.bx - s.ax) * dx + (e.by - s.ay) * dy) / len2;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::max(t0, 0.0);
+        t1 = std::min(t1, 1.0);
+        if ((t1 - t0) * len <= kMinEdgeRun) continue;
+        along.push_back({t0, t1});
+        cuts.push_back(t0);
+        cuts.push_back(t1);
+      }
+
+      const auto at = [&](double t) {
+        if (t <= 0.0) return a;
+        if (t >= 1.0) return b;
+        return CL::IntPoint(static_cast<CL::cInt>(std::llround(s.ax + t * dx)),
+                            static_cast<CL::cInt>(std::llround(s.ay + t * dy)));
+      };
+      if (along.empty()) {
+        if (run.empty()) run.push_back(a);
+        run.push_back(b);
+        continue;
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const double t0 = cuts[k];
+        const double t1 = cuts[k + 1];
+        if ((t1 - t0) * len < 0.5) continue;
+        const double tm = 0.5 * (t0 + t1);
+        std::size_t on = 0;
+        for (const Range& r : along)
+          if (r.t0 < tm && tm < r.t1) ++on;
+        if (on % 2 == 1) {
+          flush();
+          continue;
+        }
+        const CL::IntPoint p0 = at(t0);
+        const CL::IntPoint p1 = at(t1);
+        if (run.empty()) run.push_back(p0);
+        if (!(run.back() == p1)) run.push_back(p1);
+      }
+    }
+    flush();
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string_view label(BoolOp op) {
@@ -212,6 +323,7 @@ std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
     if (!c.Execute(CL::ctIntersection, tree, CL::pftEvenOdd, CL::pftEvenOdd)) return {};
     CL::Paths open;
     CL::OpenPathsFromPolyTree(tree, open);
+    open = drop_edge_runs(open, clip);
     std::vector<std::vector<geom::Pt>> out;
     out.reserve(open.size());
     for (const CL::Path& p : open) out.push_back(from_path(p));
