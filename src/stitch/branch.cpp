@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "polyops/polyops.hpp"
+#include "stitch/pieces.hpp"
 
 namespace stitch::branch {
 
@@ -14,7 +15,7 @@ double shown_length(const std::vector<geom::Pt>& path, const geom::RingSet& ring
   for (std::size_t i = 1; i < path.size(); ++i) {
     const geom::Pt a = path[i - 1], b = path[i];
     const double len = a.dist(b);
-    const auto n = static_cast<std::size_t>(std::max(std::ceil(len / 0.1), 1.0));
+    const auto n = static_cast<std::size_t>(piece_count(len / 0.1));
     for (std::size_t j = 0; j < n; ++j) {
       const geom::Pt mid = a + (b - a) * ((static_cast<double>(j) + 0.5) / static_cast<double>(n));
       if (!geom::point_in_rings(inner, mid)) total += len / static_cast<double>(n);

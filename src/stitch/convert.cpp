@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stitch/pieces.hpp"
+
 namespace stitch {
 
 using design::ManualCmd;
@@ -58,7 +60,7 @@ std::size_t split_long_stitches(std::vector<ManualStitch>& list, double max) {
     const geom::Pt q = list[i - 1].p;
     const double d = s.p.dist(q);
     if (s.cmd == ManualCmd::Stitch && d > limit && std::isfinite(d)) {
-      const double nf = std::ceil(d / limit);
+      const double nf = piece_count(d / limit);
       const auto n = static_cast<std::size_t>(nf);
       for (std::size_t j = 1; j < n; ++j) {
         out.push_back({q + (s.p - q) * (static_cast<double>(j) / nf), ManualCmd::Stitch});

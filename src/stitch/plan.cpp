@@ -7,6 +7,7 @@
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
+#include "stitch/pieces.hpp"
 
 namespace stitch::plan {
 namespace {
@@ -131,7 +132,7 @@ void Asm::append(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, S
 void Asm::push(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, Stage stage) {
   const double d = unit_dist(cur, x, y);
   if (cmd == Cmd::Stitch && d < 0.5) return;
-  const double nf = std::max(std::ceil(d / split), 1.0);
+  const double nf = piece_count(d / split);
   const auto n = static_cast<std::int64_t>(nf);
   const double dx = static_cast<double>(x) - cur[0];
   const double dy = static_cast<double>(y) - cur[1];
@@ -171,8 +172,7 @@ void Asm::travel_along(const std::vector<Pt>& path, std::int32_t object) {
   Pt f = cur_mm();
   for (std::size_t k = 1; k < path.size(); ++k) {
     const Pt q = path[k];
-    const double mf = std::max(std::ceil(q.dist(f) / 2.5), 1.0);
-    if (!std::isfinite(mf)) return;
+    const double mf = piece_count(q.dist(f) / 2.5);
     const auto m = static_cast<std::int64_t>(mf);
     for (std::int64_t i = 1; i <= m; ++i) {
       const auto t = units_of(f + (q - f) * (static_cast<double>(i) / mf));
@@ -246,8 +246,7 @@ std::vector<Block> orient(const std::vector<Block>& blocks, std::optional<Pt> ar
 
 bool covered(const geom::RingSet& rings, Pt a, Pt b) {
   if (rings.empty()) return false;
-  const double mf = std::max(std::ceil(a.dist(b) / 0.8), 1.0);
-  if (!std::isfinite(mf)) return false;
+  const double mf = piece_count(a.dist(b) / 0.8);
   const auto m = static_cast<std::int64_t>(mf);
   for (std::int64_t i = 0; i <= m; ++i) {
     if (!geom::point_in_rings(rings, a + (b - a) * (static_cast<double>(i) / mf))) return false;
@@ -349,7 +348,7 @@ Pattern assemble(const design::Design& design, const design::params::Sewing& sew
       };
       auto straight_travel = [&] {
         const Pt c = a.cur_mm();
-        const double nf = std::max(std::ceil(P.dist(c) * 0.5), 1.0);
+        const double nf = piece_count(P.dist(c) * 0.5);
         const auto n = static_cast<std::int64_t>(nf);
         for (std::int64_t i = 1; i <= n; ++i) {
           const auto t = units_of(c + (P - c) * (static_cast<double>(i) / nf));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stitch/pieces.hpp"
+
 namespace stitch::run {
 namespace {
 
@@ -81,7 +83,7 @@ std::vector<Pt> run_stitch(const std::vector<Pt>& points, double len) {
     const std::size_t c0 = corners[c], c1 = corners[c + 1];
     double S = 0.0;
     for (std::size_t i = c0; i < c1; ++i) S += p[i].dist(p[i + 1]);
-    double kf = std::max(std::ceil(S / L), 1.0);
+    const double kf = piece_count(S / L);
     auto k = static_cast<std::size_t>(kf);
     Walker w{p, c0, c1};
     for (std::size_t j = 1; j < k; ++j) out.push_back(w.at(S * static_cast<double>(j) / kf));
@@ -119,7 +121,7 @@ std::vector<Pt> bean(const std::vector<Pt>& points, std::uint8_t count, double l
 std::vector<Pt> zigzag(const std::vector<Pt>& points, double width, double spacing) {
   const double T = length(points);
   if (!(T >= 0.1)) return {};
-  const double kf = std::ceil(T / safe_min(spacing, 0.3));
+  const double kf = piece_count(T / safe_min(spacing, 0.3));
   const auto k = static_cast<std::size_t>(kf);
   std::vector<Pt> out;
   out.reserve(k + 1);
@@ -142,7 +144,7 @@ std::vector<Pt> limit(const std::vector<Pt>& points, double min, double max) {
   auto connect = [&](Pt q) {
     Pt a = out.back();
     double d = q.dist(a);
-    double kf = std::max(std::ceil(d / M), 1.0);
+    const double kf = piece_count(d / M);
     auto k = static_cast<std::size_t>(kf);
     for (std::size_t j = 1; j < k; ++j) out.push_back(a + (q - a) * (static_cast<double>(j) / kf));
     out.push_back(q);

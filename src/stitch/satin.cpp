@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stitch/pieces.hpp"
 #include "stitch/run.hpp"
 
 namespace stitch::satin {
@@ -37,7 +38,7 @@ Rails centre_rails(const std::vector<Pt>& line, const design::params::Params& pa
   };
   const bool miter = params.corner == design::params::Corner::Miter;
   const double look = miter ? 0.15 : 0.6;
-  const double kf = std::max(std::ceil(T / std::max(step, 0.05)), 1.0);
+  const double kf = piece_count(T / std::max(step, 0.05));
   const auto k = static_cast<std::size_t>(kf);
   rails.first.reserve(k + 1);
   rails.second.reserve(k + 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
 
@@ -153,6 +155,20 @@ TEST(Generate, StylesStillToComeYieldNoBlocks) {
   d.add(design::Text{l}, Style::Run, 0);
   lettering::FontCache fonts;
   for (const auto& o : d.objects) EXPECT_TRUE(stitch::generate(o, fonts).first.empty()) << o.name;
+}
+
+TEST(Generate, BrokenCoordinatesNeverCrash) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  design::Design d;
+  for (Style st : {Style::Run, Style::Bean, Style::Zigzag}) {
+    stitch_test::add_line(d, {{nan, 0}, {10, 0}, {20, nan}}, 0, st);
+    stitch_test::add_line(d, {{0, 0}, {inf, 0}, {1e300, -1e300}}, 1, st);
+  }
+  d.add(design::Stitches{{{{nan, nan}, ManualCmd::Jump}, {{inf, 1}, ManualCmd::Stitch}, {{1, 1}, ManualCmd::Stitch}}},
+        Style::Run, 2);
+  const auto p = stitch_test::build(d);
+  EXPECT_TRUE(stitch_test::check_plan(p));
 }
 
 TEST(EnsureCache, FillsOnlyEmptyCaches) {
