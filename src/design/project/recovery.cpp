@@ -1,6 +1,8 @@
 // The per-user data folder and the crash-recovery copies kept in it.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -52,10 +54,10 @@ std::filesystem::path data_dir() {
 
   std::filesystem::path dir = base / "Velmora";
   std::call_once(g_moved, [&] {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(dir, ec)) || ec) return;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return;  // the folder is there already
     const std::filesystem::path former = base / "Orvanta";
-    if (std::filesystem::is_directory(former, ec)) std::filesystem::rename(former, dir, ec);
+    if (::stat(former.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::rename(former.c_str(), dir.c_str());
   });
   return dir;
 }

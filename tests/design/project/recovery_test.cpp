@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "design/project/project.hpp"
+#include "temp_dir.hpp"
+
+namespace dp = design::project;
+namespace fs = std::filesystem;
+using dp::testing::slurp;
+using dp::testing::TempDir;
+
+namespace {
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class ScopedEnv {
+ public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    apply(name, value);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first.c_str(), it->second);
+  }
+
+ private:
+  static void apply(const char* name, const std::optional<std::string>& v) {
+    if (v)
+      ::setenv(name, v->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(DataFolder, EnvironmentVariableIsTakenUnchanged) {
+  TempDir tmp;
+  fs::create_directories(tmp.path / ".local/share/Orvanta");
+  ScopedEnv env;
+  env.set("HOME", tmp.path.string());
+  env.set("VELMORA_DATA_DIR", (tmp.path / "nowhere").string());
+  EXPECT_EQ(dp::data_dir(), tmp.path / "nowhere");
+  EXPECT_FALSE(fs::exists(tmp.path / "nowhere"));
+  EXPECT_TRUE(fs::exists(tmp.path / ".local/share/Orvanta"));
+  env.set("VELMORA_DATA_DIR", "relative/dir");
+  EXPECT_EQ(dp::data_dir(), fs::path("relative/dir"));
+  EXPECT_EQ(dp::recovery_file("tab-3"), fs::path("relative/dir/Recovery/tab-3.vlm"));
+}
+
+TEST(DataFolder, UnderTheUserDataFolder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Run in a fresh process: the move of the former folder is tried once per run.
+  EXPECT_EXIT(
+      {
+        TempDir tmp;
+        ScopedEnv env;
+        env.set("VELMORA_DATA_DIR", std::nullopt);
+        env.set("XDG_DATA_HOME", std::nullopt);
+        env.set("HOME", std::nullopt);
+        if (dp::data_dir() != fs::path("./.local/share/Velmora")) std::_Exit(1);
+        env.set("XDG_DATA_HOME", "not/absolute");
+        env.set("HOME", tmp.path.string());
+        if (dp::data_dir() != tmp.path / ".local/share/Velmora") std::_Exit(2);
+        env.set("XDG_DATA_HOME", (tmp.path / "xdg").string());
+        if (dp::data_dir() != tmp.path / "xdg/Velmora") std::_Exit(3);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TempDir tmp;
+        ScopedEnv env;
+        env.set("VELMORA_DATA_DIR", std::nullopt);
+        env.set("XDG_DATA_HOME", std::nullopt);
+        env.set("HOME", tmp.path.string());
+        const fs::path base = tmp.path / ".local/share";
+        fs::create_directories(base / "Orvanta/Recovery");
+        tmp.write(".local/share/Orvanta/library.json", "{}");
+        if (dp::data_dir() != base / "Velmora") std::_Exit(1);
+        if (fs::exists(base / "Orvanta") || !fs::exists(base / "Velmora/library.json")) std::_Exit(2);
+        // A second call does not try again, even when the new folder is gone.
+        fs::remove_all(base / "Velmora");
+        fs::create_directories(base / "Orvanta");
+        dp::data_dir();
+        if (!fs::exists(base / "Orvanta") || fs::exists(base / "Velmora")) std::_Exit(3);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DataFolder, NothingIsMovedWhenBothFoldersExist) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TempDir tmp;
+        ScopedEnv env;
+        env.set("VELMORA_DATA_DIR", std::nullopt);
+        env.set("XDG_DATA_HOME", (tmp.path / "data").string());
+        fs::create_directories(tmp.path / "data/Orvanta");
+        fs::create_directories(tmp.path / "data/Velmora");
+        dp::data_dir();
+        std::_Exit(fs::exists(tmp.path / "data/Orvanta") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Recovery, CopiesAreCompactAndCarryTheSource) {
+  TempDir tmp;
+  ScopedEnv env;
+  env.set("VELMORA_DATA_DIR", (tmp.path / "data").string());
+  EXPECT_EQ(dp::recovery_file("tab-3"), tmp.path / "data/Recovery/tab-3.vlm");
+
+  design::Design d;
+  d.name = "Unsaved";
+  ASSERT_TRUE(dp::write_recovery("tab-1", d, std::nullopt).has_value());
+  const std::string plain = slurp(dp::recovery_file("tab-1"));
+  EXPECT_TRUE(plain.starts_with(R"({"format":"orvanta","version":3,"app":"0.2.0","design":{"name":"Unsaved","objects":[],)")) << plain;
+  EXPECT_EQ(plain.find('\n'), std::string::npos);
+  EXPECT_EQ(plain.find("\"source\""), std::string::npos);
+  EXPECT_EQ(mode_of(tmp.path / "data"), 0700u);
+  EXPECT_EQ(mode_of(tmp.path / "data/Recovery"), 0700u);
+
+  ASSERT_TRUE(dp::write_recovery("tab-2", d, fs::path("/docs/fl\xffower.vlm")).has_value());
+  const std::string with_source = slurp(dp::recovery_file("tab-2"));
+  EXPECT_TRUE(with_source.starts_with(R"({"format":"orvanta","version":3,"app":"0.2.0","source":"/docs/fl)"
+                                      "\xEF\xBF\xBD"
+                                      R"(ower.vlm","design":{)"))
+      << with_source;
+
+  auto listed = dp::read_recoveries();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].path, dp::recovery_file("tab-1"));
+  EXPECT_FALSE(listed[0].loaded.source.has_value());
+  EXPECT_EQ(listed[1].loaded.source, "/docs/fl\xEF\xBF\xBDower.vlm");
+  EXPECT_EQ(listed[1].loaded.design.name, "Unsaved");
+  EXPECT_FALSE(listed[1].loaded.upgraded);
+  EXPECT_GT(listed[1].modified.time_since_epoch().count(), 0);
+  for (const auto& e : fs::directory_iterator(tmp.path / "data/Recovery")) EXPECT_NE(e.path().extension(), ".vlm-tmp");
+}
+
+TEST(Recovery, KeysThatLeaveTheFolderAreRefused) {
+  TempDir tmp;
+  ScopedEnv env;
+  env.set("VELMORA_DATA_DIR", (tmp.path / "data").string());
+  for (const char* key : {"../escape", "a/b", "a\\b", "..", ".", ""}) {
+    auto r = dp::write_recovery(key, design::Design{}, std::nullopt);
+    ASSERT_FALSE(r.has_value()) << key;
+    EXPECT_EQ(r.error(), "the recovery key \"" + std::string(key) + "\" is not a plain file name");
+  }
+  EXPECT_FALSE(fs::exists(tmp.path / "data"));
+  EXPECT_FALSE(fs::exists(tmp.path / "escape.vlm"));
+}
+
+TEST(Recovery, ListingSkipsOtherFilesAndBrokenCopies) {
+  TempDir tmp;
+  ScopedEnv env;
+  env.set("VELMORA_DATA_DIR", (tmp.path / "data").string());
+  EXPECT_TRUE(dp::read_recoveries().empty());
+  EXPECT_FALSE(fs::exists(tmp.path / "data"));  // listing creates nothing
+
+  design::Design d;
+  ASSERT_TRUE(dp::write_recovery("b", d, std::nullopt).has_value());
+  ASSERT_TRUE(dp::write_recovery("a", d, std::nullopt).has_value());
+  const std::string valid = slurp(dp::recovery_file("a"));
+  tmp.write("data/Recovery/c.VLM", valid);
+  tmp.write("data/Recovery/.vlm", valid);
+  tmp.write("data/Recovery/notes.txt", valid);
+  tmp.write("data/Recovery/d.vlm", "{\"format\": \"orvanta\"");
+  auto listed = dp::read_recoveries();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].path.filename(), "a.vlm");
+  EXPECT_EQ(listed[1].path.filename(), "b.vlm");
+}
