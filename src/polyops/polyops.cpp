@@ -296,7 +296,8 @@ std::vector<Shape> overlay(const std::vector<Contour>& subject, const std::vecto
 
 std::vector<Shape> outline(const Shape& shape, double delta) {
   const CL::Paths paths = to_paths(shape);
-  if (paths.empty() || !std::isfinite(delta)) return {};
+  // Beyond the coordinate limit the grown points cannot be represented.
+  if (paths.empty() || !(std::fabs(delta) <= kMaxCoord)) return {};
   const double units = delta * kScale;
   try {
     // Arc tolerance chosen so that round joins advance by kArcStep per segment.

@@ -302,6 +302,8 @@ TEST(Polyops, NonFinitePointsNeverReachTheLibrary) {
   EXPECT_NEAR(polyops::area(polyops::offset({with_nan}, 1)), 140 + std::numbers::pi, 0.01);
   EXPECT_TRUE(polyops::offset({kSq}, nan).size() == 1);
   EXPECT_TRUE(polyops::offset({kSq}, inf).empty());
+  EXPECT_TRUE(polyops::offset({kSq}, 1e300).empty());
+  EXPECT_TRUE(polyops::offset({kSq}, -1e300).empty());
   EXPECT_EQ(polyops::clip_polyline({{-5, 5}, {nan, nan}, {15, 5}}, {kSq}).size(), 1u);
   EXPECT_NEAR(polyops::area(polyops::boolean({with_nan}, {mostly_bad}, BoolOp::Union)), 100, 1e-6);
 }
