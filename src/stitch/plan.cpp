@@ -278,14 +278,22 @@ Pattern assemble(const design::Design& design, const design::params::Sewing& sew
     cur_thread = thread;
   };
 
+  // CIELAB lightness per palette thread, computed once.
+  std::vector<std::optional<double>> light(design.threads.size());
+  auto lightness_of = [&](std::size_t thread) {
+    if (thread >= light.size()) return lightness(design, thread);
+    if (!light[thread]) light[thread] = lightness(design, thread);
+    return *light[thread];
+  };
+
   // Area rings of later cover objects usable to hide travel of a given thread.
   auto later_covers = [&](std::size_t from, std::size_t thread) {
     std::vector<geom::RingSet> covers;
-    const double L = lightness(design, thread);
+    const double L = lightness_of(thread);
     for (std::size_t j = from; j < design.objects.size(); ++j) {
       const auto& o = design.objects[j];
       if (!o.visible || !is_cover_candidate(o)) continue;
-      if (o.color != thread && !(lightness(design, o.color) <= L + 10.0)) continue;
+      if (o.color != thread && !(lightness_of(o.color) <= L + 10.0)) continue;
       const auto& r = cache.area_rings(j);
       if (!r.empty()) covers.push_back(r);
     }
