@@ -393,3 +393,33 @@ TEST(RegionOps, RefusalsLeaveTheDesignUnchanged) {
     EXPECT_EQ(x, d) << c.what;
   }
 }
+
+TEST(RegionOps, ClosedOutlinesTakePartLikeFills) {
+  // A bow tie: one closed outline that encloses two separate triangles.
+  Design d;
+  const auto tie = d.add(
+      design::Path{design::geometry::corners({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), true},
+      Style::Run, 0);
+  d.find(tie)->name = "Tie";
+  const auto parts = ops::break_apart(d, tie);
+  ASSERT_TRUE(parts.has_value());
+  ASSERT_EQ(parts->size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(d.find((*parts)[k])->name, "Tie part " + std::to_string(k + 1));
+    EXPECT_NEAR(area_of(d, (*parts)[k]), 25, 1e-6);
+  }
+
+  // Remove overlaps: a closed outline is cut and cuts; a two-node closed path does neither.
+  Design e;
+  const auto low = add_outline(e, 0, 0, 20, 20);
+  const auto two_nodes =
+      e.add(design::Path{design::geometry::corners({{-5, 5}, {25, 5}}), true}, Style::Run, 0);
+  const auto top = add_outline(e, 10, -5, 30, 25);
+  const auto n = ops::remove_overlaps(e, std::vector<std::uint64_t>{low, two_nodes, top}, 0);
+  EXPECT_EQ(n, 1u);
+  EXPECT_TRUE(e.find(low)->shape.is<design::Area>());
+  EXPECT_EQ(e.find(low)->style, Style::Tatami);
+  EXPECT_NEAR(area_of(e, low), 200, 1e-6);
+  EXPECT_TRUE(e.find(two_nodes)->shape.is<design::Path>());
+  EXPECT_TRUE(e.find(top)->shape.is<design::Path>());
+}
