@@ -38,44 +38,46 @@ std::string rjust(std::int64_t v, std::size_t width) {
 
 char hex_digit(unsigned v) { return "0123456789abcdef"[v & 15]; }
 
-// Balanced-ternary digits of one axis: weights 81, 27, 9, 3, 1.
-struct Digits {
-  int d[5] = {0, 0, 0, 0, 0};  // +1, -1 or 0 for each weight
+// The bits one axis value (within ±121) sets in the three record bytes.
+struct AxisBits {
+  std::array<std::array<std::uint8_t, 3>, 243> x{}, y{};
 };
 
-Digits ternary(std::int32_t v) {
-  static constexpr int WEIGHT[5] = {81, 27, 9, 3, 1};
-  static constexpr int THRESHOLD[5] = {40, 13, 4, 1, 0};
-  Digits out;
-  int r = v;
-  for (int k = 0; k < 5; ++k) {
-    if (r > THRESHOLD[k]) {
-      out.d[k] = 1;
-      r -= WEIGHT[k];
-    } else if (r < -THRESHOLD[k]) {
-      out.d[k] = -1;
-      r += WEIGHT[k];
+constexpr AxisBits make_axis_bits() {
+  constexpr int WEIGHT[5] = {81, 27, 9, 3, 1};
+  constexpr int THRESHOLD[5] = {40, 13, 4, 1, 0};
+  // Byte and bit masks of +w and -w for each weight, x then y.
+  constexpr int BYTE[5] = {2, 1, 0, 1, 0};
+  constexpr std::uint8_t XP[5] = {0x04, 0x04, 0x04, 0x01, 0x01}, XM[5] = {0x08, 0x08, 0x08, 0x02, 0x02};
+  constexpr std::uint8_t YP[5] = {0x20, 0x20, 0x20, 0x80, 0x80}, YM[5] = {0x10, 0x10, 0x10, 0x40, 0x40};
+  AxisBits t;
+  for (int v = -121; v <= 121; ++v) {
+    int r = v;
+    for (int k = 0; k < 5; ++k) {
+      auto& xb = t.x[static_cast<std::size_t>(v + 121)][BYTE[k]];
+      auto& yb = t.y[static_cast<std::size_t>(v + 121)][BYTE[k]];
+      if (r > THRESHOLD[k]) {
+        xb = static_cast<std::uint8_t>(xb | XP[k]);
+        yb = static_cast<std::uint8_t>(yb | YP[k]);
+        r -= WEIGHT[k];
+      } else if (r < -THRESHOLD[k]) {
+        xb = static_cast<std::uint8_t>(xb | XM[k]);
+        yb = static_cast<std::uint8_t>(yb | YM[k]);
+        r += WEIGHT[k];
+      }
     }
   }
-  return out;
+  return t;
 }
+
+constexpr AxisBits AXIS_BITS = make_axis_bits();
 
 // One DST move record; x and y in file axes (y up), each within ±121.
 std::array<std::uint8_t, 3> dst_record(std::int32_t x, std::int32_t y, bool jump) {
-  const Digits dx = ternary(x);
-  const Digits dy = ternary(y);
-  std::uint8_t b0 = 0, b1 = 0, b2 = 0x03;
-  auto xbits = [](int digit, std::uint8_t plus, std::uint8_t minus) -> std::uint8_t {
-    return digit > 0 ? plus : digit < 0 ? minus : 0;
-  };
-  // x: bit for +w, bit for -w; y: bit for +w, bit for -w.
-  b2 |= xbits(dx.d[0], 0x04, 0x08) | xbits(dy.d[0], 0x20, 0x10);
-  b1 |= xbits(dx.d[1], 0x04, 0x08) | xbits(dy.d[1], 0x20, 0x10);
-  b0 |= xbits(dx.d[2], 0x04, 0x08) | xbits(dy.d[2], 0x20, 0x10);
-  b1 |= xbits(dx.d[3], 0x01, 0x02) | xbits(dy.d[3], 0x80, 0x40);
-  b0 |= xbits(dx.d[4], 0x01, 0x02) | xbits(dy.d[4], 0x80, 0x40);
-  if (jump) b2 |= 0x80;
-  return {b0, b1, b2};
+  const auto& bx = AXIS_BITS.x[static_cast<std::size_t>(x + 121)];
+  const auto& by = AXIS_BITS.y[static_cast<std::size_t>(y + 121)];
+  return {static_cast<std::uint8_t>(bx[0] | by[0]), static_cast<std::uint8_t>(bx[1] | by[1]),
+          static_cast<std::uint8_t>(bx[2] | by[2] | 0x03 | (jump ? 0x80 : 0x00))};
 }
 
 // Per-byte contributions of a DST record to (x, file y).
@@ -177,8 +179,9 @@ Bytes header(const stitch::Pattern& plan, std::string_view label, bool thread_li
 }
 
 Bytes write_dst(const stitch::Pattern& plan, std::string_view label, bool thread_lines) {
-  Bytes body;
-  body.reserve(plan.stitches.size() * 3 + 16);
+  // Records go after room for the header, which is filled in at the end.
+  Bytes body(HEADER_SIZE, ' ');
+  body.reserve(HEADER_SIZE + plan.stitches.size() * 3 + 16);
   std::int64_t px = 0, py = 0;
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
     split_move(dx, -dy, DST_LIMIT, [&](Step s) {
@@ -214,15 +217,15 @@ Bytes write_dst(const stitch::Pattern& plan, std::string_view label, bool thread
     py = s.y;
     if (s.cmd == Cmd::End) break;
   }
-  Bytes out = header(plan, label, thread_lines, body.size() / 3);
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  const Bytes head = header(plan, label, thread_lines, (body.size() - HEADER_SIZE) / 3);
+  std::copy(head.begin(), head.end(), body.begin());
+  return body;
 }
 
 Bytes write_dsb(const stitch::Pattern& plan, std::string_view label, std::span<const std::uint8_t> needles) {
   auto needle_of = [&](std::size_t k) -> std::size_t { return k < needles.size() ? needles[k] : (k % 15) + 1; };
-  Bytes body;
-  body.reserve(plan.stitches.size() * 3 + 16);
+  Bytes body(HEADER_SIZE, ' ');
+  body.reserve(HEADER_SIZE + plan.stitches.size() * 3 + 16);
   std::size_t block = 0;
   put3(body, needle_byte(needle_of(0)), 0, 0);
   std::int64_t px = 0, py = 0;
@@ -261,9 +264,9 @@ Bytes write_dsb(const stitch::Pattern& plan, std::string_view label, std::span<c
     py = s.y;
     if (s.cmd == Cmd::End) break;
   }
-  Bytes out = header(plan, label, false, body.size() / 3);
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  const Bytes head = header(plan, label, false, (body.size() - HEADER_SIZE) / 3);
+  std::copy(head.begin(), head.end(), body.begin());
+  return body;
 }
 
 std::expected<stitch::Pattern, std::string> read_dst(ByteView bytes) {

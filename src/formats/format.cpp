@@ -141,7 +141,16 @@ std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) 
 
 std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& plan, std::string_view label,
                                         const ExportOptions& options) {
-  const stitch::Pattern p = stops_as_color_changes(plan);
+  // Converting copies the whole plan; skip it when it would change nothing.
+  std::size_t changes = 0;
+  bool stops = false;
+  for (const stitch::Stitch& s : plan.stitches) {
+    changes += s.cmd == stitch::Cmd::ColorChange;
+    stops = stops || s.cmd == stitch::Cmd::Stop;
+  }
+  std::optional<stitch::Pattern> converted;
+  if (stops || plan.colors.size() > changes + 1) converted = stops_as_color_changes(plan);
+  const stitch::Pattern& p = converted ? *converted : plan;
   switch (format.kind) {
     case Format::Dst:
       return dst::write_dst(p, label, (options.flags & FLAG_TC_LINES) != 0);
