@@ -360,3 +360,18 @@ TEST(PesPecRoundTrip, KeepsEveryStitchPosition) {
     EXPECT_EQ(q->colors[2].label, "Unknown");
   }
 }
+
+TEST(PesRead, LaterVersionsReachTheirPecBlockThroughTheOffset) {
+  const stitch::Pattern p =
+      plan_of({{10, 10, Cmd::Stitch}, {20, -5, Cmd::Stitch}, {20, -5, Cmd::End}}, {{{237, 23, 31}, "r"}});
+  Bytes f = {'#', 'P', 'E', 'S', '0', '0', '6', '0', 40, 0, 0, 0};
+  f.resize(40, 0xCD);  // a description this reader does not look at
+  const Bytes block = block_of(p);
+  f.insert(f.end(), block.begin(), block.end());
+  auto q = formats::read(Format::Pes, view(f));
+  ASSERT_TRUE(q) << q.error();
+  // The anchor stitch at the origin, then the design's stitches.
+  EXPECT_EQ(needle_points(*q), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}, {10, 10}, {20, -5}}));
+  ASSERT_EQ(q->colors.size(), 1u);
+  EXPECT_EQ(q->colors[0].label, "Red");
+}
