@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 namespace design::project::json {
@@ -9,59 +10,64 @@ namespace design::project::json {
 namespace {
 
 // Lays out the shortest scientific digits of to_chars ("-d.ddde-XX") by the
-// document rules; positional when lo <= exponent <= hi.
+// document rules into `out` (at least 64 bytes); positional when lo <= exponent
+// <= hi. Returns the length.
 template <class F>
-std::string layout(F x, int lo, int hi) {
-  if (!std::isfinite(x)) return "null";
-  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  char buf[64];
+std::size_t layout(F x, int lo, int hi, char* out) {
+  auto put = [&](std::string_view s) { return static_cast<std::size_t>(std::copy(s.begin(), s.end(), out) - out); };
+  if (!std::isfinite(x)) return put("null");
+  if (x == 0) return put(std::signbit(x) ? "-0.0" : "0.0");
+  char buf[48];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-  std::string out;
-  if (s.front() == '-') {
-    out.push_back('-');
-    s.remove_prefix(1);
-  }
-  const std::size_t epos = s.find('e');
-  std::string digits;
-  for (char c : s.substr(0, epos))
-    if (c != '.') digits.push_back(c);
+  const char* p = buf;
+  char* o = out;
+  if (*p == '-') *o++ = *p++;
+  char digits[24];
+  int n = 0;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  ++p;  // 'e'
+  if (*p == '+') ++p;
   int exp = 0;
-  std::from_chars(s.data() + epos + 1 + (s[epos + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
-  const int n = static_cast<int>(digits.size());
+  std::from_chars(p, res.ptr, exp);
   if (exp >= lo && exp <= hi) {
     if (exp >= 0) {
-      if (n <= exp + 1) {
-        out += digits;
-        out.append(static_cast<std::size_t>(exp + 1 - n), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, static_cast<std::size_t>(exp + 1));
-        out.push_back('.');
-        out.append(digits, static_cast<std::size_t>(exp + 1));
-      }
+      const int whole = exp + 1;
+      for (int i = 0; i < whole; ++i) *o++ = i < n ? digits[i] : '0';
+      *o++ = '.';
+      if (n > whole)
+        for (int i = whole; i < n; ++i) *o++ = digits[i];
+      else
+        *o++ = '0';
     } else {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out += digits;
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -exp - 1; ++i) *o++ = '0';
+      for (int i = 0; i < n; ++i) *o++ = digits[i];
     }
   } else {
-    out.push_back(digits[0]);
+    *o++ = digits[0];
     if (n > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
+      *o++ = '.';
+      for (int i = 1; i < n; ++i) *o++ = digits[i];
     }
-    out.push_back('e');
-    out.push_back(exp < 0 ? '-' : '+');
-    out += std::to_string(std::abs(exp));
+    *o++ = 'e';
+    *o++ = exp < 0 ? '-' : '+';
+    o = std::to_chars(o, o + 8, exp < 0 ? -exp : exp).ptr;
   }
-  return out;
+  return static_cast<std::size_t>(o - out);
+}
+
+template <class F>
+std::string format(F x, int lo, int hi) {
+  char out[64];
+  return std::string(out, layout(x, lo, hi, out));
 }
 
 }  // namespace
 
-std::string format_f64(double x) { return layout(x, -5, 15); }
-std::string format_f32(float x) { return layout(x, -6, 12); }
+std::string format_f64(double x) { return format(x, -5, 15); }
+std::string format_f32(float x) { return format(x, -6, 12); }
 
 void append_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -152,13 +158,15 @@ void Writer::u64(std::uint64_t v) {
 void Writer::f64(double v) {
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
-  out_ += format_f64(v);
+  char buf[64];
+  out_.append(buf, layout(v, -5, 15, buf));
 }
 
 void Writer::f32(float v) {
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
-  out_ += format_f32(v);
+  char buf[64];
+  out_.append(buf, layout(v, -6, 12, buf));
 }
 
 void Writer::null() {

@@ -36,6 +36,7 @@ class Writer {
   void f32(float v);
   void null();
 
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
   bool indented() const { return indented_; }
   // True once a NaN or an infinite value was written (as null).
   bool wrote_non_finite() const { return non_finite_; }

@@ -58,6 +58,7 @@ bool write_all(int fd, std::string_view bytes) {
 std::string wrapper_text(const Design& d, const std::optional<std::string>& source, bool indented,
                          bool& non_finite) {
   json::Writer w(indented);
+  w.reserve(4096 + d.objects.size() * (indented ? 6144 : 2048));
   w.begin_object();
   w.key("format");
   w.string(kFormatTag);
