@@ -33,6 +33,12 @@ void write_pts(Writer& w, const std::vector<geom::Pt>& pts) {
   w.end_array();
 }
 
+void write_pt_lists(Writer& w, const std::vector<std::vector<geom::Pt>>& lists) {
+  w.begin_array();
+  for (const auto& l : lists) write_pts(w, l);
+  w.end_array();
+}
+
 void write_node(Writer& w, const geometry::Node& n) {
   w.begin_object();
   w.key("p");

@@ -1,5 +1,7 @@
 #include "design/project/json_reader.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 #include <vector>
@@ -158,7 +160,11 @@ double read_f64(const Value& v) {
   return v.get<double>();
 }
 
-float read_f32(const Value& v) { return static_cast<float>(read_f64(v)); }
+float read_f32(const Value& v) {
+  // Saturate instead of converting an out-of-range double (undefined behaviour).
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(read_f64(v), -kMax, kMax));
+}
 
 bool read_bool(const Value& v) {
   if (!v.is_boolean()) fail_type(v, "a boolean");

@@ -62,6 +62,10 @@ void repair(Design& design);
 // gets here moves a former Orvanta folder there once.
 std::filesystem::path data_dir();
 
+// Creates a folder and its missing parents, readable by the user alone;
+// for the folders kept in the data folder. The error is the system's text.
+std::expected<void, std::string> create_private_dirs(const std::filesystem::path& dir);
+
 // Data folder / Recovery / <key>.vlm.
 std::filesystem::path recovery_file(std::string_view key);
 

@@ -19,6 +19,7 @@ using Value = nlohmann::json;
 // ---- Writers (the writer is positioned at a value) ----
 void write_pt(Writer& w, geom::Pt p);
 void write_pts(Writer& w, const std::vector<geom::Pt>& pts);
+void write_pt_lists(Writer& w, const std::vector<std::vector<geom::Pt>>& lists);
 void write_node(Writer& w, const geometry::Node& n);
 void write_nodes(Writer& w, const geometry::Nodes& nodes);
 void write_spec(Writer& w, const shapes::ShapeSpec& s);

@@ -23,19 +23,6 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(v);
 }
 
-// Creates the folder and its missing parents, readable by the user alone.
-std::expected<void, std::string> make_private_dirs(const std::filesystem::path& dir) {
-  std::filesystem::path cur;
-  for (const auto& part : dir) {
-    cur /= part;
-    if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(std::system_category().message(errno));
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return std::unexpected(std::system_category().message(errno));
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(std::system_category().message(ENOTDIR));
-  return {};
-}
-
 bool plain_key(std::string_view key) {
   if (key.empty() || key == "." || key == "..") return false;
   return key.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
@@ -62,6 +49,18 @@ std::filesystem::path data_dir() {
   return dir;
 }
 
+std::expected<void, std::string> create_private_dirs(const std::filesystem::path& dir) {
+  std::filesystem::path cur;
+  for (const auto& part : dir) {
+    cur /= part;
+    if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(std::system_category().message(errno));
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::unexpected(std::system_category().message(errno));
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(std::system_category().message(ENOTDIR));
+  return {};
+}
+
 std::filesystem::path recovery_file(std::string_view key) {
   return data_dir() / "Recovery" / (std::string(key) + ".vlm");
 }
@@ -70,7 +69,7 @@ std::expected<void, std::string> write_recovery(std::string_view key, const Desi
                                                 const std::optional<std::filesystem::path>& source) {
   if (!plain_key(key)) return std::unexpected("the recovery key \"" + std::string(key) + "\" is not a plain file name");
   const std::filesystem::path dir = data_dir() / "Recovery";
-  if (auto made = make_private_dirs(dir); !made) return made;
+  if (auto made = create_private_dirs(dir); !made) return made;
   std::optional<std::string> src;
   if (source) src = utf8::lossy(source->native());
   auto text = document_text(design, src, false);

@@ -294,7 +294,7 @@ TEST(ProjectRepair, RepeatedIdsGetFreshOnesWithoutOverflow) {
 TEST(ProjectRepair, StoredNumbersOutOfRangeOnLoad) {
   const std::string design = R"({"name": "d", "threads": [{"name": "t", "rgb": [1, 2, 3]}],
     "hoop": ["h", 5, 1e9], "next_id": 3,
-    "backdrop": {"path": "a.png", "center": [0, 0], "width_mm": 10000, "opacity": 3, "visible": true},
+    "backdrop": {"path": "a.png", "center": [0, 0], "width_mm": 10000, "opacity": 1e300, "visible": true},
     "sewing": {"trim_len": 100, "max_move": -1, "sew_gap": 7},
     "objects": [{"id": 1, "name": "t", "style": "SatinFill", "params": {}, "color": 0,
       "shape": {"Text": {"text": "A", "origin": [1, 2], "height": 0, "letter_spacing": 0, "rotation": 0,
