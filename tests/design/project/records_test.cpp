@@ -298,3 +298,28 @@ TEST(HoopListJson, ReadFromTextRefusesRepeatedKeys) {
   auto missing = pj::parse(R"([{"name": "A", "height": 1}])", {.reject_duplicates = true});
   EXPECT_EQ(pj::hoops_from(*missing).error(), "missing field `width` at [0]");
 }
+
+TEST(ParamsJson, ReadDirectlyFromText) {
+  auto read = [](const char* text) -> std::expected<design::params::Params, std::string> {
+    auto v = pj::parse(text, {.reject_duplicates = true});
+    if (!v) return std::unexpected(v.error());
+    return pj::params_from(*v);
+  };
+  EXPECT_EQ(read("{}"), design::params::Params{});
+  EXPECT_EQ(read("[]"), design::params::Params{});
+  design::params::Params longer;
+  longer.stitch_len = 3.0;
+  EXPECT_EQ(read("[3.0]"), longer);
+  EXPECT_EQ(read(R"({"spacing": 1, "spacing": 2})").error(), "duplicate field `spacing`");
+  EXPECT_EQ(pj::style_from(*pj::parse(R"({"Satin": null})")), design::params::Style::Satin);
+
+  // Both layouts of every parameter record read back to the same values.
+  design::params::Params p = design::params::Params::for_style(design::params::Style::Satin);
+  p.gradient = design::params::Gradient{0.25, 3.0};
+  p.row_shift = 0.5;
+  for (bool indented : {true, false}) {
+    pj::Writer w(indented);
+    pj::write_params(w, p);
+    EXPECT_EQ(read(w.text().c_str()), p);
+  }
+}
