@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -12,11 +14,22 @@ imageio::Image gradient(std::uint32_t w, std::uint32_t h) {
   return img;
 }
 
-std::filesystem::path temp(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / "velmora-imageio-test";
-  std::filesystem::create_directories(dir);
-  return dir / name;
+std::filesystem::path temp_dir() {
+  return std::filesystem::temp_directory_path() / ("velmora-imageio-test-" + std::to_string(::getpid()));
 }
+
+std::filesystem::path temp(const char* name) {
+  std::filesystem::create_directories(temp_dir());
+  return temp_dir() / name;
+}
+
+struct RemoveTemp : ::testing::Environment {
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(temp_dir(), ec);
+  }
+};
+const auto* const remove_temp = ::testing::AddGlobalTestEnvironment(new RemoveTemp);
 
 }  // namespace
 
