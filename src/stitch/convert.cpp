@@ -63,7 +63,7 @@ std::size_t split_long_stitches(std::vector<ManualStitch>& list, double max) {
       const double nf = piece_count(d / limit);
       const auto n = static_cast<std::size_t>(nf);
       for (std::size_t j = 1; j < n; ++j) {
-        out.push_back({q + (s.p - q) * (static_cast<double>(j) / nf), ManualCmd::Stitch});
+        out.push_back({q + (s.p - q) * static_cast<double>(j) / nf, ManualCmd::Stitch});
       }
       ++count;
     }

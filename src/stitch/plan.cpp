@@ -138,8 +138,9 @@ void Asm::push(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, Sta
   const double dy = static_cast<double>(y) - cur[1];
   const std::array<std::int32_t, 2> from = cur;
   for (std::int64_t i = 1; i <= n; ++i) {
-    const double f = static_cast<double>(i) / nf;
-    stitches.push_back({from[0] + round_units(dx * f), from[1] + round_units(dy * f), cmd});
+    // Multiply before dividing so that exact halves stay exact.
+    const double fi = static_cast<double>(i);
+    stitches.push_back({from[0] + round_units(dx * fi / nf), from[1] + round_units(dy * fi / nf), cmd});
     meta.push_back({object, stage});
   }
   cur = {x, y};
@@ -175,7 +176,7 @@ void Asm::travel_along(const std::vector<Pt>& path, std::int32_t object) {
     const double mf = piece_count(q.dist(f) / 2.5);
     const auto m = static_cast<std::int64_t>(mf);
     for (std::int64_t i = 1; i <= m; ++i) {
-      const auto t = units_of(f + (q - f) * (static_cast<double>(i) / mf));
+      const auto t = units_of(f + (q - f) * static_cast<double>(i) / mf);
       if (unit_dist(cur, t[0], t[1]) >= 0.5) push(t[0], t[1], Cmd::Stitch, object, Stage::Travel);
     }
     f = q;
@@ -201,7 +202,9 @@ std::pair<Pt, Pt> block_ends(const Block& block, std::optional<Pt> arrival) {
   const auto& pts = block.points;
   Pt start = pts.front(), end = pts.back();
   if (!arrival) return {start, end};
-  if (block.closed && pts.size() > 2) {
+  if (block.closed) {
+    // A closed block is only ever rotated, never reversed (as in orient).
+    if (pts.size() <= 2) return {start, end};
     const bool closed = explicitly_closed(pts);
     const std::size_t distinct = closed ? pts.size() - 1 : pts.size();
     const std::size_t g = nearest_distinct(pts, distinct, *arrival);
@@ -249,7 +252,7 @@ bool covered(const geom::RingSet& rings, Pt a, Pt b) {
   const double mf = piece_count(a.dist(b) / 0.8);
   const auto m = static_cast<std::int64_t>(mf);
   for (std::int64_t i = 0; i <= m; ++i) {
-    if (!geom::point_in_rings(rings, a + (b - a) * (static_cast<double>(i) / mf))) return false;
+    if (!geom::point_in_rings(rings, a + (b - a) * static_cast<double>(i) / mf)) return false;
   }
   return true;
 }
@@ -359,7 +362,7 @@ Pattern assemble(const design::Design& design, const design::params::Sewing& sew
         const double nf = piece_count(P.dist(c) * 0.5);
         const auto n = static_cast<std::int64_t>(nf);
         for (std::int64_t i = 1; i <= n; ++i) {
-          const auto t = units_of(c + (P - c) * (static_cast<double>(i) / nf));
+          const auto t = units_of(c + (P - c) * static_cast<double>(i) / nf);
           a.push(t[0], t[1], Cmd::Stitch, idx, Stage::Travel);
         }
       };

@@ -146,7 +146,7 @@ std::vector<Pt> limit(const std::vector<Pt>& points, double min, double max) {
     double d = q.dist(a);
     const double kf = piece_count(d / M);
     auto k = static_cast<std::size_t>(kf);
-    for (std::size_t j = 1; j < k; ++j) out.push_back(a + (q - a) * (static_cast<double>(j) / kf));
+    for (std::size_t j = 1; j < k; ++j) out.push_back(a + (q - a) * static_cast<double>(j) / kf);
     out.push_back(q);
   };
   for (std::size_t i = 1; i < points.size(); ++i) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "stitch/fixture.hpp"
@@ -411,6 +413,31 @@ TEST(Assemble, MovesInsideAnObject) {
   }
 }
 
+// Each piece of a split move lies at round(delta * i / n), halves away from zero.
+TEST(Push, SplitPiecesRoundExactly) {
+  auto exact = [](std::int64_t v, std::int64_t i, std::int64_t n) {
+    const std::int64_t a = v < 0 ? -v : v;
+    const auto r = static_cast<std::int32_t>((2 * a * i + n) / (2 * n));
+    return v < 0 ? -r : r;
+  };
+  for (const double split : {10.0, 50.0, 120.0, 121.0}) {
+    for (std::int32_t x = -3000; x <= 3000; ++x) {
+      stitch::plan::Asm a;
+      a.split = split;
+      a.cur = {7, -3};
+      const std::int32_t y = x / 3;
+      a.push(7 + x, -3 + y, Cmd::Jump, 0, Stage::Travel);
+      const auto n = static_cast<std::int64_t>(std::max(std::ceil(std::hypot(x, y) / split), 1.0));
+      ASSERT_EQ(a.stitches.size(), static_cast<std::size_t>(n)) << split << " " << x;
+      for (std::int64_t i = 1; i <= n; ++i) {
+        const Stitch want{7 + exact(x, i, n), -3 + exact(y, i, n), Cmd::Jump};
+        ASSERT_EQ(a.stitches[static_cast<std::size_t>(i - 1)], want) << split << " " << x << " piece " << i;
+      }
+      EXPECT_EQ(a.cur, (std::array<std::int32_t, 2>{7 + x, -3 + y}));
+    }
+  }
+}
+
 TEST(Rotate, RingStartsAtNearestPoint) {
   std::vector<geom::Pt> closed = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
   stitch::plan::rotate_to(closed, {11, 11});
@@ -434,7 +461,16 @@ TEST(Orient, BlockEndsMatchTheOrientedBlock) {
   line.reversible = true;
   stitch::Block fixed;
   fixed.points = {{40, 0}, {50, 0}};
-  for (const auto& b : {ring, line, fixed}) {
+  // A closed path of two points: marked closed and reversible, but only ever rotated.
+  stitch::Block pair;
+  pair.points = {{0, 0}, {30, 0}};
+  pair.closed = true;
+  pair.reversible = true;
+  // A ring that is also reversible and already starts at its nearest point.
+  stitch::Block both = ring;
+  both.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  both.reversible = true;
+  for (const auto& b : {ring, line, fixed, pair, both}) {
     for (const geom::Pt at : {geom::Pt{11, 11}, geom::Pt{31, 0}, geom::Pt{-1, -1}}) {
       const auto o = stitch::plan::orient({b}, at, std::nullopt);
       const auto [s, e] = stitch::plan::block_ends(b, at);
