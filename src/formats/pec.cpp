@@ -69,7 +69,10 @@ Bytes stitch_data(const stitch::Pattern& plan) {
   };
   for (const stitch::Stitch& s : plan.stitches) {
     if (s.cmd == stitch::Cmd::End) break;
-    if (s.cmd == stitch::Cmd::Trim) continue;  // the following jump carries the cut
+    if (s.cmd == stitch::Cmd::Trim) {
+      m = 0xA0;  // the following jump carries the cut, also after a leading trim
+      continue;
+    }
     const std::int64_t dx = s.x - wx, dy = s.y - wy;
     if (s.cmd == stitch::Cmd::Stitch) {
       split_move(dx, dy, MAX_LONG, [&](Step st) {
