@@ -56,3 +56,30 @@ void BM_OffsetRing10k(benchmark::State& state) {
 BENCHMARK(BM_OffsetRing10k)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Fill rows and a wavy 2,000-point line clipped by a wavy 10,000-point ring.
+void BM_ClipLinesByRing10k(benchmark::State& state) {
+  geom::Ring ring;
+  for (int i = 0; i < 10000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 10000;
+    const double r = 50 + 3 * std::sin(a * 40);
+    ring.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  geom::Polyline wavy;
+  for (int i = 0; i < 2000; ++i) wavy.push_back({-60 + i * 0.06, 5 * std::sin(i * 0.05)});
+  const bool rows = state.range(0) == 0;
+  for (auto _ : state) {
+    if (rows) {
+      for (int k = 0; k < 10; ++k)
+        benchmark::DoNotOptimize(
+            polyops::clip_polyline({{-60, k * 8.0 - 40}, {60, k * 8.0 - 40}}, {ring}));
+    } else {
+      benchmark::DoNotOptimize(polyops::clip_polyline(wavy, {ring}));
+    }
+  }
+}
+BENCHMARK(BM_ClipLinesByRing10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <limits>
 
 namespace polyops {
@@ -182,19 +183,95 @@ double line_dist(double px, double py, const Seg& s) {
   return std::fabs((px - s.ax) * dy - (py - s.ay) * dx) / std::hypot(dx, dy);
 }
 
+// The contour edges bucketed in a uniform grid, so that a segment is compared
+// only with the edges near it.
+class EdgeGrid {
+ public:
+  explicit EdgeGrid(const CL::Paths& contours) {
+    std::size_t total = 0;
+    for (const CL::Path& c : contours) total += c.size();
+    edges_.reserve(total);
+    for (const CL::Path& c : contours)
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const CL::IntPoint& p = c[i];
+        const CL::IntPoint& q = c[(i + 1) % c.size()];
+        if (p == q) continue;
+        edges_.push_back({static_cast<double>(p.X), static_cast<double>(p.Y),
+                          static_cast<double>(q.X), static_cast<double>(q.Y)});
+      }
+    if (edges_.empty()) return;
+    geom::BBox box;
+    for (const Seg& e : edges_) {
+      box.extend(geom::Pt{e.ax, e.ay});
+      box.extend(geom::Pt{e.bx, e.by});
+    }
+    x0_ = box.min_x;
+    y0_ = box.min_y;
+    const double w = box.max_x - box.min_x;
+    const double h = box.max_y - box.min_y;
+    const double n = static_cast<double>(edges_.size());
+    cell_ = std::max({2.0 * std::sqrt(std::max(w, 1.0) * std::max(h, 1.0) / n), w / 1000.0,
+                      h / 1000.0, 1.0});
+    nx_ = static_cast<std::size_t>(w / cell_) + 1;
+    ny_ = static_cast<std::size_t>(h / cell_) + 1;
+    // Cell lists stored one after another: start_[c] .. start_[c + 1] in items_.
+    start_.assign(nx_ * ny_ + 1, 0);
+    for (const Seg& e : edges_) visit_cells(e, [&](std::size_t c) { ++start_[c + 1]; });
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    items_.resize(start_.back());
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < edges_.size(); ++i)
+      visit_cells(edges_[i], [&](std::size_t c) { items_[fill[c]++] = static_cast<std::uint32_t>(i); });
+    stamp_.assign(edges_.size(), 0);
+  }
+
+  // Calls f once for every edge whose cells meet the segment's box.
+  template <class F>
+  void near(const Seg& s, F&& f) {
+    if (edges_.empty()) return;
+    ++tick_;
+    visit_cells(s, [&](std::size_t c) {
+      for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+        const std::uint32_t i = items_[k];
+        if (stamp_[i] == tick_) continue;
+        stamp_[i] = tick_;
+        f(edges_[i]);
+      }
+    });
+  }
+
+ private:
+  std::size_t index(double v, double origin, std::size_t count) const {
+    const double k = std::floor((v - origin) / cell_);
+    if (!(k > 0)) return 0;
+    return std::min(static_cast<std::size_t>(std::min(k, 1e9)), count - 1);
+  }
+
+  template <class F>
+  void visit_cells(const Seg& s, F&& f) {
+    const std::size_t ix0 = index(std::fmin(s.ax, s.bx) - kEdgeTol, x0_, nx_);
+    const std::size_t ix1 = index(std::fmax(s.ax, s.bx) + kEdgeTol, x0_, nx_);
+    const std::size_t iy0 = index(std::fmin(s.ay, s.by) - kEdgeTol, y0_, ny_);
+    const std::size_t iy1 = index(std::fmax(s.ay, s.by) + kEdgeTol, y0_, ny_);
+    for (std::size_t iy = iy0; iy <= iy1; ++iy)
+      for (std::size_t ix = ix0; ix <= ix1; ++ix) f(iy * nx_ + ix);
+  }
+
+  std::vector<Seg> edges_;
+  double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
+  std::size_t nx_ = 1, ny_ = 1;
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> items_;
+  std::vector<std::size_t> stamp_;
+  std::size_t tick_ = 0;
+};
+
 // Splits each open path where it runs along contour edges. A stretch lying on
 // an odd number of edges has the inside on one side only and is cut out; on an
 // even number (an edge shared by two rings) the inside is on both sides.
 CL::Paths drop_edge_runs(const CL::Paths& open, const CL::Paths& clip) {
-  std::vector<Seg> edges;
-  for (const CL::Path& c : clip)
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      const CL::IntPoint& p = c[i];
-      const CL::IntPoint& q = c[(i + 1) % c.size()];
-      if (p == q) continue;
-      edges.push_back({static_cast<double>(p.X), static_cast<double>(p.Y),
-                       static_cast<double>(q.X), static_cast<double>(q.Y)});
-    }
+  if (open.empty()) return {};
+  EdgeGrid grid(clip);
 
   struct Range {
     double t0, t1;
@@ -221,26 +298,26 @@ CL::Paths drop_edge_runs(const CL::Paths& open, const CL::Paths& clip) {
 
       along.clear();
       cuts.assign({0.0, 1.0});
-      for (const Seg& e : edges) {
+      grid.near(s, [&](const Seg& e) {
         if (std::fmax(e.ax, e.bx) < std::fmin(s.ax, s.bx) - kEdgeTol ||
             std::fmin(e.ax, e.bx) > std::fmax(s.ax, s.bx) + kEdgeTol ||
             std::fmax(e.ay, e.by) < std::fmin(s.ay, s.by) - kEdgeTol ||
             std::fmin(e.ay, e.by) > std::fmax(s.ay, s.by) + kEdgeTol)
-          continue;
+          return;
         const bool collinear =
             (line_dist(s.ax, s.ay, e) <= kEdgeTol && line_dist(s.bx, s.by, e) <= kEdgeTol) ||
             (line_dist(e.ax, e.ay, s) <= kEdgeTol && line_dist(e.bx, e.by, s) <= kEdgeTol);
-        if (!collinear) continue;
+        if (!collinear) return;
         double t0 = ((e.ax - s.ax) * dx + (e.ay - s.ay) * dy) / len2;
         double t1 = ((e.bx - s.ax) * dx + (e.by - s.ay) * dy) / len2;
         if (t0 > t1) std::swap(t0, t1);
         t0 = std::max(t0, 0.0);
         t1 = std::min(t1, 1.0);
-        if ((t1 - t0) * len <= kMinEdgeRun) continue;
+        if ((t1 - t0) * len <= kMinEdgeRun) return;
         along.push_back({t0, t1});
         cuts.push_back(t0);
         cuts.push_back(t1);
-      }
+      });
 
       const auto at = [&](double t) {
         if (t <= 0.0) return a;
@@ -316,22 +393,23 @@ std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
   const CL::Path line = to_path(path);
   const CL::Paths clip = to_paths(contours);
   if (line.size() < 2 || clip.empty()) return {};
+  CL::Paths open;
   try {
     CL::Clipper c;
     c.AddPath(line, CL::ptSubject, false);
     c.AddPaths(clip, CL::ptClip, true);
     CL::PolyTree tree;
     if (!c.Execute(CL::ctIntersection, tree, CL::pftEvenOdd, CL::pftEvenOdd)) return {};
-    CL::Paths open;
     CL::OpenPathsFromPolyTree(tree, open);
-    open = drop_edge_runs(open, clip);
-    std::vector<std::vector<geom::Pt>> out;
-    out.reserve(open.size());
-    for (const CL::Path& p : open) out.push_back(from_path(p));
-    return out;
   } catch (const CL::clipperException&) {
     return {};
   }
+  // After the library's working memory is released.
+  open = drop_edge_runs(open, clip);
+  std::vector<std::vector<geom::Pt>> out;
+  out.reserve(open.size());
+  for (const CL::Path& p : open) out.push_back(from_path(p));
+  return out;
 }
 
 std::vector<Shape> shapes(const geom::RingSet& rings) {
