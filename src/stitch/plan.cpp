@@ -238,6 +238,11 @@ std::vector<Block> orient(const std::vector<Block>& blocks, std::optional<Pt> ar
   if (out.size() == 1 && exit) {
     Block& b = out.front();
     if (b.closed) {
+      // The rotation toward the exit replaces the one toward the arrival, so it
+      // starts from the block as generated (ties go to the lowest original index).
+      for (const Block& src : blocks) {
+        if (!src.points.empty()) b.points = src.points;
+      }
       rotate_to(b.points, *exit);
     } else if (b.reversible && b.points.size() >= 2 &&
                b.points.front().dist(*exit) < b.points.back().dist(*exit)) {

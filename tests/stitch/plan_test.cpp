@@ -482,6 +482,32 @@ TEST(Orient, BlockEndsMatchTheOrientedBlock) {
   EXPECT_TRUE(stitch::plan::orient({stitch::Block{}}, std::nullopt, std::nullopt).empty());
 }
 
+TEST(Orient, ExitRotationReplacesTheArrivalRotation) {
+  stitch::Block ring;
+  ring.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  ring.closed = true;
+  struct Case {
+    std::optional<geom::Pt> arrival;
+    std::optional<geom::Pt> exit;
+    geom::Pt start;
+  };
+  const Case cases[] = {
+      {geom::Pt{11, 11}, std::nullopt, {10, 10}},
+      {std::nullopt, geom::Pt{-1, 11}, {0, 10}},
+      {geom::Pt{11, 11}, geom::Pt{-1, 11}, {0, 10}},
+      // (0, 0) and (10, 0) are equally near the exit: the earlier point of the
+      // ring as generated wins, whatever the arrival did.
+      {geom::Pt{11, -1}, geom::Pt{5, -1}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto o = stitch::plan::orient({stitch::Block{}, ring}, c.arrival, c.exit);
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].points.front(), c.start);
+    EXPECT_EQ(o[0].points.back(), c.start);
+    EXPECT_EQ(o[0].points.size(), 5u);
+  }
+}
+
 TEST(Covered, SegmentInsideRings) {
   const geom::RingSet sq = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
   EXPECT_TRUE(stitch::plan::covered(sq, {1, 1}, {9, 9}));
