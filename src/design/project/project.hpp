@@ -38,7 +38,7 @@ std::expected<Loaded, std::string> load_text(std::string_view text);
 std::expected<void, std::string> save(const Design& design, const std::filesystem::path& path);
 
 // Writes bytes to `path` with the extension vlm-tmp, flushes them to disk and
-// renames that file over `path`; the temporary file is removed on failure.
+// renames that file over `path`; the temporary file is left after a failure.
 // The error is the system's I/O error text.
 std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
@@ -57,20 +57,21 @@ void repair(Design& design);
 
 // ---- Data folder and recovery copies ----
 
-// VELMORA_DATA_DIR when set; otherwise Velmora in $XDG_DATA_HOME or in
-// ~/.local/share (./.local/share without HOME). The first call of a run that
-// gets here moves a former Orvanta folder there once.
+// VELMORA_DATA_DIR when set; otherwise Velmora in "Library/Application
+// Support" of $HOME (of the current directory without HOME). The first call
+// of a run that gets here moves a former Orvanta folder there once.
 std::filesystem::path data_dir();
 
 // Creates a folder and its missing parents, readable by the user alone;
 // for the folders kept in the data folder. The error is the system's text.
 std::expected<void, std::string> create_private_dirs(const std::filesystem::path& dir);
 
-// Data folder / Recovery / <key>.vlm.
-std::filesystem::path recovery_file(std::string_view key);
+// Data folder / Recovery / <key>.vlm. Copies live only inside Recovery: a
+// key that is empty, holds a path separator or a NUL, or is a dot segment is
+// refused, so deleting the answer can never reach outside that folder.
+std::expected<std::filesystem::path, std::string> recovery_file(std::string_view key);
 
-// Writes a compact recovery copy for the key. Keys holding a path separator
-// or naming a dot segment are refused.
+// Writes a compact recovery copy for the key (refused as by recovery_file).
 std::expected<void, std::string> write_recovery(std::string_view key, const Design& design,
                                                 const std::optional<std::filesystem::path>& source);
 

@@ -35,10 +35,7 @@ std::once_flag g_moved;  // the former folder is moved at most once per run
 std::filesystem::path data_dir() {
   if (auto v = env_text("VELMORA_DATA_DIR")) return *v;
   const std::string home = env_text("HOME").value_or(".");
-  std::filesystem::path base = std::filesystem::path(home) / ".local" / "share";
-  // XDG: only an absolute XDG_DATA_HOME counts.
-  if (auto x = env_text("XDG_DATA_HOME"); x && !x->empty() && x->front() == '/') base = *x;
-
+  const std::filesystem::path base = std::filesystem::path(home) / "Library/Application Support";
   std::filesystem::path dir = base / "Velmora";
   std::call_once(g_moved, [&] {
     struct stat st {};
@@ -61,20 +58,21 @@ std::expected<void, std::string> create_private_dirs(const std::filesystem::path
   return {};
 }
 
-std::filesystem::path recovery_file(std::string_view key) {
+std::expected<std::filesystem::path, std::string> recovery_file(std::string_view key) {
+  if (!plain_key(key)) return std::unexpected("the recovery key \"" + std::string(key) + "\" is not a plain file name");
   return data_dir() / "Recovery" / (std::string(key) + ".vlm");
 }
 
 std::expected<void, std::string> write_recovery(std::string_view key, const Design& design,
                                                 const std::optional<std::filesystem::path>& source) {
-  if (!plain_key(key)) return std::unexpected("the recovery key \"" + std::string(key) + "\" is not a plain file name");
-  const std::filesystem::path dir = data_dir() / "Recovery";
-  if (auto made = create_private_dirs(dir); !made) return made;
+  auto file = recovery_file(key);
+  if (!file) return std::unexpected(file.error());
+  if (auto made = create_private_dirs(file->parent_path()); !made) return made;
   std::optional<std::string> src;
   if (source) src = utf8::lossy(source->native());
   auto text = document_text(design, src, false);
   if (!text) return std::unexpected(text.error());
-  return write_atomic(dir / (std::string(key) + ".vlm"), *text);
+  return write_atomic(*file, *text);
 }
 
 std::vector<Recovered> read_recoveries() {

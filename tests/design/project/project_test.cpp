@@ -85,13 +85,15 @@ TEST(ProjectSave, FullDesignSurvivesSaveAndLoad) {
   EXPECT_EQ(back->design, d);
 }
 
-TEST(ProjectSave, FailureIsReportedAndLeavesNoTemporaryFile) {
+TEST(ProjectSave, FailedRenameIsReportedAndKeepsTheWrittenText) {
   TempDir tmp;
   std::filesystem::create_directory(tmp.path / "taken.vlm");
   auto r = dp::save(Design{}, tmp.path / "taken.vlm");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Is a directory");
-  EXPECT_TRUE(leftover_tmp(tmp.path).empty());
+  // The temporary sibling is not removed: it holds the document that could not take its place.
+  EXPECT_EQ(leftover_tmp(tmp.path), tmp.path / "taken.vlm-tmp");
+  EXPECT_EQ(slurp(tmp.path / "taken.vlm-tmp"), *dp::document_text(Design{}, std::nullopt, true));
 
   auto missing = dp::save(Design{}, tmp.path / "no" / "such.vlm");
   ASSERT_FALSE(missing.has_value());

@@ -46,19 +46,20 @@ mode_t mode_of(const fs::path& p) {
 
 TEST(DataFolder, EnvironmentVariableIsTakenUnchanged) {
   TempDir tmp;
-  fs::create_directories(tmp.path / ".local/share/Orvanta");
+  fs::create_directories(tmp.path / "Library/Application Support/Orvanta");
   ScopedEnv env;
   env.set("HOME", tmp.path.string());
   env.set("VELMORA_DATA_DIR", (tmp.path / "nowhere").string());
   EXPECT_EQ(dp::data_dir(), tmp.path / "nowhere");
   EXPECT_FALSE(fs::exists(tmp.path / "nowhere"));
-  EXPECT_TRUE(fs::exists(tmp.path / ".local/share/Orvanta"));
+  EXPECT_TRUE(fs::exists(tmp.path / "Library/Application Support/Orvanta"));
   env.set("VELMORA_DATA_DIR", "relative/dir");
   EXPECT_EQ(dp::data_dir(), fs::path("relative/dir"));
-  EXPECT_EQ(dp::recovery_file("tab-3"), fs::path("relative/dir/Recovery/tab-3.vlm"));
+  EXPECT_EQ(dp::recovery_file("tab-3").value(), fs::path("relative/dir/Recovery/tab-3.vlm"));
+  EXPECT_FALSE(fs::exists(tmp.path / "Library/Application Support/Velmora"));
 }
 
-TEST(DataFolder, UnderTheUserDataFolder) {
+TEST(DataFolder, UnderApplicationSupportOfTheHomeFolder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Run in a fresh process: the move of the former folder is tried once per run.
   EXPECT_EXIT(
@@ -66,14 +67,14 @@ TEST(DataFolder, UnderTheUserDataFolder) {
         TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
-        env.set("XDG_DATA_HOME", std::nullopt);
         env.set("HOME", std::nullopt);
-        if (dp::data_dir() != fs::path("./.local/share/Velmora")) std::_Exit(1);
-        env.set("XDG_DATA_HOME", "not/absolute");
+        if (dp::data_dir() != fs::path("./Library/Application Support/Velmora")) std::_Exit(1);
         env.set("HOME", tmp.path.string());
-        if (dp::data_dir() != tmp.path / ".local/share/Velmora") std::_Exit(2);
+        if (dp::data_dir() != tmp.path / "Library/Application Support/Velmora") std::_Exit(2);
+        // Another platform's data-folder variable plays no part.
         env.set("XDG_DATA_HOME", (tmp.path / "xdg").string());
-        if (dp::data_dir() != tmp.path / "xdg/Velmora") std::_Exit(3);
+        if (dp::data_dir() != tmp.path / "Library/Application Support/Velmora") std::_Exit(3);
+        if (fs::exists(tmp.path / "Library")) std::_Exit(4);  // nothing is created
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -86,11 +87,10 @@ TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
         TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
-        env.set("XDG_DATA_HOME", std::nullopt);
         env.set("HOME", tmp.path.string());
-        const fs::path base = tmp.path / ".local/share";
+        const fs::path base = tmp.path / "Library/Application Support";
         fs::create_directories(base / "Orvanta/Recovery");
-        tmp.write(".local/share/Orvanta/library.json", "{}");
+        tmp.write("Library/Application Support/Orvanta/library.json", "{}");
         if (dp::data_dir() != base / "Velmora") std::_Exit(1);
         if (fs::exists(base / "Orvanta") || !fs::exists(base / "Velmora/library.json")) std::_Exit(2);
         // A second call does not try again, even when the new folder is gone.
@@ -110,11 +110,12 @@ TEST(DataFolder, NothingIsMovedWhenBothFoldersExist) {
         TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
-        env.set("XDG_DATA_HOME", (tmp.path / "data").string());
-        fs::create_directories(tmp.path / "data/Orvanta");
-        fs::create_directories(tmp.path / "data/Velmora");
+        env.set("HOME", tmp.path.string());
+        const fs::path base = tmp.path / "Library/Application Support";
+        fs::create_directories(base / "Orvanta");
+        fs::create_directories(base / "Velmora");
         dp::data_dir();
-        std::_Exit(fs::exists(tmp.path / "data/Orvanta") ? 0 : 1);
+        std::_Exit(fs::exists(base / "Orvanta") ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -123,12 +124,12 @@ TEST(Recovery, CopiesAreCompactAndCarryTheSource) {
   TempDir tmp;
   ScopedEnv env;
   env.set("VELMORA_DATA_DIR", (tmp.path / "data").string());
-  EXPECT_EQ(dp::recovery_file("tab-3"), tmp.path / "data/Recovery/tab-3.vlm");
+  EXPECT_EQ(dp::recovery_file("tab-3").value(), tmp.path / "data/Recovery/tab-3.vlm");
 
   design::Design d;
   d.name = "Unsaved";
   ASSERT_TRUE(dp::write_recovery("tab-1", d, std::nullopt).has_value());
-  const std::string plain = slurp(dp::recovery_file("tab-1"));
+  const std::string plain = slurp(dp::recovery_file("tab-1").value());
   EXPECT_TRUE(plain.starts_with(R"({"format":"orvanta","version":3,"app":"0.2.0","design":{"name":"Unsaved","objects":[],)")) << plain;
   EXPECT_EQ(plain.find('\n'), std::string::npos);
   EXPECT_EQ(plain.find("\"source\""), std::string::npos);
@@ -136,7 +137,7 @@ TEST(Recovery, CopiesAreCompactAndCarryTheSource) {
   EXPECT_EQ(mode_of(tmp.path / "data/Recovery"), 0700u);
 
   ASSERT_TRUE(dp::write_recovery("tab-2", d, fs::path("/docs/fl\xffower.vlm")).has_value());
-  const std::string with_source = slurp(dp::recovery_file("tab-2"));
+  const std::string with_source = slurp(dp::recovery_file("tab-2").value());
   EXPECT_TRUE(with_source.starts_with(R"({"format":"orvanta","version":3,"app":"0.2.0","source":"/docs/fl)"
                                       "\xEF\xBF\xBD"
                                       R"(ower.vlm","design":{)"))
@@ -144,7 +145,7 @@ TEST(Recovery, CopiesAreCompactAndCarryTheSource) {
 
   auto listed = dp::read_recoveries();
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0].path, dp::recovery_file("tab-1"));
+  EXPECT_EQ(listed[0].path, dp::recovery_file("tab-1").value());
   EXPECT_FALSE(listed[0].loaded.source.has_value());
   EXPECT_EQ(listed[1].loaded.source, "/docs/fl\xEF\xBF\xBDower.vlm");
   EXPECT_EQ(listed[1].loaded.design.name, "Unsaved");
@@ -157,13 +158,22 @@ TEST(Recovery, KeysThatLeaveTheFolderAreRefused) {
   TempDir tmp;
   ScopedEnv env;
   env.set("VELMORA_DATA_DIR", (tmp.path / "data").string());
-  for (const char* key : {"../escape", "a/b", "a\\b", "..", ".", ""}) {
+  const std::string nul("a\0b", 3);
+  for (const std::string& key : std::vector<std::string>{"../escape", "a/b", "a\\b", "..", ".", "", "/abs", "x/../../up", nul}) {
+    const std::string msg = "the recovery key \"" + key + "\" is not a plain file name";
+    // Every path operation refuses the key, so no caller can act outside Recovery.
+    auto path = dp::recovery_file(key);
+    ASSERT_FALSE(path.has_value()) << key << " -> " << path->string();
+    EXPECT_EQ(path.error(), msg);
     auto r = dp::write_recovery(key, design::Design{}, std::nullopt);
     ASSERT_FALSE(r.has_value()) << key;
-    EXPECT_EQ(r.error(), "the recovery key \"" + std::string(key) + "\" is not a plain file name");
+    EXPECT_EQ(r.error(), msg);
   }
   EXPECT_FALSE(fs::exists(tmp.path / "data"));
   EXPECT_FALSE(fs::exists(tmp.path / "escape.vlm"));
+  // Names that merely contain dots stay inside the folder.
+  for (const std::string key : {"..a", "a..", "tab.3"})
+    EXPECT_EQ(dp::recovery_file(key).value(), tmp.path / "data/Recovery" / (key + ".vlm"));
 }
 
 TEST(Recovery, ListingSkipsOtherFilesAndBrokenCopies) {
@@ -176,7 +186,7 @@ TEST(Recovery, ListingSkipsOtherFilesAndBrokenCopies) {
   design::Design d;
   ASSERT_TRUE(dp::write_recovery("b", d, std::nullopt).has_value());
   ASSERT_TRUE(dp::write_recovery("a", d, std::nullopt).has_value());
-  const std::string valid = slurp(dp::recovery_file("a"));
+  const std::string valid = slurp(dp::recovery_file("a").value());
   tmp.write("data/Recovery/c.VLM", valid);
   tmp.write("data/Recovery/.vlm", valid);
   tmp.write("data/Recovery/notes.txt", valid);
