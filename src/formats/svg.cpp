@@ -14,11 +14,12 @@ namespace {
 
 constexpr std::string_view SVG_NS = "http://www.w3.org/2000/svg";
 
-// Shortest decimal text that reads back to the same double (100, 126.5).
+// Shortest decimal text that reads back to the same double (100, 126.5),
+// never in exponent form (100000, not 1e+05).
 std::string shortest(double v) {
   if (v == 0.0) return "0";
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   return std::string(buf, r.ptr);
 }
 

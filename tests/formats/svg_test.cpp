@@ -58,6 +58,14 @@ TEST(SvgDrawing, EmptyPlanIsFourMillimetresSquare) {
             "</svg>\n");
 }
 
+TEST(SvgDrawing, HugeDrawingSizeIsPlainDecimal) {
+  // A plan read from a file may span 100 m: 1,000,000 units with the margin.
+  const std::string s = drawing(plan_of({{0, 0, Cmd::Jump}, {999960, 0, Cmd::Stitch}, {999960, 0, Cmd::End}}));
+  EXPECT_TRUE(s.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-20 -20 1000000 40\" "
+                            "width=\"100000mm\" height=\"4mm\">\n"))
+      << s;
+}
+
 TEST(SvgDrawing, BlocksWithoutColourEntryAreBlack) {
   const auto p = plan_of({{0, 0, Cmd::Stitch}, {5, 0, Cmd::Stitch}, {5, 0, Cmd::ColorChange}, {0, 5, Cmd::Stitch},
                           {5, 5, Cmd::Stitch}, {5, 5, Cmd::Stop}, {9, 9, Cmd::Stitch}, {9, 0, Cmd::Stitch},
@@ -78,6 +86,9 @@ TEST(SvgCut, HoopFieldAndNumbers) {
       {100, 100, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" viewBox=\"-50 -50 100 100\">"},
       {126.5, 110,
        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"126.5mm\" height=\"110mm\" viewBox=\"-63.25 -55 126.5 110\">"},
+      // Plain decimals even where an exponent form would be shorter.
+      {200000, 0.25,
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200000mm\" height=\"0.25mm\" viewBox=\"-100000 -0.125 200000 0.25\">"},
   };
   for (const Case& c : cases) {
     design::Design d;
