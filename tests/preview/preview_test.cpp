@@ -73,6 +73,20 @@ TEST(Preview, StitchAfterJumpStartsAtTheJump) {
   EXPECT_GT(mid[0], mid[2] + 40);
 }
 
+TEST(Preview, ThreadIsADarkStrokeWithALightTwistAboveIt) {
+  // At 20 px/mm: W = 7.6, the highlight 3.42 wide and 0.912 px up and left. The
+  // stitch runs along y = 60 px from x = 60 to 460.
+  const auto img = preview::render(plan_of({{0, 0, Cmd::Stitch}, {200, 0, Cmd::Stitch}, {200, 0, Cmd::End}},
+                                           {{{200, 100, 0}, "Orange"}}),
+                                   BG, 20.0f);
+  // Row 62 lies under the dark stroke only: 0.62 of the thread colour.
+  EXPECT_EQ(px(img, 260, 62), (std::array<std::uint8_t, 4>{124, 62, 0, 255}));
+  // Row 59 lies under the centre of the highlight: 35 % of the way to white.
+  EXPECT_EQ(px(img, 260, 59), (std::array<std::uint8_t, 4>{219, 154, 89, 255}));
+  // Beyond the dark stroke's soft edge the background is untouched.
+  EXPECT_EQ(px(img, 260, 66), (std::array<std::uint8_t, 4>{236, 232, 224, 255}));
+}
+
 TEST(Preview, BlocksWithoutColourAreBlack) {
   const auto img = preview::render(plan_of({{0, 0, Cmd::Stitch},
                                             {100, 0, Cmd::Stitch},
