@@ -142,6 +142,7 @@ std::expected<std::vector<std::uint64_t>, std::string> to_outlines(design::Desig
   if (!oi) return std::unexpected(kNothingSelected);
   const auto* area = d.objects[*oi].shape.get_if<design::Area>();
   if (!area) return std::unexpected("Only fills turn into outlines.");
+  if (area->rings.empty()) return std::unexpected("This fill has no outline to convert.");
 
   const design::EmbObject fill = d.objects[*oi];
   const auto& rings = fill.shape.get_if<design::Area>()->rings;

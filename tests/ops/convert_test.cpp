@@ -232,12 +232,7 @@ TEST(ToOutlines, Refusals) {
   };
   expect_refused(conv(999), d, "Nothing selected.");
   expect_refused(conv(line), d, "Only fills turn into outlines.");
-  // A fill without rings is removed and gives no outlines.
-  const auto r = ops::to_outlines(d, empty, false);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_TRUE(r->empty());
-  EXPECT_EQ(d.find(empty), nullptr);
-  EXPECT_EQ(d.objects.size(), 1u);
+  expect_refused(conv(empty), d, "This fill has no outline to convert.");
 }
 
 TEST(ToArea, ClosedOutlinesAndColumnsBecomeFills) {
