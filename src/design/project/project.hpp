@@ -52,7 +52,7 @@ std::expected<std::string, std::string> document_text(const Design& design, cons
 // The repairs applied to every loaded design: default palette when empty,
 // next_id above every id, fresh ids for repeated ones, thread and blend
 // indices inside the palette, validated parameters, allowed styles, and every
-// stored number finite and in a usable range.
+// stored number finite, the hoop and backdrop sizes in a usable range.
 void repair(Design& design);
 
 // ---- Data folder and recovery copies ----

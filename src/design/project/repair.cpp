@@ -44,13 +44,15 @@ void fix_stitches(std::vector<ManualStitch>& pts) {
   for (auto& s : pts) fix_pt(s.p);
 }
 
+// Lettering values are kept as stored (layout copes with any finite value);
+// only numbers that could not be saved are replaced.
 void fix_lettering(Lettering& l) {
   fix_pt(l.origin);
-  clamp(l.height, 2.0, 300.0, 12.0);
+  finite_or(l.height, 12.0);
   finite_or(l.letter_spacing, 0.0);
-  clamp(l.line_spacing, 0.5, 4.0, 1.5);
+  finite_or(l.line_spacing, 1.5);
   finite_or(l.rotation, 0.0);
-  if (auto* arc = std::get_if<BaselineArc>(&l.baseline)) clamp(arc->radius, 5.0, 1000.0, 100.0);
+  if (auto* arc = std::get_if<BaselineArc>(&l.baseline)) finite_or(arc->radius, 100.0);
   for (auto& g : l.glyphs) {
     finite_or(g.dx, 0.0);
     finite_or(g.dy, 0.0);
@@ -133,9 +135,10 @@ void repair(Design& d) {
     else
       d.backdrop->opacity = std::clamp(d.backdrop->opacity, 0.0f, 1.0f);
   }
-  clamp(d.sewing.trim_len, 0.5, 30.0, 3.0);
-  clamp(d.sewing.max_move, 2.0, 12.1, 12.0);
-  clamp(d.sewing.sew_gap, 0.0, 5.0, 2.0);
+  // The stitch planner bounds the sewing settings itself; keep what was stored.
+  finite_or(d.sewing.trim_len, 3.0);
+  finite_or(d.sewing.max_move, 12.0);
+  finite_or(d.sewing.sew_gap, 2.0);
 }
 
 }  // namespace design::project

@@ -309,12 +309,14 @@ TEST(ProjectRepair, StoredNumbersOutOfRangeOnLoad) {
   EXPECT_EQ(d.hoop.height, 1000.0);
   EXPECT_EQ(d.backdrop->width_mm, 600.0);
   EXPECT_EQ(d.backdrop->opacity, 1.0f);
-  EXPECT_EQ(d.sewing.trim_len, 30.0);
-  EXPECT_EQ(d.sewing.max_move, 2.0);
-  EXPECT_EQ(d.sewing.sew_gap, 5.0);
+  // Sewing settings and lettering are loaded as stored: the planner and the
+  // layout handle any finite value, and a reload must not change the stitches.
+  EXPECT_EQ(d.sewing.trim_len, 100.0);
+  EXPECT_EQ(d.sewing.max_move, -1.0);
+  EXPECT_EQ(d.sewing.sew_gap, 7.0);
   const auto& l = d.objects[0].shape.get_if<design::Text>()->lettering;
-  EXPECT_EQ(l.height, 2.0);
-  EXPECT_EQ(l.line_spacing, 4.0);
-  EXPECT_EQ(std::get<design::BaselineArc>(l.baseline).radius, 5.0);
+  EXPECT_EQ(l.height, 0.0);
+  EXPECT_EQ(l.line_spacing, 40.0);
+  EXPECT_EQ(std::get<design::BaselineArc>(l.baseline).radius, 0.0);
   EXPECT_EQ(l.glyphs[0].scale, 1.0);
 }
