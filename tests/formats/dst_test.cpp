@@ -240,6 +240,23 @@ TEST(Dsb, JumpRecordFlags) {
   EXPECT_EQ(back->stitches[0], (stitch::Stitch{-30, 10, Cmd::Jump}));
 }
 
+TEST(Dsb, ReadsRealFileQuirks) {
+  // Records after the end record, a header count that disagrees, a ragged tail.
+  const std::uint8_t dsb_records[] = {0xE9, 0, 0, 0x80, 0, 4, 0xF8, 0, 0, 0x80, 9, 9, 0x80};
+  formats::Bytes d(512 + sizeof dsb_records, ' ');
+  for (std::size_t i = 0; i < sizeof dsb_records; ++i) d[512 + i] = dsb_records[i];
+  for (std::size_t i = 0; i < 10; ++i) d[i] = static_cast<std::uint8_t>("ST:9999999"[i]);
+  auto p = formats::read(Format::Dsb, view(d));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->stitches, (std::vector<stitch::Stitch>{{4, 0, Cmd::Stitch}, {4, 0, Cmd::End}}));
+  d.resize(d.size() - 1);
+  d[512 + 6] = 0x80;  // no end record: the plan ends where the records end
+  p = formats::read(Format::Dsb, view(d));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->stitches, (std::vector<stitch::Stitch>{{4, 0, Cmd::Stitch}, {4, 0, Cmd::Stitch}, {13, -9, Cmd::Stitch},
+                                                      {13, -9, Cmd::End}}));
+}
+
 TEST(Dsb, FirstNeedleSelectOnlyStartsTheNeedle) {
   const auto b = with_header({0xEA, 0, 0, 0x80, 5, 5, 0xEB, 0, 0, 0xE7, 0, 0, 0xEC, 0, 0, 0x81, 1, 1, 0x85, 0, 0,
                               0x80, 9, 9});
