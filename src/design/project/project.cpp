@@ -160,8 +160,10 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  // The temporary file stays after a failure: it may hold the only copy of the new text.
-  if (err != 0) return std::unexpected(errno_text(err));
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(errno_text(err));
+  }
   // Make the rename itself durable; a failure here does not undo the save.
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";

@@ -57,8 +57,8 @@ void repair(Design& design);
 
 // ---- Data folder and recovery copies ----
 
-// VELMORA_DATA_DIR when set; otherwise Velmora in "Library/Application
-// Support" of $HOME (of the current directory without HOME). The first call
+// VELMORA_DATA_DIR when set; otherwise Velmora in $XDG_DATA_HOME (when
+// absolute) or ~/.local/share (./.local/share without HOME). The first call
 // of a run that gets here moves a former Orvanta folder there once.
 std::filesystem::path data_dir();
 

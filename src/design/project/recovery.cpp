@@ -35,7 +35,9 @@ std::once_flag g_moved;  // the former folder is moved at most once per run
 std::filesystem::path data_dir() {
   if (auto v = env_text("VELMORA_DATA_DIR")) return *v;
   const std::string home = env_text("HOME").value_or(".");
-  const std::filesystem::path base = std::filesystem::path(home) / "Library/Application Support";
+  // The per-user data folder: $XDG_DATA_HOME when it is absolute, else ~/.local/share.
+  std::filesystem::path base = std::filesystem::path(home) / ".local" / "share";
+  if (auto x = env_text("XDG_DATA_HOME"); x && !x->empty() && x->front() == '/') base = *x;
   std::filesystem::path dir = base / "Velmora";
   std::call_once(g_moved, [&] {
     struct stat st {};

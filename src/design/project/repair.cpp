@@ -44,15 +44,19 @@ void fix_stitches(std::vector<ManualStitch>& pts) {
   for (auto& s : pts) fix_pt(s.p);
 }
 
-// Lettering values are kept as stored (layout copes with any finite value);
-// only numbers that could not be saved are replaced.
+// A value that is not finite, or not positive where layout divides by it.
+void positive_or(double& v, double replacement) {
+  if (!std::isfinite(v) || v <= 0.0) v = replacement;
+}
+
+// Lettering values are kept as stored when layout can use them.
 void fix_lettering(Lettering& l) {
   fix_pt(l.origin);
-  finite_or(l.height, 12.0);
+  positive_or(l.height, 12.0);
   finite_or(l.letter_spacing, 0.0);
-  finite_or(l.line_spacing, 1.5);
+  positive_or(l.line_spacing, 1.5);
   finite_or(l.rotation, 0.0);
-  if (auto* arc = std::get_if<BaselineArc>(&l.baseline)) finite_or(arc->radius, 100.0);
+  if (auto* arc = std::get_if<BaselineArc>(&l.baseline)) positive_or(arc->radius, 100.0);
   for (auto& g : l.glyphs) {
     finite_or(g.dx, 0.0);
     finite_or(g.dy, 0.0);
@@ -135,10 +139,12 @@ void repair(Design& d) {
     else
       d.backdrop->opacity = std::clamp(d.backdrop->opacity, 0.0f, 1.0f);
   }
-  // The stitch planner bounds the sewing settings itself; keep what was stored.
+  // The stitch planner bounds the longest move itself; distances cannot be negative.
   finite_or(d.sewing.trim_len, 3.0);
   finite_or(d.sewing.max_move, 12.0);
   finite_or(d.sewing.sew_gap, 2.0);
+  d.sewing.trim_len = std::max(d.sewing.trim_len, 0.0);
+  d.sewing.sew_gap = std::max(d.sewing.sew_gap, 0.0);
 }
 
 }  // namespace design::project

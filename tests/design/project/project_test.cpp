@@ -85,15 +85,14 @@ TEST(ProjectSave, FullDesignSurvivesSaveAndLoad) {
   EXPECT_EQ(back->design, d);
 }
 
-TEST(ProjectSave, FailedRenameIsReportedAndKeepsTheWrittenText) {
+TEST(ProjectSave, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
   TempDir tmp;
   std::filesystem::create_directory(tmp.path / "taken.vlm");
   auto r = dp::save(Design{}, tmp.path / "taken.vlm");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Is a directory");
-  // The temporary sibling is not removed: it holds the document that could not take its place.
-  EXPECT_EQ(leftover_tmp(tmp.path), tmp.path / "taken.vlm-tmp");
-  EXPECT_EQ(slurp(tmp.path / "taken.vlm-tmp"), *dp::document_text(Design{}, std::nullopt, true));
+  EXPECT_TRUE(leftover_tmp(tmp.path).empty());
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path / "taken.vlm"));
 
   auto missing = dp::save(Design{}, tmp.path / "no" / "such.vlm");
   ASSERT_FALSE(missing.has_value());
@@ -297,7 +296,7 @@ TEST(ProjectRepair, StoredNumbersOutOfRangeOnLoad) {
   const std::string design = R"({"name": "d", "threads": [{"name": "t", "rgb": [1, 2, 3]}],
     "hoop": ["h", 5, 1e9], "next_id": 3,
     "backdrop": {"path": "a.png", "center": [0, 0], "width_mm": 10000, "opacity": 1e300, "visible": true},
-    "sewing": {"trim_len": 100, "max_move": -1, "sew_gap": 7},
+    "sewing": {"trim_len": 100, "max_move": -1, "sew_gap": -7},
     "objects": [{"id": 1, "name": "t", "style": "SatinFill", "params": {}, "color": 0,
       "shape": {"Text": {"text": "A", "origin": [1, 2], "height": 0, "letter_spacing": 0, "rotation": 0,
                          "line_spacing": 40, "baseline": {"Arc": {"radius": 0, "inside": false}},
@@ -309,14 +308,14 @@ TEST(ProjectRepair, StoredNumbersOutOfRangeOnLoad) {
   EXPECT_EQ(d.hoop.height, 1000.0);
   EXPECT_EQ(d.backdrop->width_mm, 600.0);
   EXPECT_EQ(d.backdrop->opacity, 1.0f);
-  // Sewing settings and lettering are loaded as stored: the planner and the
-  // layout handle any finite value, and a reload must not change the stitches.
+  // Usable values load as stored (the planner bounds the longest move itself);
+  // negative distances and sizes that layout divides by are repaired.
   EXPECT_EQ(d.sewing.trim_len, 100.0);
   EXPECT_EQ(d.sewing.max_move, -1.0);
-  EXPECT_EQ(d.sewing.sew_gap, 7.0);
+  EXPECT_EQ(d.sewing.sew_gap, 0.0);
   const auto& l = d.objects[0].shape.get_if<design::Text>()->lettering;
-  EXPECT_EQ(l.height, 0.0);
+  EXPECT_EQ(l.height, 12.0);
   EXPECT_EQ(l.line_spacing, 40.0);
-  EXPECT_EQ(std::get<design::BaselineArc>(l.baseline).radius, 0.0);
+  EXPECT_EQ(std::get<design::BaselineArc>(l.baseline).radius, 100.0);
   EXPECT_EQ(l.glyphs[0].scale, 1.0);
 }

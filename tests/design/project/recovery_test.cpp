@@ -46,20 +46,20 @@ mode_t mode_of(const fs::path& p) {
 
 TEST(DataFolder, EnvironmentVariableIsTakenUnchanged) {
   TempDir tmp;
-  fs::create_directories(tmp.path / "Library/Application Support/Orvanta");
+  fs::create_directories(tmp.path / ".local/share/Orvanta");
   ScopedEnv env;
   env.set("HOME", tmp.path.string());
   env.set("VELMORA_DATA_DIR", (tmp.path / "nowhere").string());
   EXPECT_EQ(dp::data_dir(), tmp.path / "nowhere");
   EXPECT_FALSE(fs::exists(tmp.path / "nowhere"));
-  EXPECT_TRUE(fs::exists(tmp.path / "Library/Application Support/Orvanta"));
+  EXPECT_TRUE(fs::exists(tmp.path / ".local/share/Orvanta"));
   env.set("VELMORA_DATA_DIR", "relative/dir");
   EXPECT_EQ(dp::data_dir(), fs::path("relative/dir"));
   EXPECT_EQ(dp::recovery_file("tab-3").value(), fs::path("relative/dir/Recovery/tab-3.vlm"));
-  EXPECT_FALSE(fs::exists(tmp.path / "Library/Application Support/Velmora"));
+  EXPECT_FALSE(fs::exists(tmp.path / ".local/share/Velmora"));
 }
 
-TEST(DataFolder, UnderApplicationSupportOfTheHomeFolder) {
+TEST(DataFolder, UnderTheUserDataFolder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Run in a fresh process: the move of the former folder is tried once per run.
   EXPECT_EXIT(
@@ -67,14 +67,15 @@ TEST(DataFolder, UnderApplicationSupportOfTheHomeFolder) {
         TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
+        env.set("XDG_DATA_HOME", std::nullopt);
         env.set("HOME", std::nullopt);
-        if (dp::data_dir() != fs::path("./Library/Application Support/Velmora")) std::_Exit(1);
+        if (dp::data_dir() != fs::path("./.local/share/Velmora")) std::_Exit(1);
+        env.set("XDG_DATA_HOME", "not/absolute");
         env.set("HOME", tmp.path.string());
-        if (dp::data_dir() != tmp.path / "Library/Application Support/Velmora") std::_Exit(2);
-        // Another platform's data-folder variable plays no part.
+        if (dp::data_dir() != tmp.path / ".local/share/Velmora") std::_Exit(2);
         env.set("XDG_DATA_HOME", (tmp.path / "xdg").string());
-        if (dp::data_dir() != tmp.path / "Library/Application Support/Velmora") std::_Exit(3);
-        if (fs::exists(tmp.path / "Library")) std::_Exit(4);  // nothing is created
+        if (dp::data_dir() != tmp.path / "xdg/Velmora") std::_Exit(3);
+        if (fs::exists(tmp.path / ".local") || fs::exists(tmp.path / "xdg")) std::_Exit(4);  // nothing is created
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -87,10 +88,11 @@ TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
         TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
+        env.set("XDG_DATA_HOME", std::nullopt);
         env.set("HOME", tmp.path.string());
-        const fs::path base = tmp.path / "Library/Application Support";
+        const fs::path base = tmp.path / ".local/share";
         fs::create_directories(base / "Orvanta/Recovery");
-        tmp.write("Library/Application Support/Orvanta/library.json", "{}");
+        tmp.write(".local/share/Orvanta/library.json", "{}");
         if (dp::data_dir() != base / "Velmora") std::_Exit(1);
         if (fs::exists(base / "Orvanta") || !fs::exists(base / "Velmora/library.json")) std::_Exit(2);
         // A second call does not try again, even when the new folder is gone.
@@ -110,8 +112,8 @@ TEST(DataFolder, NothingIsMovedWhenBothFoldersExist) {
         TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
-        env.set("HOME", tmp.path.string());
-        const fs::path base = tmp.path / "Library/Application Support";
+        env.set("XDG_DATA_HOME", (tmp.path / "data").string());
+        const fs::path base = tmp.path / "data";
         fs::create_directories(base / "Orvanta");
         fs::create_directories(base / "Velmora");
         dp::data_dir();
