@@ -62,9 +62,9 @@ TEST(DataFolder, EnvironmentVariableIsTakenUnchanged) {
 TEST(DataFolder, UnderTheUserDataFolder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Run in a fresh process: the move of the former folder is tried once per run.
+  TempDir tmp;  // made here so that the parent removes it after the child exits
   EXPECT_EXIT(
       {
-        TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
         env.set("XDG_DATA_HOME", std::nullopt);
@@ -83,9 +83,9 @@ TEST(DataFolder, UnderTheUserDataFolder) {
 
 TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir tmp;  // made here so that the parent removes it after the child exits
   EXPECT_EXIT(
       {
-        TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
         env.set("XDG_DATA_HOME", std::nullopt);
@@ -107,9 +107,9 @@ TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
 
 TEST(DataFolder, NothingIsMovedWhenBothFoldersExist) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir tmp;  // made here so that the parent removes it after the child exits
   EXPECT_EXIT(
       {
-        TempDir tmp;
         ScopedEnv env;
         env.set("VELMORA_DATA_DIR", std::nullopt);
         env.set("XDG_DATA_HOME", (tmp.path / "data").string());
