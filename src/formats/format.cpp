@@ -48,24 +48,6 @@ std::optional<Format> Format::from_ext(std::string_view ext) {
 std::string_view Format::ext() const { return INFO[kind].ext; }
 std::string_view Format::label() const { return INFO[kind].label; }
 
-Extents extents(const stitch::Pattern& plan) {
-  Extents e;
-  bool any = false;
-  for (const stitch::Stitch& s : plan.stitches) {
-    if (s.cmd != stitch::Cmd::Stitch && s.cmd != stitch::Cmd::Jump) continue;
-    if (!any) {
-      e = {s.x, s.y, s.x, s.y};
-      any = true;
-    } else {
-      e.min_x = std::min(e.min_x, s.x);
-      e.min_y = std::min(e.min_y, s.y);
-      e.max_x = std::max(e.max_x, s.x);
-      e.max_y = std::max(e.max_y, s.y);
-    }
-  }
-  return e;
-}
-
 stitch::Pattern stops_as_color_changes(const stitch::Pattern& plan) { return plan.stops_as_color_changes(); }
 
 stitch::Rgb default_color(std::size_t i) {

@@ -54,13 +54,9 @@ std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& pl
 
 // ---- Helpers shared by the format encoders and decoders ----
 
-// Smallest and largest x and y over Stitch and Jump stitches; all 0 without any.
-struct Extents {
-  std::int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  std::int32_t width() const { return max_x - min_x; }
-  std::int32_t height() const { return max_y - min_y; }
-};
-Extents extents(const stitch::Pattern& plan);
+// Smallest and largest x and y over Stitch and Jump stitches.
+using stitch::Extents;
+using stitch::extents;
 
 // Copy of the plan in which every Stop is a ColorChange that repeats the current
 // colour entry (and thread); stop entries are kept.

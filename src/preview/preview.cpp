@@ -7,28 +7,6 @@ namespace preview {
 
 namespace {
 
-struct Extents {
-  std::int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-};
-
-Extents stitch_extents(const stitch::Pattern& plan) {
-  Extents e;
-  bool any = false;
-  for (const stitch::Stitch& s : plan.stitches) {
-    if (s.cmd != stitch::Cmd::Stitch && s.cmd != stitch::Cmd::Jump) continue;
-    if (!any) {
-      e = {s.x, s.y, s.x, s.y};
-      any = true;
-      continue;
-    }
-    e.min_x = std::min(e.min_x, s.x);
-    e.min_y = std::min(e.min_y, s.y);
-    e.max_x = std::max(e.max_x, s.x);
-    e.max_y = std::max(e.max_y, s.y);
-  }
-  return e;
-}
-
 std::uint32_t side(float v, std::uint32_t max) {
   const float c = std::ceil(v);
   if (!(c >= 1.0f)) return 1;  // also NaN
@@ -121,7 +99,7 @@ void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1
 }
 
 Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
-  const Extents e = stitch_extents(plan);
+  const stitch::Extents e = stitch::extents(plan);
   const float span_x = static_cast<float>(static_cast<std::int64_t>(e.max_x) - e.min_x);
   const float span_y = static_cast<float>(static_cast<std::int64_t>(e.max_y) - e.min_y);
   Image img;

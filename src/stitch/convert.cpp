@@ -33,6 +33,24 @@ Pattern Pattern::stops_as_color_changes() const {
   return out;
 }
 
+Extents extents(const Pattern& plan) {
+  Extents e;
+  bool any = false;
+  for (const Stitch& s : plan.stitches) {
+    if (s.cmd != Cmd::Stitch && s.cmd != Cmd::Jump) continue;
+    if (!any) {
+      e = {s.x, s.y, s.x, s.y};
+      any = true;
+    } else {
+      e.min_x = std::min(e.min_x, s.x);
+      e.min_y = std::min(e.min_y, s.y);
+      e.max_x = std::max(e.max_x, s.x);
+      e.max_y = std::max(e.max_y, s.y);
+    }
+  }
+  return e;
+}
+
 std::vector<ManualStitch> blocks_to_manual(const std::vector<Block>& blocks) {
   std::vector<ManualStitch> out;
   for (const Block& b : blocks) {

@@ -99,6 +99,14 @@ struct Pattern {
   Pattern stops_as_color_changes() const;
 };
 
+// Smallest and largest x and y over Stitch and Jump stitches; all 0 without any.
+struct Extents {
+  std::int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::int32_t width() const { return max_x - min_x; }
+  std::int32_t height() const { return max_y - min_y; }
+};
+Extents extents(const Pattern& plan);
+
 // Millimetres to tenths, rounding halves away from zero.
 inline std::int32_t to_units(double mm) { return static_cast<std::int32_t>(std::lround(mm * 10.0)); }
 
