@@ -182,41 +182,30 @@ Bytes write_dst(const stitch::Pattern& plan, std::string_view label, bool thread
   // Records go after room for the header, which is filled in at the end.
   Bytes body(HEADER_SIZE, ' ');
   body.reserve(HEADER_SIZE + plan.stitches.size() * 3 + 16);
-  std::int64_t px = 0, py = 0;
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
     split_move(dx, -dy, DST_LIMIT, [&](Step s) {
       const auto r = dst_record(s.dx, s.dy, jump);
       put3(body, r[0], r[1], r[2]);
     });
   };
-  for (const stitch::Stitch& s : plan.stitches) {
-    const std::int64_t dx = s.x - px, dy = s.y - py;
-    const bool moved = dx != 0 || dy != 0;
-    switch (s.cmd) {
-      case Cmd::Stitch:
-      case Cmd::Jump:
-        moves(dx, dy, s.cmd == Cmd::Jump);
-        break;
+  walk_moves(plan, moves, [&](Cmd cmd) {
+    switch (cmd) {
       case Cmd::Trim:
-        if (moved) moves(dx, dy, true);
         put3(body, 0x82, 0x41, 0x83);
         put3(body, 0x82, 0x82, 0x83);
         put3(body, 0x82, 0x41, 0x83);
         break;
       case Cmd::ColorChange:
       case Cmd::Stop:
-        if (moved) moves(dx, dy, true);
         put3(body, 0x00, 0x00, 0xC3);
         break;
       case Cmd::End:
-        if (moved) moves(dx, dy, true);
         put3(body, 0x00, 0x00, 0xF3);
         break;
+      default:
+        break;
     }
-    px = s.x;
-    py = s.y;
-    if (s.cmd == Cmd::End) break;
-  }
+  });
   const Bytes head = header(plan, label, thread_lines, (body.size() - HEADER_SIZE) / 3);
   std::copy(head.begin(), head.end(), body.begin());
   return body;
@@ -228,7 +217,6 @@ Bytes write_dsb(const stitch::Pattern& plan, std::string_view label, std::span<c
   body.reserve(HEADER_SIZE + plan.stitches.size() * 3 + 16);
   std::size_t block = 0;
   put3(body, needle_byte(needle_of(0)), 0, 0);
-  std::int64_t px = 0, py = 0;
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
     split_move(dx, dy, DSB_LIMIT, [&](Step s) {
       std::uint8_t c = jump ? 0x81 : 0x80;
@@ -237,33 +225,23 @@ Bytes write_dsb(const stitch::Pattern& plan, std::string_view label, std::span<c
       put3(body, c, static_cast<std::uint8_t>(std::abs(s.dy)), static_cast<std::uint8_t>(std::abs(s.dx)));
     });
   };
-  for (const stitch::Stitch& s : plan.stitches) {
-    const std::int64_t dx = s.x - px, dy = s.y - py;
-    const bool moved = dx != 0 || dy != 0;
-    switch (s.cmd) {
-      case Cmd::Stitch:
-      case Cmd::Jump:
-        moves(dx, dy, s.cmd == Cmd::Jump);
-        break;
+  walk_moves(plan, moves, [&](Cmd cmd) {
+    switch (cmd) {
       case Cmd::Trim:
-        if (moved) moves(dx, dy, true);
         put3(body, 0xE7, 0, 0);
         break;
       case Cmd::ColorChange:
       case Cmd::Stop:
-        if (moved) moves(dx, dy, true);
         ++block;
         put3(body, needle_byte(needle_of(block)), 0, 0);
         break;
       case Cmd::End:
-        if (moved) moves(dx, dy, true);
         put3(body, 0xF8, 0, 0);
         break;
+      default:
+        break;
     }
-    px = s.x;
-    py = s.y;
-    if (s.cmd == Cmd::End) break;
-  }
+  });
   const Bytes head = header(plan, label, false, (body.size() - HEADER_SIZE) / 3);
   std::copy(head.begin(), head.end(), body.begin());
   return body;

@@ -19,7 +19,6 @@ int signed8(std::uint8_t b) { return static_cast<std::int8_t>(b); }
 Bytes write(const stitch::Pattern& plan) {
   Bytes out;
   out.reserve(plan.stitches.size() * 2 + 16);
-  std::int64_t px = 0, py = 0;
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
     split_move(dx, -dy, LIMIT, [&](Step s) {
       if (jump) {
@@ -30,31 +29,10 @@ Bytes write(const stitch::Pattern& plan) {
       out.push_back(low8(s.dy));
     });
   };
-  for (const stitch::Stitch& s : plan.stitches) {
-    const std::int64_t dx = s.x - px, dy = s.y - py;
-    const bool moved = dx != 0 || dy != 0;
-    switch (s.cmd) {
-      case Cmd::Stitch:
-      case Cmd::Jump:
-        moves(dx, dy, s.cmd == Cmd::Jump);
-        break;
-      case Cmd::ColorChange:
-      case Cmd::Stop:
-        if (moved) moves(dx, dy, true);
-        out.insert(out.end(), {0x80, 0x01, 0x00, 0x00});
-        break;
-      case Cmd::Trim:
-        if (moved) moves(dx, dy, true);
-        out.insert(out.end(), {0x80, 0x80, 0x07, 0x00});
-        break;
-      case Cmd::End:
-        if (moved) moves(dx, dy, true);
-        break;
-    }
-    px = s.x;
-    py = s.y;
-    if (s.cmd == Cmd::End) break;
-  }
+  walk_moves(plan, moves, [&](Cmd cmd) {
+    if (cmd == Cmd::ColorChange || cmd == Cmd::Stop) out.insert(out.end(), {0x80, 0x01, 0x00, 0x00});
+    if (cmd == Cmd::Trim) out.insert(out.end(), {0x80, 0x80, 0x07, 0x00});
+  });
   return out;
 }
 

@@ -111,4 +111,26 @@ void split_move(std::int64_t dx, std::int64_t dy, std::int64_t limit, F&& f) {
   }
 }
 
+// Walks the plan up to and including its End, each offset taken from the previous
+// position (the origin at first). Stitch and Jump call move(dx, dy, jump); any
+// other command first calls move(dx, dy, true) when its position moved, then
+// command(cmd).
+template <class Move, class Command>
+void walk_moves(const stitch::Pattern& plan, Move&& move, Command&& command) {
+  std::int64_t px = 0, py = 0;
+  for (const stitch::Stitch& s : plan.stitches) {
+    const std::int64_t dx = s.x - px, dy = s.y - py;
+    if (s.cmd == stitch::Cmd::Stitch || s.cmd == stitch::Cmd::Jump) {
+      move(dx, dy, s.cmd == stitch::Cmd::Jump);
+    } else {
+      if (dx != 0 || dy != 0) move(dx, dy, true);
+      command(s.cmd);
+    }
+    px = s.x;
+    py = s.y;
+    if (s.cmd == stitch::Cmd::End) break;
+  }
+}
+
+
 }  // namespace formats
