@@ -29,12 +29,6 @@ void write_rgb(Writer& w, const Rgb& c) {
   w.end_array();
 }
 
-template <class T>
-std::optional<T> opt(const Value& v, T (*read)(const Value&)) {
-  if (is_null(v)) return std::nullopt;
-  return read(v);
-}
-
 }  // namespace
 
 std::string_view hoop_shape_name(HoopShape s) { return kHoopShapes[static_cast<std::size_t>(s)]; }
@@ -241,10 +235,10 @@ EmbObject read_object(const Value& v) {
       case 5: o.color = read_uint(f, SIZE_MAX); break;
       case 6: o.visible = read_bool(f); break;
       case 7: o.seq = read_seq(f); break;
-      case 8: o.group = is_null(f) ? std::nullopt : std::optional<std::uint64_t>(read_uint(f, UINT64_MAX)); break;
-      case 9: o.spec = opt(f, read_spec); break;
-      case 10: o.guide = opt(f, read_nodes); break;
-      default: o.manual = opt(f, read_manual); break;
+      case 8: o.group = read_opt(f, [](const Value& g) { return read_uint(g, UINT64_MAX); }); break;
+      case 9: o.spec = read_opt(f, read_spec); break;
+      case 10: o.guide = read_opt(f, read_nodes); break;
+      default: o.manual = read_opt(f, read_manual); break;
     }
   });
   return o;

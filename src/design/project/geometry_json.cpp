@@ -85,10 +85,7 @@ geom::Pt read_pt(const Value& v) {
   return p;
 }
 
-std::optional<geom::Pt> read_opt_pt(const Value& v) {
-  if (is_null(v)) return std::nullopt;
-  return read_pt(v);
-}
+std::optional<geom::Pt> read_opt_pt(const Value& v) { return read_opt(v, read_pt); }
 
 std::vector<geom::Pt> read_pts(const Value& v) { return read_list<geom::Pt>(v, read_pt); }
 

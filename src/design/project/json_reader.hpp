@@ -95,6 +95,12 @@ bool read_bool(const Value& v);
 std::uint64_t read_uint(const Value& v, std::uint64_t max);
 std::string read_string(const Value& v);
 Rgb read_rgb(const Value& v);
+// Nothing for null, otherwise read(v).
+template <class F>
+auto read_opt(const Value& v, F&& read) -> std::optional<std::remove_cvref_t<decltype(read(v))>> {
+  if (is_null(v)) return std::nullopt;
+  return read(v);
+}
 
 // A variant without data: its name as a string, or {"Name": null}.
 std::size_t read_unit_enum(const Value& v, std::span<const std::string_view> names);

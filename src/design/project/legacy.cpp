@@ -83,7 +83,7 @@ V1Shape read_shape(const Value& v) {
             case 2: tx.height = pj::read_f64(f); break;
             case 3: tx.letter_spacing = pj::read_f64(f); break;
             case 4: tx.rotation = pj::read_f64(f); break;
-            case 5: tx.font = pj::is_null(f) ? std::nullopt : std::optional<std::string>(pj::read_string(f)); break;
+            case 5: tx.font = pj::read_opt(f, pj::read_string); break;
             default: tx.style = pj::read_enum<V1TextStyle>(f, kTextStyles); break;
           }
         });
@@ -141,7 +141,7 @@ V1Object read_object(const Value& v) {
       case 4: o.color = pj::read_uint(f, UINT64_MAX); break;
       case 5: o.visible = pj::read_bool(f); break;
       case 6: o.curves = pj::read_list<bool>(f, pj::read_bool); break;
-      default: o.spec = pj::is_null(f) ? std::nullopt : std::optional<shapes::ShapeSpec>(pj::read_spec(f)); break;
+      default: o.spec = pj::read_opt(f, pj::read_spec); break;
     }
   });
   return o;

@@ -74,6 +74,15 @@ void write_layer(Writer& w, const params::UnderlayLayer& l) {
   w.end_object();
 }
 
+void write_gradient(Writer& w, const params::Gradient& g) {
+  w.begin_object();
+  w.key("from");
+  w.f64(g.from);
+  w.key("to");
+  w.f64(g.to);
+  w.end_object();
+}
+
 params::Applique read_applique(const Value& v) {
   params::Applique a;
   read_record(v, kAppliqueForm, [&](std::size_t i, const Value& f) {
@@ -157,16 +166,10 @@ void write_params(Writer& w, const params::Params& p) {
   w.key("overlap");
   w.f64(p.overlap);
   w.key("gradient");
-  if (p.gradient) {
-    w.begin_object();
-    w.key("from");
-    w.f64(p.gradient->from);
-    w.key("to");
-    w.f64(p.gradient->to);
-    w.end_object();
-  } else {
+  if (p.gradient)
+    write_gradient(w, *p.gradient);
+  else
     w.null();
-  }
   w.key("blend");
   if (p.blend)
     w.u64(*p.blend);
@@ -199,7 +202,7 @@ params::Params read_params(const Value& v) {
       case 1: p.repeats = static_cast<std::uint8_t>(read_uint(f, 255)); break;
       case 2: p.bean = static_cast<std::uint8_t>(read_uint(f, 255)); break;
       case 3: p.width = read_f64(f); break;
-      case 4: p.width_end = is_null(f) ? std::nullopt : std::optional<double>(read_f64(f)); break;
+      case 4: p.width_end = read_opt(f, read_f64); break;
       case 5: p.spacing = read_f64(f); break;
       case 6: p.pull_comp = read_f64(f); break;
       case 7: p.pull_pct = read_f64(f); break;
@@ -210,8 +213,8 @@ params::Params read_params(const Value& v) {
       case 12: p.angle = read_f64(f); break;
       case 13: p.row_shift = read_f64(f); break;
       case 14: p.overlap = read_f64(f); break;
-      case 15: p.gradient = is_null(f) ? std::nullopt : std::optional<params::Gradient>(read_gradient(f)); break;
-      case 16: p.blend = is_null(f) ? std::nullopt : std::optional<std::size_t>(read_uint(f, SIZE_MAX)); break;
+      case 15: p.gradient = read_opt(f, read_gradient); break;
+      case 16: p.blend = read_opt(f, [](const Value& b) -> std::size_t { return read_uint(b, SIZE_MAX); }); break;
       case 17: p.motif = read_enum<params::MotifKind>(f, kMotifs); break;
       case 18: p.motif_scale = read_f64(f); break;
       case 19: p.seed = read_uint(f, UINT64_MAX); break;

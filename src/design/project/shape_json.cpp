@@ -152,7 +152,7 @@ Lettering read_lettering(const Value& v) {
       case 3: l.letter_spacing = read_f64(f); break;
       case 4: l.line_spacing = read_f64(f); break;
       case 5: l.rotation = read_f64(f); break;
-      case 6: l.font = is_null(f) ? std::nullopt : std::optional<std::string>(read_string(f)); break;
+      case 6: l.font = read_opt(f, read_string); break;
       case 7: l.align = read_enum<Align>(f, kAligns); break;
       case 8: l.baseline = read_baseline(f); break;
       case 9: l.kerning = read_bool(f); break;
