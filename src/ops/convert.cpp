@@ -44,6 +44,16 @@ design::EmbObject copy_of(design::Design& d, const design::EmbObject& src, std::
   return c;
 }
 
+// Puts `made` in the place of object `at`; gives their ids in order.
+std::vector<std::uint64_t> replace_object(design::Design& d, std::size_t at, std::vector<design::EmbObject> made) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(made.size());
+  for (const auto& o : made) ids.push_back(o.id);
+  const auto pos = d.objects.erase(d.objects.begin() + static_cast<std::ptrdiff_t>(at));
+  d.objects.insert(pos, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  return ids;
+}
+
 // The object's shape is replaced: hand-edited stitches and the parametric shape
 // no longer describe it.
 void shape_replaced(design::EmbObject& o) {
@@ -152,7 +162,6 @@ std::expected<std::vector<std::uint64_t>, std::string> to_outlines(design::Desig
   params.apply_style_defaults(style);
 
   std::vector<design::EmbObject> made;
-  std::vector<std::uint64_t> ids;
   for (std::size_t k = 0; k < rings.size(); ++k) {
     std::string name = fill.name + " outline";
     if (k > 0) name += " " + std::to_string(k + 1);
@@ -162,13 +171,9 @@ std::expected<std::vector<std::uint64_t>, std::string> to_outlines(design::Desig
     c.params = params;
     c.spec.reset();
     c.manual.reset();
-    ids.push_back(c.id);
     made.push_back(std::move(c));
   }
-  d.objects.erase(d.objects.begin() + static_cast<std::ptrdiff_t>(*oi));
-  d.objects.insert(d.objects.begin() + static_cast<std::ptrdiff_t>(*oi), std::make_move_iterator(made.begin()),
-                   std::make_move_iterator(made.end()));
-  return ids;
+  return replace_object(d, *oi, std::move(made));
 }
 
 std::expected<std::vector<std::uint64_t>, std::string> to_area(design::Design& d, std::uint64_t id,
@@ -240,7 +245,6 @@ std::expected<std::vector<std::uint64_t>, std::string> text_to_objects(design::D
   const std::uint64_t group = d.next_id++;
   const bool line_style = is_line_style(src.style);
   std::vector<design::EmbObject> made;
-  std::vector<std::uint64_t> ids;
   for (const auto& g : glyphs) {
     std::string name = src.name + " '";
     append_utf8(name, g.ch);
@@ -258,13 +262,9 @@ std::expected<std::vector<std::uint64_t>, std::string> text_to_objects(design::D
       for (const auto& r : g.rings) a.rings.push_back(geo::corners(r));
       c.shape = std::move(a);
     }
-    ids.push_back(c.id);
     made.push_back(std::move(c));
   }
-  d.objects.erase(d.objects.begin() + static_cast<std::ptrdiff_t>(*oi));
-  d.objects.insert(d.objects.begin() + static_cast<std::ptrdiff_t>(*oi), std::make_move_iterator(made.begin()),
-                   std::make_move_iterator(made.end()));
-  return ids;
+  return replace_object(d, *oi, std::move(made));
 }
 
 }  // namespace ops
