@@ -5,17 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "ops/objects.hpp"
+
 namespace ops {
 namespace {
 
 using design::Design;
 using design::EmbObject;
-
-std::optional<std::size_t> index_of(const Design& d, std::uint64_t id) {
-  for (std::size_t i = 0; i < d.objects.size(); ++i)
-    if (d.objects[i].id == id) return i;
-  return std::nullopt;
-}
 
 struct Boxed {
   std::size_t index;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ops/objects.hpp"
 #include "ops/region.hpp"
 #include "stitch/convert.hpp"
 #include "stitch/generate.hpp"
@@ -19,29 +20,9 @@ namespace geo = design::geometry;
 
 constexpr const char* kNothingSelected = "Nothing selected.";
 
-std::optional<std::size_t> index_of(const design::Design& d, std::uint64_t id) {
-  for (std::size_t i = 0; i < d.objects.size(); ++i) {
-    if (d.objects[i].id == id) return i;
-  }
-  return std::nullopt;
-}
-
-bool is_line_style(Style s) {
-  return s == Style::Run || s == Style::Bean || s == Style::Zigzag || s == Style::Satin;
-}
-
 const design::Path* open_line(const design::EmbObject& o) {
   const auto* p = o.shape.get_if<design::Path>();
   return p && !p->closed ? p : nullptr;
-}
-
-// A new object made from `src`: fresh id and name, empty caches.
-design::EmbObject copy_of(design::Design& d, const design::EmbObject& src, std::string name) {
-  design::EmbObject c = src;
-  c.id = d.next_id++;
-  c.name = std::move(name);
-  c.invalidate();
-  return c;
 }
 
 // Puts `made` in the place of object `at`; gives their ids in order.

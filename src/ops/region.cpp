@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "ops/objects.hpp"
+
 namespace ops {
 namespace {
 
@@ -17,19 +19,6 @@ std::string one_decimal(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f", v);
   return buf;
-}
-
-bool is_line_style(Style s) {
-  return s == Style::Run || s == Style::Bean || s == Style::Zigzag || s == Style::Satin;
-}
-
-// A copy of the object with a fresh id and the given name; caches start empty.
-EmbObject copy_of(Design& d, const EmbObject& src, std::string name) {
-  EmbObject c = src;
-  c.id = d.next_id++;
-  c.name = std::move(name);
-  c.invalidate();
-  return c;
 }
 
 // Union of the regions under the nonzero sense: a place covered by any of them.
@@ -202,9 +191,7 @@ std::size_t remove_overlaps(Design& d, Ids ids, double margin) {
 }
 
 std::expected<std::vector<std::uint64_t>, std::string> break_apart(Design& d, std::uint64_t id) {
-  std::optional<std::size_t> at;
-  for (std::size_t i = 0; i < d.objects.size() && !at; ++i)
-    if (d.objects[i].id == id) at = i;
+  const std::optional<std::size_t> at = index_of(d, id);
   if (!at) return std::unexpected("Nothing selected.");
   const auto region = area_rings(d.objects[*at]);
   if (!region) return std::unexpected("Only filled shapes break apart.");
