@@ -28,16 +28,15 @@ UnderlayLayer layer(UnderlayKind kind, double inset, double spacing, double angl
   return UnderlayLayer{kind, inset, spacing, angle, stitch_len};
 }
 
-// Clamps a finite value into [lo, hi]; a non-finite one becomes the replacement.
-void clamp(double& v, double lo, double hi, double replacement) {
+}  // namespace
+
+void clamp_or(double& v, double lo, double hi, double replacement) {
   if (!std::isfinite(v)) {
     v = replacement;
     return;
   }
   v = std::clamp(v, lo, hi);
 }
-
-}  // namespace
 
 Params Params::for_style(Style s) {
   Params p;
@@ -94,32 +93,32 @@ void Params::apply_style_defaults(Style s) {
 }
 
 void Params::validate() {
-  clamp(stitch_len, 0.3, 12.0, 2.5);
-  clamp(width, 0.3, 15.0, 3.5);
-  if (width_end) clamp(*width_end, 0.3, 15.0, 3.5);
-  clamp(spacing, 0.1, 20.0, 0.4);
-  clamp(pull_comp, 0.0, 2.0, 0.2);
-  clamp(pull_pct, 0.0, 50.0, 0.0);
-  clamp(max_len, 2.0, 12.1, 7.0);
-  clamp(min_len, 0.0, 2.0, 0.3);
-  clamp(angle, -360.0, 360.0, 45.0);
-  clamp(row_shift, 0.0, 20.0, 0.0);
-  clamp(overlap, 0.0, 3.0, 0.0);
-  clamp(motif_scale, 1.0, 40.0, 4.0);
+  clamp_or(stitch_len, 0.3, 12.0, 2.5);
+  clamp_or(width, 0.3, 15.0, 3.5);
+  if (width_end) clamp_or(*width_end, 0.3, 15.0, 3.5);
+  clamp_or(spacing, 0.1, 20.0, 0.4);
+  clamp_or(pull_comp, 0.0, 2.0, 0.2);
+  clamp_or(pull_pct, 0.0, 50.0, 0.0);
+  clamp_or(max_len, 2.0, 12.1, 7.0);
+  clamp_or(min_len, 0.0, 2.0, 0.3);
+  clamp_or(angle, -360.0, 360.0, 45.0);
+  clamp_or(row_shift, 0.0, 20.0, 0.0);
+  clamp_or(overlap, 0.0, 3.0, 0.0);
+  clamp_or(motif_scale, 1.0, 40.0, 4.0);
   if (gradient) {
-    clamp(gradient->from, 0.15, 20.0, 0.4);
-    clamp(gradient->to, 0.15, 20.0, 2.0);
+    clamp_or(gradient->from, 0.15, 20.0, 0.4);
+    clamp_or(gradient->to, 0.15, 20.0, 2.0);
   }
-  clamp(applique.tack_inset, 0.0, 5.0, 0.6);
-  clamp(applique.tack_width, 0.3, 6.0, 1.2);
-  clamp(applique.cut_offset, -10.0, 10.0, 0.0);
-  clamp(applique.cover_width, 0.5, 12.0, 3.0);
-  clamp(applique.frame_out_mm, 0.0, 300.0, 60.0);
+  clamp_or(applique.tack_inset, 0.0, 5.0, 0.6);
+  clamp_or(applique.tack_width, 0.3, 6.0, 1.2);
+  clamp_or(applique.cut_offset, -10.0, 10.0, 0.0);
+  clamp_or(applique.cover_width, 0.5, 12.0, 3.0);
+  clamp_or(applique.frame_out_mm, 0.0, 300.0, 60.0);
   for (UnderlayLayer& l : underlay) {
-    clamp(l.inset, 0.0, 5.0, 0.4);
-    clamp(l.spacing, 0.3, 10.0, 2.0);
-    clamp(l.angle, -360.0, 360.0, 0.0);
-    clamp(l.stitch_len, 0.5, 12.0, 2.5);
+    clamp_or(l.inset, 0.0, 5.0, 0.4);
+    clamp_or(l.spacing, 0.3, 10.0, 2.0);
+    clamp_or(l.angle, -360.0, 360.0, 0.0);
+    clamp_or(l.stitch_len, 0.5, 12.0, 2.5);
   }
   repeats = std::clamp<std::uint8_t>(repeats, 1, 9);
   bean = static_cast<std::uint8_t>(std::clamp<std::uint8_t>(bean, 3, 9) | 1u);

@@ -136,4 +136,7 @@ struct Sewing {
   bool operator==(const Sewing&) const = default;
 };
 
+// Clamps a finite value into [lo, hi]; a non-finite one becomes the replacement.
+void clamp_or(double& v, double lo, double hi, double replacement);
+
 }  // namespace design::params

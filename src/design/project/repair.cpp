@@ -12,13 +12,6 @@ namespace {
 // Ids above this are renumbered so that next_id can never overflow.
 constexpr std::uint64_t kIdLimit = std::uint64_t{1} << 62;
 
-void clamp(double& v, double lo, double hi, double replacement) {
-  if (!std::isfinite(v))
-    v = replacement;
-  else
-    v = std::clamp(v, lo, hi);
-}
-
 void finite_or(double& v, double replacement) {
   if (!std::isfinite(v)) v = replacement;
 }
@@ -129,11 +122,11 @@ void repair(Design& d) {
   }
 
   const Hoop preset = default_hoop();
-  clamp(d.hoop.width, 20.0, 1000.0, preset.width);
-  clamp(d.hoop.height, 20.0, 1000.0, preset.height);
+  params::clamp_or(d.hoop.width, 20.0, 1000.0, preset.width);
+  params::clamp_or(d.hoop.height, 20.0, 1000.0, preset.height);
   if (d.backdrop) {
     fix_pt(d.backdrop->center);
-    clamp(d.backdrop->width_mm, 5.0, 600.0, 100.0);
+    params::clamp_or(d.backdrop->width_mm, 5.0, 600.0, 100.0);
     if (!std::isfinite(d.backdrop->opacity))
       d.backdrop->opacity = 0.55f;
     else
