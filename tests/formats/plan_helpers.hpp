@@ -10,18 +10,13 @@
 
 #include "formats/format.hpp"
 #include "stitch/types.hpp"
+#include "support/plans.hpp"
 
 namespace test_plans {
 
 using stitch::Cmd;
-
-inline stitch::Pattern plan_of(std::initializer_list<stitch::Stitch> stitches,
-                               std::vector<stitch::ColorEntry> colors = {}) {
-  stitch::Pattern p;
-  p.stitches = stitches;
-  p.colors = std::move(colors);
-  return p;
-}
+using test_support::cmds;
+using test_support::plan_of;
 
 inline formats::ByteView view(const formats::Bytes& b) { return {b.data(), b.size()}; }
 
@@ -37,12 +32,6 @@ inline std::vector<std::pair<std::int32_t, std::int32_t>> needle_points(const st
   for (const auto& s : p.stitches) {
     if (s.cmd == Cmd::Stitch) out.emplace_back(s.x, s.y);
   }
-  return out;
-}
-
-inline std::vector<Cmd> cmds(const stitch::Pattern& p) {
-  std::vector<Cmd> out;
-  for (const auto& s : p.stitches) out.push_back(s.cmd);
   return out;
 }
 

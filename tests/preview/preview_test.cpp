@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/plans.hpp"
+
 using stitch::Cmd;
 
 namespace {
 
-constexpr stitch::Rgb BG{236, 232, 224};
+using test_support::plan_of;
 
-stitch::Pattern plan_of(std::initializer_list<stitch::Stitch> s, std::vector<stitch::ColorEntry> colors = {}) {
-  stitch::Pattern p;
-  p.stitches = s;
-  p.colors = std::move(colors);
-  return p;
-}
+constexpr stitch::Rgb BG{236, 232, 224};
 
 std::array<std::uint8_t, 4> px(const preview::Image& img, std::uint32_t x, std::uint32_t y) {
   const std::size_t i = (std::size_t{y} * img.width + x) * 4;

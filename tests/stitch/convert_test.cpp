@@ -4,6 +4,7 @@
 
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
+#include "support/plans.hpp"
 
 namespace {
 
@@ -11,12 +12,7 @@ using design::ManualCmd;
 using design::ManualStitch;
 using geom::Pt;
 using stitch::Cmd;
-
-std::vector<Cmd> cmds(const stitch::Pattern& p) {
-  std::vector<Cmd> out;
-  for (const auto& s : p.stitches) out.push_back(s.cmd);
-  return out;
-}
+using test_support::cmds;
 
 TEST(StopsAsColorChanges, StopRepeatsTheCurrentThread) {
   stitch::Pattern p;
