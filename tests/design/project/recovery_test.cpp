@@ -42,6 +42,21 @@ mode_t mode_of(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
+// Runs body in a fresh process, where the move of the former folder is tried
+// again, and expects it to give 0. The child re-runs the test body, so it removes
+// its own temporary folder before exiting.
+template <class F>
+void expect_zero_in_fresh_process(const TempDir& tmp, F body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const int code = body();
+        fs::remove_all(tmp.path);
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 TEST(DataFolder, EnvironmentVariableIsTakenUnchanged) {
@@ -60,81 +75,56 @@ TEST(DataFolder, EnvironmentVariableIsTakenUnchanged) {
 }
 
 TEST(DataFolder, UnderTheUserDataFolder) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Run in a fresh process: the move of the former folder is tried once per run.
   TempDir tmp;
-  EXPECT_EXIT(
-      {
-        // The child re-runs this test body: it removes its own folder before exiting.
-        const int code = [&]() -> int {
-          ScopedEnv env;
-          env.set("VELMORA_DATA_DIR", std::nullopt);
-          env.set("XDG_DATA_HOME", std::nullopt);
-          env.set("HOME", std::nullopt);
-          if (dp::data_dir() != fs::path("./.local/share/Velmora")) return (1);
-          env.set("XDG_DATA_HOME", "not/absolute");
-          env.set("HOME", tmp.path.string());
-          if (dp::data_dir() != tmp.path / ".local/share/Velmora") return (2);
-          env.set("XDG_DATA_HOME", (tmp.path / "xdg").string());
-          if (dp::data_dir() != tmp.path / "xdg/Velmora") return (3);
-          if (fs::exists(tmp.path / ".local") || fs::exists(tmp.path / "xdg")) return (4);  // nothing is created
-          return (0);
-        }();
-        fs::remove_all(tmp.path);
-        std::_Exit(code);
-      },
-      ::testing::ExitedWithCode(0), "");
+  expect_zero_in_fresh_process(tmp, [&] {
+    ScopedEnv env;
+    env.set("VELMORA_DATA_DIR", std::nullopt);
+    env.set("XDG_DATA_HOME", std::nullopt);
+    env.set("HOME", std::nullopt);
+    if (dp::data_dir() != fs::path("./.local/share/Velmora")) return 1;
+    env.set("XDG_DATA_HOME", "not/absolute");
+    env.set("HOME", tmp.path.string());
+    if (dp::data_dir() != tmp.path / ".local/share/Velmora") return 2;
+    env.set("XDG_DATA_HOME", (tmp.path / "xdg").string());
+    if (dp::data_dir() != tmp.path / "xdg/Velmora") return 3;
+    if (fs::exists(tmp.path / ".local") || fs::exists(tmp.path / "xdg")) return 4;  // nothing is created
+    return 0;
+  });
 }
 
 TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir tmp;
-  EXPECT_EXIT(
-      {
-        // The child re-runs this test body: it removes its own folder before exiting.
-        const int code = [&]() -> int {
-          ScopedEnv env;
-          env.set("VELMORA_DATA_DIR", std::nullopt);
-          env.set("XDG_DATA_HOME", std::nullopt);
-          env.set("HOME", tmp.path.string());
-          const fs::path base = tmp.path / ".local/share";
-          fs::create_directories(base / "Orvanta/Recovery");
-          tmp.write(".local/share/Orvanta/library.json", "{}");
-          if (dp::data_dir() != base / "Velmora") return (1);
-          if (fs::exists(base / "Orvanta") || !fs::exists(base / "Velmora/library.json")) return (2);
-          // A second call does not try again, even when the new folder is gone.
-          fs::remove_all(base / "Velmora");
-          fs::create_directories(base / "Orvanta");
-          dp::data_dir();
-          if (!fs::exists(base / "Orvanta") || fs::exists(base / "Velmora")) return (3);
-          return (0);
-        }();
-        fs::remove_all(tmp.path);
-        std::_Exit(code);
-      },
-      ::testing::ExitedWithCode(0), "");
+  expect_zero_in_fresh_process(tmp, [&] {
+    ScopedEnv env;
+    env.set("VELMORA_DATA_DIR", std::nullopt);
+    env.set("XDG_DATA_HOME", std::nullopt);
+    env.set("HOME", tmp.path.string());
+    const fs::path base = tmp.path / ".local/share";
+    fs::create_directories(base / "Orvanta/Recovery");
+    tmp.write(".local/share/Orvanta/library.json", "{}");
+    if (dp::data_dir() != base / "Velmora") return 1;
+    if (fs::exists(base / "Orvanta") || !fs::exists(base / "Velmora/library.json")) return 2;
+    // A second call does not try again, even when the new folder is gone.
+    fs::remove_all(base / "Velmora");
+    fs::create_directories(base / "Orvanta");
+    dp::data_dir();
+    if (!fs::exists(base / "Orvanta") || fs::exists(base / "Velmora")) return 3;
+    return 0;
+  });
 }
 
 TEST(DataFolder, NothingIsMovedWhenBothFoldersExist) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir tmp;
-  EXPECT_EXIT(
-      {
-        // The child re-runs this test body: it removes its own folder before exiting.
-        const int code = [&]() -> int {
-          ScopedEnv env;
-          env.set("VELMORA_DATA_DIR", std::nullopt);
-          env.set("XDG_DATA_HOME", (tmp.path / "data").string());
-          const fs::path base = tmp.path / "data";
-          fs::create_directories(base / "Orvanta");
-          fs::create_directories(base / "Velmora");
-          dp::data_dir();
-          return (fs::exists(base / "Orvanta") ? 0 : 1);
-        }();
-        fs::remove_all(tmp.path);
-        std::_Exit(code);
-      },
-      ::testing::ExitedWithCode(0), "");
+  expect_zero_in_fresh_process(tmp, [&] {
+    ScopedEnv env;
+    env.set("VELMORA_DATA_DIR", std::nullopt);
+    env.set("XDG_DATA_HOME", (tmp.path / "data").string());
+    const fs::path base = tmp.path / "data";
+    fs::create_directories(base / "Orvanta");
+    fs::create_directories(base / "Velmora");
+    dp::data_dir();
+    return fs::exists(base / "Orvanta") ? 0 : 1;
+  });
 }
 
 TEST(Recovery, CopiesAreCompactAndCarryTheSource) {
