@@ -20,24 +20,32 @@ void History::commit(const design::Design& current) {
   dirty = false;
 }
 
+namespace {
+
+// Takes the last design of `from` as the current one and puts the current one
+// last on `to`; false when `from` is empty.
+template <class From, class To>
+bool step(From& from, To& to, design::Design& current) {
+  if (from.empty()) return false;
+  design::Design taken = std::move(from.back());
+  from.pop_back();
+  to.push_back(std::move(current));
+  current = std::move(taken);
+  return true;
+}
+
+}  // namespace
+
 bool History::undo(design::Design& current) {
   commit(current);
-  if (undo_stack.empty()) return false;
-  design::Design previous = std::move(undo_stack.back());
-  undo_stack.pop_back();
-  redo_stack.push_back(std::move(current));
-  current = std::move(previous);
+  if (!step(undo_stack, redo_stack, current)) return false;
   snapshot = current;
   return true;
 }
 
 bool History::redo(design::Design& current) {
   commit(current);
-  if (redo_stack.empty()) return false;
-  design::Design next = std::move(redo_stack.back());
-  redo_stack.pop_back();
-  undo_stack.push_back(std::move(current));
-  current = std::move(next);
+  if (!step(redo_stack, undo_stack, current)) return false;
   snapshot = current;
   return true;
 }
