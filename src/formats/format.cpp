@@ -48,8 +48,6 @@ std::optional<Format> Format::from_ext(std::string_view ext) {
 std::string_view Format::ext() const { return INFO[kind].ext; }
 std::string_view Format::label() const { return INFO[kind].label; }
 
-stitch::Pattern stops_as_color_changes(const stitch::Pattern& plan) { return plan.stops_as_color_changes(); }
-
 stitch::Rgb default_color(std::size_t i) {
   static constexpr std::array<stitch::Rgb, 6> COLORS{{
       {20, 20, 20},
@@ -131,7 +129,7 @@ std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& pl
     stops = stops || s.cmd == stitch::Cmd::Stop;
   }
   std::optional<stitch::Pattern> converted;
-  if (stops || plan.colors.size() > changes + 1) converted = stops_as_color_changes(plan);
+  if (stops || plan.colors.size() > changes + 1) converted = plan.stops_as_color_changes();
   const stitch::Pattern& p = converted ? *converted : plan;
   switch (format.kind) {
     case Format::Dst:

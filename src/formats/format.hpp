@@ -58,10 +58,6 @@ std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& pl
 using stitch::Extents;
 using stitch::extents;
 
-// Copy of the plan in which every Stop is a ColorChange that repeats the current
-// colour entry (and thread); stop entries are kept.
-stitch::Pattern stops_as_color_changes(const stitch::Pattern& plan);
-
 // Default colour of appended colour entry i (i mod 6).
 stitch::Rgb default_color(std::size_t i);
 

@@ -105,7 +105,7 @@ TEST(FormatConvert, StopsBecomeColourChangesRepeatingTheBlock) {
                               {{{255, 0, 0}, "A"}, {{0, 0, 255}, "B"}});
   p.threads = {4, 7};
   p.stops = {{1, "Place fabric"}};
-  const auto q = formats::stops_as_color_changes(p);
+  const auto q = p.stops_as_color_changes();
   EXPECT_EQ(cmds(q), (std::vector<Cmd>{Cmd::Stitch, Cmd::ColorChange, Cmd::Stitch, Cmd::ColorChange, Cmd::Stitch,
                                        Cmd::End}));
   ASSERT_EQ(q.colors.size(), 3u);
