@@ -28,24 +28,27 @@ std::vector<Lab> to_lab(const std::vector<Rgb>& colours) {
   return out;
 }
 
+// Index of the palette entry nearest to c by CIEDE2000.
+std::size_t nearest(const Lab& c, const std::vector<Lab>& palette) {
+  std::size_t best = 0;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const double d = ciede2000(c, palette[i]);
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 // Nearest palette entry by CIEDE2000 for 100,000 colours against 64 threads.
 void BM_Ciede2000NearestOf64(benchmark::State& state) {
   const std::vector<Lab> colours = to_lab(random_colours(100'000, 7));
   const std::vector<Lab> palette = to_lab(random_colours(64, 99));
   for (auto _ : state) {
     std::uint64_t checksum = 0;
-    for (const Lab& c : colours) {
-      std::size_t best = 0;
-      double best_d = std::numeric_limits<double>::infinity();
-      for (std::size_t i = 0; i < palette.size(); ++i) {
-        const double d = ciede2000(c, palette[i]);
-        if (d < best_d) {
-          best_d = d;
-          best = i;
-        }
-      }
-      checksum += best;
-    }
+    for (const Lab& c : colours) checksum += nearest(c, palette);
     benchmark::DoNotOptimize(checksum);
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(colours.size()));
@@ -58,19 +61,7 @@ void BM_CielabThenNearestOf64(benchmark::State& state) {
   const std::vector<Lab> palette = to_lab(random_colours(64, 99));
   for (auto _ : state) {
     std::uint64_t checksum = 0;
-    for (const Rgb& rgb : colours) {
-      const Lab c = cielab(rgb);
-      std::size_t best = 0;
-      double best_d = std::numeric_limits<double>::infinity();
-      for (std::size_t i = 0; i < palette.size(); ++i) {
-        const double d = ciede2000(c, palette[i]);
-        if (d < best_d) {
-          best_d = d;
-          best = i;
-        }
-      }
-      checksum += best;
-    }
+    for (const Rgb& rgb : colours) checksum += nearest(cielab(rgb), palette);
     benchmark::DoNotOptimize(checksum);
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(colours.size()));
