@@ -27,6 +27,17 @@ Block line_block(std::vector<Pt> pts, bool closed) {
   return b;
 }
 
+// Points pulled into the working range, so that lengths and counts stay bounded.
+std::vector<Pt> in_range(std::vector<Pt> pts) {
+  for (Pt& p : pts) p = within_range(p);
+  return pts;
+}
+
+geom::RingSet in_range(geom::RingSet rings) {
+  for (auto& r : rings) r = in_range(std::move(r));
+  return rings;
+}
+
 void append(std::vector<Block>& to, std::vector<Block> more) {
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
@@ -93,7 +104,7 @@ std::vector<Block> manual_blocks(const std::vector<design::ManualStitch>& stitch
       pending_trim = false;
       pending_stop.reset();
     }
-    cur.points.push_back(p);
+    cur.points.push_back(within_range(p));
   };
   for (const auto& s : stitches) {
     switch (s.cmd) {
@@ -140,19 +151,19 @@ std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design
   const Style style = obj.style;
   const auto& params = obj.params;
   if (const auto* p = obj.shape.get_if<design::Path>()) {
-    auto line = design::geometry::flatten(p->nodes, p->closed);
+    auto line = in_range(design::geometry::flatten(p->nodes, p->closed));
     if (p->closed && line.size() >= 3) line.push_back(line.front());
     blocks = path_blocks(line, style, params, p->closed);
   } else if (obj.shape.is<design::Area>()) {
-    blocks = area_blocks(obj.rings(), style, params, obj.guide);
+    blocks = area_blocks(in_range(obj.rings()), style, params, obj.guide);
   } else if (const auto* c = obj.shape.get_if<design::Column>()) {
-    const auto left = design::geometry::flatten(c->left, false);
-    const auto right = design::geometry::flatten(c->right, false);
+    const auto left = in_range(design::geometry::flatten(c->left, false));
+    const auto right = in_range(design::geometry::flatten(c->right, false));
     std::vector<satin::SyncPair> syncs;
     if (!c->rungs.empty()) {
       std::vector<std::pair<Pt, Pt>> rungs;
       rungs.reserve(c->rungs.size());
-      for (const auto& r : c->rungs) rungs.emplace_back(r[0], r[1]);
+      for (const auto& r : c->rungs) rungs.emplace_back(within_range(r[0]), within_range(r[1]));
       syncs = satin::pair_sync(left, right, rungs);
     }
     blocks = satin::column_synced(left, right, syncs, params, style);
@@ -163,11 +174,11 @@ std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design
       } else if (g.stitches) {
         append(blocks, manual_blocks(*g.stitches));
       } else if (is_area_style(style)) {
-        append(blocks, area_blocks(g.rings, style, params, std::nullopt));
+        append(blocks, area_blocks(in_range(g.rings), style, params, std::nullopt));
       } else {
         for (const auto& ring : g.rings) {
           if (ring.empty()) continue;
-          auto closed = ring;
+          auto closed = in_range(ring);
           closed.push_back(ring.front());
           append(blocks, path_blocks(closed, style, params, true));
         }

@@ -62,8 +62,9 @@ std::vector<Pt> run_stitch(const std::vector<Pt>& points, double len) {
     if (p.empty() || q.dist(p.back()) > 1e-6) p.push_back(q);
   }
   if (p.size() < 2) return p;
-  const double L = safe_min(len, 0.3);
   const std::size_t n = p.size();
+  // Longer stitches where a run would otherwise need more than kMaxPieces of them.
+  const double L = std::max(safe_min(len, 0.3), length(p) / kMaxPieces);
 
   std::vector<std::size_t> corners{0};
   double acc = 0.0;
@@ -139,7 +140,7 @@ std::vector<Pt> zigzag(const std::vector<Pt>& points, double width, double spaci
 
 std::vector<Pt> limit(const std::vector<Pt>& points, double min, double max) {
   if (points.empty()) return {};
-  const double M = safe_min(max, 0.5);
+  const double M = std::max(safe_min(max, 0.5), length(points) / kMaxPieces);
   std::vector<Pt> out{points[0]};
   auto connect = [&](Pt q) {
     Pt a = out.back();

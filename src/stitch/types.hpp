@@ -1,6 +1,7 @@
 #pragma once
 // Stitch plan types: generated blocks in millimetres and the machine stitch plan
 // in tenths of a millimetre.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -102,12 +103,27 @@ struct Pattern {
 // Smallest and largest x and y over Stitch and Jump stitches; all 0 without any.
 struct Extents {
   std::int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  std::int32_t width() const { return max_x - min_x; }
-  std::int32_t height() const { return max_y - min_y; }
+  std::int64_t width() const { return std::int64_t{max_x} - min_x; }
+  std::int64_t height() const { return std::int64_t{max_y} - min_y; }
 };
 Extents extents(const Pattern& plan);
 
-// Millimetres to tenths, rounding halves away from zero.
-inline std::int32_t to_units(double mm) { return static_cast<std::int32_t>(std::lround(mm * 10.0)); }
+// The stitch engine's working range in millimetres either side of the origin,
+// ten times the largest hoop; farther positions are pulled in to its edge so
+// that stitch counts and machine coordinates stay bounded.
+inline constexpr double MAX_COORD_MM = 1e4;
+
+// Millimetres to tenths, rounding halves away from zero, within the working
+// range (NaN gives 0).
+inline std::int32_t to_units(double mm) {
+  if (std::isnan(mm)) return 0;
+  return static_cast<std::int32_t>(std::lround(std::clamp(mm, -MAX_COORD_MM, MAX_COORD_MM) * 10.0));
+}
+
+// The point pulled into the working range (a NaN coordinate becomes 0).
+inline geom::Pt within_range(geom::Pt p) {
+  auto c = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -MAX_COORD_MM, MAX_COORD_MM); };
+  return {c(p.x), c(p.y)};
+}
 
 }  // namespace stitch
