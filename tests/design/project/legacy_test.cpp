@@ -172,3 +172,114 @@ TEST(LegacyDocuments, Refusals) {
   ASSERT_TRUE(ok.has_value()) << ok.error();
   EXPECT_EQ(ok->version, 1u);
 }
+
+namespace {
+
+using design::geometry::Node;
+
+design::params::Params base_params(double stitch_len, double spacing, double angle, double pull_comp, double max_len) {
+  design::params::Params p;
+  p.stitch_len = stitch_len;
+  p.spacing = spacing;
+  p.angle = angle;
+  p.pull_comp = pull_comp;
+  p.max_len = max_len;
+  return p;
+}
+
+design::EmbObject expected_object(std::uint64_t id, const char* name, design::Shape shape, Style style,
+                                  design::params::Params params, std::size_t color, bool visible = true) {
+  design::EmbObject o;
+  o.id = id;
+  o.name = name;
+  o.shape = std::move(shape);
+  o.style = style;
+  o.params = std::move(params);
+  o.color = color;
+  o.visible = visible;
+  return o;
+}
+
+Node smooth(geom::Pt p) { return Node{p, NodeKind::Smooth, std::nullopt, std::nullopt}; }
+
+}  // namespace
+
+// Every migrated object compared whole with the object it must become.
+TEST(LegacyDocuments, FillPatternsRecordFormsAndSkippedKeys) {
+  const auto loaded = load_fixture("v1_fills.json");
+  const auto& d = loaded.design;
+  EXPECT_EQ(d.name, "Fills");
+  EXPECT_EQ(d.threads, (std::vector<design::Thread>{{"Gold", {255, 215, 0}, "", "", 0}, {"Teal", {0, 128, 128}, "C-7", "", 9}}));
+  EXPECT_EQ(d.hoop, (design::Hoop{"Big", 200, 300, design::HoopShape::Rect}));
+  EXPECT_EQ(d.backdrop, (design::Backdrop{"photo.jpg", {5, 6}, 90, 0.5f, true}));
+  EXPECT_EQ(d.fabric, (design::Rgb{233, 230, 223}));
+  EXPECT_EQ(d.info, design::Production{});
+  EXPECT_EQ(d.sewing, design::params::Sewing{});
+  EXPECT_EQ(d.next_id, 50u);
+  ASSERT_EQ(d.objects.size(), 4u);
+
+  // Flags run on through the rings; an empty ring uses none; flags past the last point are unused.
+  auto fill = base_params(3.5, 0.45, -30, 0.25, 8);
+  fill.repeats = 2;
+  fill.underlay = {{UnderlayKind::Edge, 0.6, 2.2, 0.0, 2.5}, {UnderlayKind::Fill, 0.6, 2.2, 90.0, 3.0}};
+  auto text_params = base_params(2.5, 0.4, 0, 0.2, 7);
+  text_params.underlay = {{UnderlayKind::Edge, 0.4, 2.0, 0.0, 2.5}, {UnderlayKind::Fill, 0.4, 2.0, 90.0, 3.0}};
+  design::Lettering l;
+  l.text = "Ab";
+  l.origin = {3, 4};
+  l.height = 15;
+  l.letter_spacing = 1;
+  l.rotation = 0;
+  auto satin = base_params(2.5, 0.3, 0, 0.2, 7);
+  satin.width = 15.0;  // 20 brought into range
+  satin.underlay = {{UnderlayKind::Center, 0.0, 1.8, 0.0, 2.0}};
+  auto bean = base_params(2.5, 0.4, 0, 0.2, 7);
+  bean.bean = 9;  // 200 brought into range
+
+  design::EmbObject text = expected_object(21, "filled satin text", design::Text{l}, Style::SatinFill, text_params, 0, false);
+  text.spec = shapes::ShapeSpec{shapes::ShapeKind::Polygon, 5, 5, 0.5, false};
+  const design::EmbObject expected[] = {
+      expected_object(20, "tatami fill",
+                      design::Area{{{smooth({0, 0}), Node::corner({10, 0}), Node::corner({10, 10}), Node::corner({0, 0})},
+                                    {},
+                                    {smooth({2, 2}), Node::corner({3, 2}), smooth({3, 3})}}},
+                      Style::Tatami, fill, 1),
+      text,
+      expected_object(22, "wide satin", design::Path{{Node::corner({0, 0}), Node::corner({10, 0})}, false}, Style::Satin,
+                      satin, 0),
+      expected_object(23, "bean", design::Path{{}, false}, Style::Bean, bean, 0),
+  };
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(d.objects[i], expected[i]) << expected[i].name;
+}
+
+TEST(LegacyDocuments, FilledLetteringAndSatinFlags) {
+  const auto loaded = load_fixture("v1_text.json");
+  const auto& d = loaded.design;
+  EXPECT_TRUE(loaded.upgraded);
+  EXPECT_EQ(loaded.version, 1u);
+  EXPECT_EQ(d.threads, design::default_threads());
+  EXPECT_EQ(d.hoop.shape, design::HoopShape::Round);
+  EXPECT_EQ(d.next_id, 3u);
+  ASSERT_EQ(d.objects.size(), 2u);
+
+  design::Lettering l;
+  l.text = "Z";
+  l.origin = {0, 0};
+  l.height = 9;
+  l.letter_spacing = 0.5;
+  l.rotation = -5;
+  l.font = "Block";
+  auto tatami = base_params(3.0, 0.4, 45, 0.2, 7);
+  tatami.underlay = {{UnderlayKind::Fill, 0.3, 2.0, 90.0, 3.0}};  // centre walk and zigzag belong to satins
+  auto satin = base_params(2.0, 0.4, 0, 0.2, 12.1);  // max_satin 20 brought into range
+  satin.repeats = 2;
+  satin.width = 0.3;  // 0.1 brought into range
+  satin.underlay = {{UnderlayKind::Center, 0.0, 2.0, 0.0, 2.0}};
+  const design::EmbObject expected[] = {
+      expected_object(1, "tatami text", design::Text{l}, Style::Tatami, tatami, 4),
+      expected_object(2, "satin line",
+                      design::Path{{Node::corner({0, 0}), Node::corner({1, 1}), smooth({2, 0})}, false}, Style::Satin,
+                      satin, 0),
+  };
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(d.objects[i], expected[i]) << expected[i].name;
+}
