@@ -323,3 +323,120 @@ TEST(ParamsJson, ReadDirectlyFromText) {
     EXPECT_EQ(read(w.text().c_str()), p);
   }
 }
+
+// Every record in its positional form: the fewest values, the most, and one too many or too few.
+TEST(DesignJson, PositionalFormsOfEveryRecord) {
+  const std::string path_shape = R"("shape": {"Path": {"nodes": [], "closed": false}})";
+  struct Good {
+    std::string text;
+    std::function<void(const Design&)> check;
+  } good[] = {
+      {doc(path_shape, R"("threads": [["n", [1, 2, 3]]])"),
+       [](const Design& d) { EXPECT_EQ(d.threads[0], (design::Thread{"n", {1, 2, 3}, "", "", 0})); }},
+      {doc(path_shape, R"("threads": [["n", [1, 2, 3], "c", "b", 4]])"),
+       [](const Design& d) { EXPECT_EQ(d.threads[0], (design::Thread{"n", {1, 2, 3}, "c", "b", 4})); }},
+      {doc(path_shape, R"("backdrop": ["p.png", [1, 2], 10, 0.5, false])"),
+       [](const Design& d) { EXPECT_EQ(d.backdrop, (design::Backdrop{"p.png", {1, 2}, 10, 0.5f, false})); }},
+      {doc(path_shape, R"("info": [])"), [](const Design& d) { EXPECT_EQ(d.info, design::Production{}); }},
+      {doc(path_shape, R"("info": [5, "n"])"),
+       [](const Design& d) { EXPECT_EQ(d.info, (design::Production{5, "n", "", "", "", 0})); }},
+      {doc(path_shape, R"("sewing": [1])"),
+       [](const Design& d) {
+         design::params::Sewing s;
+         s.trim_len = 1.0;
+         EXPECT_EQ(d.sewing, s);
+       }},
+      {R"({"name": "d", "threads": [], "hoop": ["h", 1, 2], "next_id": 1,
+          "objects": [[1, "o", {"Stitches": {"pts": [[[1, 2], "Jump"]]}}, "Run", [], 0]]})",
+       [](const Design& d) {
+         const auto& o = d.objects[0];
+         EXPECT_TRUE(o.visible);
+         EXPECT_EQ(o.seq, design::params::Seq{});
+         EXPECT_EQ(o.shape.get_if<design::Stitches>()->pts, (std::vector<design::ManualStitch>{{{1, 2}, design::ManualCmd::Jump}}));
+       }},
+      {R"({"name": "d", "threads": [], "hoop": ["h", 1, 2], "next_id": 1,
+          "objects": [[1, "o", {"Path": {"nodes": [], "closed": false}}, "Run", [], 0, false, [], 3, null, [], null]]})",
+       [](const Design& d) {
+         const auto& o = d.objects[0];
+         EXPECT_FALSE(o.visible);
+         EXPECT_EQ(o.group, 3u);
+         EXPECT_FALSE(o.spec || o.manual);
+         EXPECT_EQ(o.guide, design::geometry::Nodes{});
+       }},
+      {doc(R"("shape": {"Text": ["A", [0, 0], 1, 0, 1.5, 0, "F", "Left", "Straight", true, [[2, 0.5, -1]]]})"),
+       [](const Design& d) {
+         const auto& l = d.objects[0].shape.get_if<design::Text>()->lettering;
+         EXPECT_EQ(l.font, "F");
+         EXPECT_EQ(l.glyphs, (std::vector<design::GlyphAdjust>{{2, 0.5, -1.0, 1.0, 0.0}}));
+       }},
+      {doc(path_shape + R"(, "params": [2.5, 1, 3, 3.5, null, 0.4, 0.2, 0, 6.5, 0.3, true, "Blunt", 45, 0.75, 0, [1, 2], 1, "Wave", 4, 1, false, [true], [["Fill", 0, 2, 90, 3]]])"),
+       [](const Design& d) {
+         const auto& p = d.objects[0].params;
+         EXPECT_EQ(p.row_shift, 0.75);
+         EXPECT_EQ(p.gradient, (design::params::Gradient{1, 2}));
+         EXPECT_EQ(p.blend, 1u);
+         EXPECT_TRUE(p.applique.precut);
+         EXPECT_TRUE(p.applique.placement);
+         EXPECT_EQ(p.underlay, (std::vector<design::params::UnderlayLayer>{{design::params::UnderlayKind::Fill, 0, 2, 90, 3}}));
+       }},
+  };
+  for (const auto& c : good) {
+    auto d = read_design(c.text);
+    ASSERT_TRUE(d.has_value()) << c.text << ": " << d.error();
+    c.check(*d);
+  }
+
+  struct Bad {
+    std::string text;
+    const char* error;
+  } bad[] = {
+      {doc(path_shape, R"("threads": [["n"]])"), "invalid length 1, expected 2 to 5 values for a thread at threads[0]"},
+      {doc(path_shape, R"("threads": [["n", [1, 2, 3], "", "", 0, 1]])"), "invalid length 6, expected 2 to 5 values for a thread at threads[0]"},
+      {doc(path_shape, R"("backdrop": ["p.png", [1, 2], 10, 0.5])"), "invalid length 4, expected 5 values for a backdrop at backdrop"},
+      {doc(path_shape, R"("hoop": ["h", 1])"), "invalid length 2, expected 3 to 4 values for a hoop at hoop"},
+      {doc(path_shape, R"("info": [0, "", "", "", "", 0, 0])"), "invalid length 7, expected 0 to 6 values for production notes at info"},
+      {doc(path_shape, R"("sewing": [3, 12, true, true, 2, true, 1])"), "invalid length 7, expected 0 to 6 values for sewing settings at sewing"},
+      {R"({"name": "d", "threads": [], "hoop": ["h", 1, 2], "next_id": 1, "objects": [[1, "o", {"Path": {"nodes": [], "closed": false}}, "Run", []]]})",
+       "invalid length 5, expected 6 to 12 values for an object at objects[0]"},
+      {doc(R"("shape": {"Path": {"nodes": [[]], "closed": false}})"), "invalid length 0, expected 1 to 4 values for a node at objects[0].shape.Path.nodes[0]"},
+      {doc(R"("shape": {"Path": {"nodes": [[[0, 0], "Corner", null, null, null]], "closed": false}})"),
+       "invalid length 5, expected 1 to 4 values for a node at objects[0].shape.Path.nodes[0]"},
+      {doc(R"("shape": {"Stitches": {"pts": [[[0, 0]]]}})"), "invalid length 1, expected 2 values for a stitch at objects[0].shape.Stitches.pts[0]"},
+      {doc(R"("shape": {"Text": ["A", [0, 0], 1, 0, 1.5, 0, null, "Left", "Straight", true, [[1, 0]]]})"),
+       "invalid length 2, expected 3 to 5 values for a glyph adjustment at objects[0].shape.Text.glyphs[0]"},
+      {doc(R"("shape": {"Text": ["A", [0, 0], 1, 0, 1.5, 0, null, "Left", "Straight", true, [], 1]})"),
+       "invalid length 12, expected 7 to 11 values for lettering at objects[0].shape.Text"},
+      {doc(R"("shape": {"Text": ["A", [0, 0], 1, 0, 1.5, 0, null, "Left", {"Arc": [40, true]}]})"),
+       "invalid type: array, expected Arc data object at objects[0].shape.Text.baseline.Arc"},
+      {doc(R"("shape": {"Area": [[]]})"), "invalid type: array, expected Area data object at objects[0].shape.Area"},
+      {doc(path_shape + R"(, "spec": ["Star", 6, 5, 0.5])"), "invalid length 4, expected 5 values for a shape spec at objects[0].spec"},
+      {doc(path_shape + R"(, "params": {"gradient": [1]})"), "invalid length 1, expected 2 values for a gradient at objects[0].params.gradient"},
+      {doc(path_shape + R"(, "params": {"underlay": [["Edge", 0, 2, 0]]})"),
+       "invalid length 4, expected 5 values for an underlay layer at objects[0].params.underlay[0]"},
+      {doc(path_shape + R"(, "params": {"applique": [false, true, "Zigzag", 0.6, 1.2, 0, true, 3, false, 60, 1]})"),
+       "invalid length 11, expected 0 to 10 values for applique settings at objects[0].params.applique"},
+      {doc(path_shape, R"("hoop": {"name": "h", "width": 1, "height": 2, "shape": {"Rect": null, "Cap": null}})"),
+       "invalid value: object with 2 keys, expected one of `Rect`, `Round`, `Cap` at hoop.shape"},
+      {doc(path_shape, R"("hoop": {"name": "h", "width": 1, "height": 2, "shape": {}})"),
+       "invalid value: object with 0 keys, expected one of `Rect`, `Round`, `Cap` at hoop.shape"},
+      {doc(path_shape, R"("hoop": {"name": "h", "width": 1, "height": 2, "shape": 0})"),
+       "invalid type: integer `0`, expected one of `Rect`, `Round`, `Cap` at hoop.shape"},
+      {doc(R"("shape": {"Text": ["A", [0, 0], 1, 0, 1.5, 0, null, "Left", {"Straight": false}]})"),
+       "invalid type: boolean `false`, expected null at objects[0].shape.Text.baseline.Straight"},
+      {doc(R"("shape": {"Text": ["A", [0, 0], 1, 0, 1.5, 0, null, "Left", {"Curve": {}}]})"),
+       "unknown variant `Curve`, expected one of `Straight`, `Arc` at objects[0].shape.Text.baseline"},
+      {doc(R"("shape": {"Column": {"left": [], "right": [], "rungs": null}})"),
+       "invalid type: null, expected an array at objects[0].shape.Column.rungs"},
+      {doc(path_shape + R"(, "params": {"blend": -1})"),
+       "invalid value: integer `-1`, expected a non-negative integer at objects[0].params.blend"},
+      {doc(path_shape + R"(, "params": {"seed": 1e3})"),
+       "invalid type: floating point `1000.0`, expected a non-negative integer at objects[0].params.seed"},
+      {doc(path_shape, R"("info": {"thread_weight": 65536})"),
+       "invalid value: integer `65536`, expected an integer from 0 to 65535 at info.thread_weight"},
+  };
+  for (const auto& c : bad) {
+    auto d = read_design(c.text);
+    ASSERT_FALSE(d.has_value()) << c.text;
+    EXPECT_EQ(d.error(), c.error) << c.text;
+  }
+}
