@@ -179,7 +179,7 @@ std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design
         for (const auto& ring : g.rings) {
           if (ring.empty()) continue;
           auto closed = in_range(ring);
-          closed.push_back(ring.front());
+          closed.push_back(closed.front());
           append(blocks, path_blocks(closed, style, params, true));
         }
       }
