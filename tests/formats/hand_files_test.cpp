@@ -192,6 +192,15 @@ TEST(HandFiles, EveryFormatWritesTheExpectedBytesAndReadsThemBack) {
     for (const auto& e : back->colors) names.push_back(e.label);
     EXPECT_EQ(names, c.colors);
   }
+
+  // The stitch drawing of the same plan: the stitches after the trim and after
+  // each colour change are lone points and are dropped.
+  const std::string poly = "<polyline fill=\"none\" stroke=\"#ed171f\" stroke-width=\"3.5\" "
+                           "stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"";
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-80 -40 140 110\" width=\"14mm\" "
+                          "height=\"11mm\">\n" +
+                          poly + "10,-20 15,-20 40,0 40,30\"/>\n" + poly + "-60,30 -60,50\"/>\n</svg>\n";
+  expect_bytes(write_ok(Format::Svg, audit_plan(RED, BLUE), "Audit plan"), Bytes(svg.begin(), svg.end()));
 }
 
 namespace {
