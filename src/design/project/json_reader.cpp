@@ -179,6 +179,8 @@ std::uint64_t read_uint(const Value& v, std::uint64_t max) {
     if (u > max) fail("invalid value: integer `" + std::to_string(u) + "`, expected " + expected);
     return u;
   }
+  // The parser gives "-0" as a signed zero integer; it is not negative.
+  if (v.is_number_integer() && v.get<std::int64_t>() == 0) return 0;
   if (v.is_number_integer())
     fail("invalid value: integer `" + std::to_string(v.get<std::int64_t>()) + "`, expected " + expected);
   fail_type(v, expected);

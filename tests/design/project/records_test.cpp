@@ -335,6 +335,9 @@ TEST(DesignJson, PositionalFormsOfEveryRecord) {
        [](const Design& d) { EXPECT_EQ(d.threads[0], (design::Thread{"n", {1, 2, 3}, "", "", 0})); }},
       {doc(path_shape, R"("threads": [["n", [1, 2, 3], "c", "b", 4]])"),
        [](const Design& d) { EXPECT_EQ(d.threads[0], (design::Thread{"n", {1, 2, 3}, "c", "b", 4})); }},
+      // "-0" is zero, not a negative integer.
+      {doc(path_shape, R"("threads": [["n", [-0, 2, 3], "c", "b", -0]])"),
+       [](const Design& d) { EXPECT_EQ(d.threads[0], (design::Thread{"n", {0, 2, 3}, "c", "b", 0})); }},
       {doc(path_shape, R"("backdrop": ["p.png", [1, 2], 10, 0.5, false])"),
        [](const Design& d) { EXPECT_EQ(d.backdrop, (design::Backdrop{"p.png", {1, 2}, 10, 0.5f, false})); }},
       {doc(path_shape, R"("info": [])"), [](const Design& d) { EXPECT_EQ(d.info, design::Production{}); }},
