@@ -375,7 +375,8 @@ Pattern assemble(const design::Design& design, const design::params::Sewing& sew
       if (!a.open) {
         if (d > 0.5 || a.stitches.empty()) a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);
         start_thread_at_p();
-      } else if (d >= 0.5) {
+      } else if (d >= 0.5 || pending) {
+        // A pending trim is kept even when the block starts where the needle is.
         const bool travel_auto = obj.seq.travel == design::params::Travel::Auto;
         const bool would_trim = trim_mode != Trim::Never && !pending && d > trim_dist;
         const Pt c = a.cur_mm();
@@ -472,7 +473,7 @@ Pattern assemble(const design::Design& design, const design::params::Sewing& sew
         if (!done) {
           if ((d > trim_dist && trim_mode != Trim::Never) || pending) {
             a.finish_thread(last_tie_off, ties, last_obj);
-            a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);
+            if (d >= 0.5) a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);
             start_thread_at_p();
           } else {
             a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);

@@ -98,6 +98,40 @@ const std::vector<Scenario>& scenarios() {
         {0, 0, E, -1, Tie_}},
        {"Black"}, {0}, {}},
 
+      // A forced trim is kept when the next object starts right where the needle is.
+      {"trim Always before an object starting on the same point",
+       [](design::Design& d) {
+         add_line(d, {{0, 0}, {10, 0}}).seq.trim = Trim::Always;
+         add_line(d, {{10, 0}, {20, 0}});
+       },
+       {{0, 0, J, 0, Trv},     {0, 0, S, 0, Top},     {6, 0, S, 0, Tie_},    {0, 0, S, 0, Tie_},
+        {6, 0, S, 0, Tie_},    {0, 0, S, 0, Tie_},    {25, 0, S, 0, Top},    {50, 0, S, 0, Top},
+        {75, 0, S, 0, Top},    {100, 0, S, 0, Top},   {94, 0, S, 0, Tie_},   {100, 0, S, 0, Tie_},
+        {94, 0, S, 0, Tie_},   {100, 0, S, 0, Tie_},  {100, 0, T, 0, Tie_},  {100, 0, S, 1, Top},
+        {106, 0, S, 1, Tie_},  {100, 0, S, 1, Tie_},  {106, 0, S, 1, Tie_},  {100, 0, S, 1, Tie_},
+        {125, 0, S, 1, Top},   {150, 0, S, 1, Top},   {175, 0, S, 1, Top},   {200, 0, S, 1, Top},
+        {194, 0, S, 1, Tie_},  {200, 0, S, 1, Tie_},  {194, 0, S, 1, Tie_},  {200, 0, S, 1, Tie_},
+        {200, 0, T, 1, Tie_},  {100, 0, J, -1, Trv},  {0, 0, J, -1, Trv},    {0, 0, E, -1, Tie_}},
+       {"Black"}, {0}, {}},
+
+      {"hand-set trim with the sewing going on from the same point",
+       [](design::Design& d) {
+         d.add(design::Stitches{{{{0, 0}, ManualCmd::Jump},
+                                 {{5, 0}, ManualCmd::Stitch},
+                                 {{10, 0}, ManualCmd::Stitch},
+                                 {{10, 0}, ManualCmd::Trim},
+                                 {{10, 0}, ManualCmd::Stitch},
+                                 {{15, 0}, ManualCmd::Stitch}}},
+               Style::Run, 0);
+       },
+       {{0, 0, J, 0, Trv},     {0, 0, S, 0, Hand},    {6, 0, S, 0, Tie_},    {0, 0, S, 0, Tie_},
+        {6, 0, S, 0, Tie_},    {0, 0, S, 0, Tie_},    {50, 0, S, 0, Hand},   {100, 0, S, 0, Hand},
+        {94, 0, S, 0, Tie_},   {100, 0, S, 0, Tie_},  {94, 0, S, 0, Tie_},   {100, 0, S, 0, Tie_},
+        {100, 0, T, 0, Tie_},  {100, 0, S, 0, Hand},  {106, 0, S, 0, Tie_},  {100, 0, S, 0, Tie_},
+        {106, 0, S, 0, Tie_},  {100, 0, S, 0, Tie_},  {150, 0, S, 0, Hand},  {150, 0, T, 0, Tie_},
+        {75, 0, J, -1, Trv},   {0, 0, J, -1, Trv},    {0, 0, E, -1, Tie_}},
+       {"Black"}, {0}, {}},
+
       // The blocks have two and three points: the three-point one leaves no tie-off
       // direction either, its last two points lying within 0.3 mm.
       {"trim Never between blocks: jumps, the thread stays",
@@ -341,27 +375,30 @@ const std::vector<Scenario>& scenarios() {
   return all;
 }
 
-TEST(AssembleScenario, StitchByStitch) {
-  for (const auto& sc : scenarios()) {
-    SCOPED_TRACE(sc.name);
-    design::Design d;
-    sc.make(d);
-    lettering::FontCache fonts;
-    stitch::ensure_cache(d, fonts);  // fills objects whose blocks were not set by hand
-    const auto p = stitch::plan::assemble(d, d.sewing);
-    ASSERT_TRUE(stitch_test::check_plan(p, stitch::plan::Asm::for_sewing(d.sewing).split));
-    ASSERT_EQ(p.stitches.size(), sc.rows.size());
-    for (std::size_t i = 0; i < sc.rows.size(); ++i) {
-      const Row& r = sc.rows[i];
-      EXPECT_EQ(p.stitches[i], (stitch::Stitch{r.x, r.y, r.cmd})) << "stitch " << i;
-      EXPECT_EQ(p.meta[i], (stitch::Meta{r.object, r.stage})) << "record " << i;
-    }
-    std::vector<std::string> labels;
-    for (const auto& c : p.colors) labels.push_back(c.label);
-    EXPECT_EQ(labels, sc.colors);
-    EXPECT_EQ(p.threads, sc.threads);
-    EXPECT_EQ(p.stops, sc.stops);
+// A failed size check ends only its own scenario.
+void expect_plan(const Scenario& sc) {
+  SCOPED_TRACE(sc.name);
+  design::Design d;
+  sc.make(d);
+  lettering::FontCache fonts;
+  stitch::ensure_cache(d, fonts);  // fills objects whose blocks were not set by hand
+  const auto p = stitch::plan::assemble(d, d.sewing);
+  ASSERT_TRUE(stitch_test::check_plan(p, stitch::plan::Asm::for_sewing(d.sewing).split));
+  ASSERT_EQ(p.stitches.size(), sc.rows.size());
+  for (std::size_t i = 0; i < sc.rows.size(); ++i) {
+    const Row& r = sc.rows[i];
+    EXPECT_EQ(p.stitches[i], (stitch::Stitch{r.x, r.y, r.cmd})) << "stitch " << i;
+    EXPECT_EQ(p.meta[i], (stitch::Meta{r.object, r.stage})) << "record " << i;
   }
+  std::vector<std::string> labels;
+  for (const auto& c : p.colors) labels.push_back(c.label);
+  EXPECT_EQ(labels, sc.colors);
+  EXPECT_EQ(p.threads, sc.threads);
+  EXPECT_EQ(p.stops, sc.stops);
+}
+
+TEST(AssembleScenario, StitchByStitch) {
+  for (const auto& sc : scenarios()) expect_plan(sc);
 }
 
 }  // namespace
