@@ -21,7 +21,7 @@ struct ShapeSpec {
 // The closed outline of the shape stretched to fill the box spanned by two corners.
 design::geometry::Nodes outline(const ShapeSpec& spec, geom::Pt a, geom::Pt b);
 
-// True when the nodes are exactly the spec's outline inside their own bounding box.
+// True when the nodes are exactly the shape's own outline inside their bounding box.
 bool is_pristine(const ShapeSpec& spec, const design::geometry::Nodes& nodes);
 
 }  // namespace shapes

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/rng.hpp"
 #include "formats/format.hpp"
 #include "formats/plan_helpers.hpp"
 
@@ -20,17 +21,7 @@ constexpr Format READERS[] = {Format::Dst, Format::Dsb, Format::Pes, Format::Pec
                               Format::Exp, Format::Jef, Format::Svg};
 constexpr Format WRITERS[] = {Format::Dst, Format::Dsb, Format::Pes, Format::Pec, Format::Exp, Format::Jef};
 
-// Fixed-seed generator so that every run feeds the same files.
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-};
+using test_support::Rng;
 
 stitch::Pattern sample_plan() {
   stitch::Pattern p;

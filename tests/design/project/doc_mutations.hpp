@@ -11,22 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/rng.hpp"
 #include "design/project/project.hpp"
 #include "design/project/sample_design.hpp"
 #include "design/project/temp_dir.hpp"
 
 namespace design::project::testing {
 
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-};
+using test_support::Rng;
 
 struct Seed {
   std::string name;
