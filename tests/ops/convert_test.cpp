@@ -379,4 +379,61 @@ TEST(TextToObjects, Refusals) {
   expect_refused(conv(text), d, "This lettering has no letters to convert.");
 }
 
+// Every conversion that gives an object a new shape drops the hand-edited
+// stitches and the parametric shape of the old one; otherwise the converted
+// object would go on sewing the old stitches.
+TEST(ShapeConversions, NewShapesDropHandEditedStitchesAndSpec) {
+  struct Case {
+    const char* name;
+    std::function<std::uint64_t(design::Design&)> add;
+    std::function<std::expected<std::vector<std::uint64_t>, std::string>(design::Design&, std::uint64_t)> convert;
+  };
+  lettering::FontCache fonts;
+  const Case cases[] = {
+      {"fill to outlines",
+       [](design::Design& d) { return ops_test::add_square(d, 0, 0, 10); },
+       [](design::Design& d, std::uint64_t id) { return ops::to_outlines(d, id, true); }},
+      {"closed outline to fill",
+       [](design::Design& d) { return add_polyline(d, {{0, 0}, {10, 0}, {10, 10}}, true); },
+       [&](design::Design& d, std::uint64_t id) { return ops::to_area(d, id, fonts); }},
+      {"column to fill",
+       [](design::Design& d) {
+         return d.add(design::Column{design::geometry::corners({{0, 0}, {10, 0}}),
+                                     design::geometry::corners({{0, 4}, {10, 4}}), {}},
+                      Style::Satin, 0);
+       },
+       [&](design::Design& d, std::uint64_t id) { return ops::to_area(d, id, fonts); }},
+      {"line to column",
+       [](design::Design& d) { return add_polyline(d, {{0, 0}, {20, 0}}); },
+       [](design::Design& d, std::uint64_t id) -> std::expected<std::vector<std::uint64_t>, std::string> {
+         auto r = ops::to_column(d, id);
+         if (!r) return std::unexpected(r.error());
+         return std::vector<std::uint64_t>{*r};
+       }},
+  };
+  for (const Case& c : cases) {
+    design::Design d;
+    const auto id = c.add(d);
+    d.find(id)->manual = std::vector<design::ManualStitch>{{{90, 90}, design::ManualCmd::Jump},
+                                                           {{95, 90}, design::ManualCmd::Stitch}};
+    d.find(id)->spec = shapes::ShapeSpec{};
+    const auto r = c.convert(d, id);
+    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+    ASSERT_FALSE(r->empty()) << c.name;
+    for (const auto made : *r) {
+      const auto* o = d.find(made);
+      ASSERT_TRUE(o) << c.name;
+      EXPECT_FALSE(o->manual) << c.name;
+      EXPECT_FALSE(o->spec) << c.name;
+    }
+    // The old hand-placed stitches at (90, 90) are sewn nowhere.
+    stitch::ensure_cache(d, fonts);
+    const auto plan = stitch::plan::assemble(d, d.sewing);
+    EXPECT_TRUE(stitch_test::check_plan(plan)) << c.name;
+    for (const auto& s : plan.stitches) {
+      EXPECT_FALSE(s.cmd == stitch::Cmd::Stitch && s.x >= 890) << c.name;
+    }
+  }
+}
+
 }  // namespace
