@@ -214,6 +214,42 @@ TEST(CliConvert, RoundTripKeepsPositions) {
   EXPECT_EQ(stitch_points(read_back(formats::Format::Dsb, dsb)), stitch_points(plan));
 }
 
+// DST to each machine format and back to DST: every stitch comes back at its
+// place and in its order. A format may add a zero-length stitch where sewing
+// resumes after a jump, and may repeat a stitch; neither moves the needle.
+TEST(CliConvert, MachineFormatsKeepEveryStitchPosition) {
+  const stitch::Pattern plan = sample_plan();
+  const fs::path in = scratch("a.dst");
+  auto dst = formats::write(formats::Format::Dst, plan, "a", {});
+  ASSERT_TRUE(dst);
+  put(in, *dst);
+  auto distinct = [](const stitch::Pattern& p) {
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t i = 0; i < p.stitches.size(); ++i) {
+      const auto& s = p.stitches[i];
+      if (s.cmd != Cmd::Stitch) continue;
+      if (i > 0 && p.stitches[i - 1].cmd == Cmd::Jump && p.stitches[i - 1].x == s.x && p.stitches[i - 1].y == s.y)
+        continue;
+      if (!out.empty() && out.back() == std::pair<int, int>{s.x, s.y}) continue;
+      out.emplace_back(s.x, s.y);
+    }
+    return out;
+  };
+  ASSERT_EQ(distinct(plan), stitch_points(plan));
+  for (const char* ext : {"pes", "jef", "pec", "exp", "dsb"}) {
+    const fs::path mid = scratch(std::string("a.") + ext);
+    const fs::path back = scratch(std::string("back-") + ext + ".dst");
+    ASSERT_TRUE(cli::run({"convert", in.string(), mid.string()})) << ext;
+    ASSERT_TRUE(cli::run({"convert", mid.string(), back.string()})) << ext;
+    const stitch::Pattern got = read_back(formats::Format::Dst, back);
+    EXPECT_EQ(distinct(got), stitch_points(plan)) << ext;
+    EXPECT_EQ(got.stitches.back(), (stitch::Stitch{-470, 700, Cmd::End})) << ext;
+    std::size_t changes = 0;
+    for (const auto& s : got.stitches) changes += s.cmd == Cmd::ColorChange;
+    EXPECT_EQ(changes, 1u) << ext;
+  }
+}
+
 TEST(CliConvert, Failures) {
   const fs::path odd = scratch("in.xyz");
   put(odd, {1, 2, 3});
