@@ -233,6 +233,11 @@ struct EmbObject {
 geom::BBox object_bbox(const EmbObject& obj);
 geom::BBox outline_bbox(const EmbObject& obj);
 
+// The region an object fills (even-odd ring set), or nothing for open paths,
+// closed paths of two nodes or fewer, hand-placed stitches and lettering
+// without a cached outline.
+std::optional<geom::RingSet> area_rings(const EmbObject& obj);
+
 // ---- Palette, hoop, backdrop, production notes ----
 
 struct Thread {

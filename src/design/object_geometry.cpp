@@ -281,6 +281,25 @@ geom::BBox paths_box(const EmbObject& obj) {
 
 }  // namespace
 
+std::optional<geom::RingSet> area_rings(const EmbObject& obj) {
+  switch (obj.shape.kind()) {
+    case ShapeKind::Area:
+    case ShapeKind::Column:
+    case ShapeKind::Text: {
+      geom::RingSet rs = obj.rings();
+      if (rs.empty()) return std::nullopt;
+      return rs;
+    }
+    case ShapeKind::Path: {
+      const auto* p = obj.shape.get_if<Path>();
+      if (!p->closed || p->nodes.size() <= 2) return std::nullopt;
+      return geom::RingSet{geometry::flatten(p->nodes, true)};
+    }
+    case ShapeKind::Stitches: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 geom::BBox object_bbox(const EmbObject& obj) {
   if (obj.blocks) {
     geom::BBox b;

@@ -36,25 +36,6 @@ void erase_all_but_first(Design& d, const std::vector<std::size_t>& ascending) {
 
 }  // namespace
 
-std::optional<geom::RingSet> area_rings(const EmbObject& obj) {
-  switch (obj.shape.kind()) {
-    case design::ShapeKind::Area:
-    case design::ShapeKind::Column:
-    case design::ShapeKind::Text: {
-      geom::RingSet rs = obj.rings();
-      if (rs.empty()) return std::nullopt;
-      return rs;
-    }
-    case design::ShapeKind::Path: {
-      const auto* p = obj.shape.get_if<design::Path>();
-      if (!p->closed || p->nodes.size() <= 2) return std::nullopt;
-      return geom::RingSet{design::geometry::flatten(p->nodes, true)};
-    }
-    case design::ShapeKind::Stitches: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 std::vector<Nodes> to_nodes(const geom::RingSet& rings) {
   std::vector<Nodes> out;
   out.reserve(rings.size());

@@ -15,9 +15,8 @@
 
 namespace ops {
 
-// The region of an object (even-odd ring set), or nothing for open paths, short
-// closed paths, hand-placed stitches and lettering without a cached outline.
-std::optional<geom::RingSet> area_rings(const design::EmbObject& obj);
+// The region of an object; the model computes it for the stitch planner too.
+using design::area_rings;
 
 // Ring set to node rings: each ring simplified at 0.01 mm, rings left with
 // fewer than three points dropped, the rest as corner nodes.

@@ -48,17 +48,6 @@ bool is_area_style(Style s) { return static_cast<int>(s) >= static_cast<int>(Sty
 
 bool top_or_underlay(Stage s) { return s == Stage::Top || s == Stage::Underlay; }
 
-// The region an object would fill: its own rings for areas, columns and
-// lettering, the flattened outline of a closed path of more than two nodes.
-geom::RingSet object_area_rings(const design::EmbObject& obj) {
-  if (const auto* p = obj.shape.get_if<design::Path>()) {
-    if (p->closed && p->nodes.size() > 2) return {design::geometry::flatten(p->nodes, true)};
-    return {};
-  }
-  if (obj.shape.is<design::Stitches>()) return {};
-  return obj.rings();
-}
-
 bool is_cover_candidate(const design::EmbObject& obj) {
   const Style s = obj.style;
   if (obj.shape.is<design::Column>()) return s == Style::Zigzag || s == Style::Satin;
@@ -84,7 +73,7 @@ struct ObjectCache {
       : design(d), area(d.objects.size()), cover(d.objects.size()), column(d.objects.size()) {}
 
   const geom::RingSet& area_rings(std::size_t i) {
-    if (!area[i]) area[i] = object_area_rings(design.objects[i]);
+    if (!area[i]) area[i] = design::area_rings(design.objects[i]).value_or(geom::RingSet{});
     return *area[i];
   }
   const geom::RingSet& cover_rings(std::size_t i) {
