@@ -18,7 +18,7 @@
 #include "design/params.hpp"
 #include "geom/geom.hpp"
 #include "shapes/shapes.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace design {
 

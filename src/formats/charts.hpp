@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace formats::charts {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace formats {
 

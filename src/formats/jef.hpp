@@ -6,7 +6,7 @@
 #include <string>
 
 #include "formats/format.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace formats::jef {
 

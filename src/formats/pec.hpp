@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "formats/format.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace formats::pec {
 

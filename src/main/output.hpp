@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace cli {
 

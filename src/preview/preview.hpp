@@ -4,7 +4,7 @@
 
 #include "geom/geom.hpp"
 #include "imageio/imageio.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace preview {
 

@@ -6,7 +6,7 @@
 #include "design/geometry.hpp"
 #include "design/params.hpp"
 #include "geom/geom.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace stitch {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "design/design.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace stitch {
 

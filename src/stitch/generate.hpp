@@ -7,7 +7,7 @@
 #include "design/params.hpp"
 #include "geom/geom.hpp"
 #include "lettering/lettering.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace stitch {
 

@@ -10,7 +10,7 @@
 #include "design/design.hpp"
 #include "design/params.hpp"
 #include "geom/geom.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace stitch::plan {
 

@@ -5,7 +5,7 @@
 
 #include "design/params.hpp"
 #include "geom/geom.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace stitch::satin {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/format.hpp"
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 #include "support/plans.hpp"
 
 namespace test_plans {

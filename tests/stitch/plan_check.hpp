@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace stitch_test {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "stitch/types.hpp"
+#include "stitch/types/types.hpp"
 
 namespace test_support {
 
