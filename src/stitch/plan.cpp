@@ -17,6 +17,31 @@ using design::params::Tie;
 using design::params::Trim;
 using geom::Pt;
 
+// Plan positions are integer tenths of a millimetre.
+constexpr double kTenthsPerMm = 10.0;
+// Moves shorter than half a tenth round to no movement.
+constexpr double kSamePositionTenths = 0.5;
+// A tie is laid toward the first point farther than this from the tie point.
+constexpr double kTieTargetMm = 0.3;
+// Ties are this long: short enough to hide under the next stitches.
+constexpr double kTieLengthMm = 0.6;
+// Hidden travel stitches are at most this long, short enough to be covered.
+constexpr double kTravelStitchMm = 2.5;
+// `covered` samples a segment at least this often, finer than the narrowest
+// gap a travel could slip out through.
+constexpr double kCoverSampleMm = 0.8;
+// A fill's cover reaches this far past its outline (the pull of its stitches).
+constexpr double kCoverGrowthMm = 0.3;
+// A satin column hides travel within this distance of its rails.
+constexpr double kColumnGrowthMm = 0.5;
+// Fills at most this sparse hide travel sewn before them.
+constexpr double kDenseCoverSpacingMm = 0.8;
+// Longest move: the default, and the range machines accept (12.1 mm is the
+// longest a one-record DST move reaches).
+constexpr double kDefaultMaxMoveMm = 12.0;
+constexpr double kMinMaxMoveMm = 1.0;
+constexpr double kMaxMaxMoveMm = 12.1;
+
 std::int32_t round_units(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 double unit_dist(std::array<std::int32_t, 2> a, std::int32_t x, std::int32_t y) {
@@ -55,7 +80,7 @@ bool is_cover_candidate(const design::EmbObject& obj) {
   if (obj.params.blend) return true;
   const double spacing =
       obj.params.gradient ? std::max(obj.params.gradient->from, obj.params.gradient->to) : obj.params.spacing;
-  return spacing <= 0.8;
+  return spacing <= kDenseCoverSpacingMm;
 }
 
 bool is_satin_column(const design::EmbObject& obj) {
@@ -81,12 +106,12 @@ struct ObjectCache {
       const auto& obj = design.objects[i];
       const bool takes = (is_area_style(obj.style) && obj.style != Style::Applique) ||
                          (obj.style == Style::Applique && obj.shape.is<design::Text>());
-      cover[i] = takes ? polyops::offset(obj.rings(), 0.3) : geom::RingSet{};
+      cover[i] = takes ? polyops::offset(obj.rings(), kCoverGrowthMm) : geom::RingSet{};
     }
     return *cover[i];
   }
   const geom::RingSet& column_rings(std::size_t i) {
-    if (!column[i]) column[i] = polyops::offset(design.objects[i].rings(), 0.5);
+    if (!column[i]) column[i] = polyops::offset(design.objects[i].rings(), kColumnGrowthMm);
     return *column[i];
   }
 };
@@ -95,10 +120,10 @@ double lightness(const design::Design& d, std::size_t thread) {
   return autodigitize::color::cielab(d.thread(thread).rgb)[0];
 }
 
-// First point of the block lying more than 0.3 mm from P, searched from the first.
+// First point of the block lying more than kTieTargetMm from P, searched from the first.
 std::optional<Pt> tie_in_target(const std::vector<Pt>& pts, Pt P) {
   for (const Pt& q : pts) {
-    if (q.dist(P) > 0.3) return q;
+    if (q.dist(P) > kTieTargetMm) return q;
   }
   return std::nullopt;
 }
@@ -107,8 +132,9 @@ std::optional<Pt> tie_in_target(const std::vector<Pt>& pts, Pt P) {
 
 Asm Asm::for_sewing(const design::params::Sewing& sewing) {
   Asm a;
-  const double mm = std::isnan(sewing.max_move) ? 12.0 : std::clamp(sewing.max_move, 1.0, 12.1);
-  a.split = mm * 10.0;
+  const double mm = std::isnan(sewing.max_move) ? kDefaultMaxMoveMm
+                                             : std::clamp(sewing.max_move, kMinMaxMoveMm, kMaxMaxMoveMm);
+  a.split = mm * kTenthsPerMm;
   return a;
 }
 
@@ -120,7 +146,7 @@ void Asm::append(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, S
 
 void Asm::push(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, Stage stage) {
   const double d = unit_dist(cur, x, y);
-  if (cmd == Cmd::Stitch && d < 0.5) return;
+  if (cmd == Cmd::Stitch && d < kSamePositionTenths) return;
   const double nf = piece_count(d / split);
   const auto n = static_cast<std::int64_t>(nf);
   const double dx = static_cast<double>(x) - cur[0];
@@ -141,7 +167,7 @@ void Asm::tie(std::optional<Pt> q, Tie kind, std::int32_t object, Pt p) {
   const double l = d.len();
   const Pt u = l < 1e-12 ? Pt{} : d / l;
   if (kind == Tie::Off || u.len() < 0.5) return;
-  const auto out = units_of(p + u * 0.6);
+  const auto out = units_of(p + u * kTieLengthMm);
   const auto home = units_of(p);
   const int pairs = kind == Tie::Lock ? 3 : 2;
   for (int i = 0; i < pairs; ++i) {
@@ -162,11 +188,11 @@ void Asm::travel_along(const std::vector<Pt>& path, std::int32_t object) {
   Pt f = cur_mm();
   for (std::size_t k = 1; k < path.size(); ++k) {
     const Pt q = path[k];
-    const double mf = piece_count(q.dist(f) / 2.5);
+    const double mf = piece_count(q.dist(f) / kTravelStitchMm);
     const auto m = static_cast<std::int64_t>(mf);
     for (std::int64_t i = 1; i <= m; ++i) {
       const auto t = units_of(f + (q - f) * static_cast<double>(i) / mf);
-      if (unit_dist(cur, t[0], t[1]) >= 0.5) push(t[0], t[1], Cmd::Stitch, object, Stage::Travel);
+      if (unit_dist(cur, t[0], t[1]) >= kSamePositionTenths) push(t[0], t[1], Cmd::Stitch, object, Stage::Travel);
     }
     f = q;
   }
@@ -243,7 +269,7 @@ std::vector<Block> orient(const std::vector<Block>& blocks, std::optional<Pt> ar
 
 bool covered(const geom::RingSet& rings, Pt a, Pt b) {
   if (rings.empty()) return false;
-  const double mf = piece_count(a.dist(b) / 0.8);
+  const double mf = piece_count(a.dist(b) / kCoverSampleMm);
   const auto m = static_cast<std::int64_t>(mf);
   for (std::int64_t i = 0; i <= m; ++i) {
     if (!geom::point_in_rings(rings, a + (b - a) * static_cast<double>(i) / mf)) return false;
@@ -251,292 +277,466 @@ bool covered(const geom::RingSet& rings, Pt a, Pt b) {
   return true;
 }
 
-Pattern assemble(const design::Design& design, const design::params::Sewing& sewing) {
-  Asm a = Asm::for_sewing(sewing);
-  Pattern out;
-  ObjectCache cache(design);
+namespace {
 
-  const double trim_dist = sewing.trim_len * 10.0;
-  const double sew_gap = std::max(std::min(sewing.sew_gap, sewing.trim_len), 0.0) * 10.0;
-  const bool ties = sewing.ties;
-  const bool hidden = sewing.hidden_travel;
+// A distance between plan positions, in tenths of a millimetre. Settings given
+// in millimetres become this type once, so that a comparison between the two
+// units cannot be written by accident.
+struct Tenths {
+  double value = 0.0;
+  static constexpr Tenths of_mm(double mm) { return Tenths{mm * kTenthsPerMm}; }
+  constexpr auto operator<=>(const Tenths&) const = default;
+};
 
-  std::optional<std::size_t> cur_thread;
-  std::int32_t last_obj = -1;
-  Tie last_tie_off = Tie::Small;
-  Trim carried = Trim::Auto;
-  bool pending = false;
-  std::optional<std::size_t> branching;
+Tenths tenths_between(std::array<std::int32_t, 2> a, std::array<std::int32_t, 2> b) {
+  return Tenths{unit_dist(a, b[0], b[1])};
+}
 
-  auto open_color = [&](std::size_t thread) {
-    const design::Thread t = design.thread(thread);
-    out.colors.push_back({t.rgb, t.name});
-    out.threads.push_back(thread);
-    cur_thread = thread;
-  };
+// Closer than this the needle is already there: the move rounds to no movement.
+constexpr Tenths kSamePosition{kSamePositionTenths};
+// Straight travel under stitching sews stitches of about 2 mm (0.5 per mm).
+constexpr double kStraightTravelPerMm = 0.5;
+// A routed travel may show this much thread outside its cover and still count as hidden.
+constexpr double kShownAllowanceMm = 1.0;
+// Cover objects whose thread is at most this much lighter than the travel hide it.
+constexpr double kLighterCoverTolerance = 10.0;
+// The frame-out move keeps the needle this far inside the hoop's top edge.
+constexpr double kFrameOutMarginMm = 2.0;
 
-  // CIELAB lightness per palette thread, computed once.
-  std::vector<std::optional<double>> light(design.threads.size());
-  auto lightness_of = [&](std::size_t thread) {
-    if (thread >= light.size()) return lightness(design, thread);
-    if (!light[thread]) light[thread] = lightness(design, thread);
-    return *light[thread];
-  };
+// Sewing settings in the units the assembly compares them in.
+struct Settings {
+  Tenths trim;     // longer moves are trimmed
+  Tenths sew_gap;  // shorter moves are stitched over
+  bool ties;
+  bool hidden;
+  bool return_to_start;
 
-  // Area rings of later cover objects usable to hide travel of a given thread.
-  auto later_covers = [&](std::size_t from, std::size_t thread) {
-    std::vector<geom::RingSet> covers;
-    const double L = lightness_of(thread);
-    for (std::size_t j = from; j < design.objects.size(); ++j) {
-      const auto& o = design.objects[j];
-      if (!o.visible || !is_cover_candidate(o)) continue;
-      if (o.color != thread && !(lightness_of(o.color) <= L + 10.0)) continue;
-      const auto& r = cache.area_rings(j);
-      if (!r.empty()) covers.push_back(r);
-    }
-    return covers;
-  };
+  static Settings of(const design::params::Sewing& s) {
+    return {Tenths::of_mm(s.trim_len), Tenths::of_mm(std::max(std::min(s.sew_gap, s.trim_len), 0.0)), s.ties,
+            s.hidden_travel, s.return_to_start};
+  }
+};
 
-  const auto n_objects = design.objects.size();
-  for (std::size_t oi = 0; oi < n_objects; ++oi) {
-    const design::EmbObject& obj = design.objects[oi];
-    if (!obj.visible || !obj.blocks) continue;
-    const auto idx = static_cast<std::int32_t>(oi);
+// Everything a move rule looks at: the block, where it starts and how far away that is.
+struct Move {
+  std::size_t object;
+  std::int32_t idx;
+  std::size_t k;
+  const std::vector<Block>& blocks;
+  std::size_t thread;
+  Trim trim_mode;
+  Pt from;                        // current position (mm)
+  Pt to;                          // the block's first point P (mm)
+  std::array<std::int32_t, 2> p;  // P in plan units
+  Tenths d;
 
-    std::optional<Pt> arrival;
-    if (!a.stitches.empty()) arrival = a.cur_mm();
-    if (obj.seq.entry) arrival = obj.seq.entry;
-    const std::vector<Block> blocks = orient(*obj.blocks, arrival, obj.seq.exit);
+  const Block& block() const { return blocks[k]; }
+  Stage stage() const { return block().stage; }
+};
 
-    const bool same_colour = branching && design.objects[*branching].color == obj.color;
-    bool top_seen = false;
-    const bool satin_column = is_satin_column(obj);
+class Assembly;
+using MoveRule = bool (*)(Assembly&, const Move&);
 
-    for (std::size_t k = 0; k < blocks.size(); ++k) {
-      const Block& blk = blocks[k];
-      const std::size_t thread = blk.thread.value_or(obj.color);
-      const Trim trim_mode = k == 0 ? carried : obj.seq.trim;
+// The assembly of one plan: the assembler and the state carried between blocks
+// and objects, with one method per step.
+class Assembly {
+ public:
+  Assembly(const design::Design& design, const design::params::Sewing& sewing)
+      : design_(design), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)), cache_(design),
+        light_(design.threads.size()) {}
 
-      // Colour.
-      if (!cur_thread) {
-        open_color(thread);
-      } else if (thread != *cur_thread) {
-        a.finish_thread(last_tie_off, ties, last_obj);
-        a.append(a.cur[0], a.cur[1], Cmd::ColorChange, idx, Stage::Tie);
-        open_color(thread);
-      }
+  Pattern run();
 
-      // Operator stop before the block.
-      if (blk.stop) {
-        a.finish_thread(last_tie_off, ties, last_obj);
-        const auto& ap = obj.params.applique;
-        if (obj.style == Style::Applique && ap.frame_out && !a.stitches.empty() &&
-            std::isfinite(ap.frame_out_mm)) {
-          const double y = std::max(a.cur_mm().y - ap.frame_out_mm, 2.0 - design.hoop.height / 2.0);
-          if (std::isfinite(y)) a.push(a.cur[0], to_units(y), Cmd::Jump, idx, Stage::Travel);
-        }
-        out.stops.push_back({a.stitches.size(), obj.name + ": " + *blk.stop});
-        a.append(a.cur[0], a.cur[1], Cmd::Stop, idx, blk.stage);
-        a.open = false;
-      }
+  // Facts the move rules read.
+  const design::EmbObject& obj(std::size_t i) const { return design_.objects[i]; }
+  const Settings& settings() const { return settings_; }
+  bool pending() const { return pending_; }
+  bool top_seen() const { return top_seen_; }
+  bool travel_auto(const Move& m) const { return obj(m.object).seq.travel == design::params::Travel::Auto; }
+  bool would_trim(const Move& m) const {
+    return m.trim_mode != Trim::Never && !pending_ && m.d > settings_.trim;
+  }
+  const geom::RingSet& cover_rings(std::size_t i) { return cache_.cover_rings(i); }
+  const geom::RingSet& area_rings(std::size_t i) { return cache_.area_rings(i); }
+  const geom::RingSet& column_rings(std::size_t i) { return cache_.column_rings(i); }
+  std::size_t objects() const { return design_.objects.size(); }
+  std::optional<std::size_t> branching() const { return branching_; }
+  std::vector<geom::RingSet> later_covers(std::size_t from, std::size_t thread);
 
-      if (!pending) pending = blk.trim;
+  // Moves the rules make.
+  void travel_along(const std::vector<Pt>& path, const Move& m) { a_.travel_along(path, m.idx); }
+  void stitch_over(const Move& m) { a_.push(m.p[0], m.p[1], Cmd::Stitch, m.idx, Stage::Travel); }
+  void straight_travel(const Move& m);
+  void jump(const Move& m);
 
-      // Move to the block's first point.
-      const Pt P = blk.points.front();
-      const auto p = units_of(P);
-      const double d = unit_dist(a.cur, p[0], p[1]);
-      auto start_thread_at_p = [&] {
-        a.append(p[0], p[1], Cmd::Stitch, idx, blk.stage);
-        a.open = true;
-        if (ties) a.tie(tie_in_target(blk.points, P), obj.seq.tie_in, idx, P);
-      };
-      auto straight_travel = [&] {
-        const Pt c = a.cur_mm();
-        const double nf = piece_count(P.dist(c) * 0.5);
-        const auto n = static_cast<std::int64_t>(nf);
-        for (std::int64_t i = 1; i <= n; ++i) {
-          const auto t = units_of(c + (P - c) * static_cast<double>(i) / nf);
-          a.push(t[0], t[1], Cmd::Stitch, idx, Stage::Travel);
-        }
-      };
+ private:
+  void sew_object(std::size_t oi);
+  void sew_block(std::size_t oi, std::size_t k, const std::vector<Block>& blocks);
+  void change_thread(std::size_t thread, std::int32_t idx);
+  void operator_stop(const Block& blk, std::size_t oi);
+  void move_to_block(const Move& m);
+  void start_thread_at(const Move& m);
+  void sew_rest(const Block& blk, std::int32_t idx);
+  void after_block(const Block& blk, std::size_t oi);
+  void after_object(std::size_t oi, bool had_blocks);
+  void tie_off_and_trim() { a_.finish_thread(last_tie_off_, settings_.ties, last_obj_); }
+  void finish();
+  void drop_trailing_stops();
+  void open_color(std::size_t thread);
+  double lightness_of(std::size_t thread);
 
-      if (!a.open) {
-        if (d > 0.5 || a.stitches.empty()) a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);
-        start_thread_at_p();
-      } else if (d >= 0.5 || pending) {
-        // A pending trim is kept even when the block starts where the needle is.
-        const bool travel_auto = obj.seq.travel == design::params::Travel::Auto;
-        const bool would_trim = trim_mode != Trim::Never && !pending && d > trim_dist;
-        const Pt c = a.cur_mm();
-        const auto& cover = cache.cover_rings(oi);
-        bool done = false;
+  const design::Design& design_;
+  Settings settings_;
+  Asm a_;
+  Pattern out_;
+  ObjectCache cache_;
+  std::vector<std::optional<double>> light_;  // CIELAB lightness per palette thread
+  std::optional<std::size_t> cur_thread_;
+  std::int32_t last_obj_ = -1;
+  Tie last_tie_off_ = Tie::Small;
+  Trim carried_ = Trim::Auto;
+  bool pending_ = false;
+  bool top_seen_ = false;
+  std::optional<std::size_t> branching_;
+};
 
-        // 1: precomputed walk inside the fill.
-        if (!cover.empty() && k > 0 && d <= trim_dist && !pending && !obj.params.blend && hidden &&
-            travel_auto && top_seen && blk.stage == Stage::Top && blk.walk_in) {
-          a.travel_along(*blk.walk_in, idx);
-          done = true;
-        }
-        // 2: stitch over a short gap.
-        if (!done && d <= sew_gap && !pending) {
-          a.push(p[0], p[1], Cmd::Stitch, idx, Stage::Travel);
-          done = true;
-        }
-        // 3: straight travel under the object's own cover.
-        if (!done && !pending && hidden && travel_auto && !top_seen && top_or_underlay(blk.stage) &&
-            covered(cover, c, P)) {
-          straight_travel();
-          done = true;
-        }
-        // 4: continue a branched run of the same colour.
-        if (!done && k == 0 && !pending && same_colour) {
-          std::vector<geom::RingSet> candidates{cache.area_rings(oi)};
-          if (!obj.seq.stop_after) {
-            for (std::size_t j = oi + 1; j < n_objects; ++j) {
-              const auto& o = design.objects[j];
-              if (!o.visible) continue;
-              if (o.color != obj.color) break;
-              if (is_cover_candidate(o)) candidates.push_back(cache.area_rings(j));
-              if (o.seq.stop_after) break;
-            }
-          }
-          const geom::RingSet& from_rings = cache.area_rings(*branching);
-          const geom::RingSet U = branch::union_all(branch::reachable(std::move(candidates), {c, P}, {from_rings}));
-          if (auto route = branch::route_cached(branch::Cover{U, from_rings}, c, P)) {
-            a.travel_along(*route, idx);
-            done = true;
-          }
-        }
-        // 5: hidden under later objects.
-        bool to_jump = false;
-        if (!done && k == 0 && would_trim && hidden) {
-          if (travel_auto && top_or_underlay(blk.stage)) {
-            const geom::RingSet R = branch::union_all(branch::reachable(later_covers(oi, thread), {c, P}, {}));
-            if (auto route = branch::route_cached(branch::Cover{R, {}}, c, P)) {
-              if (branch::shown_length(*route, R) <= 1.0) {
-                a.travel_along(*route, idx);
-                done = true;
-              }
-            }
-          }
-          if (!done) to_jump = true;
-        }
-        // 6: hidden inside the object between its blocks.
-        if (!done && !to_jump && k > 0 && would_trim && !cover.empty() && hidden) {
-          std::optional<std::vector<Pt>> path;
-          if (travel_auto && !top_seen && top_or_underlay(blk.stage)) {
-            path = branch::route_cached(branch::Cover{obj.rings(), {}}, c, P);
-          }
-          if (!path && travel_auto && top_seen && blk.stage == Stage::Top && blk.walk_in) path = blk.walk_in;
-          if (!path && travel_auto && top_seen && blk.stage == Stage::Top && blk.walk_alt &&
-              is_cover_candidate(obj)) {
-            geom::RingSet S;
-            if (blocks[k - 1].walk_alt) S.push_back(*blocks[k - 1].walk_alt);
-            std::vector<geom::RingSet> sections;
-            for (std::size_t j = k; j < blocks.size(); ++j) {
-              if (blocks[j].walk_alt) sections.push_back({*blocks[j].walk_alt});
-            }
-            std::vector<geom::RingSet> targets = sections;
-            targets.push_back(S);
-            const geom::RingSet R = branch::union_all(branch::reachable(later_covers(oi + 1, thread), {c, P}, targets));
-            std::vector<geom::RingSet> parts = sections;
-            parts.push_back(R);
-            const geom::RingSet U = branch::union_all(parts);
-            if (auto route = branch::route_cached(branch::Cover{U, S}, c, P)) {
-              if (branch::shown_length(*route, U) <= 1.0) path = std::move(route);
-            }
-          }
-          if (path) {
-            a.travel_along(*path, idx);
-            done = true;
-          }
-        }
-        // 7: straight travel inside a satin column.
-        if (!done && !to_jump && k > 0 && would_trim && satin_column && hidden && travel_auto && !top_seen &&
-            top_or_underlay(blk.stage) && covered(cache.column_rings(oi), c, P)) {
-          straight_travel();
-          done = true;
-        }
-        // 9: jump, trimming first when the move is long or a trim is pending.
-        if (!done) {
-          if ((d > trim_dist && trim_mode != Trim::Never) || pending) {
-            a.finish_thread(last_tie_off, ties, last_obj);
-            if (d >= 0.5) a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);
-            start_thread_at_p();
-          } else {
-            a.push(p[0], p[1], Cmd::Jump, idx, Stage::Travel);
-            a.append(p[0], p[1], Cmd::Stitch, idx, blk.stage);
-          }
-        }
-      }
+// ---- The table of moves: the first rule that applies and finds its path wins.
 
-      // Rest of the block.
-      for (std::size_t i = 1; i < blk.points.size(); ++i) {
-        const auto q = units_of(blk.points[i]);
-        if (unit_dist(a.cur, q[0], q[1]) >= 0.5) a.push(q[0], q[1], Cmd::Stitch, idx, blk.stage);
-      }
+// A precomputed walk inside the fill between two of its rows.
+bool walk_inside_fill(Assembly& as, const Move& m) {
+  const auto& o = as.obj(m.object);
+  const Block& b = m.block();
+  if (as.cover_rings(m.object).empty() || m.k == 0 || m.d > as.settings().trim || as.pending() ||
+      o.params.blend || !as.settings().hidden || !as.travel_auto(m) || !as.top_seen() || b.stage != Stage::Top ||
+      !b.walk_in)
+    return false;
+  as.travel_along(*b.walk_in, m);
+  return true;
+}
 
-      // After the block.
-      const auto& pts = blk.points;
-      if (pts.size() >= 2) {
-        a.prev.reset();
-        const Pt last = pts.back();
-        for (std::size_t i = pts.size() - 1; i-- > 1;) {
-          if (pts[i].dist(last) > 0.3) {
-            a.prev = pts[i];
-            break;
-          }
-        }
-      }
-      pending = false;
-      if (blk.stage == Stage::Top) top_seen = true;
-      last_tie_off = obj.seq.tie_off;
-      last_obj = idx;
-    }
+// A short gap is stitched over.
+bool stitch_over_gap(Assembly& as, const Move& m) {
+  if (m.d > as.settings().sew_gap || as.pending()) return false;
+  as.stitch_over(m);
+  return true;
+}
 
-    // After the object.
-    carried = obj.seq.trim;
-    if (carried == Trim::Always) pending = true;
-    if (!blocks.empty()) {
-      if (obj.seq.stop_after) {
-        a.finish_thread(last_tie_off, ties, idx);
-        out.stops.push_back({a.stitches.size(), obj.name + ": stop after this object"});
-        a.append(a.cur[0], a.cur[1], Cmd::Stop, idx, Stage::Tie);
-        a.open = false;
-        branching.reset();
-      } else if (obj.seq.branch) {
-        branching = oi;
-      } else {
-        branching.reset();
-      }
-    } else {
-      branching.reset();
+// Straight travel under the object's own cover before its top stitching.
+bool straight_under_own_cover(Assembly& as, const Move& m) {
+  if (as.pending() || !as.settings().hidden || !as.travel_auto(m) || as.top_seen() || !top_or_underlay(m.stage()) ||
+      !covered(as.cover_rings(m.object), m.from, m.to))
+    return false;
+  as.straight_travel(m);
+  return true;
+}
+
+// Continues a branched run of one colour from the previous object into this one.
+bool continue_branch(Assembly& as, const Move& m) {
+  const auto from = as.branching();
+  if (m.k != 0 || as.pending() || !from || as.obj(*from).color != as.obj(m.object).color) return false;
+  const auto& o = as.obj(m.object);
+  std::vector<geom::RingSet> candidates{as.area_rings(m.object)};
+  if (!o.seq.stop_after) {
+    for (std::size_t j = m.object + 1; j < as.objects(); ++j) {
+      const auto& later = as.obj(j);
+      if (!later.visible) continue;
+      if (later.color != o.color) break;
+      if (is_cover_candidate(later)) candidates.push_back(as.area_rings(j));
+      if (later.seq.stop_after) break;
     }
   }
+  const geom::RingSet& from_rings = as.area_rings(*from);
+  const geom::RingSet U = branch::union_all(branch::reachable(std::move(candidates), {m.from, m.to}, {from_rings}));
+  const auto route = branch::route_cached(branch::Cover{U, from_rings}, m.from, m.to);
+  if (!route) return false;
+  as.travel_along(*route, m);
+  return true;
+}
 
-  // End.
-  a.finish_thread(last_tie_off, ties, last_obj);
+// Hidden under objects sewn later, instead of trimming between objects.
+bool under_later_objects(Assembly& as, const Move& m) {
+  if (m.k != 0 || !as.would_trim(m) || !as.settings().hidden) return false;
+  if (!as.travel_auto(m) || !top_or_underlay(m.stage())) return false;
+  const geom::RingSet R = branch::union_all(branch::reachable(as.later_covers(m.object, m.thread), {m.from, m.to}, {}));
+  const auto route = branch::route_cached(branch::Cover{R, {}}, m.from, m.to);
+  if (!route || branch::shown_length(*route, R) > kShownAllowanceMm) return false;
+  as.travel_along(*route, m);
+  return true;
+}
+
+// Under the object's sections still to be sewn and the later objects.
+std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m) {
+  geom::RingSet S;
+  if (m.blocks[m.k - 1].walk_alt) S.push_back(*m.blocks[m.k - 1].walk_alt);
+  std::vector<geom::RingSet> sections;
+  for (std::size_t j = m.k; j < m.blocks.size(); ++j) {
+    if (m.blocks[j].walk_alt) sections.push_back({*m.blocks[j].walk_alt});
+  }
+  std::vector<geom::RingSet> targets = sections;
+  targets.push_back(S);
+  const geom::RingSet R =
+      branch::union_all(branch::reachable(as.later_covers(m.object + 1, m.thread), {m.from, m.to}, targets));
+  std::vector<geom::RingSet> parts = sections;
+  parts.push_back(R);
+  const geom::RingSet U = branch::union_all(parts);
+  auto route = branch::route_cached(branch::Cover{U, S}, m.from, m.to);
+  if (route && branch::shown_length(*route, U) <= kShownAllowanceMm) return route;
+  return std::nullopt;
+}
+
+// Hidden inside the object between its blocks, instead of trimming.
+bool inside_object(Assembly& as, const Move& m) {
+  if (m.k == 0 || !as.would_trim(m) || as.cover_rings(m.object).empty() || !as.settings().hidden) return false;
+  const auto& o = as.obj(m.object);
+  const Block& b = m.block();
+  const bool on_top = as.travel_auto(m) && as.top_seen() && b.stage == Stage::Top;
+  std::optional<std::vector<Pt>> path;
+  if (as.travel_auto(m) && !as.top_seen() && top_or_underlay(b.stage)) {
+    path = branch::route_cached(branch::Cover{o.rings(), {}}, m.from, m.to);
+  }
+  if (!path && on_top && b.walk_in) path = b.walk_in;
+  if (!path && on_top && b.walk_alt && is_cover_candidate(o)) path = route_under_sections(as, m);
+  if (!path) return false;
+  as.travel_along(*path, m);
+  return true;
+}
+
+// Straight travel inside a satin column before its top stitching.
+bool inside_satin_column(Assembly& as, const Move& m) {
+  if (m.k == 0 || !as.would_trim(m) || !is_satin_column(as.obj(m.object)) || !as.settings().hidden ||
+      !as.travel_auto(m) || as.top_seen() || !top_or_underlay(m.stage()) ||
+      !covered(as.column_rings(m.object), m.from, m.to))
+    return false;
+  as.straight_travel(m);
+  return true;
+}
+
+// Every other move jumps, trimming first when it is long or a trim is pending.
+bool jump_or_trim(Assembly& as, const Move& m) {
+  as.jump(m);
+  return true;
+}
+
+struct NamedRule {
+  const char* name;
+  MoveRule apply;
+};
+
+constexpr std::array<NamedRule, 8> kMoveRules{{
+    {"walk inside the fill", walk_inside_fill},
+    {"stitch over a short gap", stitch_over_gap},
+    {"straight under the object's cover", straight_under_own_cover},
+    {"continue a branched run", continue_branch},
+    {"hidden under later objects", under_later_objects},
+    {"hidden inside the object", inside_object},
+    {"straight inside a satin column", inside_satin_column},
+    {"jump, trimming when needed", jump_or_trim},
+}};
+
+// ---- The steps of the assembly.
+
+double Assembly::lightness_of(std::size_t thread) {
+  if (thread >= light_.size()) return lightness(design_, thread);
+  if (!light_[thread]) light_[thread] = lightness(design_, thread);
+  return *light_[thread];
+}
+
+std::vector<geom::RingSet> Assembly::later_covers(std::size_t from, std::size_t thread) {
+  std::vector<geom::RingSet> covers;
+  const double L = lightness_of(thread);
+  for (std::size_t j = from; j < design_.objects.size(); ++j) {
+    const auto& o = design_.objects[j];
+    if (!o.visible || !is_cover_candidate(o)) continue;
+    if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
+    const auto& r = cache_.area_rings(j);
+    if (!r.empty()) covers.push_back(r);
+  }
+  return covers;
+}
+
+void Assembly::open_color(std::size_t thread) {
+  const design::Thread t = design_.thread(thread);
+  out_.colors.push_back({t.rgb, t.name});
+  out_.threads.push_back(thread);
+  cur_thread_ = thread;
+}
+
+void Assembly::change_thread(std::size_t thread, std::int32_t idx) {
+  if (!cur_thread_) {
+    open_color(thread);
+  } else if (thread != *cur_thread_) {
+    tie_off_and_trim();
+    a_.append(a_.cur[0], a_.cur[1], Cmd::ColorChange, idx, Stage::Tie);
+    open_color(thread);
+  }
+}
+
+void Assembly::operator_stop(const Block& blk, std::size_t oi) {
+  if (!blk.stop) return;
+  const auto& o = design_.objects[oi];
+  const auto idx = static_cast<std::int32_t>(oi);
+  tie_off_and_trim();
+  const auto& ap = o.params.applique;
+  if (o.style == Style::Applique && ap.frame_out && !a_.stitches.empty() && std::isfinite(ap.frame_out_mm)) {
+    const double y = std::max(a_.cur_mm().y - ap.frame_out_mm, kFrameOutMarginMm - design_.hoop.height / 2.0);
+    if (std::isfinite(y)) a_.push(a_.cur[0], to_units(y), Cmd::Jump, idx, Stage::Travel);
+  }
+  out_.stops.push_back({a_.stitches.size(), o.name + ": " + *blk.stop});
+  a_.append(a_.cur[0], a_.cur[1], Cmd::Stop, idx, blk.stage);
+  a_.open = false;
+}
+
+void Assembly::start_thread_at(const Move& m) {
+  const Block& blk = m.block();
+  a_.append(m.p[0], m.p[1], Cmd::Stitch, m.idx, blk.stage);
+  a_.open = true;
+  if (settings_.ties) a_.tie(tie_in_target(blk.points, m.to), obj(m.object).seq.tie_in, m.idx, m.to);
+}
+
+void Assembly::straight_travel(const Move& m) {
+  const double nf = piece_count(m.to.dist(m.from) * kStraightTravelPerMm);
+  const auto n = static_cast<std::int64_t>(nf);
+  for (std::int64_t i = 1; i <= n; ++i) {
+    const auto t = units_of(m.from + (m.to - m.from) * static_cast<double>(i) / nf);
+    a_.push(t[0], t[1], Cmd::Stitch, m.idx, Stage::Travel);
+  }
+}
+
+void Assembly::jump(const Move& m) {
+  if ((m.d > settings_.trim && m.trim_mode != Trim::Never) || pending_) {
+    tie_off_and_trim();
+    if (m.d >= kSamePosition) a_.push(m.p[0], m.p[1], Cmd::Jump, m.idx, Stage::Travel);
+    start_thread_at(m);
+  } else {
+    a_.push(m.p[0], m.p[1], Cmd::Jump, m.idx, Stage::Travel);
+    a_.append(m.p[0], m.p[1], Cmd::Stitch, m.idx, m.stage());
+  }
+}
+
+void Assembly::move_to_block(const Move& m) {
+  if (!a_.open) {
+    if (m.d > kSamePosition || a_.stitches.empty()) a_.push(m.p[0], m.p[1], Cmd::Jump, m.idx, Stage::Travel);
+    start_thread_at(m);
+    return;
+  }
+  // A pending trim is kept even when the block starts where the needle is.
+  if (m.d < kSamePosition && !pending_) return;
+  for (const NamedRule& rule : kMoveRules) {
+    if (rule.apply(*this, m)) return;
+  }
+}
+
+void Assembly::sew_rest(const Block& blk, std::int32_t idx) {
+  for (std::size_t i = 1; i < blk.points.size(); ++i) {
+    const auto q = units_of(blk.points[i]);
+    if (tenths_between(a_.cur, q) >= kSamePosition) a_.push(q[0], q[1], Cmd::Stitch, idx, blk.stage);
+  }
+}
+
+void Assembly::after_block(const Block& blk, std::size_t oi) {
+  const auto& pts = blk.points;
+  if (pts.size() >= 2) {
+    // The tie-off is laid back toward the last point clearly apart from the end.
+    a_.prev.reset();
+    const Pt last = pts.back();
+    for (std::size_t i = pts.size() - 1; i-- > 1;) {
+      if (pts[i].dist(last) > kTieTargetMm) {
+        a_.prev = pts[i];
+        break;
+      }
+    }
+  }
+  pending_ = false;
+  if (blk.stage == Stage::Top) top_seen_ = true;
+  last_tie_off_ = design_.objects[oi].seq.tie_off;
+  last_obj_ = static_cast<std::int32_t>(oi);
+}
+
+void Assembly::sew_block(std::size_t oi, std::size_t k, const std::vector<Block>& blocks) {
+  const Block& blk = blocks[k];
+  const design::EmbObject& o = design_.objects[oi];
+  const auto idx = static_cast<std::int32_t>(oi);
+  const std::size_t thread = blk.thread.value_or(o.color);
+  change_thread(thread, idx);
+  operator_stop(blk, oi);
+  if (!pending_) pending_ = blk.trim;
+  const Pt P = blk.points.front();
+  const auto p = units_of(P);
+  const Move m{oi, idx, k, blocks, thread, k == 0 ? carried_ : o.seq.trim, a_.cur_mm(), P, p,
+               tenths_between(a_.cur, p)};
+  move_to_block(m);
+  sew_rest(blk, m.idx);
+  after_block(blk, m.object);
+}
+
+void Assembly::after_object(std::size_t oi, bool had_blocks) {
+  const auto& o = design_.objects[oi];
+  const auto idx = static_cast<std::int32_t>(oi);
+  carried_ = o.seq.trim;
+  if (carried_ == Trim::Always) pending_ = true;
+  branching_.reset();
+  if (!had_blocks) return;
+  if (o.seq.stop_after) {
+    a_.finish_thread(last_tie_off_, settings_.ties, idx);
+    out_.stops.push_back({a_.stitches.size(), o.name + ": stop after this object"});
+    a_.append(a_.cur[0], a_.cur[1], Cmd::Stop, idx, Stage::Tie);
+    a_.open = false;
+  } else if (o.seq.branch) {
+    branching_ = oi;
+  }
+}
+
+void Assembly::sew_object(std::size_t oi) {
+  const design::EmbObject& o = design_.objects[oi];
+  std::optional<Pt> arrival;
+  if (!a_.stitches.empty()) arrival = a_.cur_mm();
+  if (o.seq.entry) arrival = o.seq.entry;
+  const std::vector<Block> blocks = orient(*o.blocks, arrival, o.seq.exit);
+  top_seen_ = false;
+  for (std::size_t k = 0; k < blocks.size(); ++k) sew_block(oi, k, blocks);
+  after_object(oi, !blocks.empty());
+}
+
+// A stop at the very end is dropped (with its entry); the trims before it stay.
+void Assembly::drop_trailing_stops() {
   for (;;) {
-    std::size_t i = a.stitches.size();
-    while (i > 0 && a.stitches[i - 1].cmd == Cmd::Trim) --i;
-    if (i == 0 || a.stitches[i - 1].cmd != Cmd::Stop) break;
+    std::size_t i = a_.stitches.size();
+    while (i > 0 && a_.stitches[i - 1].cmd == Cmd::Trim) --i;
+    if (i == 0 || a_.stitches[i - 1].cmd != Cmd::Stop) break;
     const std::size_t at = i - 1;
-    a.stitches.erase(a.stitches.begin() + static_cast<std::ptrdiff_t>(at));
-    a.meta.erase(a.meta.begin() + static_cast<std::ptrdiff_t>(at));
-    std::erase_if(out.stops, [&](const StopEntry& s) { return s.index == at; });
-    for (auto& s : out.stops) {
+    a_.stitches.erase(a_.stitches.begin() + static_cast<std::ptrdiff_t>(at));
+    a_.meta.erase(a_.meta.begin() + static_cast<std::ptrdiff_t>(at));
+    std::erase_if(out_.stops, [&](const StopEntry& s) { return s.index == at; });
+    for (auto& s : out_.stops) {
       if (s.index > at) --s.index;
     }
   }
-  if (sewing.return_to_start && !a.stitches.empty() && (a.cur[0] != 0 || a.cur[1] != 0)) {
-    a.push(0, 0, Cmd::Jump, -1, Stage::Travel);
-  }
-  a.append(a.cur[0], a.cur[1], Cmd::End, -1, Stage::Tie);
+}
 
-  out.stitches = std::move(a.stitches);
-  out.meta = std::move(a.meta);
-  return out;
+void Assembly::finish() {
+  tie_off_and_trim();
+  drop_trailing_stops();
+  if (settings_.return_to_start && !a_.stitches.empty() && (a_.cur[0] != 0 || a_.cur[1] != 0)) {
+    a_.push(0, 0, Cmd::Jump, -1, Stage::Travel);
+  }
+  a_.append(a_.cur[0], a_.cur[1], Cmd::End, -1, Stage::Tie);
+}
+
+Pattern Assembly::run() {
+  for (std::size_t oi = 0; oi < design_.objects.size(); ++oi) {
+    const design::EmbObject& o = design_.objects[oi];
+    if (o.visible && o.blocks) sew_object(oi);
+  }
+  finish();
+  out_.stitches = std::move(a_.stitches);
+  out_.meta = std::move(a_.meta);
+  return std::move(out_);
+}
+
+}  // namespace
+
+Pattern assemble(const design::Design& design, const design::params::Sewing& sewing) {
+  return Assembly(design, sewing).run();
 }
 
 }  // namespace stitch::plan
