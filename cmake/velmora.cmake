@@ -50,3 +50,15 @@ function(velmora_tests)
     endif()
   endforeach()
 endfunction()
+
+# velmora_embed(target SYMBOL file): compiles the file's bytes into the target as
+# `extern const unsigned char SYMBOL[]` and `extern const std::size_t SYMBOL_size`.
+function(velmora_embed target symbol file)
+  set(out ${CMAKE_BINARY_DIR}/embedded/${symbol}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${file} -DOUTPUT=${out} -DSYMBOL=${symbol}
+            -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${file} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${file}" VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,44 @@
+#include "ui/frame.hpp"
+
+#include <imgui.h>
+
+#include "ui/access.hpp"
+#include "ui/cards.hpp"
+
+namespace ui {
+namespace {
+std::string g_state_file;  // the toolkit keeps a pointer to it
+std::string g_tooltip;
+}  // namespace
+
+namespace widgets {
+void record_tooltip(std::string_view text) { g_tooltip = std::string(text); }
+}  // namespace widgets
+
+void setup(const std::filesystem::path& state_dir, theme::Preference pref, theme::SystemAppearance system) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (state_dir.empty()) {
+    io.IniFilename = nullptr;
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(state_dir, ec);
+    g_state_file = (state_dir / STATE_FILE).string();
+    io.IniFilename = g_state_file.c_str();
+  }
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  widgets::install_card_memory();
+  theme::install(pref, system);
+}
+
+void begin_frame(input::Queue* queue) {
+  if (queue) input::feed(*queue, ImGui::GetIO());
+  access::clear();
+  g_tooltip.clear();
+  ImGui::NewFrame();
+}
+
+void end_frame() { ImGui::Render(); }
+
+const std::string& shown_tooltip() { return g_tooltip; }
+
+}  // namespace ui

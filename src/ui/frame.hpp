@@ -1,0 +1,27 @@
+#pragma once
+// A toolkit context set up for the kit, and the start and end of a frame.
+#include <filesystem>
+#include <string>
+
+#include "ui/input.hpp"
+#include "ui/theme.hpp"
+
+namespace ui {
+
+// File of the toolkit's persisted state inside the data folder.
+inline constexpr const char* STATE_FILE = "window-state.ini";
+
+// Sets up the current toolkit context: persisted state in `state_dir` (none when
+// empty), card memory, keyboard navigation and the theme.
+void setup(const std::filesystem::path& state_dir, theme::Preference pref = theme::Preference::System,
+           theme::SystemAppearance system = theme::SystemAppearance::Unknown);
+
+// Starts a frame: hands the queue's share of input over, clears the
+// accessibility registry and the shown tooltip.
+void begin_frame(input::Queue* queue = nullptr);
+void end_frame();
+
+// The hover text shown in the current frame, if any.
+const std::string& shown_tooltip();
+
+}  // namespace ui

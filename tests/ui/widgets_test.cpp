@@ -1,0 +1,300 @@
+#include "ui/widgets.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "harness.hpp"
+#include "ui/access.hpp"
+#include "ui/cards.hpp"
+#include "ui/fields.hpp"
+#include "ui/segmented.hpp"
+
+namespace fs = std::filesystem;
+using ui::access::Role;
+
+namespace {
+
+const ui::access::Node& node(std::string_view name) {
+  const ui::access::Node* n = ui::access::find(name);
+  if (!n) throw std::runtime_error("no control named " + std::string(name));
+  return *n;
+}
+
+void click_centre(uitest::Harness& h, const ui::access::Node& n) {
+  h.input.click((n.x0 + n.x1) / 2, (n.y0 + n.y1) / 2);
+}
+
+// ---- short_path -------------------------------------------------------------
+
+struct PathCase {
+  const char* name;
+  const char* path;
+  std::size_t budget;
+  const char* shortened;
+};
+
+class ShortPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ShortPath, KeepsTheTailWithinTheBudget) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(ui::widgets::short_path(c.path, c.budget), c.shortened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widgets, ShortPath,
+    ::testing::Values(
+        // 26 characters, last slash starts a 9-character tail: 10 + "…" + 9 = 20.
+        PathCase{"HeadEllipsisTail", "/home/anna/studio/rose.vlm", 20, "/home/anna\u2026/rose.vlm"},
+        PathCase{"TailTooLongKeepsTheEnd", "/a/very-long-file-name.vlm", 20, "\u2026-long-file-name.vlm"},
+        PathCase{"WithinBudgetUnchanged", "/a/b.vlm", 8, "/a/b.vlm"},
+        PathCase{"NoSlash", "embroidery-design-final.vlm", 10, "\u2026final.vlm"},
+        PathCase{"ZeroBudget", "/a/b.vlm", 0, "\u2026"},
+        PathCase{"CharactersNotBytes", "/d\u00E9j\u00E0/\u00FC\u00FC\u00FC\u00FC/r\u00F6se.vlm", 17,
+                 "/d\u00E9j\u00E0/\u00FC\u2026/r\u00F6se.vlm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- progress ---------------------------------------------------------------
+
+TEST(Widgets, ProgressClampsTheFraction) {
+  EXPECT_EQ(ui::widgets::progress_percent(1.5), 100);
+  EXPECT_EQ(ui::widgets::progress_percent(-0.2), 0);
+  EXPECT_EQ(ui::widgets::progress_percent(0.999), 99);
+  EXPECT_EQ(ui::widgets::progress_fraction(1.5), 1.0);
+  EXPECT_EQ(ui::widgets::progress_fraction(std::nan("")), 0.0);
+  uitest::Harness h;
+  h.frame([] { ui::widgets::progress("Stitching", 1.5); });
+  const auto& bar = node("Stitching");
+  EXPECT_EQ(bar.role, Role::ProgressIndicator);
+  EXPECT_EQ(bar.numeric, 1.0);
+}
+
+// ---- icon button --------------------------------------------------------------
+
+TEST(Widgets, IconButtonIsNamedBeforeItsShortcut) {
+  uitest::Harness h;
+  auto draw = [] { ui::widgets::icon_button_sized("\xEE\x93\xB6", "Close  (Esc)", false, 28); };
+  h.frame(draw);
+  const auto& close = node("Close");
+  EXPECT_EQ(close.role, Role::Button);
+  h.input.move((close.x0 + close.x1) / 2, (close.y0 + close.y1) / 2);
+  h.run(draw);
+  EXPECT_EQ(ui::shown_tooltip(), "Close  (Esc)");
+  EXPECT_EQ(ui::widgets::tooltip_name("Undo"), "Undo");
+}
+
+TEST(Widgets, DisabledIconButtonStillShowsItsTooltip) {
+  uitest::Harness h;
+  auto draw = [] {
+    ImGui::BeginDisabled();
+    ui::widgets::icon_button_sized("\xEE\x93\xB6", "Close  (Esc)", false, 28);
+    ImGui::EndDisabled();
+  };
+  h.frame(draw);
+  const auto& close = node("Close");
+  EXPECT_FALSE(close.enabled);
+  h.input.move((close.x0 + close.x1) / 2, (close.y0 + close.y1) / 2);
+  h.run(draw);
+  EXPECT_EQ(ui::shown_tooltip(), "Close  (Esc)");
+}
+
+TEST(Widgets, NeedleChipNamesItsNeedle) {
+  uitest::Harness h;
+  h.frame([] { ui::widgets::needle_chip(3); });
+  EXPECT_EQ(node("Needle 3").role, Role::Label);
+}
+
+// ---- checkbox and input ---------------------------------------------------------
+
+TEST(Widgets, CheckboxCaptionTogglesLikeTheBox) {
+  uitest::Harness h;
+  bool value = false;
+  bool changed = false;
+  auto draw = [&] { changed |= ui::widgets::checkbox(value, "Trim at end").changed; };
+  h.frame(draw);
+  const auto box = node("Trim at end");
+  EXPECT_EQ(box.selected, false);
+  // On the caption, right of the box.
+  h.input.click(box.x1 + 7 + 10, (box.y0 + box.y1) / 2);
+  h.run(draw);
+  EXPECT_TRUE(value);
+  EXPECT_TRUE(changed);
+  changed = false;
+  click_centre(h, box);
+  h.run(draw);
+  EXPECT_FALSE(value);
+  EXPECT_TRUE(changed);
+}
+
+TEST(Input, PressAndReleaseGoToConsecutiveFrames) {
+  ImGuiIO io;
+  ui::input::use_identity_keymap(io);
+  ui::input::Queue q;
+  q.click(10, 20);
+  q.tap(ImGuiKey_RightArrow);
+  EXPECT_EQ(ui::input::feed(q, io), 2);  // move and press
+  EXPECT_TRUE(io.MouseDown[0]);
+  EXPECT_EQ(ui::input::feed(q, io), 2);  // release, then the key press
+  EXPECT_FALSE(io.MouseDown[0]);
+  EXPECT_TRUE(io.KeysDown[ImGuiKey_RightArrow]);
+  EXPECT_EQ(ui::input::feed(q, io), 1);
+  EXPECT_FALSE(io.KeysDown[ImGuiKey_RightArrow]);
+  EXPECT_TRUE(q.empty());
+}
+
+// ---- segmented controls and choice rows --------------------------------------------
+
+enum class Units { Mm, Inch };
+
+TEST(Segmented, HalfPixelToleranceThenDropdown) {
+  uitest::Harness h;
+  const std::vector<ui::widgets::Choice<Units>> table{{Units::Mm, "Millimetres", ""}, {Units::Inch, "Inches", ""}};
+  float compact = 0;
+  h.frame([&] { compact = ui::widgets::track_width({"Millimetres", "Inches"}, ui::widgets::SEGMENT_PAD_COMPACT); });
+  auto draw_at = [&](float available, std::optional<Units> value) {
+    const float frame = std::ceil(compact) + 10;
+    h.frame(
+        [&] {
+          ImGui::Indent(frame - available);
+          ui::widgets::segmented_of<Units>("Units", value, table);
+        },
+        frame);
+  };
+  draw_at(compact - 0.5f, Units::Mm);
+  ASSERT_NE(ui::access::find("Millimetres"), nullptr);
+  EXPECT_EQ(node("Millimetres").role, Role::RadioButton);
+  EXPECT_EQ(node("Millimetres").selected, true);
+  draw_at(compact - 0.6f, Units::Mm);
+  EXPECT_EQ(node("Units").role, Role::ComboBox);
+  EXPECT_EQ(node("Units").value, "Millimetres");
+  draw_at(compact - 0.6f, std::nullopt);
+  EXPECT_EQ(node("Units").value, "Mixed");
+  draw_at(compact + 20, std::nullopt);
+  EXPECT_EQ(node("Millimetres").selected, false);
+  EXPECT_EQ(node("Inches").selected, false);
+}
+
+TEST(Segmented, PickingTheCurrentValueChangesNothing) {
+  uitest::Harness h;
+  Units value = Units::Mm;
+  std::optional<Units> returned;
+  bool changed = false;
+  const std::vector<std::pair<Units, std::string>> table{{Units::Mm, "mm"}, {Units::Inch, "in"}};
+  auto draw = [&] {
+    changed |= ui::widgets::segmented("Units", value, table);
+    returned = ui::widgets::segmented_of<Units>("Other", Units::Mm, ui::widgets::plain_choices(table));
+  };
+  h.frame(draw);
+  const auto mm = *ui::access::find("mm");
+  click_centre(h, mm);
+  h.run(draw);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(value, Units::Mm);
+  click_centre(h, node("in"));
+  h.run(draw);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(value, Units::Inch);
+}
+
+struct LayoutCase {
+  const char* name;
+  float track;
+  ui::widgets::ChoiceLayout layout;
+};
+
+class ChoiceRowAt300 : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ChoiceRowAt300, LabelBesideOrAbove) {
+  EXPECT_FLOAT_EQ(ui::widgets::label_column(300), 112);
+  EXPECT_EQ(ui::widgets::choice_layout(GetParam().track, 300), GetParam().layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choice, ChoiceRowAt300,
+                         ::testing::Values(LayoutCase{"Fits", 150, ui::widgets::ChoiceLayout::Row},
+                                           LayoutCase{"Stacks", 200, ui::widgets::ChoiceLayout::Stacked},
+                                           LayoutCase{"TooWideStaysInRow", 350, ui::widgets::ChoiceLayout::Row}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Choice, StackedRowPutsTheControlUnderTheLabel) {
+  uitest::Harness h;
+  Units u = Units::Mm;
+  // Wide labels so the track needs most of the row.
+  const std::vector<std::pair<Units, std::string>> table{{Units::Mm, "Millimetres wide"}, {Units::Inch, "Inches wide"}};
+  float track = 0;
+  h.frame([&] { track = ui::widgets::track_width({"Millimetres wide", "Inches wide"}, ui::widgets::SEGMENT_PAD); });
+  const float width = track + 20;  // fits alone, not beside a label column
+  h.frame([&] { ui::widgets::choice("Units", u, table); }, width);
+  EXPECT_GT(node("Millimetres wide").y0, node("Units").y1);
+  h.frame([&] { ui::widgets::choice("Units", u, table); }, track + 200);
+  EXPECT_LT(node("Millimetres wide").y0, node("Units").y1);
+  EXPECT_GT(node("Millimetres wide").x0, node("Units").x0 + 100);
+}
+
+// ---- cards --------------------------------------------------------------------
+
+TEST(Cards, ClosedCardStaysClosedAfterARestart) {
+  const fs::path dir = fs::temp_directory_path() / ("velmora-ui-cards-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  bool drawn = false;
+  auto draw = [&] { ui::widgets::card("card_shape", "Shape", true, [&] { drawn = true; }); };
+  {
+    uitest::Harness h(dir);
+    h.frame(draw);
+    EXPECT_TRUE(drawn);
+    click_centre(h, node("Shape"));
+    h.run(draw);
+    EXPECT_EQ(node("Shape").selected, false);
+  }
+  {
+    uitest::Harness h(dir);
+    drawn = false;
+    h.frame(draw);
+    EXPECT_FALSE(drawn);
+    std::optional<bool> flag;
+    h.frame([&] { flag = ui::widgets::card_flag("card_shape"); });
+    EXPECT_EQ(flag, false);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Cards, SummaryOnlyWhileClosedValueAlways) {
+  uitest::Harness h;
+  std::optional<int> body;
+  auto draw = [&] {
+    body = ui::widgets::card_with("card_thread", "Thread", false, "Madeira 1147", [] { return 7; });
+    ui::widgets::card_showing("card_seq", "Sequence", true, "12 objects", [] { return 1; });
+  };
+  h.frame(draw);
+  EXPECT_EQ(body, std::nullopt);
+  const auto thread = node("Thread");
+  h.input.move((thread.x0 + thread.x1) / 2, (thread.y0 + thread.y1) / 2);
+  h.run(draw);
+  EXPECT_EQ(ui::shown_tooltip(), "Madeira 1147");
+  click_centre(h, thread);
+  h.run(draw);
+  EXPECT_EQ(body, 7);
+  EXPECT_EQ(ui::shown_tooltip(), "");  // open: no summary hover
+  const auto seq = node("Sequence");
+  h.input.move((seq.x0 + seq.x1) / 2, (seq.y0 + seq.y1) / 2);
+  h.run(draw);
+  EXPECT_EQ(ui::shown_tooltip(), "12 objects");
+}
+
+TEST(Fields, RowLabelCutsWithEllipsisAndShowsTheWholeCaption) {
+  uitest::Harness h;
+  const std::string caption = "Pull compensation across the column";
+  auto draw = [&] { ui::widgets::row_label(caption, 80); };
+  h.frame(draw);
+  const auto label = node(caption);
+  h.input.move(label.x0 + 10, (label.y0 + label.y1) / 2);
+  h.run(draw);
+  EXPECT_EQ(ui::shown_tooltip(), caption);
+  auto fits = [&] { ui::widgets::row_label("Width", 80); };
+  h.run(fits);
+  EXPECT_EQ(ui::shown_tooltip(), "");
+  EXPECT_EQ(ui::widgets::fit_text(ui::theme::Family::Proportional, 13, caption, 80).substr(0, 4), "Pull");
+}
+
+}  // namespace
