@@ -5,7 +5,7 @@ execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" ${GALLERY} --
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "gallery failed with ${rc}")
 endif()
-foreach(page basic)
+foreach(page basic editors)
   foreach(theme light dark)
     if(NOT EXISTS ${OUT}/${page}-${theme}.png)
       message(FATAL_ERROR "missing screenshot ${page}-${theme}.png")

@@ -11,6 +11,7 @@ struct Changed {
   std::vector<int> buttons;
   std::vector<int> keys;
   bool any_button = false;
+  bool moved = false;
   bool modifiers = false;
 };
 
@@ -64,7 +65,8 @@ int feed(Queue& q, ImGuiIO& io) {
           if constexpr (std::is_same_v<T, Move>) {
             stop = changed.any_button;
           } else if constexpr (std::is_same_v<T, Button>) {
-            stop = seen(changed.buttons, ev.button);
+            // A release waits for the frame after a move, so a drag reaches its end point.
+            stop = seen(changed.buttons, ev.button) || (!ev.down && changed.moved);
           } else if constexpr (std::is_same_v<T, Key>) {
             stop = seen(changed.keys, io.KeyMap[ev.key]);
           } else if constexpr (std::is_same_v<T, Modifiers>) {
@@ -78,6 +80,7 @@ int feed(Queue& q, ImGuiIO& io) {
           using T = std::decay_t<decltype(ev)>;
           if constexpr (std::is_same_v<T, Move>) {
             io.MousePos = ImVec2(ev.x, ev.y);
+            changed.moved = true;
           } else if constexpr (std::is_same_v<T, Button>) {
             io.MouseDown[ev.button] = ev.down;
             changed.buttons.push_back(ev.button);

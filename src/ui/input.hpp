@@ -47,8 +47,9 @@ struct Queue {
 };
 
 // Hands this frame's share of the queue to the toolkit: events in order until one
-// would change a button or key already changed this frame, or a pointer move
-// follows a button change (the toolkit samples one pointer position per frame).
+// would change a button or key already changed this frame, a pointer move
+// follows a button change, or a release follows a move (the toolkit samples one
+// pointer position per frame).
 // Returns how many events were applied.
 int feed(Queue& q, ImGuiIO& io);
 

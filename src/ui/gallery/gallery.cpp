@@ -10,6 +10,8 @@
 
 #include "ui/appicon/app_icon.hpp"
 #include "ui/cards.hpp"
+#include "ui/colour.hpp"
+#include "ui/editors.hpp"
 #include "ui/fields.hpp"
 #include "ui/frame.hpp"
 #include "ui/icons.hpp"
@@ -31,6 +33,9 @@ enum class Units { Mm, Inch };
 enum class Hoop { Round, Oval, Square };
 
 struct State {
+  double density = 0.4, mixed_width = 3, angle = 45, mixed_angle = 0, length = 12.7, count = 3;
+  w::Rgb fabric{38, 84, 124};
+  w::Rgb thread{224, 102, 79};
   bool trim = true, tie = false;
   Units units = Units::Mm;
   Hoop hoop = Hoop::Oval;
@@ -91,6 +96,78 @@ void basic_page(State& s) {
   w::choice_of<int>("Travel", s.mixed,
                     {{0, "Hidden under fill", ""}, {1, "Jump and trim", ""}, {2, "Along the edge", ""}});
   ImGui::PopItemWidth();
+}
+
+w::Param density_param() {
+  w::Param p;
+  p.label = "Row spacing";
+  p.help = "Distance between rows of stitches. Smaller spacing adds stitches.";
+  p.hard = {0.15, 5};
+  p.typical = {0.2, 1.5};
+  p.step = 0.01;
+  p.default_value = 0.4;
+  p.ends = {{"Denser", "Lighter"}};
+  return p;
+}
+
+w::Param width_param() {
+  w::Param p;
+  p.label = "Column width";
+  p.hard = {0.5, 12};
+  p.typical = {1, 8};
+  p.step = 0.1;
+  p.default_value = 3.5;
+  return p;
+}
+
+w::Param angle_param_desc(const char* label) {
+  w::Param p;
+  p.label = label;
+  p.unit = w::Unit::Angle;
+  p.hard = {-360, 360};
+  p.typical = {-90, 90};
+  p.step = 1;
+  p.default_value = 45;
+  return p;
+}
+
+void editors_page(State& s) {
+  section("Parameter rows");
+  w::param(s.density, density_param(), false, false);
+  w::param(s.mixed_width, width_param(), false, true);
+  w::Param count;
+  count.label = "Repeats of the outline run";
+  count.unit = w::Unit::Count;
+  count.hard = {1, 9};
+  count.typical = {1, 5};
+  count.step = 1;
+  count.default_value = 2;
+  w::param(s.count, count, false, false);
+  ImGui::Spacing();
+  section("Angles");
+  w::angle_param(s.angle, angle_param_desc("Stitch angle"), false);
+  w::angle_param(s.mixed_angle, angle_param_desc("Underlay angle"), true);
+  section("Fields");
+  ImGui::PushItemWidth(120);
+  w::length(s.length, {0, 500}, true, 0.1);
+  ImGui::SameLine();
+  w::value(s.count, {0, 100}, " %", 0.5);
+  ImGui::PopItemWidth();
+}
+
+void colour_page() {
+  static w::Rgb fabric{38, 84, 124};
+  section("Colours");
+  w::row_label("Fabric colour", 112);
+  ImGui::SameLine();
+  w::colour_well(fabric, "Fabric colour");
+  ImGui::SetNextWindowPos(ImVec2(ImGui::GetCursorScreenPos().x + 120, ImGui::GetCursorScreenPos().y + 4));
+  ImGui::OpenPopup("picker-shown");
+  if (ImGui::BeginPopup("picker-shown")) {
+    static w::Rgb thread{224, 102, 79};
+    w::colour_picker(thread, 99);
+    ImGui::EndPopup();
+  }
 }
 
 void cards_page() {
@@ -157,7 +234,7 @@ int main(int argc, char** argv) {
     std::vector<Page> left;
     std::vector<void (*)()> right;
   };
-  const std::vector<Shot> shots{{"basic", {basic_page}, {cards_page}}};
+  const std::vector<Shot> shots{{"basic", {basic_page}, {cards_page}}, {"editors", {editors_page}, {colour_page}}};
   auto frame = [&](const Shot& shot, bool dark) {
     ui::window::new_frame(*win);
     ui::theme::refresh(dark ? ui::theme::Preference::Dark : ui::theme::Preference::Light,
