@@ -16,6 +16,12 @@ Pt unit_or_zero(Pt d) {
   return l < 1e-12 ? Pt{} : d / l;
 }
 
+double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+// Shortest piece a stitch is split into; a smaller or broken limit would ask
+// for unbounded numbers of points.
+constexpr double kSmallestSplit = 0.05;
+
 }  // namespace
 
 Rails centre_rails(const std::vector<Pt>& line, const design::params::Params& params, bool compensate,
@@ -78,6 +84,25 @@ std::vector<SyncPair> pair_sync(const std::vector<Pt>&, const std::vector<Pt>&,
 std::vector<SyncPair> rung_sync(const std::vector<Pt>&, const std::vector<Pt>&,
                                 const std::vector<std::vector<Pt>>&) {
   return {};
+}
+
+std::vector<Pt> split_points(unsigned phase, Pt p, Pt q, double longest) {
+  // Largest shift of a break, as a fraction of one sub-stitch.
+  constexpr double kMaxShift = 0.3;
+  const double d = p.dist(q);
+  const double m = std::max(finite_or(longest, kSmallestSplit), kSmallestSplit);
+  const double kf = piece_count(d / m);
+  const auto k = static_cast<std::size_t>(kf);
+  if (k < 2) return {};
+  const double sigma = phase % 3 == 0 ? -1.0 : phase % 3 == 1 ? 1.0 : 0.0;
+  const double o = sigma * std::min(std::max(m / d - 1.0 / kf, 0.0), kMaxShift / kf);
+  std::vector<Pt> out;
+  out.reserve(k - 1);
+  for (std::size_t j = 1; j < k; ++j) {
+    const double t = std::clamp(o + static_cast<double>(j) / kf, 0.0, 1.0);
+    out.push_back(p + (q - p) * t);
+  }
+  return out;
 }
 
 }  // namespace stitch::satin

@@ -35,4 +35,10 @@ std::vector<SyncPair> pair_sync(const std::vector<geom::Pt>& left, const std::ve
 std::vector<SyncPair> rung_sync(const std::vector<geom::Pt>& left, const std::vector<geom::Pt>& right,
                                 const std::vector<std::vector<geom::Pt>>& rungs);
 
+// The interior needle points that divide a stitch from `p` to `q` into equal
+// pieces no longer than `longest`. The breaks are shifted backward, forward or
+// not at all for phases 0, 1, 2 (mod 3) so that neighbouring stitches do not
+// break in a line. A stitch no longer than `longest` gives no points.
+std::vector<geom::Pt> split_points(unsigned phase, geom::Pt p, geom::Pt q, double longest);
+
 }  // namespace stitch::satin

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -68,5 +70,47 @@ TEST(CentreRails, ClosedLineWrapsTheNormal) {
   EXPECT_NEAR(l[0].x, 1.0 / std::sqrt(2.0), 1e-9);
   EXPECT_NEAR(l[0].y, 1.0 / std::sqrt(2.0), 1e-9);
 }
+
+}  // namespace
+
+namespace {
+
+struct SplitCase {
+  const char* name;
+  unsigned phase;
+  double length;
+  double longest;
+  std::vector<double> fractions;  // of the stitch, where the breaks fall
+};
+
+class SplitPoints : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitPoints, BreaksFallAtStaggeredFractions) {
+  const auto& c = GetParam();
+  const Pt p{1, 2}, q{1 + c.length * 0.6, 2 + c.length * 0.8};
+  const auto pts = stitch::satin::split_points(c.phase, p, q, c.longest);
+  ASSERT_EQ(pts.size(), c.fractions.size());
+  for (std::size_t j = 0; j < pts.size(); ++j) {
+    EXPECT_NEAR(pts[j].dist(p), c.fractions[j] * c.length, 1e-9) << j;
+    EXPECT_NEAR(pts[j].dist(p) + pts[j].dist(q), c.length, 1e-9) << "on the stitch " << j;
+  }
+}
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitPoints,
+    ::testing::Values(SplitCase{"phase0_shifts_back", 0, 9.0, 4.0, {0.7 / 3, 1.7 / 3}},
+                      SplitCase{"phase1_shifts_forward", 1, 9.0, 4.0, {1.3 / 3, 2.3 / 3}},
+                      SplitCase{"phase2_even", 2, 9.0, 4.0, {1.0 / 3, 2.0 / 3}},
+                      SplitCase{"phase3_like_phase0", 3, 9.0, 4.0, {0.7 / 3, 1.7 / 3}},
+                      // 8 mm at 4 has no slack: every phase breaks in the middle.
+                      SplitCase{"no_slack_no_shift", 0, 8.0, 4.0, {0.5}},
+                      SplitCase{"shorter_than_limit", 0, 3.9, 4.0, {}},
+                      SplitCase{"exactly_the_limit", 1, 4.0, 4.0, {}},
+                      SplitCase{"zero_length", 0, 0.0, 4.0, {}},
+                      // A broken limit counts as the smallest piece, 0.05 mm.
+                      SplitCase{"nan_limit", 2, 0.21, kNan, {0.2, 0.4, 0.6, 0.8}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
