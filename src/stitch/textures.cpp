@@ -1,0 +1,260 @@
+// Contour and guided fills and the line operations they share.
+#include "stitch/textures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "polyops/polyops.hpp"
+#include "stitch/pieces.hpp"
+#include "stitch/run.hpp"
+#include "stitch/textures_join.hpp"
+#include "stitch/types/types.hpp"
+
+namespace stitch::textures {
+namespace {
+
+using geom::Pt;
+
+// Rows and rings are never closer than this (mm).
+constexpr double kMinSpacing = 0.2;
+// Needle points along a guided row are at least this far apart (mm).
+constexpr double kMinStep = 0.5;
+// No stitch at either end of a shifted run is shorter than this share of a step.
+constexpr double kEndShare = 0.3;
+// Contour rings closer than this many spacings are sewn without a break.
+constexpr double kContourJoin = 2.5;
+// Guided rows: pieces within max(kGuidedJoinRows spacings, kGuidedJoinSteps
+// steps) are sewn without a break.
+constexpr double kGuidedJoinRows = 4.0;
+constexpr double kGuidedJoinSteps = 1.2;
+// A guide must be longer than this to be followed (mm).
+constexpr double kMinGuide = 0.5;
+// The default arch: points across the box, rising a quarter of its height.
+constexpr int kArchSegments = 32;
+constexpr double kArchRise = 0.25;
+// Every guided row is resampled at this many segments.
+constexpr int kGuideSegments = 256;
+// Extra rows beyond the diagonal on either side of the guide.
+constexpr double kGuidedMarginRows = 2.0;
+// At most this many guided rows on either side of the guide; wider areas at
+// tiny spacings get rows farther apart.
+constexpr double kMaxGuidedHalfRows = 5000.0;
+
+double at_least(double v, double floor) { return std::isfinite(v) ? std::max(v, floor) : floor; }
+
+Pt unit_or_zero(Pt d) {
+  const double l = d.len();
+  return l < 1e-12 ? Pt{} : d / l;
+}
+
+// Index of the first ring point nearest to p.
+std::size_t nearest(const geom::Ring& ring, Pt p) {
+  std::size_t best = 0;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const double d = ring[i].dist(p);
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// The ring started at `start` and closed by repeating that point.
+std::vector<Pt> closed_from(const geom::Ring& ring, std::size_t start) {
+  std::vector<Pt> out(ring.begin() + static_cast<std::ptrdiff_t>(start), ring.end());
+  out.insert(out.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(start));
+  if (!out.empty()) out.push_back(out.front());
+  return out;
+}
+
+std::vector<Pt> in_range(const std::vector<Pt>& pts) {
+  std::vector<Pt> out;
+  out.reserve(pts.size());
+  for (const Pt& p : pts) out.push_back(within_range(p));
+  return out;
+}
+
+// The arch the guided fill follows when it has no usable guide.
+std::vector<Pt> default_arch(const geom::BBox& box) {
+  std::vector<Pt> arch;
+  const Pt c = box.centre();
+  for (int i = 0; i <= kArchSegments; ++i) {
+    const double t = static_cast<double>(i) / kArchSegments;
+    const double u = 2.0 * t - 1.0;
+    arch.push_back({box.min_x + t * (box.max_x - box.min_x), c.y - (1.0 - u * u) * box.height() * kArchRise});
+  }
+  return arch;
+}
+
+// The guide prolonged by d along its end directions.
+std::vector<Pt> extended(const std::vector<Pt>& g, double d) {
+  std::vector<Pt> out;
+  out.reserve(g.size() + 2);
+  const Pt u = unit_or_zero(g[1] - g[0]);
+  out.push_back(u == Pt{} ? g.front() : g.front() - u * d);
+  out.insert(out.end(), g.begin(), g.end());
+  const Pt w = unit_or_zero(g[g.size() - 1] - g[g.size() - 2]);
+  out.push_back(w == Pt{} ? g.back() : g.back() + w * d);
+  return out;
+}
+
+std::vector<Pt> resampled(const std::vector<Pt>& line) {
+  const double total = run::length(line);
+  std::vector<Pt> out;
+  out.reserve(kGuideSegments + 1);
+  for (int i = 0; i <= kGuideSegments; ++i) {
+    out.push_back(geom::sample_polyline(line, total * static_cast<double>(i) / kGuideSegments).p);
+  }
+  return out;
+}
+
+// The runs of consecutive segments of the line that reach into the box; the
+// rest of the line lies outside the area and cannot survive clipping.
+std::vector<geom::Polyline> near_box(const std::vector<Pt>& line, const geom::BBox& box) {
+  std::vector<geom::Polyline> out;
+  bool open = false;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const geom::BBox seg = geom::BBox::spanning(line[i], line[i + 1]);
+    const bool touches =
+        seg.max_x >= box.min_x && seg.min_x <= box.max_x && seg.max_y >= box.min_y && seg.min_y <= box.max_y;
+    if (!touches) {
+      open = false;
+      continue;
+    }
+    if (!open) out.push_back({line[i]});
+    out.back().push_back(line[i + 1]);
+    open = true;
+  }
+  return out;
+}
+
+// The pieces of the line inside the rings, in their order along the line.
+std::vector<geom::Polyline> clipped(const std::vector<Pt>& line, const geom::RingSet& rings, const geom::BBox& box) {
+  std::vector<geom::Polyline> pieces;
+  for (const auto& part : near_box(line, box)) {
+    auto more = polyops::clip_polyline(part, rings);
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<Pt> offset_polyline(const std::vector<Pt>& points, double distance) {
+  const std::size_t n = points.size();
+  if (n < 2) return points;
+  std::vector<Pt> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt a = points[i == 0 ? 0 : i - 1];
+    const Pt b = points[i + 1 == n ? n - 1 : i + 1];
+    const Pt t = unit_or_zero(b - a);
+    out.push_back(points[i] + Pt{-t.y, t.x} * distance);
+  }
+  return out;
+}
+
+std::vector<Pt> run_shifted(const std::vector<Pt>& points, double step, double shift) {
+  if (points.size() < 2) return points;
+  const double total = run::length(points);
+  // A step that could never finish the line is taken as the fills' shortest;
+  // absurdly long lines take longer steps so the count stays bounded.
+  const double s = std::max(std::isfinite(step) && step > 0.0 ? step : kMinStep, total / kMaxPieces);
+  const double margin = kEndShare * s;
+  std::vector<Pt> out{points.front()};
+  // Positions only grow, so the segment search resumes where it stopped; the
+  // points are those of geom::sample_polyline.
+  std::size_t seg = 0;
+  double before = 0.0;
+  for (double pos = std::isfinite(shift) && shift > margin ? shift : s; pos < total - margin; pos += s) {
+    for (; seg + 1 < points.size(); ++seg) {
+      const double l = points[seg].dist(points[seg + 1]);
+      if (l > 1e-12 && pos <= before + l) {
+        out.push_back(points[seg] + (points[seg + 1] - points[seg]) * ((pos - before) / l));
+        break;
+      }
+      before += l;
+    }
+    if (seg + 1 >= points.size()) break;
+  }
+  out.push_back(points.back());
+  return out;
+}
+
+Paths serpentine(const std::vector<std::vector<geom::Polyline>>& rows, double step) {
+  Paths runs;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::vector<geom::Polyline> pieces = rows[r];
+    if (r % 2 == 1) {
+      std::ranges::reverse(pieces);
+      for (auto& p : pieces) std::ranges::reverse(p);
+    }
+    const double shift = step * static_cast<double>(r % 3) / 3.0;
+    for (const auto& p : pieces) {
+      auto run = run_shifted(p, step, shift);
+      if (run.size() > 1) runs.push_back(std::move(run));
+    }
+  }
+  return runs;
+}
+
+Paths contour(const geom::RingSet& rings, const design::params::Params& params) {
+  const double s = at_least(params.spacing, kMinSpacing);
+  geom::RingSet all;
+  for (std::size_t k = 0; k < kMaxInsets; ++k) {
+    const geom::RingSet inset = polyops::offset(rings, -(s / 2.0 + static_cast<double>(k) * s));
+    if (inset.empty()) break;
+    all.insert(all.end(), inset.begin(), inset.end());
+  }
+  double total = 0.0;
+  for (const auto& ring : all) total += run::length(ring) + (ring.empty() ? 0.0 : ring.back().dist(ring.front()));
+  // The running stitch counts a length that is not a number as its shortest.
+  const double len = bounded_step(std::isnan(params.stitch_len) ? 0.0 : params.stitch_len, total);
+  Paths runs;
+  std::optional<Pt> last;
+  for (const auto& ring : all) {
+    const std::size_t start = last && ring.size() >= 2 ? nearest(ring, *last) : 0;
+    auto run = run::run_stitch(closed_from(ring, start), len);
+    last = run.empty() ? std::nullopt : std::optional<Pt>(run.back());
+    runs.push_back(std::move(run));
+  }
+  return join(std::move(runs), kContourJoin * s);
+}
+
+Paths guided(const geom::RingSet& rings, const std::optional<geom::Polyline>& guide,
+             const design::params::Params& params) {
+  geom::BBox box, raw;
+  for (const auto& r : rings) {
+    for (const Pt& p : r) {
+      box.extend(within_range(p));
+      raw.extend(p);
+    }
+  }
+  if (box.is_empty()) return {};
+  const double diag = std::hypot(box.width(), box.height());
+  std::vector<Pt> g;
+  if (guide && guide->size() >= 2 && run::length(in_range(*guide)) > kMinGuide) {
+    g = in_range(*guide);
+  } else {
+    g = default_arch(box);
+  }
+  const std::vector<Pt> line = resampled(extended(g, diag));
+
+  const double s = std::max(at_least(params.spacing, kMinSpacing), diag / kMaxGuidedHalfRows);
+  const double n = std::ceil(diag / s) + kGuidedMarginRows;
+  std::vector<std::vector<geom::Polyline>> rows;
+  double total = 0.0;
+  for (double k = -n; k <= n; k += 1.0) {
+    auto pieces = clipped(offset_polyline(line, k * s), rings, raw);
+    if (pieces.empty()) continue;
+    total += total_length(pieces);
+    rows.push_back(std::move(pieces));
+  }
+  const double step = bounded_step(at_least(params.stitch_len, kMinStep), total);
+  return join(serpentine(rows, step), std::max(kGuidedJoinRows * s, kGuidedJoinSteps * step));
+}
+
+}  // namespace stitch::textures
