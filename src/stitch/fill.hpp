@@ -55,7 +55,8 @@ struct Rows {
   Rows halved() const;
   // The spacing that margins and tolerances are measured in.
   double effective_spacing() const;
-  // Non-finite lengths replaced by the smallest spacing, a non-finite offset by 0.
+  // Lattice spacings raised to the smallest spacing, other non-finite lengths
+  // replaced by it, a non-finite offset by 0.
   Rows sanitized() const;
 };
 

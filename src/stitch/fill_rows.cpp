@@ -80,13 +80,18 @@ std::vector<double> blend(const Rows::Blend& b, bool centred, double lo, double 
 
 Rows Rows::sanitized() const {
   const auto len = [](double v) { return finite_or(v, kMinSpacing); };
+  const auto lattice_spacing = [](double v) { return at_least(v, kMinSpacing); };
   return std::visit(
       [&](const auto& k) -> Rows {
         using K = std::decay_t<decltype(k)>;
-        if constexpr (std::is_same_v<K, Even>) return {Even{len(k.spacing)}};
-        if constexpr (std::is_same_v<K, Offset>) return {Offset{len(k.spacing), finite_or(k.offset, 0.0)}};
+        if constexpr (std::is_same_v<K, Even>) return {Even{lattice_spacing(k.spacing)}};
+        if constexpr (std::is_same_v<K, Offset>) {
+          return {Offset{lattice_spacing(k.spacing), finite_or(k.offset, 0.0)}};
+        }
         if constexpr (std::is_same_v<K, Graded>) return {Graded{len(k.from), len(k.to)}};
-        if constexpr (std::is_same_v<K, Blend>) return {Blend{len(k.fine), len(k.from), len(k.to), k.second}};
+        if constexpr (std::is_same_v<K, Blend>) {
+          return {Blend{lattice_spacing(k.fine), len(k.from), len(k.to), k.second}};
+        }
       },
       kind);
 }
