@@ -1,0 +1,169 @@
+#include "stitch/travel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace stitch::plan {
+namespace {
+
+// Cells of 0.1 mm, with a margin that holds the stamped discs.
+constexpr std::int64_t kMargin = 3;
+constexpr std::int32_t kDiscRadius = 2;
+// a² + b² at most this: a 5 × 5 square without its corners.
+constexpr std::int32_t kDiscLimit = 6;
+constexpr double kOnSameColour = 0.25;
+// Cells per grid above which the grid is coarsened: the largest hoop (500 ×
+// 320 mm) still gets full resolution, at 64 MiB per grid. Imported machine
+// files can span metres.
+constexpr std::int64_t kMaxCells = std::int64_t{1} << 24;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Two grids over the stitch box; a grid cell covers `scale` × `scale` units.
+struct Grids {
+  std::int64_t min_x = 0, min_y = 0;
+  std::int64_t scale = 1;
+  std::int64_t cols = 0, rows = 0;
+  std::vector<std::uint32_t> latest;       // largest index of any move touching the cell
+  std::vector<std::uint32_t> latest_sewn;  // index of the last sewn move touching it
+
+  // Grid coordinates of a plan position.
+  std::int64_t gx(std::int32_t x) const { return (x - min_x) / scale + kMargin; }
+  std::int64_t gy(std::int32_t y) const { return (y - min_y) / scale + kMargin; }
+  std::size_t cell(std::int64_t c, std::int64_t r) const { return static_cast<std::size_t>(c + cols * r); }
+};
+
+// Cells of a grid coarsened by `scale`; in floating point, since the product
+// of two absurd sides overflows 64 bits.
+double cells_at(const Extents& e, std::int64_t scale) {
+  return static_cast<double>(e.width() / scale + 2 * kMargin + 1) *
+         static_cast<double>(e.height() / scale + 2 * kMargin + 1);
+}
+
+Grids make_grids(const Pattern& plan) {
+  const Extents e = extents(plan);
+  // The smallest coarsening that keeps the grid within bounds (1 for any
+  // design that fits a hoop).
+  std::int64_t lo = 1, hi = std::max(e.width(), e.height()) + 1;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (cells_at(e, mid) <= static_cast<double>(kMaxCells)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  Grids g;
+  g.min_x = e.min_x;
+  g.min_y = e.min_y;
+  g.scale = lo;
+  g.cols = e.width() / g.scale + 2 * kMargin + 1;
+  g.rows = e.height() / g.scale + 2 * kMargin + 1;
+  const auto n = static_cast<std::size_t>(g.cols * g.rows);
+  g.latest.assign(n, 0);
+  g.latest_sewn.assign(n, kNone);
+  return g;
+}
+
+// Jumps between two stitches with no trim: the thread lies across the fabric.
+std::vector<bool> carried_jumps(const Pattern& plan) {
+  const auto& s = plan.stitches;
+  std::vector<bool> carried(s.size(), false);
+  std::size_t k = 1;
+  while (k < s.size()) {
+    if (s[k].cmd != Cmd::Jump || s[k - 1].cmd != Cmd::Stitch) {
+      ++k;
+      continue;
+    }
+    std::size_t r = k;
+    while (r < s.size() && s[r].cmd == Cmd::Jump) ++r;
+    if (r == s.size()) break;
+    if (s[r].cmd == Cmd::Stitch) std::fill(carried.begin() + static_cast<std::ptrdiff_t>(k),
+                                           carried.begin() + static_cast<std::ptrdiff_t>(r), true);
+    k = r;
+  }
+  return carried;
+}
+
+// Calls f(column, row) for every sample of the move from entry k − 1 to k.
+template <class F>
+void for_samples(const Grids& g, const Pattern& plan, std::size_t k, F&& f) {
+  const Stitch& a = plan.stitches[k - 1];
+  const Stitch& b = plan.stitches[k];
+  const std::int64_t fx = g.gx(a.x), fy = g.gy(a.y);
+  const std::int64_t dx = g.gx(b.x) - fx, dy = g.gy(b.y) - fy;
+  const std::int64_t steps = std::max({std::abs(dx), std::abs(dy), std::int64_t{1}});
+  for (std::int64_t i = 0; i <= steps; ++i) f(fx + (i * dx) / steps, fy + (i * dy) / steps, steps);
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::size_t min_len) {
+  std::size_t m = min_len;
+  for (const Meta& meta : plan.meta) {
+    if (meta.object >= 0) m = std::max(m, static_cast<std::size_t>(meta.object) + 1);
+  }
+  std::vector<std::pair<double, double>> out(m, {0.0, 0.0});
+  const auto& s = plan.stitches;
+  if (s.empty()) return out;
+
+  const std::vector<bool> carried = carried_jumps(plan);
+  auto makes_move = [&](std::size_t k) {
+    return carried[k] || (s[k - 1].cmd == Cmd::Stitch && s[k].cmd == Cmd::Stitch);
+  };
+  auto is_travel = [&](std::size_t k) {
+    return carried[k] || (k < plan.meta.size() && plan.meta[k].stage == Stage::Travel);
+  };
+  std::vector<std::uint32_t> colour_block(s.size());
+  std::uint32_t changes = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (s[k].cmd == Cmd::ColorChange) ++changes;
+    colour_block[k] = changes;
+  }
+
+  Grids g = make_grids(plan);
+  for (std::size_t k = 1; k < s.size(); ++k) {
+    if (!makes_move(k)) continue;
+    const auto idx = static_cast<std::uint32_t>(k);
+    const bool sewn = !is_travel(k);
+    for_samples(g, plan, k, [&](std::int64_t c, std::int64_t r, std::int64_t) {
+      for (std::int32_t a = -kDiscRadius; a <= kDiscRadius; ++a) {
+        for (std::int32_t b = -kDiscRadius; b <= kDiscRadius; ++b) {
+          if (a * a + b * b > kDiscLimit) continue;
+          const std::size_t cell = g.cell(c + a, r + b);
+          g.latest[cell] = std::max(g.latest[cell], idx);
+          if (sewn) g.latest_sewn[cell] = idx;
+        }
+      }
+    });
+  }
+
+  std::vector<bool> begun(m, false);
+  for (std::size_t k = 1; k < s.size(); ++k) {
+    if (!makes_move(k) || k >= plan.meta.size()) continue;
+    const std::int32_t o = plan.meta[k].object;
+    if (o < 0 || static_cast<std::size_t>(o) >= m) continue;
+    const auto obj = static_cast<std::size_t>(o);
+    if (!is_travel(k)) {
+      begun[obj] = true;
+      continue;
+    }
+    const auto idx = static_cast<std::uint32_t>(k);
+    const double len = std::hypot(static_cast<double>(s[k].x) - s[k - 1].x, static_cast<double>(s[k].y) - s[k - 1].y) / 10.0;
+    double shown = 0.0;
+    for_samples(g, plan, k, [&](std::int64_t c, std::int64_t r, std::int64_t steps) {
+      const double step = len / static_cast<double>(steps);
+      const std::size_t cell = g.cell(c, r);
+      if (g.latest[cell] > idx) return;  // a later move covers it
+      const std::uint32_t under = g.latest_sewn[cell];
+      const bool on_same_colour = under != kNone && under < idx && colour_block[under] == colour_block[k];
+      shown += on_same_colour ? kOnSameColour * step : step;
+    });
+    (begun[obj] ? out[obj].second : out[obj].first) += shown;
+  }
+  return out;
+}
+
+}  // namespace stitch::plan

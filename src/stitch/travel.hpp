@@ -1,0 +1,18 @@
+#pragma once
+// Travelling thread that stays visible on the finished embroidery.
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "stitch/types/types.hpp"
+
+namespace stitch::plan {
+
+// Visible travel per object index, in millimetres: (before the object's first
+// sewn move, after it). Travel counts nothing where a later move passes over
+// it, a quarter on earlier stitching of the same colour block, else in full.
+// The result has at least `min_len` entries, more when the plan names a
+// larger object index.
+std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::size_t min_len);
+
+}  // namespace stitch::plan
