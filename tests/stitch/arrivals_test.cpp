@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"InchJump", arrival(0, 25.4, 0), true, "A 1.00 in jump."},
         DescribeCase{"InchTravel", arrival(1, 0, 12.7), true,
                      "The thread is trimmed, then 0.50 in of travel under stitching."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- arrivals ----
 

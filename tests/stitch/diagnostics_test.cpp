@@ -301,13 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Threads15",
                   [](design::Design& d, HandPlan& h) {
                     d.threads.resize(16, {"Spare", {1, 2, 3}, "77", "", 0});
-                    for (std::size_t t = 0; t < 15; ++t) h.plan.threads.push_back(t);
+                    for (std::size_t k = 0; k < 15; ++k) h.plan.threads.push_back(k);
                   },
                   {}},
         CheckCase{"Threads16",
                   [](design::Design& d, HandPlan& h) {
                     d.threads.resize(16, {"Spare", {1, 2, 3}, "77", "", 0});
-                    for (std::size_t t = 0; t < 16; ++t) h.plan.threads.push_back(t);
+                    for (std::size_t k = 0; k < 16; ++k) h.plan.threads.push_back(k);
                   },
                   {{"16 different threads, more than the EOX's 15 needles; some will need re-threading.",
                     Severity::Warning, Category::Threads}}},
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {{"No thread number for Black, Royal Blue; worksheets will show the colour only.", Severity::Note,
                     Category::Threads}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Check, EmptyDesignGivesNothing) {
   lettering::FontCache fonts;

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return d;
                   },
                   {0, 1, 3, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Optimize, EmptyDesign) {
   const design::Design d;

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](HandPlan& h) { h.trim(0).stop(0).color_change(1).end(); }, 3, {{0, 0}, {0, 0}, {0, 0}}},
         TravelCase{"LargerObjectIndexWidensTheResult",
                    [](HandPlan& h) { h.stitch(0, 0, 3).end(); }, 0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Travel, EmptyPlanGivesTheMinimumLength) {
   EXPECT_EQ(stitch::plan::travel_showing({}, 2), (Showing{{0, 0}, {0, 0}}));
