@@ -235,9 +235,10 @@ struct Checker {
       const Cmd c = s[i].cmd;
       if (c == Cmd::Trim || c == Cmd::Stop || c == Cmd::ColorChange) cut = true;
       if (c != Cmd::Stitch || (i < plan.meta.size() && plan.meta[i].stage == Stage::Travel)) continue;
+      if (plan.meta_at(i).object < 0) continue;
+      // An index beyond the design names no object: it ends the branch too.
       const auto cur = object_of(plan, i, d.objects.size());
-      if (!cur) continue;
-      if (prev && *prev != *cur && d.objects[*prev].seq.branch && cut) {
+      if (cur && prev && *prev != *cur && d.objects[*prev].seq.branch && cut) {
         const auto& a = d.objects[*prev];
         const auto& b = d.objects[*cur];
         const Pt mid = (prev_at + pos_mm(s[i])) * 0.5;
