@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
+#include <memory>
+#include <new>
 
 namespace stitch::plan {
 namespace {
@@ -19,15 +20,31 @@ constexpr double kOnSameColour = 0.25;
 // 320 mm) still gets full resolution, at 64 MiB per grid. Imported machine
 // files can span metres.
 constexpr std::int64_t kMaxCells = std::int64_t{1} << 24;
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// A grid of zeroed cells. Zeroed memory from calloc is mapped lazily, so only
+// the pages that moves touch cost anything: most of a design's box is empty.
+struct Cells {
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t[], Free> data;
+
+  Cells() = default;
+  explicit Cells(std::size_t n)
+      : data(static_cast<std::uint32_t*>(std::calloc(std::max<std::size_t>(n, 1), sizeof(std::uint32_t)))) {
+    if (!data) throw std::bad_alloc();
+  }
+  std::uint32_t& operator[](std::size_t i) { return data[i]; }
+  std::uint32_t operator[](std::size_t i) const { return data[i]; }
+};
 
 // Two grids over the stitch box; a grid cell covers `scale` × `scale` units.
 struct Grids {
   std::int64_t min_x = 0, min_y = 0;
   std::int64_t scale = 1;
   std::int64_t cols = 0, rows = 0;
-  std::vector<std::uint32_t> latest;       // largest index of any move touching the cell
-  std::vector<std::uint32_t> latest_sewn;  // index of the last sewn move touching it
+  Cells latest;       // largest index of any move touching the cell
+  Cells latest_sewn;  // 1 + index of the last sewn move touching it; 0 for none
 
   // Grid coordinates of a plan position.
   std::int64_t gx(std::int32_t x) const { return (x - min_x) / scale + kMargin; }
@@ -62,8 +79,8 @@ Grids make_grids(const Pattern& plan) {
   g.cols = e.width() / g.scale + 2 * kMargin + 1;
   g.rows = e.height() / g.scale + 2 * kMargin + 1;
   const auto n = static_cast<std::size_t>(g.cols * g.rows);
-  g.latest.assign(n, 0);
-  g.latest_sewn.assign(n, kNone);
+  g.latest = Cells(n);
+  g.latest_sewn = Cells(n);
   return g;
 }
 
@@ -134,7 +151,7 @@ std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::
           if (a * a + b * b > kDiscLimit) continue;
           const std::size_t cell = g.cell(c + a, r + b);
           g.latest[cell] = std::max(g.latest[cell], idx);
-          if (sewn) g.latest_sewn[cell] = idx;
+          if (sewn) g.latest_sewn[cell] = idx + 1;
         }
       }
     });
@@ -158,7 +175,7 @@ std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::
       const std::size_t cell = g.cell(c, r);
       if (g.latest[cell] > idx) return;  // a later move covers it
       const std::uint32_t under = g.latest_sewn[cell];
-      const bool on_same_colour = under != kNone && under < idx && colour_block[under] == colour_block[k];
+      const bool on_same_colour = under != 0 && under - 1 < idx && colour_block[under - 1] == colour_block[k];
       shown += on_same_colour ? kOnSameColour * step : step;
     });
     (begun[obj] ? out[obj].second : out[obj].first) += shown;
