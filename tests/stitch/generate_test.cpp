@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "stitch/fixture.hpp"
@@ -143,13 +144,9 @@ TEST(Generate, DegenerateLinesGiveNoBlocks) {
 }
 
 TEST(Generate, StylesStillToComeYieldNoBlocks) {
-  // Satin lines, fills, columns and lettering have no builders yet.
+  // Fills and lettering have no builders yet.
   design::Design d;
-  stitch_test::add_line(d, {{0, 0}, {30, 0}}, 0, Style::Satin);
   d.add(design::Area{{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}}, Style::Tatami, 0);
-  d.add(design::Column{design::geometry::corners({{0, 0}, {10, 0}}), design::geometry::corners({{0, 3}, {10, 3}}),
-                       {}},
-        Style::Satin, 0);
   design::Lettering l;
   l.text = "Hi";
   d.add(design::Text{l}, Style::Run, 0);
@@ -161,14 +158,77 @@ TEST(Generate, BrokenCoordinatesNeverCrash) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   design::Design d;
-  for (Style st : {Style::Run, Style::Bean, Style::Zigzag}) {
+  for (Style st : {Style::Run, Style::Bean, Style::Zigzag, Style::Satin}) {
     stitch_test::add_line(d, {{nan, 0}, {10, 0}, {20, nan}}, 0, st);
     stitch_test::add_line(d, {{0, 0}, {inf, 0}, {1e300, -1e300}}, 1, st);
   }
+  d.add(design::Column{design::geometry::corners({{nan, 0}, {10, inf}}), design::geometry::corners({{0, 3}, {10, 3}}),
+                       {design::Rung{geom::Pt{nan, 1}, geom::Pt{5, inf}}}},
+        Style::Satin, 1);
   d.add(design::Stitches{{{{nan, nan}, ManualCmd::Jump}, {{inf, 1}, ManualCmd::Stitch}, {{1, 1}, ManualCmd::Stitch}}},
         Style::Run, 2);
   const auto p = stitch_test::build(d);
   EXPECT_TRUE(stitch_test::check_plan(p));
+}
+
+TEST(Generate, SatinLinesAndColumnsSewUnderlayThenTop) {
+  struct Case {
+    const char* name;
+    design::Shape shape;
+    Style style;
+    std::size_t underlay;
+  };
+  const auto nodes = [](std::vector<geom::Pt> pts) { return design::geometry::corners(pts); };
+  const Case cases[] = {
+      {"satin line", design::Path{nodes({{0, 0}, {30, 0}}), false}, Style::Satin, 2},
+      {"satin column", design::Column{nodes({{0, 0}, {30, 0}}), nodes({{0, 4}, {30, 4}}), {}}, Style::Satin, 2},
+      {"zigzag column", design::Column{nodes({{0, 0}, {30, 0}}), nodes({{0, 4}, {30, 4}}), {}}, Style::Zigzag, 0},
+  };
+  for (const auto& c : cases) {
+    design::Design d;
+    const auto id = d.add(c.shape, c.style, 0);
+    lettering::FontCache fonts;
+    const auto blocks = stitch::generate(*d.find(id), fonts).first;
+    ASSERT_EQ(blocks.size(), c.underlay + 1) << c.name;
+    for (std::size_t i = 0; i < c.underlay; ++i) EXPECT_EQ(blocks[i].stage, stitch::Stage::Underlay) << c.name;
+    EXPECT_EQ(blocks.back().stage, stitch::Stage::Top) << c.name;
+    EXPECT_GT(blocks.back().points.size(), 20u) << c.name;
+  }
+}
+
+TEST(Generate, ColumnRungsKeepThePairsInStep) {
+  // The right rail is twice as long. Without rungs its pairs divide both rails
+  // in proportion, so left needle points fall on multiples of 0.2 mm; a rung
+  // from (7.05, 0) to (30, 4) makes that left point a needle point.
+  const auto with_rungs = [](std::vector<design::Rung> rungs) {
+    design::Design d;
+    auto params = design::params::Params::for_style(Style::Satin);
+    params.pull_comp = 0.0;
+    const auto id = d.add_with(design::Column{design::geometry::corners({{0, 0}, {20, 0}}),
+                                              design::geometry::corners({{0, 4}, {40, 4}}), std::move(rungs)},
+                               Style::Satin, params, 0);
+    lettering::FontCache fonts;
+    return stitch::generate(*d.find(id), fonts).first.back().points;
+  };
+  const auto has = [](const std::vector<geom::Pt>& pts, geom::Pt q) {
+    return std::any_of(pts.begin(), pts.end(), [&](geom::Pt p) { return p.dist(q) < 1e-9; });
+  };
+  EXPECT_TRUE(has(with_rungs({design::Rung{geom::Pt{7.05, 0}, geom::Pt{30, 4}}}), {7.05, 0}));
+  EXPECT_FALSE(has(with_rungs({}), {7.05, 0}));
+}
+
+TEST(PieceBlocks, SatinPieceIsSewnAsSatinWhateverItsStyle) {
+  lettering::GlyphPiece piece;
+  piece.shape = lettering::Satin{{{0, 0}, {10, 0}}, {{0, 2}, {10, 2}}, {{{5, -1}, {5, 3}}}};
+  piece.style = Style::Run;
+  piece.params = design::params::Params::for_style(Style::Satin);
+  piece.params.width = 2.0;
+  piece.params.apply_style_defaults(Style::Satin);
+  const auto blocks = stitch::piece_blocks(piece);
+  ASSERT_EQ(blocks.size(), 2u);  // centre underlay below 3 mm, then the top
+  EXPECT_EQ(blocks[0].stage, stitch::Stage::Underlay);
+  EXPECT_EQ(blocks[1].stage, stitch::Stage::Top);
+  EXPECT_EQ(blocks[1].points.size(), 51u);
 }
 
 TEST(EnsureCache, FillsOnlyEmptyCaches) {

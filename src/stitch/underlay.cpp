@@ -1,0 +1,94 @@
+#include "stitch/underlay.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "stitch/pieces.hpp"
+#include "stitch/run.hpp"
+#include "stitch/satin.hpp"
+
+namespace stitch::underlay {
+namespace {
+
+using design::params::UnderlayKind;
+using design::params::UnderlayLayer;
+using geom::Pt;
+
+// An inset rail pair keeps at least twice this apart, so the edge passes
+// never cross over the centre.
+constexpr double kInsetGap = 0.05;
+
+Block underlay_block(std::vector<Pt> pts) {
+  Block b;
+  b.points = std::move(pts);
+  b.reversible = true;
+  b.stage = Stage::Underlay;
+  return b;
+}
+
+// Both rails moved toward each other by the layer's inset.
+satin::Rails inset_rails(const std::vector<Pt>& left, const std::vector<Pt>& right, double inset) {
+  satin::Rails out;
+  const std::size_t n = std::min(left.size(), right.size());
+  out.first.reserve(n);
+  out.second.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt d = right[i] - left[i];
+    const double len = d.len();
+    const double v = std::max(std::min(inset, len / 2.0 - kInsetGap), 0.0);
+    const Pt u = len < 1e-12 ? Pt{} : d / len;
+    out.first.push_back(left[i] + u * v);
+    out.second.push_back(right[i] - u * v);
+  }
+  return out;
+}
+
+// One loop: along the left rail, then back along the right.
+std::vector<Pt> edge_loop(const satin::Rails& r, double len) {
+  if (r.first.size() < 2) return {};
+  std::vector<Pt> loop = r.first;
+  loop.insert(loop.end(), r.second.rbegin(), r.second.rend());
+  return run::run_stitch(loop, len);
+}
+
+// Every h-th pair, alternately on the left and the right rail, where h is the
+// layer's spacing on the 0.5 mm pair grid.
+std::vector<Pt> zigzag(const satin::Rails& r, double spacing) {
+  const std::size_t n = r.first.size();
+  const double hf = std::clamp(std::round(spacing * 2.0), 1.0, static_cast<double>(std::max<std::size_t>(n, 1)));
+  const auto h = static_cast<std::size_t>(std::isfinite(hf) ? hf : 1.0);
+  std::vector<Pt> out;
+  for (std::size_t k = 0; k * h < n; ++k) out.push_back(k % 2 == 0 ? r.first[k * h] : r.second[k * h]);
+  return out;
+}
+
+std::vector<Pt> layer_points(const UnderlayLayer& layer, const std::vector<Pt>& left, const std::vector<Pt>& right,
+                             const std::vector<Pt>& centre) {
+  switch (layer.kind) {
+    case UnderlayKind::Center:
+      return run::run_stitch(centre, layer.stitch_len);
+    case UnderlayKind::Edge:
+      return edge_loop(inset_rails(left, right, layer.inset), layer.stitch_len);
+    case UnderlayKind::Zigzag:
+      return zigzag(inset_rails(left, right, layer.inset), layer.spacing);
+    case UnderlayKind::Fill:
+      return {};  // a fill layer has no meaning under a column
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Block> column(const std::vector<Pt>& left, const std::vector<Pt>& right, const std::vector<Pt>& centre,
+                          const design::params::Params& raw) {
+  const auto params = satin::finite_lengths(raw);
+  std::vector<Block> out;
+  for (const auto& layer : params.underlay) {
+    auto pts = layer_points(layer, left, right, centre);
+    if (pts.size() > 1) out.push_back(underlay_block(std::move(pts)));
+  }
+  satin::orient(out);
+  return out;
+}
+
+}  // namespace stitch::underlay

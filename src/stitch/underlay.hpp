@@ -1,0 +1,16 @@
+#pragma once
+// Underlay: light stitching sewn before the top stitching, one pass per layer.
+#include <vector>
+
+#include "design/params.hpp"
+#include "geom/geom.hpp"
+#include "stitch/types/types.hpp"
+
+namespace stitch::underlay {
+
+// Underlay of a satin column from its rails (pairs about 0.5 mm apart) and
+// centre line: centre runs, an edge loop and zigzags, layer by layer.
+std::vector<Block> column(const std::vector<geom::Pt>& left, const std::vector<geom::Pt>& right,
+                          const std::vector<geom::Pt>& centre, const design::params::Params& params);
+
+}  // namespace stitch::underlay
