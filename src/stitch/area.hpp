@@ -10,8 +10,8 @@
 
 namespace stitch {
 
-// The blocks that fill the rings in the given style. Fills are not built yet:
-// every area yields no blocks.
+// The blocks that fill the rings in the given style, the rings first grown by
+// the overlap. Only applique is built yet: the other styles yield no blocks.
 std::vector<Block> area_blocks(const geom::RingSet& rings, design::params::Style style,
                                const design::params::Params& params,
                                const std::optional<design::geometry::Nodes>& guide);

@@ -152,6 +152,28 @@ std::vector<Pt> split_wide(const std::vector<Pt>& cand, double max_len) {
   return out;
 }
 
+// The first min(left, right) pairs; where their split stitches would pass the
+// engine's stitch cap, only every r-th pair (and the last) is kept.
+Rails within_stitch_cap(const std::vector<Pt>& left, const std::vector<Pt>& right, double max_len) {
+  const std::size_t n = std::min(left.size(), right.size());
+  double across = 0.0;
+  for (std::size_t i = 0; i < n; ++i) across += left[i].dist(right[i]);
+  const double r = piece_count(across / (max_len * kMaxPieces));
+  if (r <= 1.0) return {{left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n)},
+                        {right.begin(), right.begin() + static_cast<std::ptrdiff_t>(n)}};
+  const auto stride = static_cast<std::size_t>(r);
+  Rails out;
+  for (std::size_t i = 0; i < n; i += stride) {
+    out.first.push_back(left[i]);
+    out.second.push_back(right[i]);
+  }
+  if ((n - 1) % stride != 0) {
+    out.first.push_back(left[n - 1]);
+    out.second.push_back(right[n - 1]);
+  }
+  return out;
+}
+
 Block top_block(std::vector<Pt> pts, bool reversible) {
   Block b;
   b.points = std::move(pts);
@@ -413,10 +435,12 @@ void orient(std::vector<Block>& blocks) {
   }
 }
 
-std::vector<Block> finish(std::vector<Block> underlay, const std::vector<Pt>& left, const std::vector<Pt>& right,
-                          const Params& raw) {
+std::vector<Block> finish(std::vector<Block> underlay, const std::vector<Pt>& all_left,
+                          const std::vector<Pt>& all_right, const Params& raw) {
   const Params params = finite_lengths(raw);
-  const std::size_t m = std::min(left.size(), right.size());
+  const Rails pairs = within_stitch_cap(all_left, all_right, std::max(params.max_len, kMinMaxLen));
+  const auto& [left, right] = pairs;
+  const std::size_t m = left.size();
   auto top = split_wide(zigzag_candidates(left, right, m, params), params.max_len);
   std::vector<Block> out = std::move(underlay);
   if (!params.foam) {

@@ -162,7 +162,7 @@ TEST(Generate, BrokenCoordinatesNeverCrash) {
     stitch_test::add_line(d, {{nan, 0}, {10, 0}, {20, nan}}, 0, st);
     stitch_test::add_line(d, {{0, 0}, {inf, 0}, {1e300, -1e300}}, 1, st);
   }
-  d.add(design::Column{design::geometry::corners({{nan, 0}, {10, inf}}), design::geometry::corners({{0, 3}, {10, 3}}),
+  d.add(design::Column{design::geometry::corners({{nan, 0}, {10, nan}}), design::geometry::corners({{0, 3}, {10, 3}}),
                        {design::Rung{geom::Pt{nan, 1}, geom::Pt{5, inf}}}},
         Style::Satin, 1);
   d.add(design::Stitches{{{{nan, nan}, ManualCmd::Jump}, {{inf, 1}, ManualCmd::Stitch}, {{1, 1}, ManualCmd::Stitch}}},

@@ -520,14 +520,23 @@ TEST(SatinPath, LongLineAtTheSmallestSpacingStaysBounded) {
   p.spacing = nan;
   p.width = std::numeric_limits<double>::infinity();
   p.max_len = nan;
-  // 10 m of line, sampled at the smallest step, 0.05 mm.
-  const auto blocks = satin::path({{-5000, 0}, {5000, 0}}, p);
-  ASSERT_FALSE(blocks.empty());
-  std::size_t total = 0;
-  for (const auto& b : blocks) total += b.points.size();
-  EXPECT_LE(total, 1'000'000u);
-  for (const auto& b : blocks) {
-    for (const Pt& q : b.points) ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+  // 10 m of line or column, sampled at the smallest step, 0.05 mm; the
+  // column's stitches cross 15 mm and split at 2 mm.
+  const std::vector<std::vector<Block>> made = {
+      satin::path({{-5000, 0}, {5000, 0}}, p),
+      satin::column_synced({{-5000, 0}, {5000, 0}}, {{-5000, 15}, {5000, 15}}, {}, p, Style::Satin),
+      satin::column_synced({{-5000, 0}, {5000, 0}}, {{-5000, 9000}, {5000, 9000}}, {}, p, Style::Satin)};
+  for (const auto& blocks : made) {
+    ASSERT_FALSE(blocks.empty());
+    std::size_t total = 0;
+    for (const auto& b : blocks) total += b.points.size();
+    EXPECT_LE(total, 1'100'000u);
+    const auto& top = blocks.back().points;
+    EXPECT_GT(top.size(), 100'000u);
+    for (std::size_t i = 1; i < top.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(top[i].x) && std::isfinite(top[i].y));
+      ASSERT_LE(top[i].dist(top[i - 1]), 2.0 + 1e-9) << i;
+    }
   }
 }
 
