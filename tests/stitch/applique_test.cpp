@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Stage::Placement, std::nullopt, false},
                    {Stage::TackDown, lay, true},
                    {Stage::TackDown, trim_text, false}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Applique, RingWithAHoleSewsEachStageAroundBoth) {
   const auto blocks = stitch::applique::blocks({square(0, 0, 20), square(5, 5, 10)}, applique_params());

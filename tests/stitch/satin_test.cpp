@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"zero_length", 0, 0.0, 4.0, {}},
                       // A broken limit counts as the smallest piece, 0.05 mm.
                       SplitCase{"nan_limit", 2, 0.21, kNan, {0.2, 0.4, 0.6, 0.8}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CornerWidening,
                                            MiterCase{"miter_reversal_capped", Corner::Miter, 170, 2.0},
                                            MiterCase{"miter_straight", Corner::Miter, 0, 1.0},
                                            MiterCase{"blunt_right_angle", Corner::Blunt, 90, 1.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(CentreRails, HalfWidthFloorUnderNegativeCompensation) {
   Params p = plain(1.0);
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WidthSplit,
                                            WidthCase{"nan_acts_as_two", 3.0, std::numeric_limits<double>::quiet_NaN(),
                                                      2.0, 2},
                                            WidthCase{"within_the_limit", 3.0, 6.5, 6.5, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct CapCase {
   const char* name;
@@ -355,7 +355,7 @@ TEST_P(FoamCap, CrossStitchesAcrossTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Table, FoamCap,
                          ::testing::Values(CapCase{"wide", 3.6, 11}, CapCase{"narrow_still_three", 0.5, 3},
                                            CapCase{"zero_still_three", 0.0, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 Block under(std::vector<Pt> pts) {
   Block b;
@@ -453,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ColumnZigzagUnderlay,
                                            ZigzagStepCase{"spacing_nan_every_pair",
                                                           std::numeric_limits<double>::quiet_NaN(), 1},
                                            ZigzagStepCase{"spacing_6_every_twelfth", 6.0, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(ColumnUnderlay, LayersInOrderEdgeLoopAndCentre) {
   const auto [l, r] = straight_pairs(10.0, 0.5, 4.0);
