@@ -1,0 +1,85 @@
+#pragma once
+// Row-major pixel grids: masks, colour labels, component ids and distances.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace autodigitize::raster {
+
+// Largest grid any operation makes: far above a working image (a few
+// megapixels) and low enough that pixel indices fit 32 bits and a padded
+// distance frame of 64-bit floats stays a few gigabytes at most.
+inline constexpr std::uint64_t MAX_GRID_PIXELS = std::uint64_t{1} << 28;
+
+// w × h when it neither overflows nor exceeds MAX_GRID_PIXELS.
+inline std::optional<std::size_t> pixel_count(std::size_t w, std::size_t h) {
+  if (w == 0 || h == 0) return std::size_t{0};
+  if (w > MAX_GRID_PIXELS || h > MAX_GRID_PIXELS / w) return std::nullopt;
+  return w * h;
+}
+
+// Masks are stored one byte per pixel (never as a packed bit vector).
+template <class T>
+using Cell = std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>;
+
+template <class T>
+struct Grid {
+  std::vector<Cell<T>> data;  // pixel (x, y) at y·w + x, row 0 on top
+  std::size_t w = 0;
+  std::size_t h = 0;
+
+  // A grid of w × h pixels, every one set to fill; refused when too large.
+  static std::expected<Grid, std::string> make(std::size_t w, std::size_t h, T fill = T{}) {
+    const auto n = pixel_count(w, h);
+    if (!n) {
+      return std::unexpected("a grid of " + std::to_string(w) + " × " + std::to_string(h) +
+                             " pixels is too large to work on");
+    }
+    return Grid{std::vector<Cell<T>>(*n, static_cast<Cell<T>>(fill)), w, h};
+  }
+
+  // Allocation for operations whose size comes from an input grid; the
+  // input's own invariant keeps this within bounds, so a failure is a fault.
+  static Grid sized(std::size_t w, std::size_t h, T fill = T{}) {
+    auto g = make(w, h, fill);
+    if (!g) throw std::length_error(g.error());
+    return std::move(*g);
+  }
+
+  template <class U>
+  static Grid like(const Grid<U>& other, T fill = T{}) {
+    return sized(other.w, other.h, fill);
+  }
+
+  bool empty() const { return w == 0 || h == 0; }
+  // Data length matches the size and the size is within the limit.
+  bool valid() const {
+    const auto n = pixel_count(w, h);
+    return n && data.size() == *n;
+  }
+  std::size_t index(std::size_t x, std::size_t y) const { return y * w + x; }
+  T at(std::size_t x, std::size_t y) const { return static_cast<T>(data[y * w + x]); }
+  void set(std::size_t x, std::size_t y, T v) { data[y * w + x] = static_cast<Cell<T>>(v); }
+  bool operator==(const Grid&) const = default;
+};
+
+using Mask = Grid<bool>;
+using Labels = Grid<std::uint16_t>;
+using Ids = Grid<std::uint32_t>;
+using Distances = Grid<float>;
+
+inline constexpr std::uint16_t NO_LABEL = 0xFFFF;
+inline constexpr std::uint32_t NO_COMPONENT = 0xFFFFFFFF;
+
+// Throws when a grid handed to an operation breaks its own invariant.
+template <class T>
+void require_valid(const Grid<T>& g) {
+  if (!g.valid()) throw std::invalid_argument("grid data does not match its size or exceeds the pixel limit");
+}
+
+}  // namespace autodigitize::raster
