@@ -8,41 +8,38 @@ namespace autodigitize::raster {
 
 namespace {
 
-// Columns are transformed this many at a time through a transposed tile, so
-// the strided reads of a row-major frame touch each cache line once.
-constexpr std::size_t COLUMN_TILE = 16;
+// Column gap of a pixel without any unset pixel in its column.
+constexpr float NO_ZERO = std::numeric_limits<float>::infinity();
 
-struct Scratch {
-  std::vector<double> f, d, z;
-  std::vector<std::size_t> v;
-  explicit Scratch(std::size_t n) : f(n), d(n), z(n + 1), v(n) {}
-};
+// The column pass over a two-level frame: the one-dimensional transform of a
+// column of 0 and FAR_SQUARED values is the squared distance to the nearest 0
+// in that column, or FAR_SQUARED when it has none. Two sweeps over the rows
+// find that distance for every pixel at once, reading memory in order. The
+// distances (whole numbers, exact in a float) go straight into the result
+// grid, which the row pass then overwrites row by row.
+void column_gaps(const Mask& mask, bool outside_is_background, PixelVector<float>& gap) {
+  const std::size_t w = mask.w, h = mask.h;
+  // Distance to the margin row just beyond the border, or none.
+  const float edge = outside_is_background ? 1.0f : NO_ZERO;
+  for (std::size_t x = 0; x < w; ++x) gap[x] = mask.data[x] ? edge : 0.0f;
+  for (std::size_t y = 1; y < h; ++y) {
+    const std::size_t row = y * w;
+    for (std::size_t x = 0; x < w; ++x) gap[row + x] = mask.data[row + x] ? gap[row - w + x] + 1.0f : 0.0f;
+  }
+  for (std::size_t x = 0; x < w; ++x) {
+    const std::size_t i = (h - 1) * w + x;
+    gap[i] = std::min(gap[i], mask.data[i] ? edge : 0.0f);
+  }
+  for (std::size_t y = h - 1; y-- > 0;) {
+    const std::size_t row = y * w;
+    for (std::size_t x = 0; x < w; ++x) gap[row + x] = std::min(gap[row + x], gap[row + w + x] + 1.0f);
+  }
+}
 
-// Column pass then row pass of edt_1d over a padded frame of fw × fh values.
-void transform_frame(std::vector<double>& frame, std::size_t fw, std::size_t fh) {
-  Scratch s(std::max(fw, fh));
-  std::vector<double> tile(COLUMN_TILE * fh);
-  for (std::size_t x0 = 0; x0 < fw; x0 += COLUMN_TILE) {
-    const std::size_t cols = std::min(COLUMN_TILE, fw - x0);
-    for (std::size_t y = 0; y < fh; ++y) {
-      const double* row = &frame[y * fw + x0];
-      for (std::size_t c = 0; c < cols; ++c) tile[c * fh + y] = row[c];
-    }
-    for (std::size_t c = 0; c < cols; ++c) {
-      std::span<double> col(&tile[c * fh], fh);
-      edt_1d(col, fh, s.d, s.v, s.z);
-      std::copy_n(s.d.begin(), fh, col.begin());
-    }
-    for (std::size_t y = 0; y < fh; ++y) {
-      double* row = &frame[y * fw + x0];
-      for (std::size_t c = 0; c < cols; ++c) row[c] = tile[c * fh + y];
-    }
-  }
-  for (std::size_t y = 0; y < fh; ++y) {
-    std::span<double> row(&frame[y * fw], fw);
-    edt_1d(row, fw, s.d, s.v, s.z);
-    std::copy_n(s.d.begin(), fw, row.begin());
-  }
+double squared(float gap) {
+  if (gap == NO_ZERO) return FAR_SQUARED;
+  const double g = static_cast<double>(gap);
+  return g * g;
 }
 
 }  // namespace
@@ -78,23 +75,25 @@ void edt_1d(std::span<const double> f, std::size_t n, std::span<double> d, std::
   }
 }
 
+// Separable and exact: the column pass of a padded frame, then edt_1d along
+// each row. Margin rows only feed the columns, so only interior rows are
+// transformed; the margin columns hold 0 (outside as background) or FAR_SQUARED.
 Distances edt(const Mask& mask, bool outside_is_background) {
   require_valid(mask);
   Distances out = Distances::like(mask);
   if (mask.empty()) return out;
+  column_gaps(mask, outside_is_background, out.data);
   const std::size_t fw = mask.w + 2;
-  const std::size_t fh = mask.h + 2;
-  std::vector<double> frame(fw * fh, outside_is_background ? 0.0 : FAR_SQUARED);
+  const double margin = outside_is_background ? 0.0 : FAR_SQUARED;
+  std::vector<double> f(fw), d(fw), z(fw + 1);
+  std::vector<std::size_t> v(fw);
   for (std::size_t y = 0; y < mask.h; ++y) {
-    for (std::size_t x = 0; x < mask.w; ++x) {
-      frame[(y + 1) * fw + x + 1] = mask.data[y * mask.w + x] ? FAR_SQUARED : 0.0;
-    }
-  }
-  transform_frame(frame, fw, fh);
-  for (std::size_t y = 0; y < mask.h; ++y) {
-    for (std::size_t x = 0; x < mask.w; ++x) {
-      out.data[y * mask.w + x] = static_cast<float>(std::sqrt(frame[(y + 1) * fw + x + 1]));
-    }
+    const std::size_t row = y * mask.w;
+    f[0] = margin;
+    f[fw - 1] = margin;
+    for (std::size_t x = 0; x < mask.w; ++x) f[x + 1] = squared(out.data[row + x]);
+    edt_1d(f, fw, d, v, z);
+    for (std::size_t x = 0; x < mask.w; ++x) out.data[row + x] = static_cast<float>(std::sqrt(d[x + 1]));
   }
   return out;
 }

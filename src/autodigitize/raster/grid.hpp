@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,9 +28,33 @@ inline std::optional<std::size_t> pixel_count(std::size_t w, std::size_t h) {
 template <class T>
 using Cell = std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>;
 
+// Large pixel buffers come from memory aligned for and advised to use huge
+// pages: first touches of a fresh multi-megabyte grid otherwise cost one page
+// fault per 4 KiB, which dominates a pass over a large grid.
+void* allocate_pixels(std::size_t bytes);
+void release_pixels(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocate_pixels(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { release_pixels(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+
+template <class T>
+using PixelVector = std::vector<T, PixelAllocator<T>>;
+
 template <class T>
 struct Grid {
-  std::vector<Cell<T>> data;  // pixel (x, y) at y·w + x, row 0 on top
+  PixelVector<Cell<T>> data;  // pixel (x, y) at y·w + x, row 0 on top
   std::size_t w = 0;
   std::size_t h = 0;
 
@@ -40,7 +65,7 @@ struct Grid {
       return std::unexpected("a grid of " + std::to_string(w) + " × " + std::to_string(h) +
                              " pixels is too large to work on");
     }
-    return Grid{std::vector<Cell<T>>(*n, static_cast<Cell<T>>(fill)), w, h};
+    return Grid{PixelVector<Cell<T>>(*n, static_cast<Cell<T>>(fill)), w, h};
   }
 
   // Allocation for operations whose size comes from an input grid; the

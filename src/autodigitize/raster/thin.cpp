@@ -45,7 +45,7 @@ const Tables& tables() {
 
 // A mask with a one-pixel unset margin, so neighbour reads need no bounds checks.
 struct Padded {
-  std::vector<std::uint8_t> px;
+  PixelVector<std::uint8_t> px;
   std::size_t stride = 0;
   std::array<std::ptrdiff_t, 8> off{};  // P2 … P9
 
@@ -64,51 +64,56 @@ struct Padded {
 
 }  // namespace
 
-// Only pixels with an unset neighbour can ever be deleted (B ≤ 6), so each
-// sub-pass tests the current border list instead of the whole grid; the
-// outcome is identical to full scans because every test reads the grid as it
-// was before the sub-pass.
+// Only pixels with an unset neighbour can ever be deleted (B ≤ 6), and a
+// pixel's verdict in a sub-pass depends on its eight neighbours alone. So each
+// kind of sub-pass keeps a list of the border pixels not tested by it since
+// their neighbourhood last changed, and tests only those; the outcome is that
+// of full scans, because every test reads the grid as it was before the sub-pass.
 Mask thin(const Mask& mask) {
   require_valid(mask);
   if (mask.empty()) return mask;
   Padded g(mask);
-  std::vector<std::uint8_t> listed(g.px.size(), 0);
-  std::vector<std::size_t> border;
+  // Bit s set: the pixel waits in the list of sub-pass s.
+  PixelVector<std::uint8_t> listed(g.px.size(), 0);
+  std::array<std::vector<std::size_t>, 2> pending;
   for (std::size_t i = 0; i < g.px.size(); ++i) {
     if (g.px[i] && g.code(i) != 0xFFu) {
-      border.push_back(i);
-      listed[i] = 1;
+      pending[0].push_back(i);
+      pending[1].push_back(i);
+      listed[i] = 3;
     }
   }
   const Tables& t = tables();
   std::vector<std::size_t> marked;
-  std::vector<std::size_t> kept;
+  std::vector<std::size_t> testing;
   bool changed = true;
   while (changed) {
     changed = false;
-    for (int sub = 0; sub < 2; ++sub) {
+    for (std::size_t sub = 0; sub < 2; ++sub) {
+      const auto bit = static_cast<std::uint8_t>(1u << sub);
+      testing.swap(pending[sub]);
+      pending[sub].clear();
       marked.clear();
-      for (std::size_t i : border)
-        if (t.del[static_cast<std::size_t>(sub)][g.code(i)]) marked.push_back(i);
+      for (std::size_t i : testing) {
+        listed[i] = static_cast<std::uint8_t>(listed[i] & ~bit);
+        if (g.px[i] && t.del[sub][g.code(i)]) marked.push_back(i);
+      }
       if (marked.empty()) continue;
       changed = true;
-      for (std::size_t i : marked) {
-        g.px[i] = 0;
-        listed[i] = 0;
-      }
-      kept.clear();
-      for (std::size_t i : border)
-        if (listed[i]) kept.push_back(i);
+      for (std::size_t i : marked) g.px[i] = 0;
       for (std::size_t i : marked) {
         for (std::ptrdiff_t o : g.off) {
           const auto n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + o);
-          if (g.px[n] && !listed[n]) {
-            listed[n] = 1;
-            kept.push_back(n);
+          if (!g.px[n]) continue;
+          for (std::size_t s2 = 0; s2 < 2; ++s2) {
+            const auto b2 = static_cast<std::uint8_t>(1u << s2);
+            if (!(listed[n] & b2)) {
+              listed[n] = static_cast<std::uint8_t>(listed[n] | b2);
+              pending[s2].push_back(n);
+            }
           }
         }
       }
-      border.swap(kept);
     }
   }
   Mask out = Mask::like(mask);

@@ -15,7 +15,7 @@ using testing_masks::picture;
 
 Labels labels_of(std::size_t w, std::size_t h, std::vector<std::uint16_t> v) {
   Labels g = Labels::sized(w, h);
-  g.data = std::move(v);
+  g.data.assign(v.begin(), v.end());
   return g;
 }
 
@@ -54,17 +54,17 @@ TEST(Components, FourConnectedEqualLabelsInRowMajorOrderWithSortedPixels) {
   EXPECT_EQ(c.pixels[1], (std::vector<std::uint32_t>{2, 5}));
   EXPECT_EQ(c.pixels[2], (std::vector<std::uint32_t>{3, 6, 7}));
   EXPECT_EQ(c.pixels[3], (std::vector<std::uint32_t>{8}));
-  EXPECT_EQ(c.ids.data, (std::vector<std::uint32_t>{0, 0, 1, 2, 0, 1, 2, 2, 3}));
+  EXPECT_EQ(c.ids.data, (PixelVector<std::uint32_t>{0, 0, 1, 2, 0, 1, 2, 2, 3}));
 }
 
 TEST(Components, NoneLabelOnlyFormsComponentsWhenAsked) {
   const Labels g = labels_of(3, 1, {NO_LABEL, 7, NO_LABEL});
   const Components without = components(g, false);
   ASSERT_EQ(without.pixels.size(), 1u);
-  EXPECT_EQ(without.ids.data, (std::vector<std::uint32_t>{NO_COMPONENT, 0, NO_COMPONENT}));
+  EXPECT_EQ(without.ids.data, (PixelVector<std::uint32_t>{NO_COMPONENT, 0, NO_COMPONENT}));
   const Components with = components(g, true);
   EXPECT_EQ(with.pixels.size(), 3u);
-  EXPECT_EQ(with.ids.data, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(with.ids.data, (PixelVector<std::uint32_t>{0, 1, 2}));
 
   const Labels none = labels_of(2, 2, {NO_LABEL, NO_LABEL, NO_LABEL, NO_LABEL});
   EXPECT_TRUE(components(none, false).pixels.empty());
