@@ -46,7 +46,7 @@ function(velmora_tests)
         add_dependencies(test_${name} velmora)
       endif()
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data")
+        PROPERTIES ENVIRONMENT "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data;OMP_THREAD_LIMIT=1")
     endif()
   endforeach()
 endfunction()

@@ -1,6 +1,7 @@
 #include "imageio/imageio.hpp"
 
 #include <stb_image.h>
+#include <stb_image_resize.h>
 #include <stb_image_write.h>
 
 #include <cerrno>
@@ -100,6 +101,22 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_grey(std::uint3
                                                                       std::span<const std::uint8_t> grey) {
   if (auto ok = check_size(width, height, grey.size(), 1); !ok) return std::unexpected(ok.error());
   return encode(".png", width, height, 1, grey.data());
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> resize_grey(std::uint32_t width, std::uint32_t height,
+                                                                 std::span<const std::uint8_t> grey,
+                                                                 std::uint32_t new_width, std::uint32_t new_height) {
+  if (auto ok = check_size(width, height, grey.size(), 1); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_size(new_width, new_height, std::size_t{new_width} * new_height, 1); !ok)
+    return std::unexpected(ok.error());
+  std::vector<std::uint8_t> out(std::size_t{new_width} * new_height);
+  if (out.empty()) return out;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const int nw = static_cast<int>(new_width), nh = static_cast<int>(new_height);
+  if (!stbir_resize_uint8_generic(grey.data(), w, h, w, out.data(), nw, nh, nw, 1, STBIR_ALPHA_CHANNEL_NONE, 0,
+                                  STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
+    return std::unexpected("the image couldn't be resized");
+  return out;
 }
 
 std::expected<void, std::string> save(const std::filesystem::path& path, const Image& image) {

@@ -33,6 +33,11 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(const Image& im
 std::expected<std::vector<std::uint8_t>, std::string> encode_png_grey(std::uint32_t width, std::uint32_t height,
                                                                       std::span<const std::uint8_t> grey);
 
+// A one-channel 8-bit image resized with the linear (triangle) filter, edges clamped.
+std::expected<std::vector<std::uint8_t>, std::string> resize_grey(std::uint32_t width, std::uint32_t height,
+                                                                 std::span<const std::uint8_t> grey,
+                                                                 std::uint32_t new_width, std::uint32_t new_height);
+
 // Writes an RGBA image with the encoder the extension names (.png, .bmp, .tga,
 // .jpg/.jpeg), any case.
 std::expected<void, std::string> save(const std::filesystem::path& path, const Image& image);

@@ -7,6 +7,7 @@
 #include "imageio/imageio.hpp"
 #include "main/args.hpp"
 #include "main/output.hpp"
+#include "main/vision_command.hpp"
 
 namespace cli {
 
@@ -87,8 +88,8 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
     case Sub::ImportInkstitchFont:
     case Sub::PreviewFont:
     case Sub::Icon:
-    case Sub::BenchDigitize:
-    case Sub::Vision: return usage();
+    case Sub::BenchDigitize: return usage();
+    case Sub::Vision: return vision_command(args);
   }
   return usage();
 }

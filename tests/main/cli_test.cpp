@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/word_image.hpp"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <sstream>
 
 #include "design/project/project.hpp"
@@ -105,7 +108,6 @@ TEST(Cli, TooFewArgumentsOrUnbuiltSubcommandsGiveUsage) {
       {"Convert", "a.dst", "b.exp"},
       {"fixtures"},
       {"icon", "out.png", "--size", "64"},
-      {"vision", "img.png", "--mask"},
       {"digitize", "a.png", "b.dst", "--width"},
   };
   for (const auto& args : cases) {
@@ -194,6 +196,12 @@ TEST(CliEntry, WindowSize) {
       {"x", {1440, 920}},          {"10x20x30", {1440, 920}},
   };
   for (const Case& c : cases) EXPECT_EQ(cli::window_size(c.value), c.want) << c.value.value_or("(unset)");
+}
+
+TEST(CliVision, UnreadableImageGivesTheReadersMessage) {
+  auto r = cli::run({"vision", scratch("missing.png").string(), "--mask"});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error(), cli::USAGE);
 }
 
 TEST(CliConvert, RoundTripKeepsPositions) {
@@ -368,6 +376,32 @@ TEST(CliBinary, UsageAndWindowPaths) {
   r = run_binary("'" + scratch("missing.vlm").string() + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(cli::USAGE) + "\n");
+}
+
+TEST(CliBinary, VisionPrintsAbilitiesAndWords) {
+  const fs::path img = scratch("word.png");
+  ASSERT_TRUE(imageio::save(img, testing_words::word_image("HELLO", 6)));
+  // The mask option as the last argument has no value: no mask is asked for.
+  BinaryRun r = run_binary("vision '" + img.string() + "' --mask");
+  if (r.out.starts_with("text recognition: not available")) GTEST_SKIP() << "no English language data for Tesseract";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("text recognition: available, background removal: not available\n")) << r.out;
+  EXPECT_NE(r.out.find("\"HELLO\" "), std::string::npos) << r.out;
+  // The word's box is 174 × 42 px from (24, 24): centre (111, 45).
+  std::smatch m;
+  const std::regex line("\"HELLO\" (\\d+)% at \\((\\d+), (\\d+)\\) px, (\\d+) px tall, (-?\\d+\\.\\d)\u00b0\n");
+  ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
+  EXPECT_NEAR(std::stod(m[2]), 111, 3);
+  EXPECT_NEAR(std::stod(m[3]), 45, 3);
+  EXPECT_NEAR(std::stod(m[4]), 42, 4);
+  EXPECT_EQ(m[5], "0.0");
+
+  const fs::path mask = scratch("mask.png");
+  r = run_binary("vision '" + img.string() + "' --mask '" + mask.string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "background removal isn't available on Linux\n");
+  EXPECT_NE(r.out.find("\"HELLO\""), std::string::npos) << "lines printed before the failure stay";
+  EXPECT_FALSE(fs::exists(mask));
 }
 
 TEST(CliBinary, ConvertPrintsItsSummary) {
