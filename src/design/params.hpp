@@ -33,6 +33,19 @@ inline constexpr Style kAllStyles[kStyleCount] = {
     Style::Contour,  Style::Guided,  Style::Motif,  Style::Stipple, Style::Applique,
 };
 
+static_assert([] {
+  for (std::size_t i = 0; i < kStyleCount; ++i) {
+    if (static_cast<std::size_t>(kAllStyles[i]) != i) return false;
+  }
+  return true;
+}(), "kAllStyles lists the styles in discriminant order; stored documents use these numbers");
+
+// The styles from Tatami on fill an area; those before it sew along a line.
+constexpr bool fills_area(Style s) { return s >= Style::Tatami; }
+static_assert(!fills_area(Style::Satin) && fills_area(Style::Tatami) && fills_area(Style::Applique) &&
+                  Style::Applique == kAllStyles[kStyleCount - 1],
+              "every line style comes before every area style");
+
 // The label a new object of this style is named with ("Satin", "Tatami fill", ...).
 std::string_view style_label(Style s);
 

@@ -10,34 +10,86 @@
 #include "formats/pec.hpp"
 #include "formats/pes.hpp"
 #include "formats/svg.hpp"
+#include "text/path.hpp"
 
 namespace formats {
 
 namespace {
 
+// A DST or DSB file starts with a 512-byte text header.
+constexpr std::size_t kDstHeaderBytes = 512;
+
+using Reader = std::expected<stitch::Pattern, std::string> (*)(ByteView);
+using Writer = std::expected<Bytes, std::string> (*)(const stitch::Pattern&, std::string_view label,
+                                                       const ExportOptions&);
+
+std::expected<stitch::Pattern, std::string> read_dst(ByteView bytes) {
+  if (bytes.size() < kDstHeaderBytes) return std::unexpected(std::string("file too short for a DST header"));
+  return dst::read_dst(bytes);
+}
+std::expected<stitch::Pattern, std::string> read_dsb(ByteView bytes) {
+  if (bytes.size() < kDstHeaderBytes) return std::unexpected(std::string("file too short for a DSB header"));
+  return dst::read_dsb(bytes);
+}
+std::expected<stitch::Pattern, std::string> read_svg(ByteView) {
+  return std::unexpected(std::string("SVG import is not supported"));
+}
+
+std::expected<Bytes, std::string> write_dst(const stitch::Pattern& p, std::string_view label,
+                                            const ExportOptions& o) {
+  return dst::write_dst(p, label, (o.flags & FLAG_TC_LINES) != 0);
+}
+std::expected<Bytes, std::string> write_dsb(const stitch::Pattern& p, std::string_view label,
+                                            const ExportOptions& o) {
+  return dst::write_dsb(p, label, o.needles);
+}
+std::expected<Bytes, std::string> write_exp(const stitch::Pattern& p, std::string_view, const ExportOptions&) {
+  return exp::write(p);
+}
+std::expected<Bytes, std::string> write_jef(const stitch::Pattern& p, std::string_view, const ExportOptions&) {
+  return jef::write(p);
+}
+std::expected<Bytes, std::string> write_pes(const stitch::Pattern& p, std::string_view label,
+                                            const ExportOptions&) {
+  return pes::write(p, label);
+}
+std::expected<Bytes, std::string> write_pec(const stitch::Pattern& p, std::string_view label,
+                                            const ExportOptions&) {
+  return pec::write(p, label);
+}
+std::expected<Bytes, std::string> write_svg(const stitch::Pattern& p, std::string_view, const ExportOptions&) {
+  return svg::stitch_drawing(p);
+}
+
 struct FormatInfo {
   std::string_view ext;
   std::string_view label;
+  Reader read;
+  Writer write;
+  Capabilities caps;
 };
 
+// Every file kind the program reads or writes as a stitch plan, in Format::Kind order.
 constexpr std::array<FormatInfo, 7> INFO{{
-    {"dst", "Tajima DST (Poolin EOX/EOC, most commercial machines)"},
-    {"dsb", "Barudan DSB (Poolin EOX; untested on hardware)"},
-    {"pes", "Brother / Babylock / Deco PES"},
-    {"pec", "Brother PEC"},
-    {"exp", "Melco / Bernina EXP"},
-    {"jef", "Janome / Elna JEF"},
-    {"svg", "SVG preview image"},
+    {"dst", "Tajima DST (Poolin EOX/EOC, most commercial machines)", read_dst, write_dst, {true, true, false}},
+    {"dsb", "Barudan DSB (Poolin EOX; untested on hardware)", read_dsb, write_dsb, {true, true, true}},
+    {"pes", "Brother / Babylock / Deco PES", pes::read, write_pes, {true, true, false}},
+    {"pec", "Brother PEC", pec::read, write_pec, {true, true, false}},
+    {"exp", "Melco / Bernina EXP", exp::read, write_exp, {true, true, false}},
+    {"jef", "Janome / Elna JEF", jef::read, write_jef, {true, false, false}},
+    {"svg", "SVG preview image", read_svg, write_svg, {false, false, false}},
 }};
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+static_assert(INFO.size() == ALL_FORMATS.size());
+static_assert(Format::Dst == 0 && Format::Dsb == 1 && Format::Pes == 2 && Format::Pec == 3 && Format::Exp == 4 &&
+                  Format::Jef == 5 && Format::Svg == 6,
+              "INFO is indexed by Format::Kind");
 
 }  // namespace
 
 std::optional<Format> Format::from_ext(std::string_view ext) {
   if (ext.size() != 3) return std::nullopt;
   char low[3];
-  for (std::size_t i = 0; i < 3; ++i) low[i] = ascii_lower(ext[i]);
+  for (std::size_t i = 0; i < 3; ++i) low[i] = text::ascii_lower(ext[i]);
   const std::string_view l(low, 3);
   for (Format f : ALL_FORMATS) {
     if (INFO[f.kind].ext == l) return f;
@@ -47,6 +99,7 @@ std::optional<Format> Format::from_ext(std::string_view ext) {
 
 std::string_view Format::ext() const { return INFO[kind].ext; }
 std::string_view Format::label() const { return INFO[kind].label; }
+Capabilities Format::capabilities() const { return INFO[kind].caps; }
 
 stitch::Rgb default_color(std::size_t i) {
   static constexpr std::array<stitch::Rgb, 6> COLORS{{
@@ -89,33 +142,8 @@ bool Pen::move(std::int64_t dx, std::int64_t dy) {
 }
 
 std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) {
-  std::expected<stitch::Pattern, std::string> plan;
-  switch (format.kind) {
-    case Format::Dst:
-      if (bytes.size() < 512) return std::unexpected(std::string("file too short for a DST header"));
-      plan = dst::read_dst(bytes);
-      break;
-    case Format::Dsb:
-      if (bytes.size() < 512) return std::unexpected(std::string("file too short for a DSB header"));
-      plan = dst::read_dsb(bytes);
-      break;
-    case Format::Exp:
-      plan = exp::read(bytes);
-      break;
-    case Format::Pes:
-      plan = pes::read(bytes);
-      break;
-    case Format::Pec:
-      plan = pec::read(bytes);
-      break;
-    case Format::Jef:
-      plan = jef::read(bytes);
-      break;
-    case Format::Svg:
-      return std::unexpected(std::string("SVG import is not supported"));
-  }
-  if (!plan) return plan;
-  finish_read(*plan);
+  auto plan = INFO[format.kind].read(bytes);
+  if (plan) finish_read(*plan);
   return plan;
 }
 
@@ -131,23 +159,7 @@ std::expected<Bytes, std::string> write(Format format, const stitch::Pattern& pl
   std::optional<stitch::Pattern> converted;
   if (stops || plan.colors.size() > changes + 1) converted = plan.stops_as_color_changes();
   const stitch::Pattern& p = converted ? *converted : plan;
-  switch (format.kind) {
-    case Format::Dst:
-      return dst::write_dst(p, label, (options.flags & FLAG_TC_LINES) != 0);
-    case Format::Dsb:
-      return dst::write_dsb(p, label, options.needles);
-    case Format::Exp:
-      return exp::write(p);
-    case Format::Svg:
-      return svg::stitch_drawing(p);
-    case Format::Pes:
-      return pes::write(p, label);
-    case Format::Pec:
-      return pec::write(p, label);
-    case Format::Jef:
-      return jef::write(p);
-  }
-  return {};
+  return INFO[format.kind].write(p, label, options);
 }
 
 }  // namespace formats

@@ -17,6 +17,13 @@ namespace formats {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
+// What a file kind can carry.
+struct Capabilities {
+  bool readable;  // read back as a stitch plan
+  bool trims;     // trims are written
+  bool needles;   // colour blocks name machine needles
+};
+
 struct Format {
   enum Kind : std::uint8_t { Dst = 0, Dsb = 1, Pes = 2, Pec = 3, Exp = 4, Jef = 5, Svg = 6 };
   Kind kind = Dst;
@@ -31,6 +38,7 @@ struct Format {
   std::string_view ext() const;
   // Text shown by the export dialog.
   std::string_view label() const;
+  Capabilities capabilities() const;
 };
 
 inline constexpr std::array<Format, 7> ALL_FORMATS{Format::Dst, Format::Dsb, Format::Pes, Format::Pec,

@@ -10,17 +10,11 @@
 #include <cstring>
 #include <memory>
 
+#include "text/path.hpp"
+
 namespace imageio {
 
 namespace {
-
-std::string lower_ext(const std::filesystem::path& path) {
-  std::string e = path.extension().string();
-  for (char& c : e) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return e;
-}
 
 void append_bytes(void* ctx, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
@@ -121,7 +115,7 @@ std::expected<std::vector<std::uint8_t>, std::string> resize_grey(std::uint32_t 
 
 std::expected<void, std::string> save(const std::filesystem::path& path, const Image& image) {
   if (auto ok = check_size(image.width, image.height, image.rgba.size(), 4); !ok) return std::unexpected(ok.error());
-  auto bytes = encode(lower_ext(path), image.width, image.height, 4, image.rgba.data());
+  auto bytes = encode("." + text::lower_ext(path.string()), image.width, image.height, 4, image.rgba.data());
   if (!bytes) return std::unexpected(bytes.error());
   return write_file(path, *bytes);
 }
@@ -129,7 +123,7 @@ std::expected<void, std::string> save(const std::filesystem::path& path, const I
 std::expected<void, std::string> save_grey(const std::filesystem::path& path, std::uint32_t width,
                                            std::uint32_t height, std::span<const std::uint8_t> grey) {
   if (auto ok = check_size(width, height, grey.size(), 1); !ok) return std::unexpected(ok.error());
-  auto bytes = encode(lower_ext(path), width, height, 1, grey.data());
+  auto bytes = encode("." + text::lower_ext(path.string()), width, height, 1, grey.data());
   if (!bytes) return std::unexpected(bytes.error());
   return write_file(path, *bytes);
 }

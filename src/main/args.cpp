@@ -60,20 +60,4 @@ std::uint64_t to_count(double v) {
   return static_cast<std::uint64_t>(v);
 }
 
-std::string path_ext(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return std::string(name.substr(dot + 1));
-}
-
-std::string lower_ext(std::string_view path) {
-  std::string e = path_ext(path);
-  for (char& c : e) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return e;
-}
-
 }  // namespace cli

@@ -31,11 +31,4 @@ std::optional<std::vector<std::string>> opt_list(const Args& args, std::string_v
 // beyond the largest value gives the largest value.
 std::uint64_t to_count(double v);
 
-// The text after the last dot of the path's last component, when that dot is
-// not the component's first character; empty otherwise. Case is kept.
-std::string path_ext(std::string_view path);
-
-// path_ext in ASCII lower case.
-std::string lower_ext(std::string_view path);
-
 }  // namespace cli

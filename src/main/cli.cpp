@@ -3,10 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "formats/format.hpp"
-#include "imageio/imageio.hpp"
+#include "document/pipeline.hpp"
 #include "main/args.hpp"
-#include "main/output.hpp"
 #include "main/vision_command.hpp"
 
 namespace cli {
@@ -46,6 +44,10 @@ constexpr std::array<SubInfo, 10> SUBCOMMANDS{{
 
 std::unexpected<std::string> usage() { return std::unexpected(std::string(USAGE)); }
 
+std::unexpected<std::string> not_built(std::string_view name) {
+  return std::unexpected("the " + std::string(name) + " command is not part of this build");
+}
+
 void print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -54,20 +56,10 @@ void print(const std::string& line) {
 }  // namespace
 
 std::expected<void, std::string> convert(const std::string& input, const std::string& output) {
-  const std::string ext = path_ext(input);
-  const auto format = formats::Format::from_ext(ext);
-  if (!format) return std::unexpected("unknown input format ." + ext);
-  auto bytes = imageio::read_file(input);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto plan = formats::read(*format, formats::ByteView(bytes->data(), bytes->size()));
-  if (!plan) return std::unexpected(plan.error());
-  if (auto w = write_output(output, *plan, "converted"); !w) return w;
-  std::size_t stitches = 0, blocks = 1;
-  for (const stitch::Stitch& s : plan->stitches) {
-    stitches += s.cmd == stitch::Cmd::Stitch;
-    blocks += s.cmd == stitch::Cmd::ColorChange;
-  }
-  print(std::to_string(stitches) + " stitches, " + std::to_string(blocks) + " colours \u2192 " + output + "\n");
+  auto done = document::convert(input, output);
+  if (!done) return std::unexpected(done.error());
+  print(std::to_string(done->stitches) + " stitches, " + std::to_string(done->colours) + " colours \u2192 " + output +
+        "\n");
   return {};
 }
 
@@ -80,15 +72,14 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
   if (!info || args.size() < info->least) return usage();
   switch (info->sub) {
     case Sub::Convert: return convert(args[1], args[2]);
-    case Sub::Export: return export_design(args[1], args[2]);
-    // The subsystems behind these are not part of this build.
+    case Sub::Export: return document::export_design(args[1], args[2]);
     case Sub::Digitize:
     case Sub::Fixtures:
     case Sub::MakeFont:
     case Sub::ImportInkstitchFont:
     case Sub::PreviewFont:
     case Sub::Icon:
-    case Sub::BenchDigitize: return usage();
+    case Sub::BenchDigitize: return not_built(info->name);
     case Sub::Vision: return vision_command(args);
   }
   return usage();

@@ -13,7 +13,7 @@ extern const std::string_view USAGE;
 // command line gives the usage text.
 std::expected<void, std::string> run(const std::vector<std::string>& args);
 
-// `convert <in> <out>`: a machine file to any output write_output knows.
+// `convert <in> <out>`: a machine file to any output the pipeline writes; prints a summary.
 std::expected<void, std::string> convert(const std::string& input, const std::string& output);
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "main/args.hpp"
+#include "text/path.hpp"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ bool is_document_arg(const std::string& arg) {
   const std::filesystem::path p(arg);
   const std::string name = p.filename().string();
   if (name.empty() || name == "." || name == "..") return false;
-  const std::string ext = lower_ext(name);
+  const std::string ext = text::lower_ext(name);
   if (ext != "vlm" && ext != "sfp") return false;
   std::error_code ec;
   const auto st = std::filesystem::status(p, ec);

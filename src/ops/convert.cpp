@@ -1,5 +1,7 @@
 #include "ops/convert.hpp"
 
+#include "text/utf8.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -41,24 +43,6 @@ void shape_replaced(design::EmbObject& o) {
   o.manual.reset();
   o.spec.reset();
   o.invalidate();
-}
-
-void append_utf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -228,7 +212,7 @@ std::expected<std::vector<std::uint64_t>, std::string> text_to_objects(design::D
   std::vector<design::EmbObject> made;
   for (const auto& g : glyphs) {
     std::string name = src.name + " '";
-    append_utf8(name, g.ch);
+    text::utf8::append(name, g.ch);
     name += "'";
     design::EmbObject c = copy_of(d, src, std::move(name));
     c.group = group;

@@ -16,8 +16,6 @@ using geom::Pt;
 
 constexpr double kMaxRunStitch = 12.0;
 
-bool is_area_style(Style s) { return static_cast<int>(s) >= static_cast<int>(Style::Tatami); }
-
 Block line_block(std::vector<Pt> pts, bool closed) {
   Block b;
   b.points = std::move(pts);
@@ -173,7 +171,7 @@ std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design
         for (const auto& piece : *g.pieces) append(blocks, piece_blocks(piece));
       } else if (g.stitches) {
         append(blocks, manual_blocks(*g.stitches));
-      } else if (is_area_style(style)) {
+      } else if (design::params::fills_area(style)) {
         append(blocks, area_blocks(in_range(g.rings), style, params, std::nullopt));
       } else {
         for (const auto& ring : g.rings) {

@@ -69,8 +69,6 @@ std::size_t nearest_distinct(const std::vector<Pt>& pts, std::size_t distinct, P
 
 bool explicitly_closed(const std::vector<Pt>& pts) { return pts.front().dist(pts.back()) < 1e-6; }
 
-bool is_area_style(Style s) { return static_cast<int>(s) >= static_cast<int>(Style::Tatami); }
-
 bool top_or_underlay(Stage s) { return s == Stage::Top || s == Stage::Underlay; }
 
 bool is_cover_candidate(const design::EmbObject& obj) {
@@ -104,7 +102,7 @@ struct ObjectCache {
   const geom::RingSet& cover_rings(std::size_t i) {
     if (!cover[i]) {
       const auto& obj = design.objects[i];
-      const bool takes = (is_area_style(obj.style) && obj.style != Style::Applique) ||
+      const bool takes = (design::params::fills_area(obj.style) && obj.style != Style::Applique) ||
                          (obj.style == Style::Applique && obj.shape.is<design::Text>());
       cover[i] = takes ? polyops::offset(obj.rings(), kCoverGrowthMm) : geom::RingSet{};
     }

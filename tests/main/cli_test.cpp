@@ -19,7 +19,7 @@
 #include "imageio/imageio.hpp"
 #include "main/args.hpp"
 #include "main/entry.hpp"
-#include "main/output.hpp"
+#include "document/pipeline.hpp"
 
 namespace fs = std::filesystem;
 using stitch::Cmd;
@@ -100,20 +100,30 @@ TEST(Cli, UnknownSubcommandReturnsUsage) {
   EXPECT_NE(r.error().back(), '\n');
 }
 
-TEST(Cli, TooFewArgumentsOrUnbuiltSubcommandsGiveUsage) {
+TEST(Cli, TooFewArgumentsGiveUsage) {
   const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"convert", "in.dst"},
-      {"export", "a.vlm"},
-      {"Convert", "a.dst", "b.exp"},
-      {"fixtures"},
-      {"icon", "out.png", "--size", "64"},
-      {"digitize", "a.png", "b.dst", "--width"},
+      {}, {"convert", "in.dst"}, {"export", "a.vlm"}, {"Convert", "a.dst", "b.exp"}, {"fixtures"},
   };
   for (const auto& args : cases) {
     auto r = cli::run(args);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), cli::USAGE) << (args.empty() ? "" : args[0]);
+  }
+}
+
+TEST(Cli, UnbuiltSubcommandsSaySo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"digitize", "a.png", "b.dst", "--width"}, "the digitize command is not part of this build"},
+      {{"bench-digitize", "cases", "out"}, "the bench-digitize command is not part of this build"},
+  };
+  for (const Case& c : cases) {
+    auto r = cli::run(c.args);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.message);
   }
 }
 
@@ -148,19 +158,6 @@ TEST(CliArgs, NumbersAndCounts) {
   EXPECT_EQ(cli::to_count(1e30), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(cli::to_count(cli::opt_number({"icon", "o.png", "--size", "64.9"}, "--size").value_or(1024)), 64u);
   EXPECT_EQ(cli::to_count(cli::opt_number({"icon", "o.png", "--size", "abc"}, "--size").value_or(1024)), 1024u);
-}
-
-TEST(CliArgs, Extensions) {
-  struct Case {
-    const char* path;
-    const char* ext;
-  };
-  const Case cases[] = {
-      {"in.xyz", "xyz"}, {"in.DST", "DST"}, {"a/b.c/name", ""}, {".vlm", ""},
-      {"dir/.vlm", ""},  {"name.", ""},     {"x.tar.gz", "gz"}, {"noext", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(cli::path_ext(c.path), c.ext) << c.path;
-  EXPECT_EQ(cli::lower_ext("Out.PnG"), "png");
 }
 
 TEST(CliEntry, WindowOnlyForNothingOrExistingDocuments) {
@@ -280,7 +277,7 @@ TEST(CliConvert, Failures) {
 TEST(CliWriteOutput, ExtensionChoosesTheOutput) {
   const stitch::Pattern plan = sample_plan();
   const fs::path png = scratch("preview.PNG");
-  ASSERT_TRUE(cli::write_output(png.string(), plan, "x"));
+  ASSERT_TRUE(document::write_output(png.string(), plan, "x"));
   const auto img = imageio::load(png);
   ASSERT_TRUE(img) << img.error();
   // 6 mm of margin plus the 81 mm by 73 mm of stitches at 12 px/mm.
@@ -290,14 +287,14 @@ TEST(CliWriteOutput, ExtensionChoosesTheOutput) {
   EXPECT_EQ(img->rgba[2], 224);
 
   const fs::path svg = scratch("drawing.svg");
-  ASSERT_TRUE(cli::write_output(svg.string(), plan, "x"));
+  ASSERT_TRUE(document::write_output(svg.string(), plan, "x"));
   EXPECT_TRUE(slurp(svg).starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox="));
 
   const fs::path dst = scratch("label.dst");
-  ASSERT_TRUE(cli::write_output(dst.string(), plan, "Tulip"));
+  ASSERT_TRUE(document::write_output(dst.string(), plan, "Tulip"));
   EXPECT_TRUE(slurp(dst).starts_with("LA:Tulip           \r"));
 
-  EXPECT_EQ(cli::write_output(scratch("no-such-dir/x.dst").string(), plan, "x").error(), "No such file or directory");
+  EXPECT_EQ(document::write_output(scratch("no-such-dir/x.dst").string(), plan, "x").error(), "No such file or directory");
 }
 
 TEST(CliExport, DesignToEveryOutput) {

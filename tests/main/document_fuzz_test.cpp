@@ -8,7 +8,7 @@
 #include "design/project/doc_mutations.hpp"
 #include "formats/format.hpp"
 #include "lettering/lettering.hpp"
-#include "main/output.hpp"
+#include "document/pipeline.hpp"
 #include "preview/preview.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
@@ -41,7 +41,7 @@ void export_everywhere(const std::string& text) {
     const auto back = formats::read(f, *bytes);
     EXPECT_TRUE(back) << f.ext() << ": " << back.error();
   }
-  const auto img = preview::render_in(plan, 48, 48, {-2.0, -2.0}, cli::PREVIEW_SCALE);
+  const auto img = preview::render_in(plan, 48, 48, {-2.0, -2.0}, document::PREVIEW_SCALE);
   EXPECT_EQ(img.rgba.size(), std::size_t{48} * 48 * 4);
 }
 

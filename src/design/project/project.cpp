@@ -12,7 +12,7 @@
 #include "design/project/json_reader.hpp"
 #include "design/project/legacy.hpp"
 #include "design/project/records.hpp"
-#include "design/project/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace design::project {
 
@@ -39,7 +39,7 @@ std::expected<std::string, std::string> read_text(const std::filesystem::path& p
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!utf8::valid(data)) return std::unexpected(std::string("the file does not contain valid UTF-8 text"));
+  if (!text::utf8::valid(data)) return std::unexpected(std::string("the file does not contain valid UTF-8 text"));
   return data;
 }
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "design/project/project.hpp"
-#include "design/project/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace design::project {
 
@@ -19,7 +19,7 @@ namespace {
 // The value of an environment variable when it is set and valid UTF-8.
 std::optional<std::string> env_text(const char* name) {
   const char* v = std::getenv(name);
-  if (!v || !utf8::valid(v)) return std::nullopt;
+  if (!v || !text::utf8::valid(v)) return std::nullopt;
   return std::string(v);
 }
 
@@ -71,7 +71,7 @@ std::expected<void, std::string> write_recovery(std::string_view key, const Desi
   if (!file) return std::unexpected(file.error());
   if (auto made = create_private_dirs(file->parent_path()); !made) return made;
   std::optional<std::string> src;
-  if (source) src = utf8::lossy(source->native());
+  if (source) src = text::utf8::lossy(source->native());
   auto text = document_text(design, src, false);
   if (!text) return std::unexpected(text.error());
   return write_atomic(*file, *text);

@@ -1,10 +1,10 @@
 #pragma once
-// UTF-8 checks for file contents, environment values and paths.
+// UTF-8: checks for file contents, environment values and paths, and encoding.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace design::project::utf8 {
+namespace text::utf8 {
 
 // Length of the well-formed sequence starting at s[i], or 0 when it is not one
 // (overlong forms, surrogates and code points above U+10FFFF are refused).
@@ -51,4 +51,7 @@ inline std::string lossy(std::string_view s) {
   return out;
 }
 
-}  // namespace design::project::utf8
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void append(std::string& s, char32_t c);
+
+}  // namespace text::utf8

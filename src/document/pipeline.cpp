@@ -1,4 +1,4 @@
-#include "main/output.hpp"
+#include "document/pipeline.hpp"
 
 #include <span>
 
@@ -6,13 +6,12 @@
 #include "formats/format.hpp"
 #include "formats/svg.hpp"
 #include "imageio/imageio.hpp"
-#include "lettering/lettering.hpp"
-#include "main/args.hpp"
 #include "preview/preview.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
+#include "text/path.hpp"
 
-namespace cli {
+namespace document {
 
 namespace {
 
@@ -22,9 +21,14 @@ std::expected<void, std::string> write_text(const std::string& path, const std::
 
 }  // namespace
 
+stitch::Pattern plan(design::Design& design, lettering::FontCache& fonts) {
+  stitch::ensure_cache(design, fonts);
+  return stitch::plan::assemble(design, design.sewing);
+}
+
 std::expected<void, std::string> write_output(const std::string& path, const stitch::Pattern& plan,
                                               std::string_view label) {
-  const std::string ext = lower_ext(path);
+  const std::string ext = text::lower_ext(path);
   if (ext == "png") {
     const imageio::Image img = preview::render(plan, PREVIEW_BACKGROUND, PREVIEW_SCALE);
     auto png = imageio::encode_png(img);
@@ -42,24 +46,31 @@ std::expected<void, std::string> export_design(const std::string& input, const s
   auto loaded = design::project::load(input);
   if (!loaded) return std::unexpected(loaded.error());
   design::Design& d = loaded->design;
-  const std::string ext = lower_ext(output);
+  const std::string ext = text::lower_ext(output);
 
   lettering::FontCache fonts;
-  stitch::ensure_cache(d, fonts);
-  const stitch::Pattern plan = stitch::plan::assemble(d, d.sewing);
+  const stitch::Pattern p = plan(d, fonts);
 
   if (ext == "svg") return write_text(output, formats::svg::cut_lines(d));
   if (ext == "html") return std::unexpected(std::string("HTML worksheets are not part of this build"));
-  return write_output(output, plan, d.name);
+  return write_output(output, p, d.name);
 }
 
-std::filesystem::path bundle_path(const std::filesystem::path& folder, std::string_view name, std::string_view ext) {
-  std::string file(name);
-  file += '.';
-  file += ext;
-  return folder / file;
+std::expected<Converted, std::string> convert(const std::string& input, const std::string& output) {
+  const std::string ext = text::path_ext(input);
+  const auto format = formats::Format::from_ext(ext);
+  if (!format) return std::unexpected("unknown input format ." + ext);
+  auto bytes = imageio::read_file(input);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto p = formats::read(*format, formats::ByteView(bytes->data(), bytes->size()));
+  if (!p) return std::unexpected(p.error());
+  if (auto w = write_output(output, *p, "converted"); !w) return std::unexpected(w.error());
+  Converted c{0, 1};
+  for (const stitch::Stitch& s : p->stitches) {
+    c.stitches += s.cmd == stitch::Cmd::Stitch;
+    c.colours += s.cmd == stitch::Cmd::ColorChange;
+  }
+  return c;
 }
 
-std::string io_error_text(const std::error_code& ec) { return ec.message(); }
-
-}  // namespace cli
+}  // namespace document
