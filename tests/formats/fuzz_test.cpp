@@ -60,8 +60,10 @@ void expect_well_formed(const stitch::Pattern& p, Format f) {
 // Feeds one file to every reader; every 8th plan that comes back is also
 // written in every format (writing is the slow part under the sanitizers).
 void feed(const Bytes& file, std::size_t& accepted) {
+  // An exact-size copy so that AddressSanitizer sees any read past the end.
+  const Bytes exact(file.begin(), file.end());
   for (Format r : READERS) {
-    auto plan = formats::read(r, view(file));
+    auto plan = formats::read(r, view(exact));
     if (!plan) {
       EXPECT_FALSE(plan.error().empty());
       continue;
@@ -109,6 +111,8 @@ TEST(FormatFuzz, BitFlippedAndCorruptedFilesOfEveryFormat) {
         const std::size_t span = rng.below(4) == 0 ? b.size() : std::min<std::size_t>(b.size(), 1024);
         b[rng.below(span)] ^= static_cast<std::uint8_t>(1u << rng.below(8));
       }
+      // Every third damaged file is also cut short.
+      if (round % 3 == 0) b.resize(rng.below(b.size() + 1));
       feed(b, accepted);
     }
     // Extreme 32-bit values over every aligned header word (offsets, counts, lengths).
@@ -128,8 +132,8 @@ TEST(FormatFuzz, BitFlippedAndCorruptedFilesOfEveryFormat) {
     feed(b, accepted);
   }
   for (const char* magic : {"#PES0001", "#PEC0001"}) {
-    for (int round = 0; round < 50; ++round) {
-      Bytes b(8 + rng.below(1200));
+    for (int round = 0; round < 100; ++round) {
+      Bytes b(8 + rng.below(2000));
       for (auto& c : b) c = static_cast<std::uint8_t>(rng.next());
       std::copy(magic, magic + 8, b.begin());
       feed(b, accepted);

@@ -9,6 +9,7 @@
 #include "stitch/fixture.hpp"
 #include "stitch/plan.hpp"
 #include "stitch/plan_check.hpp"
+#include "support/param_name.hpp"
 
 namespace {
 
@@ -375,7 +376,6 @@ const std::vector<Scenario>& scenarios() {
   return all;
 }
 
-// A failed size check ends only its own scenario.
 void expect_plan(const Scenario& sc) {
   SCOPED_TRACE(sc.name);
   design::Design d;
@@ -397,8 +397,13 @@ void expect_plan(const Scenario& sc) {
   EXPECT_EQ(p.stops, sc.stops);
 }
 
-TEST(AssembleScenario, StitchByStitch) {
-  for (const auto& sc : scenarios()) expect_plan(sc);
-}
+class AssembleScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(AssembleScenario, StitchByStitch) { expect_plan(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Plans, AssembleScenario, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return test_support::param_name(info.param.name);
+                         });
 
 }  // namespace
