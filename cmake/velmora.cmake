@@ -1,9 +1,10 @@
-# velmora_lib(name DIRS dir... [DEPS target...] [EXCLUDE file...])
+# velmora_lib(name DIRS dir... [DEPS target...] [TEST_DEPS target...] [EXCLUDE file...])
+# TEST_DEPS: what the library's tests need beyond the library itself.
 # Collects the .cpp files of the given folders (not recursive) into one static
 # library; a folder without sources yet gives an interface library.
 set(VELMORA_LIBS "" CACHE INTERNAL "")
 function(velmora_lib name)
-  cmake_parse_arguments(V "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(V "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS V_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -24,6 +25,7 @@ function(velmora_lib name)
   endif()
   set(VELMORA_LIBS ${VELMORA_LIBS} ${name} CACHE INTERNAL "")
   set(VELMORA_DIRS_${name} ${V_DIRS} CACHE INTERNAL "")
+  set(VELMORA_TEST_DEPS_${name} ${V_TEST_DEPS} CACHE INTERNAL "")
 endfunction()
 
 # One test executable per library, from tests/<folder>/*.cpp mirroring src/.
@@ -37,7 +39,7 @@ function(velmora_tests)
     endforeach()
     if(sources)
       add_executable(test_${name} ${sources})
-      target_link_libraries(test_${name} PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+      target_link_libraries(test_${name} PRIVATE ${name} ${VELMORA_TEST_DEPS_${name}} GTest::gtest GTest::gtest_main GTest::gmock)
       target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       target_compile_options(test_${name} PRIVATE ${VELMORA_WARNINGS})
       target_compile_definitions(test_${name} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
