@@ -45,17 +45,29 @@ struct Choice {
   std::string tooltip;
 };
 
+// A choice table as the labels, tooltips and selected index the controls draw.
+struct ChoiceLists {
+  std::vector<std::string> labels;
+  std::vector<std::string> tooltips;
+  std::optional<std::size_t> selected;  // the first entry equal to the current value
+};
+
+template <class T>
+ChoiceLists choice_lists(std::optional<T> current, const std::vector<Choice<T>>& table) {
+  ChoiceLists out;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    out.labels.push_back(table[i].label);
+    out.tooltips.push_back(table[i].tooltip);
+    if (!out.selected && current && table[i].value == *current) out.selected = i;
+  }
+  return out;
+}
+
 // A value that may be mixed (none); returns the value picked this frame.
 template <class T>
 std::optional<T> segmented_of(std::string_view name, std::optional<T> current, const std::vector<Choice<T>>& table) {
-  std::vector<std::string> labels, tooltips;
-  std::optional<std::size_t> selected;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    labels.push_back(table[i].label);
-    tooltips.push_back(table[i].tooltip);
-    if (!selected && current && table[i].value == *current) selected = i;
-  }
-  const auto picked = segmented_index(name, labels, tooltips, selected);
+  const ChoiceLists lists = choice_lists(current, table);
+  const auto picked = segmented_index(name, lists.labels, lists.tooltips, lists.selected);
   if (!picked) return std::nullopt;
   return table[*picked].value;
 }
@@ -90,14 +102,8 @@ std::optional<std::size_t> choice_index(std::string_view label, const std::vecto
 
 template <class T>
 std::optional<T> choice_of(std::string_view label, std::optional<T> current, const std::vector<Choice<T>>& table) {
-  std::vector<std::string> labels, tooltips;
-  std::optional<std::size_t> selected;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    labels.push_back(table[i].label);
-    tooltips.push_back(table[i].tooltip);
-    if (!selected && current && table[i].value == *current) selected = i;
-  }
-  const auto picked = choice_index(label, labels, tooltips, selected);
+  const ChoiceLists lists = choice_lists(current, table);
+  const auto picked = choice_index(label, lists.labels, lists.tooltips, lists.selected);
   if (!picked) return std::nullopt;
   return table[*picked].value;
 }

@@ -32,6 +32,19 @@ struct Path {
   const std::vector<Pt>& p;
   bool closed;
 
+  // The index next to j in direction dir (+1 or −1); none past an open end.
+  std::optional<std::size_t> neighbour(std::size_t j, int dir) const {
+    const std::size_t n = p.size();
+    if (dir > 0) {
+      if (j + 1 < n) return j + 1;
+      if (closed) return 0;
+      return std::nullopt;
+    }
+    if (j > 0) return j - 1;
+    if (closed) return n - 1;
+    return std::nullopt;
+  }
+
   // The first index from i, stepping by dir, at which the summed segment
   // lengths reach dist; none past an open end or back round to i.
   std::optional<std::size_t> arc_step(std::size_t i, int dir, double dist) const {
@@ -39,17 +52,9 @@ struct Path {
     double sum = 0.0;
     std::size_t j = i;
     for (std::size_t guard = 0; guard < n; ++guard) {
-      std::size_t k = 0;
-      if (dir > 0) {
-        if (j + 1 < n) k = j + 1;
-        else if (closed) k = 0;
-        else return std::nullopt;
-      } else {
-        if (j > 0) k = j - 1;
-        else if (closed) k = n - 1;
-        else return std::nullopt;
-      }
-      if (k == i) return std::nullopt;
+      const auto next = neighbour(j, dir);
+      if (!next || *next == i) return std::nullopt;
+      const std::size_t k = *next;
       sum += p[j].dist(p[k]);
       j = k;
       if (sum >= dist) return j;
@@ -90,17 +95,9 @@ bool is_corner(const Path& path, const std::vector<double>& turn, std::size_t i,
     double walked = 0.0;
     std::size_t j = i;
     for (std::size_t guard = 0; guard < n; ++guard) {
-      std::size_t k = 0;
-      if (dir > 0) {
-        if (j + 1 < n) k = j + 1;
-        else if (path.closed) k = 0;
-        else break;
-      } else {
-        if (j > 0) k = j - 1;
-        else if (path.closed) k = n - 1;
-        else break;
-      }
-      if (k == i) break;
+      const auto next = path.neighbour(j, dir);
+      if (!next || *next == i) break;
+      const std::size_t k = *next;
       walked += path.p[j].dist(path.p[k]);
       if (walked > reach) break;
       j = k;
