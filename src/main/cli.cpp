@@ -1,11 +1,13 @@
 #include "main/cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "document/pipeline.hpp"
 #include "main/args.hpp"
 #include "main/vision_command.hpp"
+#include "ui/appicon/app_icon.hpp"
 
 namespace cli {
 
@@ -42,6 +44,11 @@ constexpr std::array<SubInfo, 10> SUBCOMMANDS{{
     {"vision", Sub::Vision, 2},
 }};
 
+// Icon sizes: the default is the embedded image's own size; requests are
+// clamped so no size can ask for an impossible image.
+constexpr std::uint64_t ICON_DEFAULT = ui::theme::APP_ICON_SIDE;
+constexpr std::uint64_t ICON_MIN = 16, ICON_MAX = 4096;
+
 std::unexpected<std::string> usage() { return std::unexpected(std::string(USAGE)); }
 
 std::unexpected<std::string> not_built(std::string_view name) {
@@ -63,6 +70,15 @@ std::expected<void, std::string> convert(const std::string& input, const std::st
   return {};
 }
 
+std::expected<void, std::string> icon(const std::string& output, const std::vector<std::string>& args) {
+  const auto n = opt_number(args, "--size");
+  const std::uint64_t size = std::clamp(n ? to_count(*n) : ICON_DEFAULT, ICON_MIN, ICON_MAX);
+  const imageio::Image img = ui::theme::app_icon_sized(static_cast<std::uint32_t>(size));
+  const std::uint64_t need = std::uint64_t{img.width} * img.height * 4;
+  if (img.rgba.size() < need) return std::unexpected("icon buffer has the wrong size");
+  return imageio::save(output, img);
+}
+
 std::expected<void, std::string> run(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
   const SubInfo* info = nullptr;
@@ -73,12 +89,12 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
   switch (info->sub) {
     case Sub::Convert: return convert(args[1], args[2]);
     case Sub::Export: return document::export_design(args[1], args[2]);
+    case Sub::Icon: return icon(args[1], args);
     case Sub::Digitize:
     case Sub::Fixtures:
     case Sub::MakeFont:
     case Sub::ImportInkstitchFont:
     case Sub::PreviewFont:
-    case Sub::Icon:
     case Sub::BenchDigitize: return not_built(info->name);
     case Sub::Vision: return vision_command(args);
   }

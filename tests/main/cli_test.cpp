@@ -102,7 +102,7 @@ TEST(Cli, UnknownSubcommandReturnsUsage) {
 
 TEST(Cli, TooFewArgumentsGiveUsage) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"convert", "in.dst"}, {"export", "a.vlm"}, {"Convert", "a.dst", "b.exp"}, {"fixtures"},
+      {}, {"convert", "in.dst"}, {"export", "a.vlm"}, {"Convert", "a.dst", "b.exp"}, {"fixtures"}, {"icon"},
   };
   for (const auto& args : cases) {
     auto r = cli::run(args);
@@ -125,6 +125,40 @@ TEST(Cli, UnbuiltSubcommandsSaySo) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.message);
   }
+}
+
+struct IconCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::uint32_t side;
+};
+
+class CliIcon : public ::testing::TestWithParam<IconCase> {};
+
+TEST_P(CliIcon, WritesTheIconAtTheClampedSize) {
+  const fs::path out = scratch(std::string("icon-") + GetParam().name + ".png");
+  std::vector<std::string> args{"icon", out.string()};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  ASSERT_TRUE(cli::run(args));
+  const auto img = imageio::load(out);
+  ASSERT_TRUE(img) << img.error();
+  EXPECT_EQ(img->width, GetParam().side);
+  EXPECT_EQ(img->height, GetParam().side);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliIcon,
+    ::testing::Values(IconCase{"Default", {}, 1024}, IconCase{"Truncated", {"--size", "64.9"}, 64},
+                      IconCase{"Unreadable", {"--size", "abc"}, 1024},
+                      IconCase{"FirstOccurrenceWins", {"--size", "--size", "64"}, 1024},
+                      IconCase{"HugeIsClamped", {"--size", "1e12"}, 4096},
+                      IconCase{"InfinityIsUnreadable", {"--size", "inf"}, 1024},
+                      IconCase{"TinyIsClamped", {"--size", "3"}, 16},
+                      IconCase{"NegativeIsClamped", {"--size", "-20"}, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, IconToAnUnknownImageKindFails) {
+  EXPECT_FALSE(cli::run({"icon", scratch("icon.xyz").string(), "--size", "32"}));
 }
 
 TEST(CliArgs, OptionLookupRules) {
