@@ -143,11 +143,6 @@ Response drag_field(const char* label, double& v, const FieldSpec& f) {
   return r;
 }
 
-std::string shown_value(double v, const Param& p, bool inches, bool mixed) {
-  if (mixed) return std::string(MIXED);
-  return p.format(v, inches);
-}
-
 // Lower case of a UTF-8 text for the common alphabets: Latin, Greek, Cyrillic.
 std::string lower(std::string_view s) {
   std::u32string cps;
@@ -190,6 +185,12 @@ std::optional<double> parse_typed(std::string_view text, Unit unit, bool inches)
 
 double clamp_to(double v, Range r) { return std::clamp(v, r.low, r.high); }
 
+std::string field_text(double v, const Param& p, bool inches, bool mixed) {
+  if (mixed) return std::string(MIXED);
+  if (p.unit == Unit::Length && inches) return fixed(v / MM_PER_INCH, 3) + " in";
+  return fixed(v, p.decimals()) + std::string(unit_suffix(p.unit));
+}
+
 Response param_field(double& value, const Param& p, bool inches, bool mixed, float width) {
   const std::string label = "##" + p.label;
   Response r;
@@ -201,7 +202,7 @@ Response param_field(double& value, const Param& p, bool inches, bool mixed, flo
     clamped_on_draw = true;
   }
   const double speed = mixed ? 0 : p.unit == Unit::Count ? COUNT_DRAG_SPEED : p.step;
-  r = drag_field(label.c_str(), edited, {speed, p.hard, p.decimals(), shown_value(value, p, inches, mixed), p.unit, inches, {},
+  r = drag_field(label.c_str(), edited, {speed, p.hard, p.decimals(), field_text(value, p, inches, mixed), p.unit, inches, {},
                               ImVec2(width, FIELD_HEIGHT)});
   if (mixed) {
     r.changed = false;

@@ -23,6 +23,10 @@ std::optional<double> parse_typed(std::string_view text, Unit unit, bool inches)
 // Clamps into a range.
 double clamp_to(double v, Range r);
 
+// The text a parameter field shows: "Mixed", inches with three decimals, or
+// the value with the parameter's decimals (none for counts) and its suffix.
+std::string field_text(double v, const Param& p, bool inches, bool mixed);
+
 Response param_field(double& value, const Param& p, bool inches, bool mixed, float width);
 Response length(double& mm, Range range, bool inches, double speed);
 Response value(double& v, Range range, std::string_view suffix, double speed);

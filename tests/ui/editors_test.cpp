@@ -97,6 +97,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"Infinity", "inf", Unit::Length, false, INF}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Editors, FieldTextUsesTheStepsDecimals) {
+  Param count;
+  count.unit = Unit::Count;
+  count.step = 1;
+  EXPECT_EQ(ui::widgets::field_text(2.4, count, false, false), "2");
+  EXPECT_EQ(ui::widgets::field_text(2.4, count, false, true), "Mixed");
+  const Param p = spacing();
+  EXPECT_EQ(ui::widgets::field_text(25.4, p, true, false), "1.000 in");
+  EXPECT_EQ(ui::widgets::field_text(2.25, p, false, false), "2.2 mm");
+}
+
+TEST(Editors, ArrowsPressedTogetherCancelOut) {
+  uitest::Harness h;
+  ui::widgets::ArrowPresses presses;
+  ImVec2 step;
+  auto draw = [&] {
+    presses = ui::widgets::arrow_presses();
+    step = ui::widgets::arrows();
+  };
+  h.input.key(ImGuiKey_LeftArrow, true);
+  h.input.key(ImGuiKey_RightArrow, true);
+  h.frame(draw);
+  EXPECT_TRUE(presses.decrease);
+  EXPECT_TRUE(presses.increase);
+  EXPECT_EQ(step.x, 0);
+  EXPECT_EQ(step.y, 0);
+}
+
 TEST(Editors, TypingIntoAFieldParsesAndClamps) {
   uitest::Harness h;
   double v = 2;

@@ -100,6 +100,21 @@ TEST(Widgets, DisabledIconButtonStillShowsItsTooltip) {
   EXPECT_EQ(ui::shown_tooltip(), "Close  (Esc)");
 }
 
+TEST(Widgets, AccessibilityDumpListsEveryControl) {
+  uitest::Harness h;
+  bool on = true;
+  h.frame([&] {
+    ui::widgets::checkbox(on, "Trim \"now\"");
+    ui::widgets::progress("Stitching", 0.5);
+  });
+  const std::string json = ui::access::dump_json();
+  EXPECT_NE(json.find("\"role\": \"checkbox\""), std::string::npos);
+  EXPECT_NE(json.find("\"name\": \"Trim \\\"now\\\"\""), std::string::npos);
+  EXPECT_NE(json.find("\"selected\": true"), std::string::npos);
+  EXPECT_NE(json.find("\"role\": \"progress indicator\""), std::string::npos);
+  EXPECT_NE(json.find("\"rect\""), std::string::npos);
+}
+
 TEST(Widgets, NeedleChipNamesItsNeedle) {
   uitest::Harness h;
   h.frame([] { ui::widgets::needle_chip(3); });
