@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IconCase{"InfinityIsUnreadable", {"--size", "inf"}, 1024},
                       IconCase{"TinyIsClamped", {"--size", "3"}, 16},
                       IconCase{"NegativeIsClamped", {"--size", "-20"}, 16}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Cli, IconToAnUnknownImageKindFails) {
   EXPECT_FALSE(cli::run({"icon", scratch("icon.xyz").string(), "--size", "32"}));

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"Empty", "  ", Unit::Length, false, std::nullopt},
                       TypedCase{"NotANumber", "nan", Unit::Length, false, std::nullopt},
                       TypedCase{"Infinity", "inf", Unit::Length, false, INF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Editors, FieldTextUsesTheStepsDecimals) {
   Param count;
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Editors, ResetVisibility,
                                            ResetCase{"BeyondOnePercent", 2.0, 2.006, false, true},
                                            ResetCase{"MixedWithDefault", 2.0, 2.0, true, true},
                                            ResetCase{"NoDefault", std::nullopt, 3.0, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Editors, ResetButtonRestoresTheDefault) {
   uitest::Harness h;
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The toolkit floors pointer positions: whole-pixel offsets at 52.0 and 53.1 degrees.
                       DialCase{"Shift52", 25, 32, true, 45}, DialCase{"Shift53", 30, 40, true, 60},
                       DialCase{"DeadCentre", 1, 1, false, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Dial, ArrowsWrapAtTheHalfTurn) {
   uitest::Harness h;
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Editors, Presets,
                          ::testing::Values(PresetCase{"FourHundredFive", 405, 1}, PresetCase{"MinusThreeFifteen", -315, 1},
                                            PresetCase{"Close", 45.04, 1}, PresetCase{"TooFar", 45.06, std::nullopt},
                                            PresetCase{"MinusFortyFive", 315, 3}, PresetCase{"Zero", -360, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(AngleRow, CaptionsUseTheMinusSignAndPresetsWrite) {
   EXPECT_EQ(ui::widgets::angle_captions({0, 45, 90, -45}),

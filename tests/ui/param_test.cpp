@@ -65,6 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"CountLargeHasNoExponent", Unit::Count, 1, 1e20, false, "100000000000000000000"},
                       FormatCase{"Area", Unit::Area, 1, 40, false, "40 mm\u00B2"},
                       FormatCase{"Negative", Unit::Angle, 1, -45, false, "-45\u00B0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

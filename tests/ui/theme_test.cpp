@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoleCase{"error", &ThemePalette::error, 0xb42318, 0xe06c5a},
                       RoleCase{"warning", &ThemePalette::warning, 0x8a5300, 0xe8b85c},
                       RoleCase{"stripe_fill", &ThemePalette::stripe_fill, 0xeaeef3, 0x222a38}),
-    [](const auto& info) { return std::string(info.param.role); });
+    [](const auto& tp) { return std::string(tp.param.role); });
 
 TEST(Theme, ShadowAndBackdropAlphas) {
   EXPECT_EQ(LIGHT_PALETTE.shadow_alpha, 40);

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"ZeroBudget", "/a/b.vlm", 0, "\u2026"},
         PathCase{"CharactersNotBytes", "/d\u00E9j\u00E0/\u00FC\u00FC\u00FC\u00FC/r\u00F6se.vlm", 17,
                  "/d\u00E9j\u00E0/\u00FC\u2026/r\u00F6se.vlm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- progress ---------------------------------------------------------------
 
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Choice, ChoiceRowAt300,
                          ::testing::Values(LayoutCase{"Fits", 150, ui::widgets::ChoiceLayout::Row},
                                            LayoutCase{"Stacks", 200, ui::widgets::ChoiceLayout::Stacked},
                                            LayoutCase{"TooWideStaysInRow", 350, ui::widgets::ChoiceLayout::Row}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Choice, StackedRowPutsTheControlUnderTheLabel) {
   uitest::Harness h;
