@@ -1,12 +1,16 @@
 #include "document/pipeline.hpp"
 
+#include <filesystem>
 #include <span>
 
 #include "design/project/project.hpp"
 #include "formats/format.hpp"
 #include "formats/svg.hpp"
+#include "formats/worksheet.hpp"
 #include "imageio/imageio.hpp"
 #include "preview/preview.hpp"
+#include "production/needles.hpp"
+#include "production/presets.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 #include "text/path.hpp"
@@ -27,7 +31,7 @@ stitch::Pattern plan(design::Design& design, lettering::FontCache& fonts) {
 }
 
 std::expected<void, std::string> write_output(const std::string& path, const stitch::Pattern& plan,
-                                              std::string_view label) {
+                                              std::string_view label, const formats::ExportOptions& options) {
   const std::string ext = text::lower_ext(path);
   if (ext == "png") {
     const imageio::Image img = preview::render(plan, PREVIEW_BACKGROUND, PREVIEW_SCALE);
@@ -37,7 +41,7 @@ std::expected<void, std::string> write_output(const std::string& path, const sti
   }
   const auto format = formats::Format::from_ext(ext);
   if (!format) return std::unexpected("unknown output format ." + ext);
-  auto bytes = formats::write(*format, plan, label, formats::ExportOptions{});
+  auto bytes = formats::write(*format, plan, label, options);
   if (!bytes) return std::unexpected(bytes.error());
   return imageio::write_file(path, *bytes);
 }
@@ -52,8 +56,35 @@ std::expected<void, std::string> export_design(const std::string& input, const s
   const stitch::Pattern p = plan(d, fonts);
 
   if (ext == "svg") return write_text(output, formats::svg::cut_lines(d));
-  if (ext == "html") return std::unexpected(std::string("HTML worksheets are not part of this build"));
-  return write_output(output, p, d.name);
+  const production::MachinePreset machine = production::machines().front();
+  if (ext == "html") {
+    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    auto page = worksheet_page(d, p, std::filesystem::path(input).stem().string(),
+                               formats::worksheet::preview_png(p, d.fabric), std::chrono::year_month_day{today});
+    if (!page) return std::unexpected(page.error());
+    return write_text(output, *page);
+  }
+  formats::ExportOptions options;
+  options.needles = production::block_needles(d, p, machine.needles, {});
+  return write_output(output, p, d.name, options);
+}
+
+std::expected<std::string, std::string> worksheet_page(const design::Design& design, const stitch::Pattern& plan,
+                                                       std::string_view document_stem,
+                                                       std::expected<std::vector<std::uint8_t>, std::string> preview,
+                                                       std::chrono::year_month_day today) {
+  if (!preview) return std::unexpected("the worksheet preview couldn't be made (" + preview.error() + ")");
+  const production::MachinePreset machine = production::machines().front();
+  formats::worksheet::Sheet sheet;
+  sheet.needle_plan = production::needle_plan(design, plan, machine.needles, {});
+  sheet.machine = machine.name;
+  sheet.machine_file = std::string(document_stem) + "." + std::string(machine.format.ext());
+  sheet.preview_png = std::move(*preview);
+  sheet.design = &design;
+  sheet.pattern = &plan;
+  sheet.spm = machine.spm;
+  sheet.needles = machine.needles;
+  return formats::worksheet::html(sheet, today);
 }
 
 std::expected<Converted, std::string> convert(const std::string& input, const std::string& output) {

@@ -1,12 +1,16 @@
 #pragma once
 // The document pipeline shared by the command line and the window: load a
 // design, generate its stitches, assemble the plan and write it by extension.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "design/design.hpp"
+#include "formats/format.hpp"
 #include "lettering/lettering.hpp"
 #include "stitch/types/types.hpp"
 
@@ -19,12 +23,22 @@ inline constexpr float PREVIEW_SCALE = 12.0f;
 stitch::Pattern plan(design::Design& design, lettering::FontCache& fonts);
 
 // One plan to one file: .png preview, a machine file or the .svg stitch drawing.
+// Machine files get the options (DSB: the needle of each colour block).
 std::expected<void, std::string> write_output(const std::string& path, const stitch::Pattern& plan,
-                                              std::string_view label);
+                                              std::string_view label, const formats::ExportOptions& options = {});
 
 // Loads a design document, makes its stitch plan and writes the output its
 // extension names (.svg: the cutting lines).
 std::expected<void, std::string> export_design(const std::string& input, const std::string& output);
+
+// The production worksheet of a design and its plan for the first machine
+// family: its needle plan with nothing loaded, and the machine file named
+// after the document (its stem and the family's extension). Fails with the
+// reason when the preview picture could not be made.
+std::expected<std::string, std::string> worksheet_page(const design::Design& design, const stitch::Pattern& plan,
+                                                       std::string_view document_stem,
+                                                       std::expected<std::vector<std::uint8_t>, std::string> preview,
+                                                       std::chrono::year_month_day today);
 
 // What a conversion carried over.
 struct Converted {
