@@ -1,28 +1,186 @@
 #include "stitch/area.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "polyops/polyops.hpp"
 #include "stitch/applique.hpp"
+#include "stitch/branch.hpp"
+#include "stitch/fill.hpp"
+#include "stitch/run.hpp"
+#include "stitch/satin.hpp"
+#include "stitch/underlay.hpp"
 
 namespace stitch {
 namespace {
 
 using design::params::Params;
 using design::params::Style;
+using geom::Pt;
+
+// Rows are never closer than this.
+constexpr double kMinRowSpacing = 0.15;
+// Rows this close or closer hide travel sewn under them.
+constexpr double kDenseSpacing = 0.8;
+// A later order replaces the taken one only when cheaper by more than this.
+constexpr double kCostEps = 1e-9;
 
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
+// Non-finite numbers read here replaced by the smallest accepted value.
+Params finite_area_params(Params p) {
+  p.overlap = finite_or(p.overlap, 0.0);
+  p.spacing = finite_or(p.spacing, kMinRowSpacing);
+  p.row_shift = finite_or(p.row_shift, 0.0);
+  p.angle = finite_or(p.angle, 0.0);
+  p.pull_comp = finite_or(p.pull_comp, 0.0);
+  if (p.gradient) {
+    p.gradient->from = finite_or(p.gradient->from, kMinRowSpacing);
+    p.gradient->to = finite_or(p.gradient->to, kMinRowSpacing);
+  }
+  return p;
+}
+
+fill::Rows rows_for(const Params& p, bool second) {
+  if (p.gradient && p.blend) {
+    const auto [from, to] = std::pair{p.gradient->from, p.gradient->to};
+    return {fill::Rows::Blend{std::min(from, to), from, to, second}};
+  }
+  if (p.gradient) return {fill::Rows::Graded{p.gradient->from, p.gradient->to}};
+  const double spacing = std::max(p.spacing, kMinRowSpacing);
+  if (p.row_shift != 0.0) return {fill::Rows::Offset{spacing, p.row_shift}};
+  return {fill::Rows::Even{spacing}};
+}
+
+bool dense(const Params& p) {
+  if (p.blend) return true;
+  if (p.gradient) return std::max(p.gradient->from, p.gradient->to) <= kDenseSpacing;
+  return std::max(p.spacing, kMinRowSpacing) <= kDenseSpacing;
+}
+
+Block top_block(std::vector<Pt> pts, std::optional<geom::Ring> outline, bool reversible) {
+  Block b;
+  b.points = std::move(pts);
+  b.walk_alt = std::move(outline);
+  b.reversible = reversible;
+  b.stage = Stage::Top;
+  return b;
+}
+
+// One candidate sewing order per alternative of a row fill.
+std::vector<std::vector<Block>> row_candidates(const geom::RingSet& rings, const Params& p, const fill::Rows& rows,
+                                               bool satin) {
+  std::vector<std::vector<Block>> out;
+  for (auto& alt : fill::fill(rings, p, rows, satin, true, p.angle, p.pull_comp)) {
+    std::vector<Block> blocks;
+    blocks.reserve(alt.size());
+    for (auto& s : alt) blocks.push_back(top_block(std::move(s.points), std::move(s.outline), s.reversible));
+    out.push_back(std::move(blocks));
+  }
+  return out;
+}
+
+// Texture fills come later: they sew nothing yet.
+std::vector<std::vector<Block>> texture_candidates() { return {}; }
+
+bool routed(const std::vector<Block>& c) {
+  return c.size() >= 2 && !c.front().reversible &&
+         std::all_of(c.begin(), c.end(), [](const Block& b) { return b.walk_alt.has_value(); });
+}
+
+// A blend fill travels anywhere under the area; other fills go from section
+// to section, whose routes are not built yet: they find no path.
+area::Router router_for(const geom::RingSet& rings, const Params& p) {
+  if (!p.blend) return [](std::size_t, Pt, Pt) { return std::optional<std::vector<Pt>>{}; };
+  return [cover = branch::Cover{rings, {}}](std::size_t, Pt a, Pt b) { return branch::route_cached(cover, a, b); };
+}
+
+// The blend thread's own rows, sewn after the object's colour.
+std::vector<Block> blend_rows(const geom::RingSet& rings, Style style, const Params& p) {
+  const fill::Rows rows = rows_for(p, true);
+  auto lists = style == Style::SatinFill ? fill::satin(rings, p, rows, p.angle, p.pull_comp)
+                                         : fill::tatami(rings, p, rows, p.angle, p.pull_comp);
+  std::vector<Block> out;
+  for (auto& pts : lists) {
+    Block b = top_block(std::move(pts), std::nullopt, true);
+    b.thread = p.blend;
+    b.trim = out.empty();
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
 }  // namespace
 
-std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Params& params,
-                               const std::optional<design::geometry::Nodes>&) {
-  // A negative or broken overlap leaves the rings as they are.
-  const double overlap = finite_or(params.overlap, 0.0);
-  const geom::RingSet rings = overlap > 0.0 ? polyops::offset(input, overlap) : input;
+namespace area {
+
+double route_gaps(std::vector<Block>& blocks, const Router& router) {
+  double cost = 0.0;
+  for (std::size_t i = 1; i < blocks.size(); ++i) {
+    if (blocks[i - 1].points.empty() || blocks[i].points.empty()) continue;
+    const Pt a = blocks[i - 1].points.back(), b = blocks[i].points.front();
+    if (!(a.dist(b) > kShortGap)) continue;
+    auto path = router(i, a, b);
+    if (!path) {
+      cost += kNoPathCost;
+    } else {
+      cost += path->size() < 2 ? 0.0 : run::length(*path);
+    }
+    blocks[i].walk_in = std::move(path);
+  }
+  return cost;
+}
+
+std::size_t cheapest(const std::vector<double>& costs) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < costs.size(); ++i) {
+    if (costs[i] < costs[best] - kCostEps) best = i;
+  }
+  return best;
+}
+
+}  // namespace area
+
+std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Params& raw,
+                               const std::optional<design::geometry::Nodes>& guide) {
+  (void)guide;  // read by the guided texture
+  const Params p = finite_area_params(raw);
+  const geom::RingSet rings = p.overlap > 0.0 ? polyops::offset(input, p.overlap) : input;
   if (rings.empty()) return {};
-  if (style == Style::Applique) return applique::blocks(rings, params);
-  return {};  // row fills and textures are not built yet
+  if (style == Style::Applique) return applique::blocks(rings, p);
+
+  std::vector<Block> out = underlay::area(rings, p);
+  const fill::Rows rows = rows_for(p, false);
+  std::vector<std::vector<Block>> candidates;
+  switch (style) {
+    case Style::Contour:
+    case Style::Guided:
+    case Style::Motif:
+    case Style::Stipple:
+      candidates = texture_candidates();
+      break;
+    case Style::SatinFill:
+      candidates = row_candidates(rings, p, rows.halved(), true);
+      break;
+    default:
+      candidates = row_candidates(rings, p, rows, false);
+      break;
+  }
+
+  std::vector<double> costs;
+  for (auto& c : candidates) {
+    costs.push_back(dense(p) && routed(c) ? area::route_gaps(c, router_for(rings, p)) : 0.0);
+  }
+  if (!candidates.empty()) {
+    auto& chosen = candidates[area::cheapest(costs)];
+    out.insert(out.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
+  }
+  if (p.gradient && p.blend && (style == Style::Tatami || style == Style::SatinFill)) {
+    auto blend = blend_rows(rings, style, p);
+    out.insert(out.end(), std::make_move_iterator(blend.begin()), std::make_move_iterator(blend.end()));
+  }
+  satin::orient(out);
+  return out;
 }
 
 }  // namespace stitch

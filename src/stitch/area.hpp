@@ -1,5 +1,8 @@
 #pragma once
-// Blocks of a filled area.
+// Blocks of a filled area: growth, underlay, top stitching of the chosen
+// sewing order with its hidden travel between sections, blend-thread rows.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -10,10 +13,27 @@
 
 namespace stitch {
 
-// The blocks that fill the rings in the given style, the rings first grown by
-// the overlap. Only applique is built yet: the other styles yield no blocks.
+// The blocks that fill the rings in the given style.
 std::vector<Block> area_blocks(const geom::RingSet& rings, design::params::Style style,
                                const design::params::Params& params,
                                const std::optional<design::geometry::Nodes>& guide);
 
+namespace area {
+
+// A hidden path from the end of one block to the start of block `index`, or none.
+using Router = std::function<std::optional<std::vector<geom::Pt>>(std::size_t index, geom::Pt from, geom::Pt to)>;
+
+// Gap (mm) up to which consecutive sections need no travel path.
+inline constexpr double kShortGap = 1.0;
+// Cost of a gap the router finds no path for: as bad as 40 mm of travel.
+inline constexpr double kNoPathCost = 40.0;
+
+// Stores the router's path into every block reached over a gap longer than
+// kShortGap and returns the travel cost of the order.
+double route_gaps(std::vector<Block>& blocks, const Router& router);
+
+// Index of the cheapest order; a later one wins only by more than 1e-9.
+std::size_t cheapest(const std::vector<double>& costs);
+
+}  // namespace area
 }  // namespace stitch

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "polyops/polyops.hpp"
+#include "stitch/fill.hpp"
 #include "stitch/pieces.hpp"
 #include "stitch/run.hpp"
 #include "stitch/satin.hpp"
@@ -77,7 +79,65 @@ std::vector<Pt> layer_points(const UnderlayLayer& layer, const std::vector<Pt>& 
   return {};
 }
 
+// Scan rows of a centre walk are never further apart than this, so the walk
+// follows the shape closely.
+constexpr double kCentreScanMax = 1.0;
+
+// The row fills of an area underlay sew with the base parameters, but the
+// layer's stitch length and the object's longest stitch.
+design::params::Params row_params(const UnderlayLayer& layer, double max_len) {
+  design::params::Params p;
+  p.stitch_len = layer.stitch_len;
+  p.max_len = max_len;
+  return p;
+}
+
+// The stitch lists of one area layer over its working rings.
+std::vector<std::vector<Pt>> area_layer(const UnderlayLayer& layer, const geom::RingSet& rings, double angle,
+                                        double max_len) {
+  const double a = angle + layer.angle;
+  const fill::Rows rows{fill::Rows::Even{layer.spacing}};
+  switch (layer.kind) {
+    case UnderlayKind::Center:
+      return fill::centre_walks(rings, a, std::min(layer.spacing, kCentreScanMax), layer.stitch_len);
+    case UnderlayKind::Edge: {
+      std::vector<std::vector<Pt>> out;
+      for (const auto& r : rings) {
+        if (r.empty()) continue;
+        auto loop = r;
+        loop.push_back(r.front());
+        out.push_back(run::run_stitch(loop, layer.stitch_len));
+      }
+      return out;
+    }
+    case UnderlayKind::Zigzag:
+      return fill::satin(rings, row_params(layer, max_len), rows, a, 0.0);
+    case UnderlayKind::Fill:
+      return fill::tatami(rings, row_params(layer, max_len), rows, a, 0.0);
+  }
+  return {};
+}
+
 }  // namespace
+
+std::vector<Block> area(const geom::RingSet& rings, const design::params::Params& raw) {
+  const auto params = satin::finite_lengths(raw);
+  const double angle = std::isfinite(params.angle) ? params.angle : 0.0;
+  std::vector<Block> out;
+  for (const auto& layer : params.underlay) {
+    // An inset that leaves nothing skips the layer.
+    const geom::RingSet working = layer.inset > 0.0 ? polyops::offset(rings, -layer.inset) : rings;
+    if (working.empty()) continue;
+    for (auto& pts : area_layer(layer, working, angle, params.max_len)) {
+      if (pts.size() < 2) continue;
+      Block b = underlay_block(std::move(pts));
+      b.closed = layer.kind == UnderlayKind::Edge;
+      out.push_back(std::move(b));
+    }
+  }
+  satin::orient(out);
+  return out;
+}
 
 std::vector<Block> column(const std::vector<Pt>& left, const std::vector<Pt>& right, const std::vector<Pt>& centre,
                           const design::params::Params& raw) {

@@ -8,6 +8,10 @@
 
 namespace stitch::underlay {
 
+// Underlay of a filled area (outer ring first, holes after): centre walks,
+// outline runs, zigzag and tatami passes, layer by layer.
+std::vector<Block> area(const geom::RingSet& rings, const design::params::Params& params);
+
 // Underlay of a satin column from its rails (pairs about 0.5 mm apart) and
 // centre line: centre runs, an edge loop and zigzags, layer by layer.
 std::vector<Block> column(const std::vector<geom::Pt>& left, const std::vector<geom::Pt>& right,

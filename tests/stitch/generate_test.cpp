@@ -144,9 +144,8 @@ TEST(Generate, DegenerateLinesGiveNoBlocks) {
 }
 
 TEST(Generate, StylesStillToComeYieldNoBlocks) {
-  // Fills and lettering have no builders yet.
+  // Lettering without a font lays out to nothing.
   design::Design d;
-  d.add(design::Area{{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}}, Style::Tatami, 0);
   design::Lettering l;
   l.text = "Hi";
   d.add(design::Text{l}, Style::Run, 0);

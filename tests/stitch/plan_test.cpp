@@ -63,12 +63,11 @@ TEST(Assemble, SingleRunObjectStitchByStitch) {
 
 TEST(Assemble, NothingToSewGivesOnlyEnd) {
   // Hidden objects, objects without blocks, and the styles whose builders are
-  // not in place yet (fills, lettering) sew nothing.
+  // not in place yet (lettering without a font) sew nothing.
   design::Design d;
   add_line(d, {{5, 5}, {20, 5}}).visible = false;
   add_line(d, {{5, 5}, {5.05, 5}}, 0, Style::Zigzag);
   add_line(d, {{5, 5}, {5.05, 5}}, 0, Style::Satin);
-  d.add(design::Area{{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}}, Style::Tatami, 1);
   design::Lettering l;
   l.text = "Hi";
   d.add(design::Text{l}, Style::SatinFill, 2);

@@ -1,0 +1,61 @@
+// A design with every kind of filled area, from its objects to machine files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "design/design.hpp"
+#include "formats/plan_helpers.hpp"
+#include "lettering/lettering.hpp"
+#include "stitch/generate.hpp"
+#include "stitch/plan.hpp"
+#include "stitch/plan_check.hpp"
+
+namespace {
+
+using design::params::Params;
+using design::params::Style;
+using formats::Format;
+using test_plans::view;
+
+design::geometry::Nodes rect(double x0, double y0, double x1, double y1) {
+  return design::geometry::corners({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+design::Design fills_design() {
+  design::Design d;
+  d.add(design::Area{{rect(-45, -45, -5, -5), rect(-35, -35, -15, -15)}}, Style::Tatami, 0);
+  d.add(design::Area{{rect(5, -45, 20, -5)}}, Style::SatinFill, 1);
+  Params blend = Params::for_style(Style::Tatami);
+  blend.gradient = design::params::Gradient{0.4, 1.6};
+  blend.blend = 3;
+  d.add_with(design::Area{{rect(-45, 5, -5, 45)}}, Style::Tatami, blend, 2);
+  d.add(design::Area{{rect(5, 5, 45, 45)}}, Style::Applique, 4);
+  return d;
+}
+
+TEST(FillExport, EveryAreaKindReachesThePlanAndTheMachineFiles) {
+  design::Design d = fills_design();
+  lettering::FontCache fonts;
+  stitch::ensure_cache(d, fonts);
+  for (const auto& o : d.objects) EXPECT_FALSE(o.blocks->empty()) << o.name;
+  const auto plan = stitch::plan::assemble(d, d.sewing);
+  ASSERT_TRUE(stitch_test::check_plan(plan));
+
+  std::vector<std::string> stops;
+  for (const auto& s : plan.stops) stops.push_back(s.text);
+  EXPECT_EQ(stops, (std::vector<std::string>{"Applique 4: Lay the applique fabric over the placement line",
+                                             "Applique 4: Trim the applique fabric close to the tack-down"}));
+  // The blend thread sews its own colour block after the gradient's first thread.
+  EXPECT_NE(std::find(plan.threads.begin(), plan.threads.end(), std::size_t{3}), plan.threads.end());
+
+  for (Format f : {Format::Dst, Format::Pes}) {
+    const auto bytes = test_plans::write_ok(f, plan, "Fills", {});
+    const auto back = formats::read(f, view(bytes));
+    ASSERT_TRUE(back.has_value());
+    // Each operator stop became a colour change to the same thread.
+    EXPECT_EQ(back->colors.size(), plan.colors.size() + plan.stops.size());
+  }
+}
+
+}  // namespace
