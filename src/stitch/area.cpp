@@ -9,6 +9,7 @@
 #include "stitch/fill.hpp"
 #include "stitch/run.hpp"
 #include "stitch/satin.hpp"
+#include "stitch/textures.hpp"
 #include "stitch/underlay.hpp"
 
 namespace stitch {
@@ -80,8 +81,32 @@ std::vector<std::vector<Block>> row_candidates(const geom::RingSet& rings, const
   return out;
 }
 
-// Texture fills come later: they sew nothing yet.
-std::vector<std::vector<Block>> texture_candidates() { return {}; }
+// The one sewing order of a texture: a reversible block per path.
+std::vector<std::vector<Block>> texture_candidates(const geom::RingSet& rings, Style style, const Params& p,
+                                                   const std::optional<design::geometry::Nodes>& guide) {
+  textures::Paths paths;
+  switch (style) {
+    case Style::Contour:
+      paths = textures::contour(rings, p);
+      break;
+    case Style::Motif:
+      paths = textures::motif(rings, p);
+      break;
+    case Style::Stipple:
+      paths = textures::stipple(rings, p);
+      break;
+    default: {
+      std::optional<geom::Polyline> line;
+      if (guide) line = design::geometry::flatten(*guide, false);
+      paths = textures::guided(rings, line, p);
+      break;
+    }
+  }
+  std::vector<Block> blocks;
+  blocks.reserve(paths.size());
+  for (auto& pts : paths) blocks.push_back(top_block(std::move(pts), std::nullopt, true));
+  return {std::move(blocks)};
+}
 
 bool routed(const std::vector<Block>& c) {
   return c.size() >= 2 && !c.front().reversible &&
@@ -143,7 +168,6 @@ std::size_t cheapest(const std::vector<double>& costs) {
 
 std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Params& raw,
                                const std::optional<design::geometry::Nodes>& guide) {
-  (void)guide;  // read by the guided texture
   const Params p = finite_area_params(raw);
   const geom::RingSet rings = p.overlap > 0.0 ? polyops::offset(input, p.overlap) : input;
   if (rings.empty()) return {};
@@ -157,7 +181,7 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
     case Style::Guided:
     case Style::Motif:
     case Style::Stipple:
-      candidates = texture_candidates();
+      candidates = texture_candidates(rings, style, p, guide);
       break;
     case Style::SatinFill:
       candidates = row_candidates(rings, p, rows.halved(), true);

@@ -123,14 +123,6 @@ TEST(AreaBlocks, NegativeOverlapAndGrowth) {
   EXPECT_GT(box.max_x, 20.5);
 }
 
-TEST(AreaBlocks, TexturesSewNothingYet) {
-  for (Style s : {Style::Contour, Style::Guided, Style::Motif, Style::Stipple}) {
-    Params p = Params::for_style(s);
-    p.underlay.clear();
-    EXPECT_TRUE(stitch::area_blocks({rect(0, 0, 20, 20)}, s, p, std::nullopt).empty()) << static_cast<int>(s);
-  }
-}
-
 TEST(AreaBlocks, BrokenNumbersNeverCrash) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -1,5 +1,7 @@
 #include "stitch/textures.hpp"
 
+#include "stitch/area.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,6 +344,63 @@ TEST(Stipple, GridIsCappedAtItsCellLimit) {
   EXPECT_TRUE(tx::stipple({rect(0, 0, 700.5, 700.5)}, stipple_params(0.5, 1)).empty());
   EXPECT_FALSE(tx::stipple({rect(0, 0, 500.5, 700.5)}, stipple_params(0.5, 1)).empty());
   EXPECT_TRUE(tx::stipple({rect(-1e300, -1e300, 1e300, 1e300)}, stipple_params(0.5, 1)).empty());
+}
+
+// ---- as area blocks ------------------------------------------------------
+
+class TextureBlocks : public testing::TestWithParam<design::params::Style> {};
+
+TEST_P(TextureBlocks, ReversibleTopBlocksTurnedToTheirNeighbours) {
+  const auto style = GetParam();
+  Params p = Params::for_style(style);
+  p.underlay.clear();
+  p.overlap = 0.5;
+  // Two squares: every texture sews at least one path in each.
+  const geom::RingSet area = {rect(0, 0, 20, 20), rect(30, 0, 50, 20)};
+  const auto blocks = stitch::area_blocks(area, style, p, std::nullopt);
+  ASSERT_GE(blocks.size(), 2u);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto& b = blocks[i];
+    EXPECT_EQ(b.stage, stitch::Stage::Top);
+    EXPECT_TRUE(b.reversible);
+    EXPECT_FALSE(b.closed);
+    EXPECT_FALSE(b.walk_alt.has_value());
+    EXPECT_GE(b.points.size(), 2u);
+    // The overlap grows the area by half a millimetre.
+    for (const Pt& q : b.points) EXPECT_GE(q.x, -0.5 - 1e-6);
+    if (i == 0) continue;
+    const Pt from = blocks[i - 1].points.back();
+    EXPECT_LE(b.points.front().dist(from), b.points.back().dist(from)) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Textures, TextureBlocks,
+                         testing::Values(design::params::Style::Contour, design::params::Style::Guided,
+                                         design::params::Style::Motif, design::params::Style::Stipple),
+                         [](const auto& tp) {
+                           switch (tp.param) {
+                             case design::params::Style::Contour: return std::string("Contour");
+                             case design::params::Style::Guided: return std::string("Guided");
+                             case design::params::Style::Motif: return std::string("Motif");
+                             default: return std::string("Stipple");
+                           }
+                         });
+
+TEST(TextureBlocks, GuideCurveIsFollowed) {
+  const geom::RingSet area = {rect(0, 0, 30, 20)};
+  Params p = Params::for_style(design::params::Style::Guided);
+  p.underlay.clear();
+  const design::geometry::Nodes straight = design::geometry::corners({{0, 10}, {30, 10}});
+  const auto with_guide = stitch::area_blocks(area, design::params::Style::Guided, p, straight);
+  const auto arch = stitch::area_blocks(area, design::params::Style::Guided, p, std::nullopt);
+  ASSERT_FALSE(with_guide.empty());
+  // Rows parallel to a horizontal guide: each row's points share one y.
+  std::set<long> ys;
+  for (const auto& b : with_guide) {
+    for (const Pt& q : b.points) ys.insert(std::lround(q.y * 100));
+  }
+  EXPECT_LE(ys.size(), 50u);
+  EXPECT_NE(with_guide.front().points, arch.front().points);
 }
 
 }  // namespace
