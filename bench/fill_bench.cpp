@@ -1,10 +1,12 @@
 // Row fills of a 100 × 100 mm ring with three holes at 0.4 mm spacing: the
-// refill the editor runs while a node is dragged.
+// refill the editor runs while a node is dragged; and whole area objects.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
+#include "stitch/area.hpp"
 #include "stitch/fill.hpp"
 
 namespace {
@@ -49,5 +51,50 @@ BENCHMARK(BM_RowFill)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A 100 × 100 mm square with three round holes.
+geom::RingSet square_with_holes() {
+  return {{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}, circle(-20, -15, 12, 72), circle(25, 20, 10, 60),
+          circle(-15, 28, 8, 48)};
+}
+
+// Whole area objects with their style's default underlay, the top rows in
+// the cheapest sewing order and the hidden travel between their sections.
+struct AreaCase {
+  design::params::Style style;
+  bool blend;  // a gradient with a blend thread, routed anywhere under the area
+};
+constexpr AreaCase kAreaCases[] = {
+    {design::params::Style::Tatami, false},
+    {design::params::Style::SatinFill, false},
+    {design::params::Style::Tatami, true},
+};
+
+void BM_AreaObject(benchmark::State& state) {
+  const AreaCase c = kAreaCases[state.range(0)];
+  const geom::RingSet rings = square_with_holes();
+  auto params = design::params::Params::for_style(c.style);
+  params.angle = 30.0;
+  if (c.blend) {
+    params.gradient = design::params::Gradient{0.4, 1.6};
+    params.blend = 1;
+  }
+  std::size_t points = 0, blocks = 0, routed = 0;
+  for (auto _ : state) {
+    const auto out = stitch::area_blocks(rings, c.style, params, std::nullopt);
+    points = 0;
+    routed = 0;
+    for (const auto& b : out) {
+      points += b.points.size();
+      routed += b.walk_in.has_value() ? 1 : 0;
+    }
+    blocks = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["blocks"] = static_cast<double>(blocks);
+  state.counters["walk_in"] = static_cast<double>(routed);
+}
+BENCHMARK(BM_AreaObject)->ArgName("case")->DenseRange(0, std::size(kAreaCases) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,12 +53,6 @@ fill::Rows rows_for(const Params& p, bool second) {
   return {fill::Rows::Even{spacing}};
 }
 
-bool dense(const Params& p) {
-  if (p.blend) return true;
-  if (p.gradient) return std::max(p.gradient->from, p.gradient->to) <= kDenseSpacing;
-  return std::max(p.spacing, kMinRowSpacing) <= kDenseSpacing;
-}
-
 Block top_block(std::vector<Pt> pts, std::optional<geom::Ring> outline, bool reversible) {
   Block b;
   b.points = std::move(pts);
@@ -139,6 +133,13 @@ std::vector<Block> blend_rows(const geom::RingSet& rings, Style style, const Par
 
 namespace area {
 
+bool dense(const Params& raw) {
+  const Params p = finite_area_params(raw);
+  if (p.blend) return true;
+  if (p.gradient) return std::max(p.gradient->from, p.gradient->to) <= kDenseSpacing;
+  return std::max(p.spacing, kMinRowSpacing) <= kDenseSpacing;
+}
+
 double route_gaps(std::vector<Block>& blocks, const Router& router) {
   double cost = 0.0;
   for (std::size_t i = 1; i < blocks.size(); ++i) {
@@ -193,7 +194,7 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
 
   std::vector<double> costs;
   for (auto& c : candidates) {
-    costs.push_back(dense(p) && routed(c) ? area::route_gaps(c, router_for(rings, p)) : 0.0);
+    costs.push_back(area::dense(p) && routed(c) ? area::route_gaps(c, router_for(rings, p)) : 0.0);
   }
   if (!candidates.empty()) {
     auto& chosen = candidates[area::cheapest(costs)];

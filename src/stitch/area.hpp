@@ -32,6 +32,9 @@ inline constexpr double kNoPathCost = 40.0;
 // kShortGap and returns the travel cost of the order.
 double route_gaps(std::vector<Block>& blocks, const Router& router);
 
+// Whether the top stitching is close enough to hide travel sewn under it.
+bool dense(const design::params::Params& params);
+
 // Index of the cheapest order; a later one wins only by more than 1e-9.
 std::size_t cheapest(const std::vector<double>& costs);
 

@@ -70,6 +70,38 @@ TEST(RouteGaps, CheaperLaterOrderWins) {
 
 Params tatami() { return Params::for_style(Style::Tatami); }
 
+struct DenseCase {
+  const char* name;
+  double spacing;
+  std::optional<design::params::Gradient> gradient;
+  std::optional<std::size_t> blend;
+  bool dense;
+};
+
+class AreaDense : public testing::TestWithParam<DenseCase> {};
+
+TEST_P(AreaDense, RowsCloseEnoughToHideTravel) {
+  const auto& c = GetParam();
+  Params p;
+  p.spacing = c.spacing;
+  p.gradient = c.gradient;
+  p.blend = c.blend;
+  EXPECT_EQ(stitch::area::dense(p), c.dense);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Area, AreaDense,
+    testing::Values(DenseCase{"Spacing1mm", 1.0, std::nullopt, std::nullopt, false},
+                    DenseCase{"Spacing0_8mm", 0.8, std::nullopt, std::nullopt, true},
+                    DenseCase{"NaNSpacingIsTheSmallest", std::numeric_limits<double>::quiet_NaN(), std::nullopt,
+                              std::nullopt, true},
+                    // The larger end of a gradient decides.
+                    DenseCase{"Gradient0_4To0_9", 0.4, design::params::Gradient{0.4, 0.9}, std::nullopt, false},
+                    DenseCase{"Gradient0_9To0_4", 0.4, design::params::Gradient{0.9, 0.4}, std::nullopt, false},
+                    DenseCase{"Gradient0_4To0_8", 2.0, design::params::Gradient{0.4, 0.8}, std::nullopt, true},
+                    DenseCase{"BlendThreadAlways", 2.0, design::params::Gradient{0.4, 3.0}, 1, true}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 TEST(AreaBlocks, SparseFillGetsNoTravelPaths) {
   Params p = tatami();
   p.spacing = 1.0;

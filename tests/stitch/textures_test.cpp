@@ -196,6 +196,19 @@ TEST(Guided, NonFiniteSpacingCountsAsTheSmallest) {
   EXPECT_TRUE(tx::guided({}, guide, with(1.0, 3.0)).empty());
 }
 
+TEST(Guided, RowsAreBoundedOnAHugeArea) {
+  // A 10 m square at 0.1 mm would need 140 000 rows of 257 points; rows move
+  // apart instead, and the needle points stay within the budget.
+  const auto paths = tx::guided({rect(-5000, -5000, 5000, 5000)}, std::nullopt, with(0.1, 0.3));
+  ASSERT_FALSE(paths.empty());
+  std::size_t points = 0;
+  for (const auto& path : paths) {
+    points += path.size();
+    for (const Pt& q : path) ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+  }
+  EXPECT_LE(points, 3'000'000u);
+}
+
 // ---- motif ----------------------------------------------------------------
 
 Params motif_params(MotifKind kind, double spacing, double scale) {
