@@ -1,7 +1,9 @@
-// A design with every kind of filled area, from its objects to machine files.
+// Designs with every kind of filled area, from their objects to machine files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "design/design.hpp"
@@ -56,6 +58,48 @@ TEST(FillExport, EveryAreaKindReachesThePlanAndTheMachineFiles) {
     // Each operator stop became a colour change to the same thread.
     EXPECT_EQ(back->colors.size(), plan.colors.size() + plan.stops.size());
   }
+}
+
+design::geometry::Nodes circle(double cx, double cy, double r) {
+  std::vector<geom::Pt> pts;
+  constexpr int kSides = 48;
+  for (int i = 0; i < kSides; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / kSides;
+    pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return design::geometry::corners(pts);
+}
+
+std::vector<std::pair<int, int>> needle_points(const stitch::Pattern& p) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& s : p.stitches) {
+    if (s.cmd == stitch::Cmd::Stitch) out.emplace_back(s.x, s.y);
+  }
+  return out;
+}
+
+TEST(FillExport, EveryTextureReachesTheMachineFile) {
+  design::Design d;
+  d.add(design::Area{{circle(-25, -25, 20)}}, Style::Contour, 0);
+  d.add(design::Area{{rect(-45, 5, -5, 45)}}, Style::Guided, 1);
+  d.objects.back().guide = design::geometry::corners({{-45, 35}, {-5, 15}});
+  d.add(design::Area{{rect(5, -45, 45, -5)}}, Style::Motif, 2);
+  d.add(design::Area{{circle(25, 25, 20), circle(25, 25, 7)}}, Style::Stipple, 3);
+  lettering::FontCache fonts;
+  stitch::ensure_cache(d, fonts);
+  for (const auto& o : d.objects) {
+    const auto top = std::count_if(o.blocks->begin(), o.blocks->end(),
+                                   [](const stitch::Block& b) { return b.stage == stitch::Stage::Top; });
+    EXPECT_GT(top, 0) << o.name;
+  }
+  const auto plan = stitch::plan::assemble(d, d.sewing);
+  ASSERT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_EQ(plan.colors.size(), 4u);
+
+  const auto bytes = test_plans::write_ok(Format::Dst, plan, "Textures", {});
+  const auto back = formats::read(Format::Dst, view(bytes));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(needle_points(*back), needle_points(plan));
 }
 
 }  // namespace
