@@ -156,13 +156,13 @@ Thread Design::thread(std::size_t index) const {
   return Thread{"Unknown", {128, 128, 128}, "", "", 0};
 }
 
-std::size_t Design::thread_for_rgb(Rgb rgb, std::string_view name) {
+std::size_t Design::thread_for_rgb(Rgb rgb, std::string_view thread_name) {
   namespace color = autodigitize::color;
   const color::Lab want = color::cielab(rgb);
   for (std::size_t i = 0; i < threads.size(); ++i) {
     if (color::ciede2000(color::cielab(threads[i].rgb), want) < 2.0) return i;
   }
-  threads.push_back(Thread{std::string(name), rgb, "", "", 0});
+  threads.push_back(Thread{std::string(thread_name), rgb, "", "", 0});
   return threads.size() - 1;
 }
 

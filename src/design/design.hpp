@@ -312,7 +312,7 @@ struct Design {
   // A copy of the thread, or the "Unknown" placeholder for a bad index.
   Thread thread(std::size_t index) const;
   // Index of the first thread closer than 2.0 (CIEDE2000); else appends one.
-  std::size_t thread_for_rgb(Rgb rgb, std::string_view name);
+  std::size_t thread_for_rgb(Rgb rgb, std::string_view thread_name);
   // Moves objects of thread r to k and removes r; returns how many were on r.
   std::size_t remove_thread(std::size_t r, std::size_t k);
   // Ids of the objects in the group of the given object (or that id alone).

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetupCase{"NothingNoted", {}, 1, NAVY},
                       SetupCase{"UnusedNeedleWithThread", {"", "0402"}, 2, "<small>0402 (not used)</small>"},
                       SetupCase{"UnusedNeedleEmpty", {}, 2, "<small>\u2014</small>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Worksheet, EscapeAndBase64) {
   EXPECT_EQ(esc("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");

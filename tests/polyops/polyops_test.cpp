@@ -199,7 +199,7 @@ TEST(Polyops, OffsetRoundJoinStep) {
   // A 10 mm circle grown by 10 mm: the join arcs advance by about 0.05 rad.
   const RingSet grown = polyops::offset({square(0, 0, 1)}, 10);
   ASSERT_EQ(grown.size(), 1u);
-  const double arc_points = grown[0].size() - 4;  // four quarter arcs
+  const double arc_points = static_cast<double>(grown[0].size() - 4);  // four quarter arcs
   EXPECT_NEAR(arc_points, 2 * std::numbers::pi / 0.05, 12);
 }
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"EmptyCode", "  ,Red,#ff0000\n", {}, "line 1: the thread code is empty"},
         ImportCase{"EmptyText", "", {}, "no threads found in the CSV"},
         ImportCase{"OnlyHeaderAndBlanks", "code,name,hex\n\n \n", {}, "no threads found in the CSV"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 Palette chart_with_002() {
   return {"Janome (JEF chart)", "Janome", {{"002", "Black", {0, 0, 0}, "", ""}, {"204", "Yellow", {255, 255, 23}, "", ""}}, ""};

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"OptionalElementKeys",
                  R"({"palettes": [{"name": "N", "brand": "B", "threads": [{"code": "1", "name": "R", "rgb": [1, 2, 3]}]}]})",
                  with([](Library& l) { l.palettes = {{"N", "B", {{"1", "R", {1, 2, 3}, "", ""}}, ""}}; })}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LibraryFile, KeysOfANewerVersionAreGoneAfterTheNextSave) {
   TempDir dir;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"NotJson", "{\"units\": "},
         DamagedCase{"TopLevelArray", "[]"},
         DamagedCase{"NotUtf8", std::string("{\"chart\": \"\xff\"}")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LibraryFile, TwoDamagedFilesInOneSecondKeepBoth) {
   TempDir dir;

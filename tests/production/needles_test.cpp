@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"LoadedPastTheNeedleCountIgnored", {thread(), thread("X")}, "scs", {0, 1}, 15, long_list_with_x_at_257(),
                  {{0, {}, 1, 1}, {1, {}, 1, 2}}},
         PlanCase{"LoadedPastASmallMachineIgnored", {thread("c3")}, "s", {0}, 2, {"", "", "c3"}, {{0, {}, 1, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BlockNeedles, GivesOneNeedlePerBlockOnceStopsAreColourChanges) {
   design::Design d;

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{7, "3D foam satin", Style::Satin, [](Params& p) { p.width = 5.0, p.spacing = 0.22, p.foam = true; },
                   {{K::Center, 0.0, 2.0, 0, 2.0}}},
         StyleCase{8, "Stipple background", Style::Stipple, [](Params& p) { p.stitch_len = 2.5, p.spacing = 2.5; }, {}}),
-    [](const auto& info) { return "Style" + std::to_string(info.param.index); });
+    [](const auto& row) { return "Style" + std::to_string(row.param.index); });
 
 TEST(BuiltinPresets, EveryCallGivesAFreshList) {
   auto first = builtin_fabrics();

@@ -78,7 +78,7 @@ TEST(Outline, EllipseHasTwelveSmoothNodes) {
 
 TEST(Outline, PolygonSides) {
   const Nodes tri = shapes::outline(polygon(3), {0, 0}, {10, 10});
-  for (std::uint8_t sides : {0, 1, 2}) EXPECT_EQ(shapes::outline(polygon(sides), {0, 0}, {10, 10}), tri);
+  for (std::uint8_t sides : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) EXPECT_EQ(shapes::outline(polygon(sides), {0, 0}, {10, 10}), tri);
   ASSERT_EQ(tri.size(), 3u);
   // An odd polygon is stretched so its lowest edge reaches the bottom.
   expect_anchors(tri, {{5, 0}, {10, 10}, {0, 10}}, 1e-9);
@@ -103,7 +103,7 @@ TEST(Outline, StarNodes) {
   for (std::size_t i = 0; i < curved.size(); ++i)
     EXPECT_EQ(curved[i].kind, i % 2 ? NodeKind::Smooth : NodeKind::Corner) << i;
 
-  for (std::uint8_t pts : {0, 1, 2}) EXPECT_EQ(shapes::outline(star(pts, 0.5, false), {0, 0}, {1, 1}).size(), 6u);
+  for (std::uint8_t pts : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) EXPECT_EQ(shapes::outline(star(pts, 0.5, false), {0, 0}, {1, 1}).size(), 6u);
   EXPECT_EQ(shapes::outline(star(12, 0.5, false), {0, 0}, {1, 1}).size(), 24u);
 }
 

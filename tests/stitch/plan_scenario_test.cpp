@@ -402,8 +402,8 @@ class AssembleScenario : public ::testing::TestWithParam<Scenario> {};
 TEST_P(AssembleScenario, StitchByStitch) { expect_plan(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Plans, AssembleScenario, ::testing::ValuesIn(scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                           return test_support::param_name(info.param.name);
+                         [](const ::testing::TestParamInfo<Scenario>& row) {
+                           return test_support::param_name(row.param.name);
                          });
 
 }  // namespace

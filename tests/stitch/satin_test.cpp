@@ -26,7 +26,7 @@ TEST(CentreRails, StraightLineOffsetsBothSides) {
   ASSERT_EQ(l.size(), 5u);
   ASSERT_EQ(r.size(), 5u);
   for (std::size_t i = 0; i < l.size(); ++i) {
-    EXPECT_NEAR(l[i].x, 2.5 * i, 1e-9);
+    EXPECT_NEAR(l[i].x, 2.5 * static_cast<double>(i), 1e-9);
     EXPECT_NEAR(l[i].y, 2.0, 1e-9);  // the left rail lies on the normal (0, 1)
     EXPECT_NEAR(r[i].y, -2.0, 1e-9);
   }
@@ -166,7 +166,7 @@ TEST(CentreRails, TaperIsLinearAlongTheLine) {
   p.width_end = 1.0;
   const auto [l, r] = satin::centre_rails({{0, 0}, {4, 0}, {10, 0}}, p, false, 2.5, 0.0);
   ASSERT_EQ(l.size(), 5u);
-  for (std::size_t i = 0; i < l.size(); ++i) EXPECT_NEAR(l[i].dist(r[i]), 5.0 - i, 1e-9) << i;
+  for (std::size_t i = 0; i < l.size(); ++i) EXPECT_NEAR(l[i].dist(r[i]), 5.0 - static_cast<double>(i), 1e-9) << i;
 }
 
 TEST(CentreRails, BrokenNumbersCountAsTheSmallest) {
@@ -187,8 +187,8 @@ TEST(MatchRails, UnequalRailsDividedInProportion) {
   ASSERT_EQ(l.size(), 5u);
   ASSERT_EQ(r.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_NEAR(l[i].x, 2.5 * i, 1e-9);
-    EXPECT_NEAR(r[i].x, 5.0 * i, 1e-9);
+    EXPECT_NEAR(l[i].x, 2.5 * static_cast<double>(i), 1e-9);
+    EXPECT_NEAR(r[i].x, 5.0 * static_cast<double>(i), 1e-9);
   }
   EXPECT_TRUE(satin::match_rails_synced({{0, 0}}, right, {}, 1.0).first.empty());
 }
