@@ -2,16 +2,15 @@
 // loads without script errors, shows its preview and its tables.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "design/project/project.hpp"
 #include "main/cli.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -19,22 +18,6 @@ namespace {
 
 // Seconds Chromium may take on a loaded machine before the test gives up.
 constexpr int BROWSER_TIMEOUT_S = 120;
-
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("velmora-browser-test-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Collects script errors from the first moment and, once everything has
 // loaded, writes what the page shows into the body's data-check attribute.
@@ -69,21 +52,21 @@ design::Design job() {
 }
 
 TEST(WorksheetInBrowser, LoadsWithoutErrorsAndShowsTheThreadTable) {
-  Scratch s;
-  const fs::path doc = s.dir / "cafe.vlm";
+  const test_support::TempDir s("velmora-browser-test");
+  const fs::path doc = s.path / "cafe.vlm";
   ASSERT_TRUE(design::project::save(job(), doc));
-  const fs::path page = s.dir / "cafe.html";
+  const fs::path page = s.path / "cafe.html";
   auto r = cli::run({"export", doc.string(), page.string()});
   ASSERT_TRUE(r) << r.error();
 
-  std::string probed = slurp(page);
+  std::string probed = test_support::slurp(page);
   probed.insert(probed.find("<meta charset"), PROBE_HEAD);
   probed.insert(probed.rfind("</body>"), PROBE_BODY);
-  const fs::path copy = s.dir / "probed.html";
+  const fs::path copy = s.path / "probed.html";
   std::ofstream(copy, std::ios::binary) << probed;
 
-  const fs::path profile = s.dir / "profile";
-  const fs::path dom = s.dir / "dom.html";
+  const fs::path profile = s.path / "profile";
+  const fs::path dom = s.path / "dom.html";
   const std::string cmd = "timeout " + std::to_string(BROWSER_TIMEOUT_S) +
                           " chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
                           " --disable-background-networking --disable-component-update --disable-sync"
@@ -92,7 +75,7 @@ TEST(WorksheetInBrowser, LoadsWithoutErrorsAndShowsTheThreadTable) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "chromium did not run: " << cmd;
 
   std::smatch m;
-  const std::string out = slurp(dom);
+  const std::string out = test_support::slurp(dom);
   ASSERT_TRUE(std::regex_search(out, m, std::regex("data-check=\"([^\"]*)\""))) << out.substr(0, 2000);
   const std::string check = m[1];
   EXPECT_NE(check.find("errors=0;"), std::string::npos) << check;

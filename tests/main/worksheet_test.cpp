@@ -1,35 +1,18 @@
 // The worksheet and the machine files written by `export` for a job.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "design/project/project.hpp"
 #include "main/cli.hpp"
+#include "support/temp_dir.hpp"
 #include "document/pipeline.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("velmora-worksheet-test-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Three running lines in threads 0, 1 and 0 again.
 design::Design three_lines() {
@@ -44,13 +27,13 @@ design::Design three_lines() {
 }
 
 TEST(CliWorksheet, ExportWritesTheWorksheetNamingTheMachineFile) {
-  Scratch s;
-  const fs::path doc = s.dir / "Tea party.vlm";
+  const test_support::TempDir s("velmora-worksheet-test");
+  const fs::path doc = s.path / "Tea party.vlm";
   ASSERT_TRUE(design::project::save(three_lines(), doc));
-  const fs::path page = s.dir / "sheet.HTML";
+  const fs::path page = s.path / "sheet.HTML";
   auto r = cli::run({"export", doc.string(), page.string()});
   ASSERT_TRUE(r) << r.error();
-  const std::string html = slurp(page);
+  const std::string html = test_support::slurp(page);
   EXPECT_TRUE(html.starts_with("<!doctype html>\n"));
   EXPECT_NE(html.find("<tr><td>Machine file</td><td>Tea party.dst</td></tr>"), std::string::npos);
   EXPECT_NE(html.find("<tr><td>Machine</td><td>Poolin EOX (15 needles)</td></tr>"), std::string::npos);
@@ -81,12 +64,12 @@ std::vector<int> dsb_needles(const std::string& bytes) {
 }
 
 TEST(CliWorksheet, DsbExportTakesItsNeedlesFromTheNeedlePlan) {
-  Scratch s;
-  const fs::path doc = s.dir / "lines.vlm";
+  const test_support::TempDir s("velmora-worksheet-test");
+  const fs::path doc = s.path / "lines.vlm";
   ASSERT_TRUE(design::project::save(three_lines(), doc));
-  const fs::path dsb = s.dir / "lines.dsb";
+  const fs::path dsb = s.path / "lines.dsb";
   ASSERT_TRUE(cli::run({"export", doc.string(), dsb.string()}));
-  EXPECT_EQ(dsb_needles(slurp(dsb)), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(dsb_needles(test_support::slurp(dsb)), (std::vector<int>{1, 2, 1}));
 }
 
 }  // namespace
