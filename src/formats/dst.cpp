@@ -282,7 +282,9 @@ std::expected<stitch::Pattern, std::string> read_dsb(ByteView bytes) {
   const std::size_t n = (bytes.size() - HEADER_SIZE) / 3;
   plan.stitches.reserve(n + 1);
   Pen p;
-  bool needle_seen = false;
+  // Needle selects before the first stitch or jump only pick the starting
+  // needle; once the machine has moved, each one starts a new colour block.
+  bool moved = false;
   const std::uint8_t* r = bytes.data() + HEADER_SIZE;
   for (std::size_t i = 0; i < n; ++i, r += 3) {
     const std::uint8_t c = r[0];
@@ -293,13 +295,13 @@ std::expected<stitch::Pattern, std::string> read_dsb(ByteView bytes) {
     } else if (c == 0xF8) {
       break;
     } else if (c >= 0xE8 && c <= 0xF7) {
-      if (needle_seen) plan.stitches.push_back(p.at(Cmd::ColorChange));
-      needle_seen = true;
+      if (moved) plan.stitches.push_back(p.at(Cmd::ColorChange));
     } else {
       const int kind = c & 0x1F;
       if (kind != 0 && kind != 1) break;
       if (!p.move(dx, dy)) return std::unexpected(std::string(OUT_OF_RANGE));
       plan.stitches.push_back(p.at(kind == 0 ? Cmd::Stitch : Cmd::Jump));
+      moved = true;
     }
   }
   return plan;

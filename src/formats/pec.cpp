@@ -13,6 +13,11 @@ namespace {
 constexpr std::int64_t MAX_LONG = 2047;  // the long form's 12-bit range is -2048 to 2047
 constexpr std::size_t COLOR_AREA = 463;
 constexpr std::uint64_t MAX_DATA = 0xFFFFFF;  // 24-bit length field
+// Offsets inside a block: the stitch-data length field, the offset it counts
+// from, and the first byte of the stitch data.
+constexpr std::uint64_t LENGTH_AT = 514;
+constexpr std::uint64_t LENGTH_FROM = 512;
+constexpr std::uint64_t DATA_START = 528;
 
 bool is_change(stitch::Cmd c) { return c == stitch::Cmd::ColorChange || c == stitch::Cmd::Stop; }
 
@@ -142,6 +147,17 @@ void put16(Bytes& out, std::uint32_t v) {
 // Short form when bit 6 of the 7-bit value is clear, else negative.
 std::int32_t short_value(std::uint8_t a) { return (a & 0x40) ? static_cast<std::int32_t>(a) - 128 : a; }
 
+// Where the stitch data of the block at `offset` ends: the 24-bit length at 514
+// counts from 512, and no stitch lies past it or past the file. Blank designs
+// end their data before it starts, with the end byte after width and height.
+std::uint64_t stitch_data_end(ByteView bytes, std::uint64_t offset) {
+  const std::uint64_t size = bytes.size();
+  if (size - offset < LENGTH_AT + 3) return size;
+  const std::uint8_t* l = bytes.data() + offset + LENGTH_AT;
+  const std::uint64_t length = std::uint64_t{l[0]} | std::uint64_t{l[1]} << 8 | std::uint64_t{l[2]} << 16;
+  return std::min(size, offset + LENGTH_FROM + length);
+}
+
 std::int32_t long_value(std::uint8_t hi, std::uint8_t lo) {
   const std::int32_t v = (hi & 0x0F) << 8 | lo;
   return v >= 0x800 ? v - 0x1000 : v;
@@ -233,8 +249,9 @@ std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uin
     plan.colors.push_back({t.rgb, std::string(t.name)});
   }
 
+  const std::uint64_t end = stitch_data_end(bytes, offset);
   Pen p;
-  for (std::uint64_t k = offset + 528; k + 2 <= size;) {
+  for (std::uint64_t k = offset + DATA_START; k + 2 <= end;) {
     const std::uint8_t a = bytes[k], b = bytes[k + 1];
     if (a == 0xFE && b == 0xB0) {
       plan.stitches.push_back(p.at(stitch::Cmd::ColorChange));
@@ -253,10 +270,10 @@ std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uin
       x = short_value(a);
       yk = k + 1;
     }
-    if (yk >= size) break;
+    if (yk >= end) break;
     const std::uint8_t c = bytes[yk];
     if (c & 0x80) {
-      if (yk + 1 >= size) break;
+      if (yk + 1 >= end) break;
       y = long_value(c, bytes[yk + 1]);
       flags |= c & 0x30;
       k = yk + 2;

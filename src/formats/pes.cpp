@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "formats/charts.hpp"
@@ -163,6 +164,12 @@ std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
   const std::uint64_t offset = static_cast<std::uint64_t>(bytes[8]) | static_cast<std::uint64_t>(bytes[9]) << 8 |
                                static_cast<std::uint64_t>(bytes[10]) << 16 |
                                static_cast<std::uint64_t>(bytes[11]) << 24;
+  // A block too short to hold its mark is reported as cut short by the PEC reader.
+  constexpr std::string_view MARK = "LA:";
+  if (offset <= bytes.size() && bytes.size() - offset >= MARK.size() &&
+      !std::equal(MARK.begin(), MARK.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) {
+    return std::unexpected(std::string("the PES file has no PEC block where its header points"));
+  }
   return pec::read_pec_at(bytes, offset);
 }
 

@@ -206,14 +206,17 @@ TEST(HandFiles, EveryFormatWritesTheExpectedBytesAndReadsThemBack) {
 namespace {
 
 // A PEC block as other programs lay it out: a 16-letter label, other bytes
-// where the thumbnail size sits, a colour count byte and the stitch data.
-Bytes foreign_pec_block(std::uint8_t count, const Bytes& colors, const Bytes& data) {
+// where the thumbnail size sits, a colour count byte and the stitch data. The
+// data length at offset 514 reaches past the data unless given.
+Bytes foreign_pec_block(std::uint8_t count, const Bytes& colors, const Bytes& data, std::uint32_t length = 0xFFFF) {
   Bytes b = cat({hex("\"LA:Sixteen letters!\" 0D"), Bytes(12, 0), hex("00 00 06 26 01 02 03 04 05 06 07 08 09 0A 0B 0C")});
   b.push_back(count);
   b.insert(b.end(), colors.begin(), colors.end());
   b.resize(512, 0x20);
-  // Thumbnail offset and sizes that do not match the data.
-  b = cat({b, hex("00 00 FF FF 00 31 FF F0 00 00 00 00 E0 01 B0 01"), data});
+  b = cat({b, hex("00 00"),
+           Bytes{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(length >> 16)},
+           hex("31 FF F0 00 00 00 00 E0 01 B0 01"), data});
   b.resize(b.size() + 228, 0);
   return b;
 }
@@ -254,8 +257,17 @@ TEST(HandFiles, FilesAsOtherProgramsWriteThemRead) {
        {{5, 0, Cmd::Stitch}, {35, 0, Cmd::Stitch}, {35, 0, Cmd::End}}, {"Color 1"}},
       {"DSB: stitch before the first needle select, bytes after the end", "Dsb",
        cat({zero_header, hex("80 00 05 EA 00 00 80 00 1E EB 00 00 F8 00 00 80 00 05")}),
-       {{5, 0, Cmd::Stitch}, {35, 0, Cmd::Stitch}, {35, 0, Cmd::ColorChange}, {35, 0, Cmd::End}},
+       {{5, 0, Cmd::Stitch}, {5, 0, Cmd::ColorChange}, {35, 0, Cmd::Stitch}, {35, 0, Cmd::ColorChange},
+        {35, 0, Cmd::End}},
+       {"Color 1", "Color 2", "Color 3"}},
+      {"DSB: jumps first, then the file's only needle select", "dsb",
+       cat({zero_header, hex("81 00 0A 81 00 0A EA 00 00 80 00 05 80 00 05 F8 00 00")}),
+       {{10, 0, Cmd::Jump}, {20, 0, Cmd::Jump}, {20, 0, Cmd::ColorChange}, {25, 0, Cmd::Stitch},
+        {30, 0, Cmd::Stitch}, {30, 0, Cmd::End}},
        {"Color 1", "Color 2"}},
+      {"DSB: needle selects and a trim before any move", "DSB",
+       cat({zero_header, hex("E9 00 00 E7 00 00 EB 00 00 80 00 05 F8 00 00")}),
+       {{0, 0, Cmd::Trim}, {5, 0, Cmd::Stitch}, {5, 0, Cmd::End}}, {"Color 1"}},
       {"EXP: control stitch, colour change with a move, lone last byte", "eXp",
        hex("05 00 80 02 1E 00 80 01 05 00 07"),
        {{5, 0, Cmd::Stitch}, {35, 0, Cmd::Stitch}, {35, 0, Cmd::ColorChange}, {40, 0, Cmd::Jump}, {40, 0, Cmd::End}},
@@ -271,6 +283,9 @@ TEST(HandFiles, FilesAsOtherProgramsWriteThemRead) {
       {"PES version 6: PEC block through the offset, colour count 0xFF", "Pes", pes6,
        {{10, 0, Cmd::Stitch}, {10, 0, Cmd::ColorChange}, {30, 0, Cmd::Stitch}, {30, 0, Cmd::End}},
        {"Color 1", "Color 2"}},
+      {"PEC: stitch data ends where its length says, before the end byte", "PEC",
+       cat({hex("\"#PEC0001\""), foreign_pec_block(0xFF, {}, pec_data, 16 + 5)}),
+       {{10, 0, Cmd::Stitch}, {10, 0, Cmd::ColorChange}, {10, 0, Cmd::End}}, {"Color 1", "Color 2"}},
       {"PEC: colour byte 0 and an out-of-chart byte", "pec",
        cat({hex("\"#PEC0001\""), foreign_pec_block(1, hex("00 48"), pec_data)}),
        {{10, 0, Cmd::Stitch}, {10, 0, Cmd::ColorChange}, {30, 0, Cmd::Stitch}, {30, 0, Cmd::End}},
@@ -356,5 +371,33 @@ TEST(HandFiles, LongMovesAndCommandsAwayFromTheNeedle) {
     auto back = formats::read(c.format, view(c.want));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->stitches, c.back);
+  }
+}
+
+// A blank design as other programs write it: no colours, the end byte right
+// after width and height, and the stitch-data length ending there, before the
+// thumbnails. No thumbnail byte may read as a stitch.
+TEST(HandFiles, BlankPecReadsAsNoStitchesAndNoColours) {
+  const formats::pec::Icon frame = formats::pec::blank_icon();
+  const Bytes icons = cat({Bytes(frame.begin(), frame.end()), Bytes(frame.begin(), frame.end())});
+  Bytes block = cat({hex("\"LA:blank\""), spaces(11), hex("0D"), spaces(12), hex("FF 00 06 26"),
+                     hex("20 20 20 20 64 20 00 20 00 20 20 20 FF")});
+  block.resize(512, ' ');
+  block = cat({block, hex("00 00 0D 00 00 31 FF F0 00 00 00 00 FF"), icons});
+  const Bytes pec = cat({hex("\"#PEC0001\""), block});
+
+  const auto raw = formats::pec::read_pec_at(view(pec), 8);
+  ASSERT_TRUE(raw) << raw.error();
+  EXPECT_TRUE(raw->stitches.empty());
+  EXPECT_TRUE(raw->colors.empty());
+
+  // A PES file around the same block: the whole plan is the final End.
+  Bytes pes = hex("\"#PES0001\" 16 00 00 00 01 00 01 00 00 00 00 00 00 00");
+  pes = cat({pes, block});
+  for (const auto& [format, file] : {std::pair<Format, Bytes>{Format::Pec, pec}, std::pair<Format, Bytes>{Format::Pes, pes}}) {
+    SCOPED_TRACE(std::string(format.ext()));
+    const auto p = formats::read(format, view(file));
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->stitches, (std::vector<Stitch>{{0, 0, Cmd::End}}));
   }
 }

@@ -191,8 +191,13 @@ TEST(PecRead, HeaderAndColourErrors) {
   Bytes pec_colours_cut = pec_short;
   pec_colours_cut.push_back(3);  // four colours claimed
   pec_colours_cut.insert(pec_colours_cut.end(), {1, 2, 3});
+  // Other programs' PES files whose header offset lands on zeros, not on "LA:".
+  Bytes pes_zeros = {'#', 'P', 'E', 'S', '0', '0', '0', '1', 12, 0, 0, 0};
+  pes_zeros.resize(4000, 0);
+  const char* no_block = "the PES file has no PEC block where its header points";
   const Case cases[] = {
       {"11-byte PES", Format::Pes, pes11, "not a PES file"},
+      {"PEC offset into zeros", Format::Pes, pes_zeros, no_block},
       {"wrong PES magic", Format::Pes, Bytes(40, '#'), "not a PES file"},
       {"PEC offset far beyond the file", Format::Pes, pes_far, "truncated PEC block"},
       {"PEC offset at the end", Format::Pes, pes_at_end, "truncated PEC block"},
