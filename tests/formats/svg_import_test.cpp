@@ -1,0 +1,269 @@
+// SVG artwork import: objects, threads, sizes, groups and the failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "formats/svg.hpp"
+
+namespace {
+
+using design::params::Style;
+
+constexpr double UNIT_MM = 25.4 / 96.0;
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string doc(const std::string& body, const std::string& root = "") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\"" + (root.empty() ? "" : " " + root) + ">" + body + "</svg>";
+}
+
+geom::BBox box_of(const design::EmbObject& o) { return geom::BBox::of(o.shape.points()); }
+
+TEST(SvgImport, SquareFillIsAnInchOfTatamiCentredWithItsThread) {
+  design::Design d;
+  const std::size_t threads = d.threads.size();
+  const auto r = formats::svg::import(d, bytes(doc(R"svg(<rect x="10" y="10" width="96" height="96" fill="#123456"/>)svg")),
+                                      std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_NEAR(r->width_mm, 25.4, 1e-9);
+  EXPECT_NEAR(r->height_mm, 25.4, 1e-9);
+  EXPECT_EQ(r->added, 1u);
+  EXPECT_EQ(r->skipped, 0u);
+  ASSERT_EQ(d.objects.size(), 1u);
+  const design::EmbObject& o = d.objects[0];
+  EXPECT_EQ(o.style, Style::Tatami);
+  ASSERT_TRUE(o.shape.is<design::Area>());
+  const geom::BBox b = box_of(o);
+  EXPECT_NEAR(b.min_x, -12.7, 1e-9);
+  EXPECT_NEAR(b.max_y, 12.7, 1e-9);
+  ASSERT_EQ(d.threads.size(), threads + 1);
+  EXPECT_EQ(d.threads[o.color].name, "#123456");
+  EXPECT_EQ(d.threads[o.color].rgb, (design::Rgb{0x12, 0x34, 0x56}));
+}
+
+struct StrokeCase {
+  const char* name;
+  double px;
+  std::optional<double> wanted;
+  Style style;
+  double width_mm;  // satin width; unchecked for runs
+};
+
+class SvgStroke : public testing::TestWithParam<StrokeCase> {};
+
+TEST_P(SvgStroke, WidthChoosesSatinOrRun) {
+  const StrokeCase& c = GetParam();
+  design::Design d;
+  const std::string body = "<path d=\"M0 0H96\" fill=\"none\" stroke=\"red\" stroke-width=\"" + std::to_string(c.px) +
+                           "\"/>";
+  const auto r = formats::svg::import(d, bytes(doc(body)), c.wanted);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(d.objects.size(), 1u);
+  EXPECT_EQ(d.objects[0].style, c.style);
+  if (c.style == Style::Satin) {
+    EXPECT_NEAR(d.objects[0].params.width, c.width_mm, 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Svg, SvgStroke,
+    testing::Values(StrokeCase{"FourPixelsIsSatin", 4.0, std::nullopt, Style::Satin, 4.0 * UNIT_MM},
+                    StrokeCase{"ThreePixelsIsRun", 3.0, std::nullopt, Style::Run, 0.0},
+                    StrokeCase{"ScaledPastTwelveMillimetres", 12.0, 1000.0, Style::Satin, 12.0},
+                    StrokeCase{"ScaledBelowHalfAMillimetre", 4.0, 10.0, Style::Satin, 0.5}),
+    [](const testing::TestParamInfo<StrokeCase>& p) { return std::string(p.param.name); });
+
+TEST(SvgImport, WantedWidthScalesAboutTheCentre) {
+  design::Design d;
+  const auto r = formats::svg::import(d, bytes(doc(R"svg(<rect width="96" height="48"/>)svg")), 100.0);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_NEAR(r->width_mm, 100.0, 1e-9);
+  EXPECT_NEAR(r->height_mm, 50.0, 1e-9);
+  const geom::BBox b = box_of(d.objects[0]);
+  EXPECT_NEAR(b.min_x, -50.0, 1e-9);
+  EXPECT_NEAR(b.max_y, 25.0, 1e-9);
+}
+
+TEST(SvgImport, FillThenOneLinePerSubpathWithSmoothNodes) {
+  design::Design d;
+  // Two subpaths; the first has a smooth join at (48, 0) with opposite handles.
+  const std::string body =
+      R"svg(<path fill="#00ff00" stroke="#0000ff" stroke-width="1" d="M0 0C0 -20 48 -20 48 0S96 20 96 0ZM0 40H96V60Z"/>)svg";
+  const auto r = formats::svg::import(d, bytes(doc(body)), std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(d.objects.size(), 3u);
+  EXPECT_EQ(d.objects[0].style, Style::Tatami);
+  EXPECT_EQ(d.objects[1].style, Style::Run);
+  EXPECT_EQ(d.objects[2].style, Style::Run);
+  const auto* line = d.objects[1].shape.get_if<design::Path>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->closed);
+  ASSERT_EQ(line->nodes.size(), 3u);
+  EXPECT_EQ(line->nodes[0].kind, design::geometry::NodeKind::Corner);
+  EXPECT_EQ(line->nodes[1].kind, design::geometry::NodeKind::Smooth);
+  ASSERT_TRUE(line->nodes[1].h_out);
+  EXPECT_NEAR(line->nodes[1].h_out->y, 20.0 * UNIT_MM, 1e-9);  // S reflects the incoming handle
+  // Two threads, both new, each named after its colour.
+  EXPECT_EQ(d.threads[d.objects[0].color].name, "#00FF00");
+  EXPECT_EQ(d.threads[d.objects[1].color].name, "#0000FF");
+  EXPECT_EQ(d.objects[1].color, d.objects[2].color);
+}
+
+TEST(SvgImport, FillRulesAndOverlappingRings) {
+  // Two overlapping squares drawn in the same direction.
+  const std::string overlap = "M0 0H60V60H0Z M30 30H90V90H30Z";
+  struct Case {
+    const char* what;
+    std::string attrs;
+    std::size_t rings;
+    bool curved_kept;
+  };
+  const Case cases[] = {
+      {"even-odd keeps the rings as they are", "fill-rule=\"evenodd\"", 2, true},
+      {"nonzero resolves an overlap into one outline", "", 1, false},
+  };
+  for (const Case& c : cases) {
+    design::Design d;
+    const auto r = formats::svg::import(d, bytes(doc("<path " + c.attrs + " d=\"" + overlap + "\"/>")), std::nullopt);
+    ASSERT_TRUE(r) << c.what;
+    const auto* area = d.objects[0].shape.get_if<design::Area>();
+    ASSERT_NE(area, nullptr) << c.what;
+    EXPECT_EQ(area->rings.size(), c.rings) << c.what;
+  }
+  // A nonzero circle with a hole drawn the other way round is left curved.
+  design::Design d;
+  const std::string ring = R"svg(<path d="M0 50A50 50 0 1 0 100 50A50 50 0 1 0 0 50Z M25 50A25 25 0 1 1 75 50A25 25 0 1 1 25 50Z"/>)svg";
+  ASSERT_TRUE(formats::svg::import(d, bytes(doc(ring)), std::nullopt));
+  const auto* area = d.objects[0].shape.get_if<design::Area>();
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(area->rings.size(), 2u);
+  EXPECT_TRUE(area->rings[0][0].h_out.has_value());
+}
+
+TEST(SvgImport, SkippedElementsAreCounted) {
+  design::Design d;
+  const std::string body = R"svg(
+    <defs><linearGradient id="g"><stop offset="0" stop-color="red"/></linearGradient></defs>
+    <text>Words</text>
+    <image href="photo.png" width="10" height="10"/>
+    <rect width="10" height="10" fill="url(#g)" stroke="black"/>
+    <use href="library.svg#star"/>
+    <rect width="10" height="10" visibility="hidden"/>)svg";
+  const auto r = formats::svg::import(d, bytes(doc(body)), std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->added, 1u);    // the stroke of the gradient rectangle
+  EXPECT_EQ(r->skipped, 4u);  // text, image, the gradient fill and the outside reference
+}
+
+TEST(SvgImport, FailuresLeaveTheDesignAlone) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"only a raster image", doc(R"svg(<image href="logo.png" width="10" height="10"/>)svg"),
+       "the SVG has no filled or stroked shapes Velmora can stitch"},
+      {"nothing painted", doc(R"svg(<rect width="10" height="10" fill="none"/>)svg"),
+       "the SVG has no filled or stroked shapes Velmora can stitch"},
+      {"compressed", std::string("\x1F\x8B\x08\x00\x00\x00", 6),
+       "couldn't read the SVG (the file is compressed (SVGZ); save it as a plain SVG)"},
+      {"not UTF-8", doc("<title>Entw\xFCrfe</title><rect width=\"1\" height=\"1\"/>"),
+       "couldn't read the SVG (the file is not UTF-8 text)"},
+      {"a kilometre-wide shape", doc(R"svg(<rect width="1e300" height="1" fill="red"/>)svg"),
+       "the SVG has shapes too far out or too large to stitch"},
+      {"an infinite transform", doc(R"svg(<path d="M0 0L1e308 0" stroke="red" transform="scale(1e10)"/>)svg"),
+       "the SVG has shapes too far out or too large to stitch"},
+      {"parse error", "<svg><rect></svg>", "couldn't read the SVG (start-end tags mismatch at line 1)"},
+      {"doctype", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"/etc/passwd\">]><svg>&x;</svg>",
+       "couldn't read the SVG (the document declares a document type (DOCTYPE), which is not read)"},
+  };
+  for (const Case& c : cases) {
+    design::Design d;
+    const design::Design before = d;
+    const auto r = formats::svg::import(d, bytes(c.bytes), std::nullopt);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(d, before) << c.what;
+  }
+}
+
+TEST(SvgImport, TwoImportsMakeTwoGroups) {
+  design::Design d;
+  const std::string art = doc(R"svg(<rect width="10" height="10"/><circle cx="20" cy="5" r="5" fill="red"/>)svg");
+  ASSERT_TRUE(formats::svg::import(d, bytes(art), std::nullopt));
+  ASSERT_TRUE(formats::svg::import(d, bytes(art), std::nullopt));
+  ASSERT_EQ(d.objects.size(), 4u);
+  EXPECT_EQ(d.objects[0].group, d.objects[1].group);
+  EXPECT_EQ(d.objects[2].group, d.objects[3].group);
+  EXPECT_NE(d.objects[0].group, d.objects[2].group);
+  // Equal colours reuse the thread made by the first import.
+  EXPECT_EQ(d.objects[1].color, d.objects[3].color);
+}
+
+// Files laid out the way common drawing programs save them.
+TEST(SvgImport, DrawingProgramFiles) {
+  // Layers with offsets, a millimetre page, styles in attributes and editor metadata.
+  const std::string layered = R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!-- Created with a vector editor -->
+<svg width="80mm" height="40mm" viewBox="0 0 80 40" version="1.1" id="svg5"
+   xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
+   xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
+   xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg">
+  <sodipodi:namedview id="namedview7" pagecolor="#ffffff" inkscape:document-units="mm"/>
+  <defs id="defs2"/>
+  <g inkscape:label="Layer 1" inkscape:groupmode="layer" id="layer1" transform="translate(-10,-20)">
+    <rect style="fill:#e01b24;fill-opacity:1;stroke:none;stroke-width:0.264583" id="rect1" width="40" height="20" x="10" y="20"/>
+    <path style="fill:none;stroke:#1a5fb4;stroke-width:1.5;stroke-linecap:round" d="m 60,30 c 5,-5 15,-5 20,0" id="path2"/>
+    <text xml:space="preserve" style="font-size:10px" x="15" y="50" id="text3"><tspan id="tspan3">Hi</tspan></text>
+  </g>
+</svg>)svg";
+  // Class rules in a style element, a symbol placed twice and a clip path.
+  const std::string classed = R"svg(<?xml version="1.0" encoding="utf-8"?>
+<svg version="1.1" id="Layer_1" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" x="0px" y="0px"
+	 viewBox="0 0 200 100" style="enable-background:new 0 0 200 100;" xml:space="preserve">
+<style type="text/css">
+	.st0{fill:#F5C211;}
+	.st1{fill:none;stroke:#241F31;stroke-width:4;stroke-miterlimit:10;}
+</style>
+<symbol  id="Star" viewBox="-10 -10 20 20">
+	<polygon class="st0" points="0,-10 3,-3 10,-3 4,2 6,10 0,5 -6,10 -4,2 -10,-3 -3,-3 "/>
+</symbol>
+<g>
+	<defs><rect id="SVGID_1_" width="200" height="100"/></defs>
+	<clipPath id="SVGID_2_"><use xlink:href="#SVGID_1_"  style="overflow:visible;"/></clipPath>
+	<line class="st1" x1="10" y1="90" x2="190" y2="90"/>
+</g>
+<use xlink:href="#Star"  width="20" height="20" x="-10" y="-10" transform="matrix(2 0 0 2 50 50)" style="overflow:visible;"/>
+<use xlink:href="#Star"  width="20" height="20" x="-10" y="-10" transform="matrix(2 0 0 2 150 50)" style="overflow:visible;"/>
+</svg>)svg";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<Style> styles;
+    double width_mm, height_mm;
+    std::size_t skipped;
+  };
+  const Case cases[] = {
+      // The rectangle 40 mm wide from x = 0 to the curve's end at x = 70 mm.
+      {"layers in millimetres", layered, {Style::Tatami, Style::Satin}, 70.0, 20.0, 1},
+      {"classes and symbols", classed, {Style::Satin, Style::Tatami, Style::Tatami}, 180.0 * UNIT_MM,
+       60.0 * UNIT_MM, 0},
+  };
+  for (const Case& c : cases) {
+    design::Design d;
+    const auto r = formats::svg::import(d, bytes(c.file), std::nullopt);
+    ASSERT_TRUE(r) << c.what << ": " << r.error();
+    std::vector<Style> styles;
+    for (const auto& o : d.objects) styles.push_back(o.style);
+    EXPECT_EQ(styles, c.styles) << c.what;
+    EXPECT_NEAR(r->width_mm, c.width_mm, 1e-6) << c.what;
+    EXPECT_NEAR(r->height_mm, c.height_mm, 1e-6) << c.what;
+    EXPECT_EQ(r->skipped, c.skipped) << c.what;
+  }
+}
+
+}  // namespace
