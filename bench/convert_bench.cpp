@@ -1,0 +1,109 @@
+// The convert subcommand's whole road for a million-stitch DST file (read the
+// file, decode, encode, write), and the PNG preview of a million-stitch plan.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "document/pipeline.hpp"
+#include "formats/format.hpp"
+#include "imageio/imageio.hpp"
+#include "preview/preview.hpp"
+
+namespace {
+
+constexpr int STITCHES = 1'000'000;
+
+// A million stitches over a 200 mm square: rows of 3 mm stitches back and forth,
+// a jump and a colour change every so often, as a large fill design sews.
+stitch::Pattern million() {
+  stitch::Pattern p;
+  p.stitches.reserve(STITCHES + STITCHES / 1000 + 2);
+  constexpr std::int32_t SIDE = 2000, STEP = 30, ROW = 4;
+  std::int32_t x = -SIDE / 2, y = -SIDE / 2, dir = 1;
+  for (int i = 0; i < STITCHES; ++i) {
+    x += dir * STEP;
+    if (x > SIDE / 2 || x < -SIDE / 2) {
+      dir = -dir;
+      x += dir * STEP;
+      y += ROW;
+      if (y > SIDE / 2) y = -SIDE / 2;
+    }
+    p.stitches.push_back({x, y, i % 50'000 == 0 ? stitch::Cmd::Jump : stitch::Cmd::Stitch});
+    if (i % 200'000 == 199'999) p.stitches.push_back({x, y, stitch::Cmd::ColorChange});
+  }
+  p.stitches.push_back({x, y, stitch::Cmd::End});
+  for (int k = 0; k < 5; ++k) {
+    p.colors.push_back({{static_cast<std::uint8_t>(40 * k), 90, static_cast<std::uint8_t>(200 - 30 * k)}, "Thread"});
+  }
+  return p;
+}
+
+const stitch::Pattern& plan() {
+  static const stitch::Pattern p = million();
+  return p;
+}
+
+// A scratch folder of this process, removed at exit.
+struct Scratch {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()));
+  Scratch() { std::filesystem::create_directories(dir); }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::filesystem::path& folder() {
+  static const Scratch scratch;
+  return scratch.dir;
+}
+
+// The input file, written once.
+std::string dst_input() {
+  static const std::string path = [] {
+    const std::string p = (folder() / "million.dst").string();
+    auto bytes = formats::write(formats::Format::Dst, plan(), "bench", {});
+    if (bytes) (void)imageio::write_file(p, *bytes);
+    return p;
+  }();
+  return path;
+}
+
+void convert_to(benchmark::State& state, const char* ext) {
+  const std::string in = dst_input();
+  const std::string out = (folder() / (std::string("out.") + ext)).string();
+  for (auto _ : state) {
+    auto done = document::convert(in, out);
+    if (!done) {
+      state.SkipWithError(done.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(done->stitches);
+  }
+  state.SetItemsProcessed(state.iterations() * STITCHES);
+}
+
+void BM_PreviewMillion(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto img = preview::render(plan(), document::PREVIEW_BACKGROUND, document::PREVIEW_SCALE);
+    benchmark::DoNotOptimize(img.rgba.data());
+  }
+  state.SetItemsProcessed(state.iterations() * STITCHES);
+}
+
+void BM_ConvertMillionDstToDst(benchmark::State& s) { convert_to(s, "dst"); }
+void BM_ConvertMillionDstToPes(benchmark::State& s) { convert_to(s, "pes"); }
+void BM_ConvertMillionDstToJef(benchmark::State& s) { convert_to(s, "jef"); }
+void BM_ConvertMillionDstToPng(benchmark::State& s) { convert_to(s, "png"); }
+
+}  // namespace
+
+BENCHMARK(BM_PreviewMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMillionDstToDst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMillionDstToPes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMillionDstToJef)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMillionDstToPng)->Unit(benchmark::kMillisecond);
