@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/markup.hpp"
 #include "polyops/polyops.hpp"
 
 namespace formats::svg {
@@ -40,21 +41,6 @@ std::string hex_rgb(const stitch::Rgb& c) {
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
-
-std::string xml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
 
 Bytes stitch_drawing(const stitch::Pattern& plan) {
   const Extents e = extents(plan);
@@ -126,7 +112,7 @@ std::string cut_lines(const design::Design& design, std::optional<std::span<cons
   out += "<svg xmlns=\"" + std::string(SVG_NS) + "\" width=\"" + shortest(w) + "mm\" height=\"" + shortest(h) +
          "mm\" viewBox=\"" + shortest(-w / 2.0) + " " + shortest(-h / 2.0) + " " + shortest(w) + " " + shortest(h) +
          "\">\n";
-  out += "<title>" + xml(design.name) + " cutting lines</title>\n";
+  out += "<title>" + xml_escape(design.name) + " cutting lines</title>\n";
   out += "<path d=\"M-3 0 L3 0 M0 -3 L0 3\" fill=\"none\" stroke=\"#d11\" stroke-width=\"0.1\"/>\n";
   for (const Cut& cut : cuts) {
     std::string d;
@@ -139,7 +125,7 @@ std::string cut_lines(const design::Design& design, std::optional<std::span<cons
       d += "Z ";
     }
     while (!d.empty() && d.back() == ' ') d.pop_back();
-    out += "<path id=\"" + xml(*cut.name) + "\" d=\"" + d +
+    out += "<path id=\"" + xml_escape(*cut.name) + "\" d=\"" + d +
            "\" fill=\"none\" fill-rule=\"evenodd\" stroke=\"#000\" stroke-width=\"0.1\"/>\n";
   }
   out += "</svg>\n";

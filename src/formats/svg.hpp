@@ -15,9 +15,6 @@
 
 namespace formats::svg {
 
-// Escapes & < > and " for text and attribute values.
-std::string xml(std::string_view text);
-
 // The stitch drawing of a plan without Stop stitches: one polyline per run of
 // stitches in its thread colour, in 0.1 mm units with a 2 mm margin.
 Bytes stitch_drawing(const stitch::Pattern& plan);

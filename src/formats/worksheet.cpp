@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/markup.hpp"
 #include "imageio/imageio.hpp"
 #include "preview/preview.hpp"
 
@@ -99,7 +100,7 @@ std::string swatch(design::Rgb c) {
   return buf;
 }
 
-std::string or_dash(std::string_view s) { return s.empty() ? std::string(DASH) : esc(s); }
+std::string or_dash(std::string_view s) { return s.empty() ? std::string(DASH) : xml_escape(s); }
 
 bool same_code(std::string_view a, std::string_view b) {
   auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -126,7 +127,7 @@ std::string header_row(std::initializer_list<std::string_view> cells) {
 }
 
 void head(std::string& out, const design::Design& d) {
-  out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc(d.name) +
+  out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + xml_escape(d.name) +
          " worksheet</title>\n<style>\n";
   out += STYLE;
   out += "</style>\n</head>\n<body>\n";
@@ -136,8 +137,8 @@ void title(std::string& out, const design::Design& d, std::chrono::year_month_da
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(today.year()),
                 static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
-  out += "<h1>" + esc(d.name) + "</h1>\n<div class=\"sub\">Revision " + std::to_string(d.info.revision) + ", " + date;
-  if (!d.info.customer.empty()) out += ", for " + esc(d.info.customer);
+  out += "<h1>" + xml_escape(d.name) + "</h1>\n<div class=\"sub\">Revision " + std::to_string(d.info.revision) + ", " + date;
+  if (!d.info.customer.empty()) out += ", for " + xml_escape(d.info.customer);
   out += "</div>\n";
 }
 
@@ -151,9 +152,9 @@ void facts(std::string& out, const Sheet& s, const Counts& c) {
 
   out += "<div class=\"top\">\n<img class=\"preview\" src=\"data:image/png;base64," + base64(s.preview_png) +
          "\" alt=\"Stitch preview\">\n<table class=\"facts\">\n";
-  row("Machine file", esc(s.machine_file));
-  row("Machine", esc(s.machine));
-  row("Hoop", esc(d.hoop.name));
+  row("Machine file", xml_escape(s.machine_file));
+  row("Machine", xml_escape(s.machine));
+  row("Hoop", xml_escape(d.hoop.name));
   row("Design size", length(width_mm, s.inches) + " \u00d7 " + length(height_mm, s.inches));
   row("Stitches", num(c.stitches));
   row("Colour blocks", num(s.needle_plan.size()) + " (" + plural(c.changes, "thread change") + ", " +
@@ -174,11 +175,11 @@ void sequence(std::string& out, const Sheet& s) {
     std::string thread = std::string(DASH) + " ", brand;
     if (step.thread) {
       const design::Thread t = d.thread(*step.thread);
-      thread = swatch(t.rgb) + " " + esc(t.name);
-      brand = esc(join({t.brand, t.code}, " "));
+      thread = swatch(t.rgb) + " " + xml_escape(t.name);
+      brand = xml_escape(join({t.brand, t.code}, " "));
     }
     std::string instruction;
-    if (step.pause) instruction = "<b>PAUSE</b> " + esc(*step.pause) + ". Set the Appliqu\u00e9 flag on this step.";
+    if (step.pause) instruction = "<b>PAUSE</b> " + xml_escape(*step.pause) + ". Set the Appliqu\u00e9 flag on this step.";
     out += std::string("<tr") + (step.pause ? " class=pause" : "") + ">" + td(num(i + 1)) + td_n(num(step.needle)) +
            td(thread) + td(brand) + td_n(num(step.stitches)) + td(instruction) + "</tr>\n";
   }
@@ -189,13 +190,13 @@ std::string setup_cell(const Sheet& s, unsigned needle) {
   const std::string loaded = needle - 1 < s.loaded.size() ? s.loaded[needle - 1] : std::string();
   auto step = std::ranges::find_if(s.needle_plan, [&](const NeedleStop& n) { return n.needle == needle; });
   if (step == s.needle_plan.end() || !step->thread) {
-    return loaded.empty() ? "<small>" + std::string(DASH) + "</small>" : "<small>" + esc(loaded) + " (not used)</small>";
+    return loaded.empty() ? "<small>" + std::string(DASH) + "</small>" : "<small>" + xml_escape(loaded) + " (not used)</small>";
   }
   const design::Thread t = s.design->thread(*step->thread);
-  std::string cell = swatch(t.rgb) + " " + esc(join({t.name, t.code}, " "));
+  std::string cell = swatch(t.rgb) + " " + xml_escape(join({t.name, t.code}, " "));
   if (loaded.empty()) return cell;
   if (same_code(loaded, t.code)) return cell + " <small>loaded</small>";
-  return cell + " <small class=warn>change from " + esc(loaded) + "</small>";
+  return cell + " <small class=warn>change from " + xml_escape(loaded) + "</small>";
 }
 
 void two_columns(std::string& out, const Sheet& s) {
@@ -204,13 +205,13 @@ void two_columns(std::string& out, const Sheet& s) {
   for (unsigned n = 1; n <= s.needles; ++n) out += "<tr>" + td_n(num(n)) + td(setup_cell(s, n)) + "</tr>\n";
   out += "</table>\n</div>\n<div>\n<h2>Pauses</h2>\n<ul>\n";
   for (std::size_t i = 0; i < s.pattern->stops.size(); ++i)
-    out += "<li>Pause " + num(i + 1) + ": " + esc(s.pattern->stops[i].text) + "</li>\n";
+    out += "<li>Pause " + num(i + 1) + ": " + xml_escape(s.pattern->stops[i].text) + "</li>\n";
   if (s.pattern->stops.empty()) out += "<li>None</li>\n";
   out += "</ul>\n<h2>Notes</h2>\n<p>";
   if (d.info.notes.empty()) {
     out += DASH;
   } else {
-    for (char ch : esc(d.info.notes)) {
+    for (char ch : xml_escape(d.info.notes)) {
       if (ch == '\n')
         out += "<br>";
       else
@@ -237,8 +238,8 @@ void objects(std::string& out, const Sheet& s) {
     const std::string notes = join({o.seq.locked ? "order locked" : "", o.manual ? "stitches edited by hand" : "",
                                     o.seq.stop_after ? "stop after" : "", o.params.foam ? "3D foam" : ""},
                                    ", ");
-    out += "<tr>" + td_n(num(i + 1)) + td(esc(o.name)) + td(design::params::style_label(o.style)) +
-           td(swatch(t.rgb) + " " + esc(t.name)) + td_n(num(stitches[i])) + td(notes) + "</tr>\n";
+    out += "<tr>" + td_n(num(i + 1)) + td(xml_escape(o.name)) + td(design::params::style_label(o.style)) +
+           td(swatch(t.rgb) + " " + xml_escape(t.name)) + td_n(num(stitches[i])) + td(notes) + "</tr>\n";
   }
   out += "</table>\n";
 }
@@ -250,21 +251,6 @@ void checklist(std::string& out) {
 }
 
 }  // namespace
-
-std::string esc(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string base64(std::span<const std::uint8_t> bytes) {
   static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -50,9 +50,6 @@ std::string html(const Sheet& sheet);
 // encoder's message when the picture cannot be made.
 std::expected<std::vector<std::uint8_t>, std::string> preview_png(const stitch::Pattern& plan, stitch::Rgb background);
 
-// & < > and " replaced by their entities.
-std::string esc(std::string_view text);
-
 // Standard Base64 with padding.
 std::string base64(std::span<const std::uint8_t> bytes);
 

@@ -23,13 +23,6 @@ constexpr double kTackSpacing = 1.2;
 // A tack-down zigzag never narrower than the smallest width the parameters accept.
 constexpr double kMinTackWidth = 0.3;
 
-Block stage_block(std::vector<Pt> pts, Stage stage) {
-  Block b;
-  b.points = std::move(pts);
-  b.stage = stage;
-  return b;
-}
-
 std::vector<Pt> tack_stitches(const geom::Ring& ring, const design::params::Applique& a) {
   const auto loop = closed(ring);
   switch (a.tack) {
@@ -70,17 +63,17 @@ std::vector<Block> blocks(const geom::RingSet& input, const Params& params) {
 
   if (a.placement) {
     for (const auto& r : rings) {
-      Block b = stage_block(run::run_stitch(closed(r), kPlacementLen), Stage::Placement);
-      b.reversible = true;
-      b.closed = true;
-      out.push_back(std::move(b));
+      out.push_back(Block{.points = run::run_stitch(closed(r), kPlacementLen),
+                          .reversible = true,
+                          .closed = true,
+                          .stage = Stage::Placement});
     }
   }
 
   bool first = true;
   for (const auto& r : tack_rings(rings, a.tack_inset)) {
     if (r.empty()) continue;
-    Block b = stage_block(tack_stitches(r, a), Stage::TackDown);
+    Block b{.points = tack_stitches(r, a), .stage = Stage::TackDown};
     if (first) {
       b.stop = a.precut ? kPlacePrecut : kLayFabric;
       b.trim = true;
@@ -110,7 +103,7 @@ std::vector<Block> blocks(const geom::RingSet& input, const Params& params) {
       }
     }
   } else if (!a.precut && !out.empty() && !out.back().points.empty()) {
-    Block stop = stage_block({out.back().points.back()}, Stage::TackDown);
+    Block stop{.points = {out.back().points.back()}, .stage = Stage::TackDown};
     stop.stop = kTrimFabric;
     out.push_back(std::move(stop));
   }

@@ -53,15 +53,6 @@ fill::Rows rows_for(const Params& p, bool second) {
   return {fill::Rows::Even{spacing}};
 }
 
-Block top_block(std::vector<Pt> pts, std::optional<geom::Ring> outline, bool reversible) {
-  Block b;
-  b.points = std::move(pts);
-  b.walk_alt = std::move(outline);
-  b.reversible = reversible;
-  b.stage = Stage::Top;
-  return b;
-}
-
 // One candidate sewing order per alternative of a row fill.
 std::vector<std::vector<Block>> row_candidates(const geom::RingSet& rings, const Params& p, const fill::Rows& rows,
                                                bool satin) {
@@ -69,7 +60,9 @@ std::vector<std::vector<Block>> row_candidates(const geom::RingSet& rings, const
   for (auto& alt : fill::fill(rings, p, rows, satin, true, p.angle, p.pull_comp)) {
     std::vector<Block> blocks;
     blocks.reserve(alt.size());
-    for (auto& s : alt) blocks.push_back(top_block(std::move(s.points), std::move(s.outline), s.reversible));
+    for (auto& s : alt) {
+      blocks.push_back(Block{.points = std::move(s.points), .walk_alt = std::move(s.outline), .reversible = s.reversible});
+    }
     out.push_back(std::move(blocks));
   }
   return out;
@@ -98,7 +91,7 @@ std::vector<std::vector<Block>> texture_candidates(const geom::RingSet& rings, S
   }
   std::vector<Block> blocks;
   blocks.reserve(paths.size());
-  for (auto& pts : paths) blocks.push_back(top_block(std::move(pts), std::nullopt, true));
+  for (auto& pts : paths) blocks.push_back(Block{.points = std::move(pts), .reversible = true});
   return {std::move(blocks)};
 }
 
@@ -121,7 +114,7 @@ std::vector<Block> blend_rows(const geom::RingSet& rings, Style style, const Par
                                          : fill::tatami(rings, p, rows, p.angle, p.pull_comp);
   std::vector<Block> out;
   for (auto& pts : lists) {
-    Block b = top_block(std::move(pts), std::nullopt, true);
+    Block b{.points = std::move(pts), .reversible = true};
     b.thread = p.blend;
     b.trim = out.empty();
     out.push_back(std::move(b));
@@ -192,9 +185,13 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
       break;
   }
 
+  // Only dense fills hide travel under their rows, so only they weigh their routes.
   std::vector<double> costs;
-  for (auto& c : candidates) {
-    costs.push_back(area::dense(p) && routed(c) ? area::route_gaps(c, router_for(rings, p)) : 0.0);
+  if (area::dense(p)) {
+    const area::Router router = router_for(rings, p);
+    for (auto& c : candidates) costs.push_back(routed(c) ? area::route_gaps(c, router) : 0.0);
+  } else {
+    costs.assign(candidates.size(), 0.0);
   }
   if (!candidates.empty()) {
     auto& chosen = candidates[area::cheapest(costs)];

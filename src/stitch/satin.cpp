@@ -174,21 +174,6 @@ Rails within_stitch_cap(const std::vector<Pt>& left, const std::vector<Pt>& righ
   return out;
 }
 
-Block top_block(std::vector<Pt> pts, bool reversible) {
-  Block b;
-  b.points = std::move(pts);
-  b.reversible = reversible;
-  b.stage = Stage::Top;
-  return b;
-}
-
-Block cap_block(std::vector<Pt> pts) {
-  Block b;
-  b.points = std::move(pts);
-  b.stage = Stage::FoamCap;
-  return b;
-}
-
 }  // namespace
 
 Params finite_lengths(Params p) {
@@ -444,23 +429,25 @@ std::vector<Block> finish(std::vector<Block> underlay, const std::vector<Pt>& al
   auto top = split_wide(zigzag_candidates(left, right, m, params), params.max_len);
   std::vector<Block> out = std::move(underlay);
   if (!params.foam) {
-    out.push_back(top_block(std::move(top), true));
+    out.push_back(Block{.points = std::move(top), .reversible = true});
     orient(out);
     return out;
   }
   orient(out);
   if (m < 2) {
-    Block b = top_block(std::move(top), true);
+    Block b{.points = std::move(top), .reversible = true};
     b.stop = kFoamStop;
     out.push_back(std::move(b));
     return out;
   }
   const std::size_t z = m - 1;
-  Block start = cap_block(cap(left[0], right[0], unit_or_zero((left[1] + right[1]) - (left[0] + right[0]))));
+  Block start{.points = cap(left[0], right[0], unit_or_zero((left[1] + right[1]) - (left[0] + right[0]))),
+              .stage = Stage::FoamCap};
   start.stop = kFoamStop;
-  Block end = cap_block(cap(left[z], right[z], unit_or_zero((left[z - 1] + right[z - 1]) - (left[z] + right[z]))));
+  Block end{.points = cap(left[z], right[z], unit_or_zero((left[z - 1] + right[z - 1]) - (left[z] + right[z]))),
+            .stage = Stage::FoamCap};
   out.push_back(std::move(start));
-  out.push_back(top_block(std::move(top), false));
+  out.push_back(Block{.points = std::move(top)});
   out.push_back(std::move(end));
   return out;
 }

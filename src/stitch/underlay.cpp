@@ -20,14 +20,6 @@ using geom::Pt;
 // never cross over the centre.
 constexpr double kInsetGap = 0.05;
 
-Block underlay_block(std::vector<Pt> pts) {
-  Block b;
-  b.points = std::move(pts);
-  b.reversible = true;
-  b.stage = Stage::Underlay;
-  return b;
-}
-
 // Both rails moved toward each other by the layer's inset.
 satin::Rails inset_rails(const std::vector<Pt>& left, const std::vector<Pt>& right, double inset) {
   satin::Rails out;
@@ -130,9 +122,10 @@ std::vector<Block> area(const geom::RingSet& rings, const design::params::Params
     if (working.empty()) continue;
     for (auto& pts : area_layer(layer, working, angle, params.max_len)) {
       if (pts.size() < 2) continue;
-      Block b = underlay_block(std::move(pts));
-      b.closed = layer.kind == UnderlayKind::Edge;
-      out.push_back(std::move(b));
+      out.push_back(Block{.points = std::move(pts),
+                          .reversible = true,
+                          .closed = layer.kind == UnderlayKind::Edge,
+                          .stage = Stage::Underlay});
     }
   }
   satin::orient(out);
@@ -145,7 +138,7 @@ std::vector<Block> column(const std::vector<Pt>& left, const std::vector<Pt>& ri
   std::vector<Block> out;
   for (const auto& layer : params.underlay) {
     auto pts = layer_points(layer, left, right, centre);
-    if (pts.size() > 1) out.push_back(underlay_block(std::move(pts)));
+    if (pts.size() > 1) out.push_back(Block{.points = std::move(pts), .reversible = true, .stage = Stage::Underlay});
   }
   satin::orient(out);
   return out;

@@ -1,4 +1,5 @@
 #include "formats/svg.hpp"
+#include "formats/markup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ design::Design square_design(double half, std::string name) {
 }  // namespace
 
 TEST(SvgEscape, ReplacesTheFourCharactersOnce) {
-  EXPECT_EQ(formats::svg::xml("a&b<c>\"d\"&lt;"), "a&amp;b&lt;c&gt;&quot;d&quot;&amp;lt;");
-  EXPECT_EQ(formats::svg::xml("plain 'text' é"), "plain 'text' é");
+  EXPECT_EQ(formats::xml_escape("a&b<c>\"d\"&lt;"), "a&amp;b&lt;c&gt;&quot;d&quot;&amp;lt;");
+  EXPECT_EQ(formats::xml_escape("plain 'text' é"), "plain 'text' é");
 }
 
 TEST(SvgDrawing, JumpSplitsARunAndLonePointsAreDropped) {

@@ -1,4 +1,5 @@
 #include "formats/worksheet.hpp"
+#include "formats/markup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Worksheet, EscapeAndBase64) {
-  EXPECT_EQ(esc("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");
-  EXPECT_EQ(esc("&amp;"), "&amp;amp;");
+  EXPECT_EQ(xml_escape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");
+  EXPECT_EQ(xml_escape("&amp;"), "&amp;amp;");
   EXPECT_EQ(base64(std::vector<std::uint8_t>{}), "");
   EXPECT_EQ(base64(std::vector<std::uint8_t>{'f'}), "Zg==");
   EXPECT_EQ(base64(std::vector<std::uint8_t>{'f', 'o'}), "Zm8=");

@@ -72,11 +72,11 @@ struct StopEntry {
 };
 
 struct Block {
-  std::optional<std::size_t> thread;  // blend-thread override (palette index)
-  std::vector<geom::Pt> points;
-  std::optional<std::string> stop;    // operator instruction before this block
-  std::optional<std::vector<geom::Pt>> walk_in;
-  std::optional<std::vector<geom::Pt>> walk_alt;
+  std::optional<std::size_t> thread{};  // blend-thread override (palette index)
+  std::vector<geom::Pt> points{};
+  std::optional<std::string> stop{};    // operator instruction before this block
+  std::optional<std::vector<geom::Pt>> walk_in{};
+  std::optional<std::vector<geom::Pt>> walk_alt{};
   bool trim = false;
   bool reversible = false;
   bool closed = false;
