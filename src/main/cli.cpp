@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 
 #include "document/pipeline.hpp"
+#include "fixtures/run.hpp"
 #include "main/args.hpp"
 #include "main/vision_command.hpp"
 #include "ui/appicon/app_icon.hpp"
@@ -60,6 +62,10 @@ void print(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::chrono::year_month_day today_utc() {
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+}
+
 }  // namespace
 
 std::expected<void, std::string> convert(const std::string& input, const std::string& output) {
@@ -90,8 +96,8 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
     case Sub::Convert: return convert(args[1], args[2]);
     case Sub::Export: return document::export_design(args[1], args[2]);
     case Sub::Icon: return icon(args[1], args);
+    case Sub::Fixtures: return fixtures::run(args[1], today_utc(), [](std::string_view line) { print(std::string(line)); });
     case Sub::Digitize:
-    case Sub::Fixtures:
     case Sub::MakeFont:
     case Sub::ImportInkstitchFont:
     case Sub::PreviewFont:

@@ -155,6 +155,13 @@ void Writer::u64(std::uint64_t v) {
   out_.append(buf, res.ptr);
 }
 
+void Writer::i64(std::int64_t v) {
+  before_value();
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, res.ptr);
+}
+
 void Writer::f64(double v) {
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;

@@ -32,6 +32,7 @@ class Writer {
   void string(std::string_view s);
   void boolean(bool b);
   void u64(std::uint64_t v);
+  void i64(std::int64_t v);
   void f64(double v);
   void f32(float v);
   void null();
