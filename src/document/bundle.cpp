@@ -25,24 +25,6 @@ bool has_applique(const design::Design& design) {
                              [](const design::EmbObject& o) { return o.style == design::params::Style::Applique; });
 }
 
-// The worksheet of the bundle: the 15-needle family, its DST file and the
-// preview already written beside it.
-std::string worksheet(const design::Design& design, const Bundle& bundle, std::string_view stem,
-                      std::vector<std::uint8_t> preview, std::chrono::year_month_day today) {
-  const production::MachinePreset machine = production::machines().front();
-  assert(machine.needles == BUNDLE_NEEDLES && machine.format == formats::Format::Dst);
-  formats::worksheet::Sheet sheet;
-  sheet.needle_plan = bundle.needle_plan;
-  sheet.machine = machine.name;
-  sheet.machine_file = std::string(stem) + ".dst";
-  sheet.preview_png = std::move(preview);
-  sheet.design = &design;
-  sheet.pattern = &bundle.plan;
-  sheet.spm = machine.spm;
-  sheet.needles = machine.needles;
-  return formats::worksheet::html(sheet, today);
-}
-
 }  // namespace
 
 std::filesystem::path bundle_path(const std::filesystem::path& folder, std::string_view stem, std::string_view ext) {
@@ -69,8 +51,11 @@ std::expected<Bundle, std::string> write_bundle(const std::filesystem::path& fol
   auto png = formats::worksheet::preview_png(bundle.plan, design.fabric);
   if (!png) return std::unexpected(png.error());
   if (auto w = imageio::write_file(path("png"), *png); !w) return std::unexpected(w.error());
-  const std::string page = worksheet(design, bundle, stem, std::move(*png), today);
-  if (auto w = imageio::write_file(path("worksheet.html"), bytes_of(page)); !w) return std::unexpected(w.error());
+  // The first machine family is the 15-needle one the bundle is made for.
+  assert(production::machines().front().needles == BUNDLE_NEEDLES);
+  auto page = worksheet_page(design, bundle.plan, stem, *png, today);
+  if (!page) return std::unexpected(page.error());
+  if (auto w = imageio::write_file(path("worksheet.html"), bytes_of(*page)); !w) return std::unexpected(w.error());
   auto drawing = formats::write(formats::Format::Svg, bundle.plan, design.name, options);
   if (!drawing) return std::unexpected(drawing.error());
   if (auto w = imageio::write_file(path("stitches.svg"), *drawing); !w) return std::unexpected(w.error());
