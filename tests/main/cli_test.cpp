@@ -446,4 +446,17 @@ TEST(CliBinary, ConvertPrintsItsSummary) {
   EXPECT_EQ(r.out, "5 stitches, 2 colours \u2192 " + out.string() + "\n");
   EXPECT_EQ(r.err, "");
 }
+
+TEST(CliBinary, FixturesWritesTheSamplesWithOneLineEach) {
+  const fs::path dir = scratch("fixtures") / "nested";
+  const BinaryRun r = run_binary("fixtures '" + dir.string() + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::regex line("[a-z-]+: \\d+ stitch(es)?, \\d+ colour blocks?, \\d+ trims?, \\d+ pauses?, \\d+\\.\\d \u00d7 \\d+\\.\\d mm\n");
+  std::size_t lines = 0;
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), line); it != std::sregex_iterator(); ++it) ++lines;
+  EXPECT_EQ(lines, 8u) << r.out;
+  EXPECT_TRUE(r.out.starts_with("stitch-sampler: ")) << r.out;
+  EXPECT_TRUE(fs::is_regular_file(dir / "personalized-grid.expect.json"));
+}
 #endif
