@@ -1,45 +1,245 @@
+// Cover shapes: outlines, contact between shapes, the connected chain around a
+// travel, and unions.
 #include "stitch/branch.hpp"
 
-#include <cmath>
+#include <algorithm>
 
 #include "polyops/polyops.hpp"
-#include "stitch/pieces.hpp"
+#include "stitch/branch_memo.hpp"
 
 namespace stitch::branch {
+namespace {
 
-std::optional<std::vector<geom::Pt>> route_cached(const Cover&, geom::Pt, geom::Pt) { return std::nullopt; }
+// Boundary length summarised by one stretch box: short enough to tell apart
+// shapes whose boxes overlap but whose edges stay apart, long enough to keep
+// outlines of big shapes small.
+constexpr double kStretchLen = 5.0;
+// Growth of every outline box: boundaries closer than twice this count as touching.
+constexpr double kOutlineMargin = 0.5;
+// Search margin around a travel before half its length is added.
+constexpr double kReachMargin = 3.0;
 
-double shown_length(const std::vector<geom::Pt>& path, const geom::RingSet& rings) {
-  const geom::RingSet inner = polyops::offset(rings, -0.15);
-  double total = 0.0;
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    const geom::Pt a = path[i - 1], b = path[i];
-    const double len = a.dist(b);
-    const auto n = static_cast<std::size_t>(piece_count(len / 0.1));
-    for (std::size_t j = 0; j < n; ++j) {
-      const geom::Pt mid = a + (b - a) * ((static_cast<double>(j) + 0.5) / static_cast<double>(n));
-      if (!geom::point_in_rings(inner, mid)) total += len / static_cast<double>(n);
-    }
-  }
-  return total;
+bool overlaps(const geom::BBox& a, const geom::BBox& b) {
+  return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
 }
 
-std::vector<geom::RingSet> reachable(std::vector<geom::RingSet> candidates, const std::vector<geom::Pt>&,
-                                     const std::vector<geom::RingSet>&) {
-  std::vector<geom::RingSet> out;
-  for (auto& c : candidates) {
-    if (!c.empty()) out.push_back(std::move(c));
+bool holds(const geom::BBox& b, geom::Pt p) {
+  return b.min_x <= p.x && p.x <= b.max_x && b.min_y <= p.y && p.y <= b.max_y;
+}
+
+Outline build_outline(const geom::RingSet& set) {
+  Outline o;
+  for (const geom::Ring& ring : set) {
+    if (ring.empty()) continue;
+    const std::size_t n = ring.size();
+    geom::BBox box = geom::BBox::spanning(ring[0], ring[0]);
+    double len = 0.0;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const geom::Pt a = ring[k - 1], b = ring[k % n];
+      len += a.dist(b);
+      box.extend(b);
+      if (len >= kStretchLen) {
+        o.stretches.push_back(box.grown(kOutlineMargin));
+        box = geom::BBox::spanning(b, b);
+        len = 0.0;
+      }
+    }
+    o.stretches.push_back(box.grown(kOutlineMargin));
+  }
+  geom::BBox all;
+  for (const geom::Ring& ring : set) {
+    for (const geom::Pt& p : ring) all.extend(p);
+  }
+  o.bbox = all.is_empty() ? all : all.grown(kOutlineMargin);
+  return o;
+}
+
+struct OutlineEntry {
+  memo::SharedRings rings;
+  std::shared_ptr<const Outline> outline;
+};
+
+// The outline with the stored copy of its shape (shared with the contact table).
+OutlineEntry outline_entry(const geom::RingSet& set, std::uint64_t key) {
+  auto& table = memo::outlines_table();
+  memo::SharedRings stored;
+  auto hit = table.lookup(key, [&](const memo::SharedRings& in) {
+    if (!memo::same_bits(*in, set)) return false;
+    stored = in;
+    return true;
+  });
+  if (hit) return {stored, *hit};
+  auto rings = std::make_shared<const geom::RingSet>(set);
+  auto outline = std::make_shared<const Outline>(build_outline(set));
+  table.insert(key, rings, outline);
+  return {rings, outline};
+}
+
+const geom::Pt* first_point(const geom::RingSet& set) {
+  for (const geom::Ring& r : set) {
+    if (!r.empty()) return &r.front();
+  }
+  return nullptr;
+}
+
+bool contact(const geom::RingSet& a, const Outline& oa, const geom::RingSet& b, const Outline& ob) {
+  if (!overlaps(oa.bbox, ob.bbox)) return false;
+  for (const geom::BBox& sa : oa.stretches) {
+    for (const geom::BBox& sb : ob.stretches) {
+      if (overlaps(sa, sb)) return true;
+    }
+  }
+  if (const geom::Pt* p = first_point(a); p && geom::point_in_rings(b, *p)) return true;
+  const geom::Pt* q = first_point(b);
+  return q && geom::point_in_rings(a, *q);
+}
+
+bool near_any_stretch(const Outline& o, const geom::BBox& box) {
+  return std::any_of(o.stretches.begin(), o.stretches.end(), [&](const geom::BBox& s) { return overlaps(s, box); });
+}
+
+bool in_any_stretch(const Outline& o, geom::Pt p) {
+  return std::any_of(o.stretches.begin(), o.stretches.end(), [&](const geom::BBox& s) { return holds(s, p); });
+}
+
+geom::RingSet normalised(const geom::RingSet& set) { return polyops::rings_of(polyops::shapes(set)); }
+
+}  // namespace
+
+std::shared_ptr<const Outline> outline_of(const geom::RingSet& set, std::uint64_t key) {
+  return outline_entry(set, key).outline;
+}
+
+bool joined(const geom::RingSet& a, std::uint64_t key_a, const geom::RingSet& b, std::uint64_t key_b) {
+  const bool a_first = key_a <= key_b;
+  const auto pair_key = a_first ? std::pair{key_a, key_b} : std::pair{key_b, key_a};
+  const geom::RingSet& lo = a_first ? a : b;
+  const geom::RingSet& hi = a_first ? b : a;
+  auto& table = memo::joined_table();
+  const auto same = [&](const std::pair<memo::SharedRings, memo::SharedRings>& in) {
+    if (memo::same_bits(*in.first, lo) && memo::same_bits(*in.second, hi)) return true;
+    // Equal keys leave the order of the pair open.
+    return key_a == key_b && memo::same_bits(*in.first, hi) && memo::same_bits(*in.second, lo);
+  };
+  if (auto hit = table.lookup(pair_key, same)) return *hit;
+  const OutlineEntry ea = outline_entry(lo, pair_key.first);
+  const OutlineEntry eb = outline_entry(hi, pair_key.second);
+  const bool answer = contact(lo, *ea.outline, hi, *eb.outline);
+  table.insert(pair_key, {ea.rings, eb.rings}, answer);
+  return answer;
+}
+
+std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, std::span<const geom::Pt> path,
+                                           std::span<const Keyed> targets) {
+  std::vector<Keyed> kept_targets;
+  for (const Keyed& t : targets) {
+    if (!t.set->empty()) kept_targets.push_back(t);
+  }
+
+  geom::BBox search;
+  if (!path.empty()) {
+    const double margin =
+        path.size() < 2 ? kReachMargin : kReachMargin + 0.5 * path.front().dist(path.back());
+    for (const geom::Pt& p : path) search.extend(p);
+    search = search.grown(margin);
+  }
+  const auto inside_candidate = [&](const Keyed& c) {
+    return std::any_of(path.begin(), path.end(), [&](geom::Pt p) { return geom::point_in_rings(*c.set, p); });
+  };
+
+  const std::size_t n = candidates.size();
+  std::vector<std::shared_ptr<const Outline>> outlines(n);
+  std::vector<char> near(n, 0), chosen(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    outlines[i] = outline_of(*candidates[i].set, candidates[i].key);
+    const Outline& o = *outlines[i];
+    near[i] = path.empty() ||
+              (overlaps(o.bbox, search) && (near_any_stretch(o, search) || inside_candidate(candidates[i])));
+  }
+
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!near[i]) continue;
+    const Outline& o = *outlines[i];
+    const Keyed& c = candidates[i];
+    const bool on_path = std::any_of(path.begin(), path.end(), [&](geom::Pt p) {
+      return holds(o.bbox, p) && (in_any_stretch(o, p) || geom::point_in_rings(*c.set, p));
+    });
+    const bool touches_target =
+        !on_path && std::any_of(kept_targets.begin(), kept_targets.end(), [&](const Keyed& t) {
+          return joined(*c.set, c.key, *t.set, t.key);
+        });
+    if (on_path || touches_target) {
+      chosen[i] = 1;
+      stack.push_back(i);
+    }
+  }
+  while (!stack.empty()) {
+    const std::size_t u = stack.back();
+    stack.pop_back();
+    for (std::size_t v = 0; v < n; ++v) {
+      if (!near[v] || chosen[v]) continue;
+      if (joined(*candidates[u].set, candidates[u].key, *candidates[v].set, candidates[v].key)) {
+        chosen[v] = 1;
+        stack.push_back(v);
+      }
+    }
+  }
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (chosen[i]) out.push_back(i);
   }
   return out;
 }
 
-geom::RingSet union_all(const std::vector<geom::RingSet>& sets) {
-  geom::RingSet acc;
-  for (const auto& s : sets) {
-    if (s.empty()) continue;
-    acc = polyops::boolean(acc, s, polyops::BoolOp::Union);
+std::vector<geom::RingSet> reachable(std::vector<geom::RingSet> candidates, const std::vector<geom::Pt>& path,
+                                     const std::vector<geom::RingSet>& targets) {
+  std::vector<Keyed> keyed, keyed_targets;
+  for (const auto& c : candidates) keyed.push_back({&c, shape_key(c)});
+  for (const auto& t : targets) {
+    if (!t.empty()) keyed_targets.push_back({&t, shape_key(t)});
   }
+  std::vector<geom::RingSet> out;
+  for (std::size_t i : reachable_indices(keyed, path, keyed_targets)) out.push_back(std::move(candidates[i]));
+  return out;
+}
+
+geom::RingSet union_all(std::span<const geom::RingSet* const> sets) {
+  std::vector<const geom::RingSet*> kept;
+  for (const geom::RingSet* s : sets) {
+    if (!s->empty()) kept.push_back(s);
+  }
+  KeyHasher h;
+  h.count(kept.size());
+  for (const geom::RingSet* s : kept) h.ring_set(*s);
+  const std::uint64_t key = h.finish();
+
+  auto& table = memo::unions_table();
+  const auto same = [&](const std::vector<geom::RingSet>& in) {
+    if (in.size() != kept.size()) return false;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (!memo::same_bits(in[i], *kept[i])) return false;
+    }
+    return true;
+  };
+  if (auto hit = table.lookup(key, same)) return std::move(*hit);
+
+  geom::RingSet acc;
+  for (const geom::RingSet* s : kept) {
+    acc = acc.empty() ? normalised(*s) : polyops::boolean(acc, *s, polyops::BoolOp::Union);
+  }
+  std::vector<geom::RingSet> input;
+  input.reserve(kept.size());
+  for (const geom::RingSet* s : kept) input.push_back(*s);
+  table.insert(key, std::move(input), acc);
   return acc;
+}
+
+geom::RingSet union_all(const std::vector<geom::RingSet>& sets) {
+  std::vector<const geom::RingSet*> ptrs;
+  ptrs.reserve(sets.size());
+  for (const auto& s : sets) ptrs.push_back(&s);
+  return union_all(std::span<const geom::RingSet* const>(ptrs));
 }
 
 }  // namespace stitch::branch

@@ -1,6 +1,12 @@
 #pragma once
-// Hidden travel: the region a travel move may run under and the routes through it.
+// Hidden travel: the region a travel move may run under, the shapes that make
+// it up and the routes through it. Expensive answers are memoised per thread
+// under content keys of the geometry (see "Memo tables" below).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "geom/geom.hpp"
@@ -13,19 +19,150 @@ struct Cover {
   geom::RingSet extra;
 };
 
-// A hidden route from `from` to `to` inside the cover, or none. Routing is not
-// built yet: no route is ever found.
+// ---- content keys ------------------------------------------------------------
+
+// SipHash with `c` compression and `d` finalisation rounds under the 128-bit key
+// (k0, k1).
+std::uint64_t siphash(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1, unsigned c,
+                      unsigned d);
+
+// Streaming SipHash-1-3 with a zero key over whole 64-bit words (each fed as 8
+// bytes, least significant first). Every content key of this module is made by it.
+class KeyHasher {
+ public:
+  void word(std::uint64_t m);
+  void count(std::size_t n) { word(static_cast<std::uint64_t>(n)); }
+  void coord(double v);                     // the IEEE-754 bit pattern
+  void point(geom::Pt p);
+  void ring(const geom::Ring& ring);        // point count, then x, y of each point
+  void ring_set(const geom::RingSet& set);  // ring count, then each ring
+  std::uint64_t finish() const;
+
+ private:
+  std::uint64_t v0_ = 0x736f6d6570736575ULL;
+  std::uint64_t v1_ = 0x646f72616e646f6dULL;
+  std::uint64_t v2_ = 0x6c7967656e657261ULL;
+  std::uint64_t v3_ = 0x7465646279746573ULL;
+  std::uint64_t len_ = 0;
+};
+
+// The shape key of a ring set: equal geometry gives equal keys.
+std::uint64_t shape_key(const geom::RingSet& set);
+
+// ---- memo tables ----------------------------------------------------------------
+// Four thread-local tables: contact answers, routes, unions and outlines. A
+// table that holds more entries than its limit is emptied before the next insert.
+// A hit is trusted only when the stored inputs equal the asked ones bit for bit,
+// so a key collision costs a recomputation, never a wrong answer.
+
+inline constexpr std::size_t kJoinedLimit = 65'536;
+inline constexpr std::size_t kRoutesLimit = 4'096;
+inline constexpr std::size_t kUnionsLimit = 256;
+inline constexpr std::size_t kOutlinesLimit = 4'096;
+
+// Entry counts of this thread's tables, and how many route searches it ran.
+struct MemoStats {
+  std::size_t joined = 0;
+  std::size_t routes = 0;
+  std::size_t unions = 0;
+  std::size_t outlines = 0;
+  std::uint64_t searches = 0;
+};
+MemoStats memo_stats();
+
+// ---- cover shapes -----------------------------------------------------------
+
+// Cheap summary of a shape: boxes of ~5 mm stretches of its boundary and the
+// box of all its points, each grown by 0.5 mm.
+struct Outline {
+  std::vector<geom::BBox> stretches;
+  geom::BBox bbox;
+};
+
+// The shared outline of a shape (memoised by key).
+std::shared_ptr<const Outline> outline_of(const geom::RingSet& set, std::uint64_t key);
+
+// True when shapes a and b touch (boundaries about 1 mm apart or closer) or
+// one lies inside the other (memoised by the pair of keys).
+bool joined(const geom::RingSet& a, std::uint64_t key_a, const geom::RingSet& b, std::uint64_t key_b);
+
+// A shape with its key, for callers that keep keys between calls.
+struct Keyed {
+  const geom::RingSet* set = nullptr;
+  std::uint64_t key = 0;
+};
+
+// Indices of the candidates that form the connected chain around the travel
+// `path` (seeded by the path's points and by contact with the targets), in
+// increasing order.
+std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, std::span<const geom::Pt> path,
+                                           std::span<const Keyed> targets);
+
+// The candidate shapes connected to the move and the targets, in input order.
+std::vector<geom::RingSet> reachable(std::vector<geom::RingSet> candidates, const std::vector<geom::Pt>& path,
+                                     const std::vector<geom::RingSet>& targets);
+
+// Union of every non-empty ring set (memoised by the union key).
+geom::RingSet union_all(std::span<const geom::RingSet* const> sets);
+geom::RingSet union_all(const std::vector<geom::RingSet>& sets);
+
+// ---- hidden travel routing -------------------------------------------------
+
+// Raster of a search region: square cells of 0.25 mm, row after row. Bit 1
+// marks an allowed cell, bit 2 a preferred one.
+struct Grid {
+  static constexpr double kCell = 0.25;           // mm per cell side
+  static constexpr double kPerMm = 4.0;           // cells per millimetre
+  static constexpr std::size_t kMaxSide = 4'000;  // bounds memory (16 MB) on any extents
+
+  std::vector<std::uint8_t> cells;
+  geom::Pt origin;
+  std::size_t cols = 0;
+  std::size_t rows = 0;
+
+  // An empty grid over the box with a quarter-cell border, capped at kMaxSide.
+  static Grid over(const geom::BBox& box);
+  // Index of the cell holding p, or none when p is off the grid.
+  std::optional<std::size_t> cell_of(geom::Pt p) const;
+  // Sets `bit` in every cell whose centre lies inside the ring set (even-odd).
+  void fill(const geom::RingSet& rings, std::uint8_t bit);
+};
+
+// The point on the boundary of the rings nearest p, when it is closer than
+// `within` (edges in order; the earlier edge wins ties).
+std::optional<geom::Pt> snap_to_boundary(const geom::RingSet& rings, geom::Pt p, double within);
+
+// The search itself: a route from `from` to `to` inside the cover grown by
+// 0.5 mm, preferring the hidden rings shrunk by 0.15 mm; none when there is no
+// way. Call route_cached instead.
+std::optional<std::vector<geom::Pt>> route(const Cover& cover, geom::Pt from, geom::Pt to);
+
+// route, memoised per thread (no route is remembered too).
 std::optional<std::vector<geom::Pt>> route_cached(const Cover& cover, geom::Pt from, geom::Pt to);
 
 // Length of the parts of the path that lie outside the ring set shrunk by 0.15 mm.
 double shown_length(const std::vector<geom::Pt>& path, const geom::RingSet& rings);
 
-// The candidate shapes connected to the move and the targets, in input order.
-// Until contact tests exist every non-empty candidate counts as connected.
-std::vector<geom::RingSet> reachable(std::vector<geom::RingSet> candidates, const std::vector<geom::Pt>& path,
-                                     const std::vector<geom::RingSet>& targets);
+// ---- fill section routes -----------------------------------------------------
 
-// Union of every non-empty ring set.
-geom::RingSet union_all(const std::vector<geom::RingSet>& sets);
+// Routes between the sections of one fill, kept under sections sewn later.
+// Built once per fill from the section outlines in sewing order.
+struct SectionRoutes {
+  static constexpr std::size_t kMaxNodes = 64;  // corner points; keeps each search small
+
+  std::vector<std::int32_t> owner;   // per cell: highest section index covering it, -1 none
+  std::vector<std::uint8_t> inside;  // per cell: 1 inside the sections grown by 0.15 mm
+  std::vector<geom::Pt> nodes;       // corner points a route may bend through
+  geom::Pt origin;
+  std::size_t cols = 0;
+  std::size_t rows = 0;
+
+  SectionRoutes() = default;
+  explicit SectionRoutes(const std::vector<geom::Ring>& sections);
+
+  // A route from `from` (end of the previous section) to `to` (start of section
+  // s) showing at most 0.3 mm of bare fabric and 1.0 mm in all, or none.
+  std::optional<std::vector<geom::Pt>> route(std::size_t s, geom::Pt from, geom::Pt to) const;
+};
 
 }  // namespace stitch::branch

@@ -1,0 +1,141 @@
+// Content keys and the per-thread memo tables of hidden travel.
+#include <bit>
+
+#include "stitch/branch.hpp"
+#include "stitch/branch_memo.hpp"
+
+namespace stitch::branch {
+namespace {
+
+constexpr std::uint64_t rotl(std::uint64_t v, int s) { return std::rotl(v, s); }
+
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  }
+  void compress(std::uint64_t m, unsigned c) {
+    v3 ^= m;
+    for (unsigned i = 0; i < c; ++i) round();
+    v0 ^= m;
+  }
+  std::uint64_t finalise(unsigned d) {
+    v2 ^= 0xff;
+    for (unsigned i = 0; i < d; ++i) round();
+    return v0 ^ v1 ^ v2 ^ v3;
+  }
+};
+
+constexpr std::uint64_t kInit0 = 0x736f6d6570736575ULL;
+constexpr std::uint64_t kInit1 = 0x646f72616e646f6dULL;
+constexpr std::uint64_t kInit2 = 0x6c7967656e657261ULL;
+constexpr std::uint64_t kInit3 = 0x7465646279746573ULL;
+
+// The keys use SipHash-1-3: one compression and three finalisation rounds.
+constexpr unsigned kCompressRounds = 1;
+constexpr unsigned kFinalRounds = 3;
+
+std::uint64_t load_le(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) m |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return m;
+}
+
+}  // namespace
+
+std::uint64_t siphash(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1, unsigned c,
+                      unsigned d) {
+  SipState s{kInit0 ^ k0, kInit1 ^ k1, kInit2 ^ k0, kInit3 ^ k1};
+  const std::size_t whole = bytes.size() / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) s.compress(load_le(bytes.data() + i, 8), c);
+  const std::uint64_t last =
+      load_le(bytes.data() + whole, bytes.size() - whole) | (static_cast<std::uint64_t>(bytes.size()) << 56);
+  s.compress(last, c);
+  return s.finalise(d);
+}
+
+void KeyHasher::word(std::uint64_t m) {
+  SipState s{v0_, v1_, v2_, v3_};
+  s.compress(m, kCompressRounds);
+  v0_ = s.v0;
+  v1_ = s.v1;
+  v2_ = s.v2;
+  v3_ = s.v3;
+  len_ += 8;
+}
+
+void KeyHasher::coord(double v) { word(std::bit_cast<std::uint64_t>(v)); }
+
+void KeyHasher::point(geom::Pt p) {
+  coord(p.x);
+  coord(p.y);
+}
+
+void KeyHasher::ring(const geom::Ring& ring) {
+  count(ring.size());
+  for (const geom::Pt& p : ring) point(p);
+}
+
+void KeyHasher::ring_set(const geom::RingSet& set) {
+  count(set.size());
+  for (const geom::Ring& r : set) ring(r);
+}
+
+std::uint64_t KeyHasher::finish() const {
+  // Every item is a whole word, so the final block holds only the length byte.
+  SipState s{v0_, v1_, v2_, v3_};
+  s.compress(len_ << 56, kCompressRounds);
+  return s.finalise(kFinalRounds);
+}
+
+std::uint64_t shape_key(const geom::RingSet& set) {
+  KeyHasher h;
+  h.ring_set(set);
+  return h.finish();
+}
+
+namespace memo {
+
+JoinedTable& joined_table() {
+  thread_local JoinedTable t(kJoinedLimit);
+  return t;
+}
+RoutesTable& routes_table() {
+  thread_local RoutesTable t(kRoutesLimit);
+  return t;
+}
+UnionsTable& unions_table() {
+  thread_local UnionsTable t(kUnionsLimit);
+  return t;
+}
+OutlinesTable& outlines_table() {
+  thread_local OutlinesTable t(kOutlinesLimit);
+  return t;
+}
+std::uint64_t& search_count() {
+  thread_local std::uint64_t n = 0;
+  return n;
+}
+
+}  // namespace memo
+
+MemoStats memo_stats() {
+  return {memo::joined_table().size(), memo::routes_table().size(), memo::unions_table().size(),
+          memo::outlines_table().size(), memo::search_count()};
+}
+
+}  // namespace stitch::branch

@@ -1,0 +1,324 @@
+// Hidden travel routing: a raster of the allowed region and a small graph search
+// through corner points of the cover.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "polyops/polyops.hpp"
+#include "stitch/branch.hpp"
+#include "stitch/branch_memo.hpp"
+#include "stitch/branch_raster.hpp"
+#include "stitch/pieces.hpp"
+
+namespace stitch::branch {
+namespace {
+
+using geom::Pt;
+
+constexpr double kAllowGrow = 0.5;      // travel may stray this far outside the cover
+constexpr double kPreferShrink = 0.15;  // stitching hides travel this far inside its edge
+constexpr double kCornerShrink = 0.3;   // corner points sit this far inside, clear of the edge
+constexpr double kSnapWithin = 2.0;     // an end point this close to the hidden edge gains a node there
+// Simplification tolerances tried in turn to keep the graph small.
+constexpr double kCornerTolerances[] = {0.3, 0.8, 2.0};
+constexpr std::size_t kMaxCorners = 160;
+constexpr double kClearSamplesPerMm = 8.0;
+constexpr double kCostSamplesPerMm = 4.0;
+constexpr double kExposedPenalty = 3.0;  // a millimetre outside the preferred region costs 4
+constexpr double kStraightSlack = 1e-9;
+constexpr double kShownSamplesPerMm = 4.0;
+
+constexpr std::uint8_t kAllowed = 1;
+constexpr std::uint8_t kPreferred = 2;
+
+bool has_bit(const Grid& g, Pt p, std::uint8_t bit) {
+  const auto c = g.cell_of(p);
+  return c && (g.cells[*c] & bit) != 0;
+}
+
+std::size_t samples(double per_mm, double len) { return static_cast<std::size_t>(piece_count(per_mm * len)); }
+
+bool clear(const Grid& g, Pt a, Pt b) {
+  const std::size_t n = samples(kClearSamplesPerMm, a.dist(b));
+  const double nf = static_cast<double>(n);
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (!has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kAllowed)) return false;
+  }
+  return true;
+}
+
+double cost(const Grid& g, Pt a, Pt b) {
+  const double len = a.dist(b);
+  const std::size_t n = samples(kCostSamplesPerMm, len);
+  const double nf = static_cast<double>(n);
+  std::size_t exposed = 0;
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (!has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kPreferred)) ++exposed;
+  }
+  return len * (1.0 + kExposedPenalty * static_cast<double>(exposed) / (nf + 1.0));
+}
+
+double signed_area(const geom::Ring& r) {
+  if (r.size() < 3) return 0.0;
+  double s = 0.0;
+  for (std::size_t i = 0; i < r.size(); ++i) s += r[i].cross(r[(i + 1) % r.size()]);
+  return s * 0.5;
+}
+
+// Rings wound like the largest one: the outer rings of an offset result.
+std::size_t outer_ring_count(const geom::RingSet& set) {
+  std::vector<double> areas;
+  for (const auto& r : set) areas.push_back(signed_area(r));
+  std::size_t ref = 0;
+  for (std::size_t i = 1; i < areas.size(); ++i) {
+    if (std::abs(areas[i]) >= std::abs(areas[ref])) ref = i;
+  }
+  if (areas.empty()) return 0;
+  const bool ref_positive = areas[ref] >= 0.0;
+  return static_cast<std::size_t>(
+      std::count_if(areas.begin(), areas.end(), [&](double a) { return (a >= 0.0) == ref_positive; }));
+}
+
+geom::BBox box_of(const geom::RingSet& set) {
+  geom::BBox b;
+  for (const auto& r : set) {
+    for (const Pt& p : r) b.extend(p);
+  }
+  return b;
+}
+
+// Corner points of the shrunk cover, coarsened until at most kMaxCorners remain.
+std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom::RingSet& b) {
+  std::vector<const geom::Ring*> rings;
+  for (const auto& r : a) rings.push_back(&r);
+  for (const auto& r : b) rings.push_back(&r);
+  std::vector<Pt> pts;
+  for (double tol : kCornerTolerances) {
+    pts.clear();
+    for (const geom::Ring* r : rings) {
+      for (const Pt& p : geom::simplify_ring(*r, tol)) {
+        if (has_bit(g, p, kAllowed)) pts.push_back(p);
+      }
+    }
+    if (pts.size() <= kMaxCorners) return pts;
+  }
+  const std::size_t k = (pts.size() + kMaxCorners - 1) / kMaxCorners;
+  std::vector<Pt> kept;
+  for (std::size_t i = 0; i < pts.size(); i += k) kept.push_back(pts[i]);
+  return kept;
+}
+
+// Dijkstra over the complete graph of the nodes (quadratic: the graph is small).
+std::optional<std::vector<Pt>> search(const Grid& g, const std::vector<Pt>& nodes) {
+  const std::size_t n = nodes.size();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> dist(n, inf);
+  std::vector<std::size_t> pred(n, n);
+  std::vector<char> settled(n, 0);
+  dist[0] = 0.0;
+  for (;;) {
+    std::size_t u = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (settled[i] || !std::isfinite(dist[i])) continue;
+      if (u == n || dist[i] < dist[u]) u = i;
+    }
+    if (u == n || u == 1) break;
+    settled[u] = 1;
+    for (std::size_t v = 0; v < n; ++v) {
+      if (v == u || settled[v]) continue;
+      // The cost is never below the length: skip edges that cannot improve.
+      if (!(dist[u] + nodes[u].dist(nodes[v]) < dist[v])) continue;
+      const double cand = dist[u] + cost(g, nodes[u], nodes[v]);
+      if (cand < dist[v] && clear(g, nodes[u], nodes[v])) {
+        dist[v] = cand;
+        pred[v] = u;
+      }
+    }
+  }
+  if (!std::isfinite(dist[1])) return std::nullopt;
+  std::vector<Pt> path;
+  for (std::size_t i = 1;; i = pred[i]) {
+    path.push_back(nodes[i]);
+    if (i == 0) break;
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace
+
+namespace raster {
+
+double clamp_index(double v, std::size_t limit) {
+  if (std::isnan(v)) return -1.0;
+  return std::clamp(v, -1.0, static_cast<double>(limit));
+}
+
+void spans(const geom::RingSet& rings, Pt origin, std::size_t cols, std::size_t row_lo, std::size_t row_hi,
+           Right right, const std::function<void(std::size_t, std::size_t, std::size_t)>& fn) {
+  if (row_lo >= row_hi || cols == 0) return;
+  const auto centre_y = [&](std::size_t r) { return origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell; };
+  std::vector<std::vector<double>> cross(row_hi - row_lo);
+  for (const auto& ring : rings) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      const Pt p1 = ring[(i + m - 1) % m], p2 = ring[i];
+      if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y)) continue;
+      if (p1.y == p2.y) continue;  // horizontal edges never cross
+      const double lo = std::min(p1.y, p2.y), hi = std::max(p1.y, p2.y);
+      // Rows whose centre line may cross, widened by one for rounding; tested exactly below.
+      const double first = clamp_index(std::ceil((lo - origin.y) * Grid::kPerMm - 0.5) - 1.0, row_hi);
+      const double last = clamp_index(std::ceil((hi - origin.y) * Grid::kPerMm - 0.5), row_hi);
+      const auto r0 = static_cast<std::size_t>(std::max(first, static_cast<double>(row_lo)));
+      const auto r1 = static_cast<std::size_t>(std::max(last + 1.0, 0.0));
+      for (std::size_t r = r0; r < std::min(r1, row_hi); ++r) {
+        const double y = centre_y(r);
+        if ((p1.y <= y) == (p2.y <= y)) continue;
+        cross[r - row_lo].push_back(p1.x + (y - p1.y) * (p2.x - p1.x) / (p2.y - p1.y));
+      }
+    }
+  }
+  for (std::size_t r = row_lo; r < row_hi; ++r) {
+    auto& xs = cross[r - row_lo];
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+      const double a = (xs[i] - origin.x) * Grid::kPerMm - 0.5;
+      const double b = (xs[i + 1] - origin.x) * Grid::kPerMm - 0.5;
+      const double last = right == Right::Closed ? std::floor(b) : std::ceil(b) - 1.0;
+      const double hi = clamp_index(std::min(last, static_cast<double>(cols) - 1.0), cols);
+      const double lo = clamp_index(std::max(std::ceil(a), 0.0), cols);
+      if (hi < 0.0 || hi < lo) continue;
+      fn(r, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
+    }
+  }
+}
+
+}  // namespace raster
+
+Grid Grid::over(const geom::BBox& box) {
+  Grid g;
+  if (box.is_empty()) return g;
+  const auto side = [](double extent) {
+    const double n = std::ceil(extent * kPerMm) + 3.0;
+    return static_cast<std::size_t>(std::clamp(std::isnan(n) ? 0.0 : n, 0.0, static_cast<double>(kMaxSide)));
+  };
+  g.cols = side(box.max_x - box.min_x);
+  g.rows = side(box.max_y - box.min_y);
+  g.origin = {box.min_x - kCell, box.min_y - kCell};
+  g.cells.assign(g.cols * g.rows, 0);
+  return g;
+}
+
+std::optional<std::size_t> Grid::cell_of(Pt p) const {
+  const double cx = (p.x - origin.x) * kPerMm, cy = (p.y - origin.y) * kPerMm;
+  if (!(cx >= 0.0) || !(cy >= 0.0)) return std::nullopt;  // negative or NaN
+  if (cx >= static_cast<double>(cols) || cy >= static_cast<double>(rows)) return std::nullopt;
+  return static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(cx);
+}
+
+void Grid::fill(const geom::RingSet& rings, std::uint8_t bit) {
+  raster::spans(rings, origin, cols, 0, rows, raster::Right::Closed,
+                [&](std::size_t r, std::size_t first, std::size_t last) {
+                  for (std::size_t c = first; c <= last; ++c) cells[r * cols + c] |= bit;
+                });
+}
+
+std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double within) {
+  std::optional<Pt> best;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (const auto& ring : rings) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      const Pt a = ring[i], b = ring[(i + 1) % m];
+      const Pt ab = b - a;
+      const double len2 = ab.dot(ab);
+      Pt q = a;
+      if (!(len2 < 1e-12)) q = a + ab * std::clamp((p - a).dot(ab) / len2, 0.0, 1.0);
+      const double d = q.dist(p);
+      if (d < best_d) {
+        best_d = d;
+        best = q;
+      }
+    }
+  }
+  if (best && best_d < within) return best;
+  return std::nullopt;
+}
+
+std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
+  ++memo::search_count();
+  const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
+  geom::RingSet U = union_all(std::span<const geom::RingSet* const>(parts));
+  if (U.empty()) return std::nullopt;
+  const geom::RingSet G = polyops::offset(U, kAllowGrow);
+  geom::RingSet S = polyops::offset(cover.hidden, -kPreferShrink);
+  if (!geom::point_in_rings(G, from) || !geom::point_in_rings(G, to)) return std::nullopt;
+
+  geom::RingSet R = G;
+  if (outer_ring_count(G) > 1) {
+    auto islands = polyops::islands(G);
+    if (islands.size() > 1) {
+      const auto holding = [&](Pt p) {
+        return std::find_if(islands.begin(), islands.end(),
+                            [&](const geom::RingSet& isl) { return geom::point_in_rings(isl, p); });
+      };
+      const auto a = holding(from), b = holding(to);
+      if (a == islands.end() || a != b) return std::nullopt;
+      R = std::move(*a);
+      S = polyops::boolean(S, R, polyops::BoolOp::Intersect);
+      U = polyops::boolean(U, R, polyops::BoolOp::Intersect);
+    }
+  }
+
+  Grid grid = Grid::over(box_of(R));
+  grid.fill(R, kAllowed);
+  grid.fill(S, kPreferred);
+
+  if (clear(grid, from, to) && cost(grid, from, to) - from.dist(to) < kStraightSlack) {
+    return std::vector<Pt>{from, to};
+  }
+
+  const geom::RingSet B = polyops::offset(cover.hidden, -kCornerShrink);
+  std::vector<Pt> nodes{from, to};
+  if (auto s = snap_to_boundary(B, from, kSnapWithin)) nodes.push_back(*s);
+  if (auto s = snap_to_boundary(B, to, kSnapWithin)) nodes.push_back(*s);
+  for (const Pt& p : corner_points(grid, polyops::offset(U, -kCornerShrink), B)) nodes.push_back(p);
+  return search(grid, nodes);
+}
+
+std::optional<std::vector<Pt>> route_cached(const Cover& cover, Pt from, Pt to) {
+  KeyHasher h;
+  h.point(from);
+  h.point(to);
+  h.ring_set(cover.hidden);
+  h.ring_set(cover.extra);
+  const std::uint64_t key = h.finish();
+  const auto same = [&](const memo::RouteInput& in) {
+    return memo::same_bits(in.from, from) && memo::same_bits(in.to, to) && memo::same_bits(in.hidden, cover.hidden) &&
+           memo::same_bits(in.extra, cover.extra);
+  };
+  auto& table = memo::routes_table();
+  if (auto hit = table.lookup(key, same)) return std::move(*hit);
+  auto found = route(cover, from, to);
+  table.insert(key, memo::RouteInput{from, to, cover.hidden, cover.extra}, found);
+  return found;
+}
+
+double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
+  if (path.size() < 2) return 0.0;
+  const geom::RingSet inner = polyops::offset(rings, -kPreferShrink);
+  double total = 0.0;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const Pt a = path[i - 1], b = path[i];
+    const double len = a.dist(b);
+    const std::size_t n = samples(kShownSamplesPerMm, len);
+    const double nf = static_cast<double>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const Pt mid = a + (b - a) * ((static_cast<double>(k) + 0.5) / nf);
+      if (!geom::point_in_rings(inner, mid)) total += len / nf;
+    }
+  }
+  return total;
+}
+
+}  // namespace stitch::branch

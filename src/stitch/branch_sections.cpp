@@ -1,0 +1,167 @@
+// Routes between the sections of one fill, kept under sections still to be sewn.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "polyops/polyops.hpp"
+#include "stitch/branch.hpp"
+#include "stitch/branch_raster.hpp"
+#include "stitch/pieces.hpp"
+
+namespace stitch::branch {
+namespace {
+
+using geom::Pt;
+
+constexpr double kOwnerGrow = 0.1;     // a section covers cells just past its outline
+constexpr double kInsideGrow = 0.15;   // travel may run this far outside the fill
+constexpr double kNodeShrink = 0.3;    // corner points sit this far inside the fill
+// Simplification tolerances tried in turn to keep at most kMaxNodes corner points.
+constexpr double kNodeTolerances[] = {0.5, 1.0, 2.0, 4.0};
+constexpr double kSamplesPerMm = 4.0;
+constexpr double kMaxBare = 0.3;   // travel over unsewn fabric that still passes for hidden
+constexpr double kMaxShown = 1.0;  // bare travel plus travel on top of earlier sections
+constexpr double kOverCost = 3.0;  // extra cost per mm on top of an earlier section
+constexpr double kBareCost = 15.0; // extra cost per mm over bare fabric
+
+geom::BBox box_of(const geom::RingSet& set) {
+  geom::BBox b;
+  for (const auto& r : set) {
+    for (const Pt& p : r) b.extend(p);
+  }
+  return b;
+}
+
+struct Measure {
+  bool passable = true;
+  double bare = 0.0;
+  double over = 0.0;
+};
+
+std::vector<Pt> corner_nodes(const geom::RingSet& shrunk, const geom::RingSet& region) {
+  std::vector<Pt> pts;
+  for (double tol : kNodeTolerances) {
+    pts.clear();
+    for (const auto& ring : shrunk) {
+      for (const Pt& p : geom::simplify_ring(ring, tol)) {
+        if (geom::point_in_rings(region, p)) pts.push_back(p);
+      }
+    }
+    if (pts.size() <= SectionRoutes::kMaxNodes) return pts;
+  }
+  const std::size_t k = (pts.size() + SectionRoutes::kMaxNodes - 1) / SectionRoutes::kMaxNodes;
+  std::vector<Pt> kept;
+  for (std::size_t i = 0; i < pts.size(); i += k) kept.push_back(pts[i]);
+  return kept;
+}
+
+}  // namespace
+
+SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections) {
+  std::vector<geom::RingSet> sets;
+  sets.reserve(sections.size());
+  for (const auto& s : sections) sets.push_back(geom::RingSet{s});
+  const geom::RingSet U = union_all(sets);
+  const geom::RingSet O = polyops::offset(U, kInsideGrow);
+
+  const Grid frame = Grid::over(box_of(O));
+  origin = frame.origin;
+  cols = frame.cols;
+  rows = frame.rows;
+  owner.assign(cols * rows, -1);
+  inside.assign(cols * rows, 0);
+  if (cols == 0 || rows == 0) return;
+
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const geom::RingSet g = polyops::offset(sets[i], kOwnerGrow);
+    const geom::BBox b = box_of(g);
+    if (b.is_empty()) continue;
+    const double lo = raster::clamp_index(std::floor((b.min_y - origin.y) * Grid::kPerMm), rows);
+    const double hi = raster::clamp_index(std::ceil((b.max_y - origin.y) * Grid::kPerMm), rows);
+    const auto section = static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX));
+    raster::spans(g, origin, cols, static_cast<std::size_t>(std::max(lo, 0.0)), static_cast<std::size_t>(std::max(hi, 0.0)),
+                  raster::Right::Open, [&](std::size_t r, std::size_t first, std::size_t last) {
+                    for (std::size_t c = first; c <= last; ++c) {
+                      auto& o = owner[r * cols + c];
+                      o = std::max(o, section);
+                    }
+                  });
+  }
+  raster::spans(O, origin, cols, 0, rows, raster::Right::Open, [&](std::size_t r, std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c <= last; ++c) inside[r * cols + c] = 1;
+  });
+  nodes = corner_nodes(polyops::offset(U, -kNodeShrink), O);
+}
+
+std::optional<std::vector<Pt>> SectionRoutes::route(std::size_t s, Pt from, Pt to) const {
+  if (cols == 0 || rows == 0) return std::nullopt;
+  const auto section = static_cast<std::int32_t>(std::min<std::size_t>(s, INT32_MAX));
+  const auto cell = [&](Pt p) -> std::optional<std::size_t> {
+    const double cx = (p.x - origin.x) * Grid::kPerMm, cy = (p.y - origin.y) * Grid::kPerMm;
+    if (!(cx >= 0.0) || !(cy >= 0.0) || cx >= static_cast<double>(cols) || cy >= static_cast<double>(rows)) {
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(cx);
+  };
+  const auto measure = [&](Pt a, Pt b) {
+    Measure m;
+    const double len = a.dist(b);
+    const auto n = static_cast<std::size_t>(piece_count(kSamplesPerMm * len));
+    const double nf = static_cast<double>(n), step = len / nf;
+    for (std::size_t k = 0; k <= n; ++k) {
+      const auto c = cell(a + (b - a) * (static_cast<double>(k) / nf));
+      if (!c || inside[*c] == 0) return Measure{false, 0.0, 0.0};
+      if (k == n) break;
+      const std::int32_t o = owner[*c];
+      if (o < section) (o < 0 ? m.bare : m.over) += step;
+    }
+    return m;
+  };
+  const auto hidden_enough = [](double bare, double over) { return bare <= kMaxBare && bare + over <= kMaxShown; };
+
+  if (const Measure m = measure(from, to); m.passable && hidden_enough(m.bare, m.over)) {
+    return std::vector<Pt>{from, to};
+  }
+
+  std::vector<Pt> pts{from, to};
+  pts.insert(pts.end(), nodes.begin(), nodes.end());
+  const std::size_t n = pts.size();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> dist(n, inf), bare(n, 0.0), over(n, 0.0);
+  std::vector<std::size_t> pred(n, n);
+  std::vector<char> settled(n, 0);
+  dist[0] = 0.0;
+  for (;;) {
+    std::size_t u = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (settled[i] || !std::isfinite(dist[i])) continue;
+      if (u == n || dist[i] < dist[u]) u = i;
+    }
+    if (u == n || u == 1) break;
+    settled[u] = 1;
+    for (std::size_t v = 0; v < n; ++v) {
+      if (v == u || settled[v]) continue;
+      const double len = pts[u].dist(pts[v]);
+      if (dist[v] <= dist[u] + len) continue;
+      const Measure m = measure(pts[u], pts[v]);
+      if (!m.passable) continue;
+      const double cand = dist[u] + len + kOverCost * m.over + kBareCost * m.bare;
+      if (cand < dist[v]) {
+        dist[v] = cand;
+        bare[v] = bare[u] + m.bare;
+        over[v] = over[u] + m.over;
+        pred[v] = u;
+      }
+    }
+  }
+  if (!std::isfinite(dist[1]) || !hidden_enough(bare[1], over[1])) return std::nullopt;
+  std::vector<Pt> path;
+  for (std::size_t i = 1;; i = pred[i]) {
+    path.push_back(pts[i]);
+    if (i == 0) break;
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace stitch::branch

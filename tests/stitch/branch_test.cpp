@@ -1,0 +1,418 @@
+#include "stitch/branch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "polyops/polyops.hpp"
+
+namespace {
+
+namespace branch = stitch::branch;
+using geom::Pt;
+using geom::Ring;
+using geom::RingSet;
+
+Ring rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+RingSet rect_set(double x0, double y0, double x1, double y1) { return {rect(x0, y0, x1, y1)}; }
+
+// Runs the body on a new thread, which starts with empty memo tables.
+void on_fresh_thread(const std::function<void()>& body) {
+  std::thread t(body);
+  t.join();
+}
+
+bool inside_grown(const RingSet& region, double grow, const std::vector<Pt>& path) {
+  const RingSet g = polyops::offset(region, grow);
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    for (int k = 0; k <= 20; ++k) {
+      if (!geom::point_in_rings(g, path[i - 1] + (path[i] - path[i - 1]) * (k / 20.0))) return false;
+    }
+  }
+  return true;
+}
+
+// ---- keys --------------------------------------------------------------------
+
+TEST(BranchKeys, SipHashMatchesThePublishedVectors) {
+  // The paper's SipHash-2-4 vector: key 00..0f, message 00..0e.
+  std::array<std::uint8_t, 15> msg{};
+  for (std::size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(branch::siphash(msg, 0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL, 2, 4), 0xa129ca6149be45e5ULL);
+  // SipHash-1-3 with a zero key over the empty message.
+  EXPECT_EQ(branch::siphash({}, 0, 0, 1, 3), 0xd1fba762150c532cULL);
+}
+
+TEST(BranchKeys, StreamedWordsHashLikeTheirBytes) {
+  branch::KeyHasher h;
+  h.word(0x0706050403020100ULL);
+  h.word(0x0f0e0d0c0b0a0908ULL);
+  std::array<std::uint8_t, 16> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(h.finish(), branch::siphash(bytes, 0, 0, 1, 3));
+}
+
+TEST(BranchKeys, KeysFollowTheExactGeometry) {
+  const RingSet a = {{{0, 0}, {1, 0}, {1, 1}}};
+  EXPECT_EQ(branch::shape_key(a), branch::shape_key(RingSet{{{0, 0}, {1, 0}, {1, 1}}}));
+  const std::vector<std::pair<std::string, RingSet>> others = {
+      {"negative zero", {{{-0.0, 0}, {1, 0}, {1, 1}}}},
+      {"reversed", {{{1, 1}, {1, 0}, {0, 0}}}},
+      {"rotated start", {{{1, 0}, {1, 1}, {0, 0}}}},
+      {"split into two rings", {{{0, 0}, {1, 0}}, {{1, 1}}}},
+  };
+  for (const auto& [name, set] : others) EXPECT_NE(branch::shape_key(set), branch::shape_key(a)) << name;
+}
+
+// ---- memo tables -------------------------------------------------------------
+
+TEST(BranchMemo, UnionsTableIsEmptiedOnlyPastItsLimit) {
+  on_fresh_thread([] {
+    const auto add_union = [](int i) {
+      const double x = 10.0 * i;
+      return branch::union_all(std::vector<RingSet>{rect_set(x, 0, x + 1, 1), rect_set(x + 0.5, 0, x + 2, 1)});
+    };
+    for (int i = 0; i < 256; ++i) add_union(i);
+    ASSERT_EQ(branch::memo_stats().unions, 256u);
+    add_union(256);  // 256 held: simply added
+    ASSERT_EQ(branch::memo_stats().unions, 257u);
+    add_union(257);  // 257 held: emptied first
+    EXPECT_EQ(branch::memo_stats().unions, 1u);
+  });
+}
+
+TEST(BranchMemo, NewThreadStartsEmpty) {
+  branch::union_all(std::vector<RingSet>{rect_set(0, 0, 1, 1)});
+  ASSERT_GT(branch::memo_stats().unions, 0u);
+  on_fresh_thread([] {
+    const auto s = branch::memo_stats();
+    EXPECT_EQ(s.unions + s.routes + s.joined + s.outlines + s.searches, 0u);
+  });
+}
+
+// A key collision must never hand out another geometry's answer: hits compare
+// the stored inputs. Equal keys are forced here through the outline table by
+// asking with one key for two different shapes.
+TEST(BranchMemo, HitWithOtherInputsIsRecomputed) {
+  on_fresh_thread([] {
+    const RingSet small = rect_set(0, 0, 1, 1), big = rect_set(0, 0, 20, 20);
+    const auto a = branch::outline_of(small, 42);
+    const auto b = branch::outline_of(big, 42);
+    EXPECT_LT(a->bbox.max_x, 2.0);
+    EXPECT_GT(b->bbox.max_x, 20.0);
+    // Same key, same shapes as before but different pairing: answers must follow the shapes.
+    const RingSet far = rect_set(100, 100, 101, 101);
+    EXPECT_TRUE(branch::joined(small, 1, big, 2));
+    EXPECT_FALSE(branch::joined(small, 1, far, 2));
+  });
+}
+
+// ---- outlines and contact ------------------------------------------------------
+
+TEST(BranchOutline, StretchesCloseEveryFiveMillimetres) {
+  // Three 4 mm edges: the first box closes at 8 mm, the last edge gets its own.
+  const double h = 4.0 * std::sqrt(3.0) / 2.0;
+  const RingSet tri = {{{0, 0}, {4, 0}, {2, h}}};
+  const auto o = branch::outline_of(tri, branch::shape_key(tri));
+  ASSERT_EQ(o->stretches.size(), 2u);
+  EXPECT_DOUBLE_EQ(o->stretches[0].min_x, -0.5);
+  EXPECT_DOUBLE_EQ(o->stretches[0].max_x, 4.5);
+  EXPECT_DOUBLE_EQ(o->stretches[0].max_y, h + 0.5);
+  // The last edge, from (2, h) back to (0, 0).
+  EXPECT_EQ(o->stretches[1], (geom::BBox{-0.5, -0.5, 2.5, h + 0.5}));
+
+  const RingSet dot = {{{3, 4}}};
+  const auto d = branch::outline_of(dot, branch::shape_key(dot));
+  ASSERT_EQ(d->stretches.size(), 1u);
+  EXPECT_EQ(d->stretches[0], (geom::BBox{2.5, 3.5, 3.5, 4.5}));
+
+  const auto none = branch::outline_of({}, branch::shape_key({}));
+  EXPECT_TRUE(none->bbox.is_empty());
+  EXPECT_TRUE(none->stretches.empty());
+}
+
+struct JoinCase {
+  std::string name;
+  RingSet a, b;
+  bool joined;
+};
+
+class BranchJoined : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(BranchJoined, InEitherOrder) {
+  const auto& c = GetParam();
+  const auto ka = branch::shape_key(c.a), kb = branch::shape_key(c.b);
+  EXPECT_EQ(branch::joined(c.a, ka, c.b, kb), c.joined);
+  EXPECT_EQ(branch::joined(c.b, kb, c.a, ka), c.joined);
+}
+
+// An L and a hooked shape round its corner: boxes overlap, edges stay 2 mm apart.
+const RingSet kL1 = {{{0, 0}, {20, 0}, {20, 6}, {6, 6}, {6, 20}, {0, 20}}};
+const RingSet kL2 = {{{8, 8}, {24, 8}, {24, 24}, {-4, 24}, {-4, 22}, {8, 22}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BranchJoined,
+    ::testing::Values(JoinCase{"gap_0_8", rect_set(0, 0, 10, 10), rect_set(10.8, 0, 20, 10), true},
+                      JoinCase{"gap_1_2", rect_set(0, 0, 10, 10), rect_set(11.2, 0, 20, 10), false},
+                      JoinCase{"contained", rect_set(0, 0, 40, 40), rect_set(18, 18, 20, 20), true},
+                      JoinCase{"interlocking_l", kL1, kL2, false},
+                      JoinCase{"empty", rect_set(0, 0, 10, 10), RingSet{}, false}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(BranchJoinedMemo, BothOrdersShareOneEntry) {
+  on_fresh_thread([] {
+    const RingSet a = rect_set(0, 0, 10, 10), b = rect_set(10.5, 0, 20, 10);
+    branch::joined(a, branch::shape_key(a), b, branch::shape_key(b));
+    branch::joined(b, branch::shape_key(b), a, branch::shape_key(a));
+    EXPECT_EQ(branch::memo_stats().joined, 1u);
+    EXPECT_EQ(branch::memo_stats().outlines, 2u);
+  });
+}
+
+// ---- reachable and unions -------------------------------------------------------
+
+TEST(BranchReachable, ChainOfNearShapes) {
+  std::vector<RingSet> c(8, rect_set(200, 200, 201, 201));
+  c[3] = rect_set(0, 0, 10, 10);
+  c[5] = rect_set(10.5, 0, 20, 10);
+  c[7] = rect_set(20.5, 0, 30, 10);
+  c[6] = rect_set(30.5, 0, 90, 10);   // touches 7, near edge at x = 30 (boxes from 30)
+  // Travel from (2, 5) to (28, 5): margin 3 + 13 = 16, search box x in [-14, 44].
+  const auto idx = [&] {
+    std::vector<branch::Keyed> k;
+    for (const auto& s : c) k.push_back({&s, branch::shape_key(s)});
+    const std::vector<Pt> path{{2, 5}, {28, 5}};
+    return branch::reachable_indices(k, path, {});
+  }();
+  EXPECT_EQ(idx, (std::vector<std::size_t>{3, 5, 6, 7}));
+
+  // A shape touching 7 but wholly outside the search box is dropped.
+  c[6] = rect_set(200, 200, 201, 201);
+  c[7] = rect_set(20.5, 0, 44.5, 10);
+  c.push_back(rect_set(45, 0, 60, 10));
+  std::vector<branch::Keyed> k;
+  for (const auto& s : c) k.push_back({&s, branch::shape_key(s)});
+  const std::vector<Pt> path{{2, 5}, {28, 5}};
+  EXPECT_EQ(branch::reachable_indices(k, path, {}), (std::vector<std::size_t>{3, 5, 7}));
+}
+
+TEST(BranchReachable, EmptyPathSeedsOnlyThroughTargets) {
+  const std::vector<RingSet> c = {rect_set(0, 0, 10, 10), rect_set(50, 0, 60, 10), rect_set(60.5, 0, 70, 10)};
+  const std::vector<RingSet> targets = {RingSet{}, rect_set(40, 0, 49.5, 10)};
+  const auto got = branch::reachable(c, {}, targets);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], c[1]);
+  EXPECT_EQ(got[1], c[2]);
+  EXPECT_TRUE(branch::reachable(c, {}, {}).empty());
+  EXPECT_TRUE(branch::reachable({}, {{1, 1}}, targets).empty());
+}
+
+TEST(BranchUnion, EmptySetsTakeNoPart) {
+  const RingSet a = rect_set(0, 0, 10, 10), b = rect_set(5, 5, 15, 15);
+  on_fresh_thread([&] {
+    const RingSet u = branch::union_all(std::vector<RingSet>{a, {}, b});
+    EXPECT_EQ(branch::memo_stats().unions, 1u);
+    EXPECT_EQ(branch::union_all(std::vector<RingSet>{a, b}), u);
+    EXPECT_EQ(branch::memo_stats().unions, 1u) << "same union key";
+    EXPECT_NEAR(polyops::area(u), 175.0, 1e-6);
+    EXPECT_TRUE(branch::union_all(std::vector<RingSet>{}).empty());
+  });
+}
+
+// ---- the routing grid ----------------------------------------------------------
+
+TEST(BranchGrid, FillMarksCellsWhoseCentreIsInside) {
+  branch::Grid g;
+  g.origin = {0, 0};
+  g.cols = 4;
+  g.rows = 2;
+  g.cells.assign(8, 0);
+  g.fill(rect_set(0.2, -1, 0.6, 1), 1);
+  // Cell centres at x = 0.125, 0.375, 0.625, 0.875: only 0.375 lies in [0.2, 0.6].
+  EXPECT_EQ(g.cells, (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1, 0, 0}));
+  g.fill(rect_set(0.0, 0.0, 1.0, 0.25), 2);  // row 0 only (centre y 0.125)
+  EXPECT_EQ(g.cells, (std::vector<std::uint8_t>{2, 3, 2, 2, 0, 1, 0, 0}));
+}
+
+TEST(BranchGrid, SidesAreCappedWhateverTheExtents) {
+  const auto g = branch::Grid::over(geom::BBox{0, 0, 5000, 2});
+  EXPECT_EQ(g.cols, 4000u);
+  EXPECT_EQ(g.rows, 11u);  // ceil(2 * 4) + 3
+  EXPECT_EQ(g.origin, (Pt{-0.25, -0.25}));
+  EXPECT_FALSE(g.cell_of({1500, 1}).has_value());
+  EXPECT_FALSE(g.cell_of({-0.3, 1}).has_value());
+  EXPECT_TRUE(g.cell_of({999, 1}).has_value());
+  const auto huge = branch::Grid::over(geom::BBox{-1e300, -1e300, 1e300, 1e300});
+  EXPECT_EQ(huge.cols, 4000u);
+  EXPECT_EQ(huge.rows, 4000u);
+}
+
+TEST(BranchGrid, SnappedNodeOnlyWithinTwoMillimetres) {
+  const RingSet b = rect_set(0, 0, 10, 10);
+  const auto near = branch::snap_to_boundary(b, {5, 1.5}, 2.0);
+  ASSERT_TRUE(near.has_value());
+  EXPECT_EQ(*near, (Pt{5, 0}));
+  EXPECT_FALSE(branch::snap_to_boundary(b, {5, 2.5}, 2.0).has_value());
+}
+
+// ---- routes ----------------------------------------------------------------------
+
+TEST(BranchRoute, StraightInsideARectangle) {
+  const branch::Cover cover{rect_set(0, 0, 20, 10), {}};
+  const auto r = branch::route_cached(cover, {1, 1}, {19, 9});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, (std::vector<Pt>{{1, 1}, {19, 9}}));
+}
+
+TEST(BranchRoute, BendsInsideAUShape) {
+  const RingSet u = {{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}};
+  const Pt from{5, 25}, to{25, 25};
+  const auto r = branch::route_cached({u, {}}, from, to);
+  ASSERT_TRUE(r.has_value());
+  ASSERT_GE(r->size(), 3u);
+  EXPECT_EQ(r->front(), from);
+  EXPECT_EQ(r->back(), to);
+  EXPECT_TRUE(inside_grown(u, 0.5, *r));
+  double len = 0;
+  for (std::size_t i = 1; i < r->size(); ++i) len += (*r)[i - 1].dist((*r)[i]);
+  EXPECT_LT(len, 60.0) << "round the inner corners, not the outer ones";
+}
+
+struct EndCase {
+  std::string name;
+  Pt to;
+  bool found;
+};
+
+class BranchRouteEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(BranchRouteEnds, AllowedRegionIsTheCoverGrownHalfAMillimetre) {
+  const auto r = branch::route_cached({rect_set(0, 0, 20, 10), {}}, {5, 5}, GetParam().to);
+  EXPECT_EQ(r.has_value(), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BranchRouteEnds,
+                         ::testing::Values(EndCase{"outside_0_4", {20.4, 5}, true},
+                                           EndCase{"outside_0_6", {20.6, 5}, false},
+                                           EndCase{"nan", {NAN, 5}, false}),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(BranchRoute, SeparateIslandsOnlyThroughABridge) {
+  const RingSet two = {rect(0, 0, 10, 10), rect(13, 0, 23, 10)};
+  EXPECT_FALSE(branch::route_cached({two, {}}, {5, 5}, {18, 5}).has_value());
+  const RingSet bridge = rect_set(9, 4, 14, 6);
+  const auto r = branch::route_cached({two, bridge}, {5, 5}, {18, 5});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(inside_grown(polyops::boolean(two, bridge, polyops::BoolOp::Union), 0.5, *r));
+  // The bridge is not hidden: the route shows there.
+  EXPECT_GT(branch::shown_length(*r, two), 2.0);
+}
+
+TEST(BranchRoute, AnswersAreRemembered) {
+  on_fresh_thread([] {
+    const branch::Cover cover{rect_set(0, 0, 20, 10), {}};
+    const auto first = branch::route_cached(cover, {1, 1}, {19, 9});
+    const auto second = branch::route_cached(cover, {1, 1}, {19, 9});
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(branch::memo_stats().searches, 1u);
+    EXPECT_FALSE(branch::route_cached(cover, {1, 1}, {40, 9}).has_value());
+    EXPECT_FALSE(branch::route_cached(cover, {1, 1}, {40, 9}).has_value());
+    EXPECT_EQ(branch::memo_stats().searches, 2u);
+    // -0.0 is other geometry.
+    branch::route_cached(cover, {1, -0.0 + 1}, {19, 9});
+    branch::route_cached({rect_set(-0.0, 0, 20, 10), {}}, {1, 1}, {19, 9});
+    EXPECT_EQ(branch::memo_stats().searches, 3u);
+  });
+}
+
+TEST(BranchRoute, RasterIsCutAtItsCap) {
+  // 1200 mm long: the raster ends at 1000 mm, so the far end cannot be reached.
+  const branch::Cover cover{rect_set(0, 0, 1200, 10), {}};
+  EXPECT_TRUE(branch::route(cover, {5, 5}, {900, 5}).has_value());
+  EXPECT_FALSE(branch::route(cover, {5, 5}, {1100, 5}).has_value());
+}
+
+TEST(BranchShown, LengthOutsideTheShrunkRings) {
+  const RingSet r = rect_set(0, 0, 10, 10);
+  EXPECT_DOUBLE_EQ(branch::shown_length({{1, 1}, {9, 9}, {9, 1}}, r), 0.0);
+  EXPECT_NEAR(branch::shown_length({{20, 0}, {30, 0}}, r), 10.0, 1e-9);
+  EXPECT_NEAR(branch::shown_length({{5, 5}, {15, 5}}, r), 5.0, 0.3);
+  EXPECT_DOUBLE_EQ(branch::shown_length({{20, 0}}, r), 0.0);
+}
+
+// ---- fill section routes ---------------------------------------------------------
+
+// Three 10 mm wide sections side by side, sewn left to right.
+const std::vector<Ring> kSections = {rect(0, 0, 10, 10), rect(10, 0, 20, 10), rect(20, 0, 30, 10)};
+
+struct SectionCase {
+  std::string name;
+  std::size_t s;
+  Pt from, to;
+  bool straight;
+  bool found;
+};
+
+class BranchSections : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(BranchSections, Route) {
+  const branch::SectionRoutes routes(kSections);
+  const auto& c = GetParam();
+  const auto r = routes.route(c.s, c.from, c.to);
+  ASSERT_EQ(r.has_value(), c.found);
+  if (!r) return;
+  EXPECT_EQ(r->front(), c.from);
+  EXPECT_EQ(r->back(), c.to);
+  EXPECT_EQ(r->size() == 2, c.straight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, BranchSections,
+    ::testing::Values(
+        // Entirely under the section entered and later ones.
+        SectionCase{"under_later", 1, {12, 5}, {28, 5}, true, true},
+        // 0.75 mm on top of section 0: under the 1.0 mm allowance.
+        SectionCase{"short_over_earlier", 1, {9.25, 5}, {15, 5}, true, true},
+        // 4 mm back across section 0 shows too much every way.
+        SectionCase{"long_over_earlier", 2, {6, 5}, {25, 5}, false, false},
+        // Leaves the fill grown by 0.15 mm.
+        SectionCase{"outside", 1, {12, 5}, {12, 12}, false, false}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(BranchSectionRoutes, LaterSectionOwnsTheOverlap) {
+  const std::vector<Ring> s = {rect(0, 0, 10, 10), rect(8, 0, 18, 10)};
+  const branch::SectionRoutes routes(s);
+  // In the overlap x in [8, 10] the owner is 1: travel there into section 1 is covered,
+  // while the same travel into section 2 (none later) counts as over an earlier section.
+  const auto c = routes.origin;
+  const auto cell = [&](Pt p) {
+    return static_cast<std::size_t>((p.y - c.y) * 4) * routes.cols + static_cast<std::size_t>((p.x - c.x) * 4);
+  };
+  EXPECT_EQ(routes.owner[cell({9, 5})], 1);
+  EXPECT_EQ(routes.owner[cell({5, 5})], 0);
+  EXPECT_EQ(routes.inside[cell({9, 5})], 1);
+  EXPECT_EQ(routes.owner[cell({10.05, 10.05})], 1);
+  EXPECT_EQ(routes.route(1, {9, 2}, {9, 8}), (std::vector<Pt>{{9, 2}, {9, 8}}));
+}
+
+TEST(BranchSectionRoutes, BoundedNodesAndRaster) {
+  // A 400-point star: far more corners than the search may use.
+  Ring star;
+  for (int i = 0; i < 400; ++i) {
+    const double a = i * 2 * M_PI / 400, r = i % 2 ? 20.0 : 30.0;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  const branch::SectionRoutes routes({star});
+  EXPECT_LE(routes.nodes.size(), branch::SectionRoutes::kMaxNodes);
+  EXPECT_FALSE(routes.nodes.empty());
+
+  const branch::SectionRoutes wide({rect(0, 0, 3000, 1)});
+  EXPECT_EQ(wide.cols, 4000u);
+  EXPECT_FALSE(branch::SectionRoutes(std::vector<Ring>{}).route(0, {0, 0}, {1, 1}).has_value());
+}
+
+}  // namespace
