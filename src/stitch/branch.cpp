@@ -129,6 +129,14 @@ bool joined(const geom::RingSet& a, std::uint64_t key_a, const geom::RingSet& b,
   return answer;
 }
 
+geom::BBox search_box(std::span<const geom::Pt> path) {
+  geom::BBox box;
+  if (path.empty()) return box;
+  const double margin = path.size() < 2 ? kReachMargin : kReachMargin + 0.5 * path.front().dist(path.back());
+  for (const geom::Pt& p : path) box.extend(p);
+  return box.grown(margin);
+}
+
 std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, std::span<const geom::Pt> path,
                                            std::span<const Keyed> targets) {
   std::vector<Keyed> kept_targets;
@@ -136,22 +144,21 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
     if (!t.set->empty()) kept_targets.push_back(t);
   }
 
-  geom::BBox search;
-  if (!path.empty()) {
-    const double margin =
-        path.size() < 2 ? kReachMargin : kReachMargin + 0.5 * path.front().dist(path.back());
-    for (const geom::Pt& p : path) search.extend(p);
-    search = search.grown(margin);
-  }
+  const geom::BBox search = search_box(path);
   const auto inside_candidate = [&](const Keyed& c) {
     return std::any_of(path.begin(), path.end(), [&](geom::Pt p) { return geom::point_in_rings(*c.set, p); });
   };
 
   const std::size_t n = candidates.size();
-  std::vector<std::shared_ptr<const Outline>> outlines(n);
+  std::vector<std::shared_ptr<const Outline>> owned(n);
+  std::vector<const Outline*> outlines(n);
   std::vector<char> near(n, 0), chosen(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    outlines[i] = outline_of(*candidates[i].set, candidates[i].key);
+    outlines[i] = candidates[i].outline;
+    if (!outlines[i]) {
+      owned[i] = outline_of(*candidates[i].set, candidates[i].key);
+      outlines[i] = owned[i].get();
+    }
     const Outline& o = *outlines[i];
     near[i] = path.empty() ||
               (overlaps(o.bbox, search) && (near_any_stretch(o, search) || inside_candidate(candidates[i])));
@@ -179,6 +186,8 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
     stack.pop_back();
     for (std::size_t v = 0; v < n; ++v) {
       if (!near[v] || chosen[v]) continue;
+      // Shapes whose outline boxes stay apart are never joined: skip the lookup.
+      if (!overlaps(outlines[u]->bbox, outlines[v]->bbox)) continue;
       if (joined(*candidates[u].set, candidates[u].key, *candidates[v].set, candidates[v].key)) {
         chosen[v] = 1;
         stack.push_back(v);

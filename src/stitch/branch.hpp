@@ -86,11 +86,17 @@ std::shared_ptr<const Outline> outline_of(const geom::RingSet& set, std::uint64_
 // one lies inside the other (memoised by the pair of keys).
 bool joined(const geom::RingSet& a, std::uint64_t key_a, const geom::RingSet& b, std::uint64_t key_b);
 
-// A shape with its key, for callers that keep keys between calls.
+// A shape with its key (and optionally its outline), for callers that keep
+// them between calls.
 struct Keyed {
   const geom::RingSet* set = nullptr;
   std::uint64_t key = 0;
+  const Outline* outline = nullptr;  // looked up by key when absent
 };
+
+// The box around a travel within which shapes count as near it: the path's box
+// grown by 3 mm plus half the distance between its ends (empty for no path).
+geom::BBox search_box(std::span<const geom::Pt> path);
 
 // Indices of the candidates that form the connected chain around the travel
 // `path` (seeded by the path's points and by contact with the targets), in

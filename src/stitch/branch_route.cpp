@@ -47,6 +47,12 @@ bool clear(const Grid& g, Pt a, Pt b) {
   return true;
 }
 
+double cost_of(double len, std::size_t exposed, double nf) {
+  return len * (1.0 + kExposedPenalty * static_cast<double>(exposed) / (nf + 1.0));
+}
+
+// Length weighted by the exposed samples: a millimetre outside the preferred
+// region costs four.
 double cost(const Grid& g, Pt a, Pt b) {
   const double len = a.dist(b);
   const std::size_t n = samples(kCostSamplesPerMm, len);
@@ -55,7 +61,22 @@ double cost(const Grid& g, Pt a, Pt b) {
   for (std::size_t k = 0; k <= n; ++k) {
     if (!has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kPreferred)) ++exposed;
   }
-  return len * (1.0 + kExposedPenalty * static_cast<double>(exposed) / (nf + 1.0));
+  return cost_of(len, exposed, nf);
+}
+
+// base + cost(a, b), or +inf as soon as that sum cannot stay below `limit`
+// (the cost only grows with every exposed sample).
+double cost_below(const Grid& g, Pt a, Pt b, double base, double limit) {
+  const double len = a.dist(b);
+  const std::size_t n = samples(kCostSamplesPerMm, len);
+  const double nf = static_cast<double>(n);
+  std::size_t exposed = 0;
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kPreferred)) continue;
+    ++exposed;
+    if (!(base + cost_of(len, exposed, nf) < limit)) return std::numeric_limits<double>::infinity();
+  }
+  return base + cost_of(len, exposed, nf);
 }
 
 double signed_area(const geom::Ring& r) {
@@ -128,7 +149,7 @@ std::optional<std::vector<Pt>> search(const Grid& g, const std::vector<Pt>& node
       if (v == u || settled[v]) continue;
       // The cost is never below the length: skip edges that cannot improve.
       if (!(dist[u] + nodes[u].dist(nodes[v]) < dist[v])) continue;
-      const double cand = dist[u] + cost(g, nodes[u], nodes[v]);
+      const double cand = cost_below(g, nodes[u], nodes[v], dist[u], dist[v]);
       if (cand < dist[v] && clear(g, nodes[u], nodes[v])) {
         dist[v] = cand;
         pred[v] = u;

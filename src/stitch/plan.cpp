@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
@@ -32,6 +34,8 @@ constexpr double kTravelStitchMm = 2.5;
 constexpr double kCoverSampleMm = 0.8;
 // A fill's cover reaches this far past its outline (the pull of its stitches).
 constexpr double kCoverGrowthMm = 0.3;
+// Margin beyond a grown box for the arcs of the growth (far above their error).
+constexpr double kBoxSlackMm = 0.01;
 // A satin column hides travel within this distance of its rails.
 constexpr double kColumnGrowthMm = 0.5;
 // Fills at most this sparse hide travel sewn before them.
@@ -91,13 +95,39 @@ struct ObjectCache {
   std::vector<std::optional<geom::RingSet>> area;
   std::vector<std::optional<geom::RingSet>> cover;
   std::vector<std::optional<geom::RingSet>> column;
+  std::vector<std::optional<geom::BBox>> rings_box;
+  std::vector<std::optional<std::uint64_t>> area_key;
+  std::vector<std::shared_ptr<const branch::Outline>> area_outline;
 
   explicit ObjectCache(const design::Design& d)
-      : design(d), area(d.objects.size()), cover(d.objects.size()), column(d.objects.size()) {}
+      : design(d), area(d.objects.size()), cover(d.objects.size()), column(d.objects.size()),
+        rings_box(d.objects.size()), area_key(d.objects.size()), area_outline(d.objects.size()) {}
+
+  static std::vector<Pt> flat(const geom::RingSet& rings) {
+    std::vector<Pt> all;
+    for (const auto& r : rings) all.insert(all.end(), r.begin(), r.end());
+    return all;
+  }
+
+  // The area rings with their shape key and outline, for the cover searches.
+  branch::Keyed keyed_area(std::size_t i) {
+    const geom::RingSet& r = area_rings(i);
+    if (!area_key[i]) area_key[i] = branch::shape_key(r);
+    if (!area_outline[i]) area_outline[i] = branch::outline_of(r, *area_key[i]);
+    return {&r, *area_key[i], area_outline[i].get()};
+  }
 
   const geom::RingSet& area_rings(std::size_t i) {
     if (!area[i]) area[i] = design::area_rings(design.objects[i]).value_or(geom::RingSet{});
     return *area[i];
+  }
+  // False when p lies clearly outside the cover rings, found from the box of
+  // the object's rings alone (the grown rings stay within the grown box).
+  bool may_cover(std::size_t i, Pt p) {
+    if (cover[i]) return !cover[i]->empty();
+    if (!rings_box[i]) rings_box[i] = geom::BBox::of(flat(design.objects[i].rings()));
+    const geom::BBox b = rings_box[i]->grown(kCoverGrowthMm + kBoxSlackMm);
+    return b.min_x <= p.x && p.x <= b.max_x && b.min_y <= p.y && p.y <= b.max_y;
   }
   const geom::RingSet& cover_rings(std::size_t i) {
     if (!cover[i]) {
@@ -112,6 +142,111 @@ struct ObjectCache {
     if (!column[i]) column[i] = polyops::offset(design.objects[i].rings(), kColumnGrowthMm);
     return *column[i];
   }
+};
+
+// The visible cover candidates with area rings, their outline boxes bucketed in
+// a uniform grid so that the covers near a travel are found without visiting
+// every object of the design.
+class CoverIndex {
+ public:
+  void build(const design::Design& d, ObjectCache& cache) {
+    built_ = true;
+    geom::BBox bounds;
+    for (std::size_t j = 0; j < d.objects.size(); ++j) {
+      const auto& o = d.objects[j];
+      if (!o.visible || !is_cover_candidate(o) || cache.area_rings(j).empty()) continue;
+      const geom::BBox b = cache.keyed_area(j).outline->bbox;
+      if (b.is_empty()) continue;
+      members_.push_back({j, b});
+      bounds.extend(b);
+    }
+    if (members_.empty()) return;
+    origin_ = {bounds.min_x, bounds.min_y};
+    // About one object per bucket, never finer than kMinBucketMm.
+    const double area = std::max(bounds.width() * bounds.height(), 1.0);
+    cell_ = std::max({std::sqrt(area / static_cast<double>(members_.size())), kMinBucketMm,
+                      bounds.width() / (kMaxBucketsPerSide - 1.0), bounds.height() / (kMaxBucketsPerSide - 1.0)});
+    cols_ = bucket_count(bounds.width());
+    rows_ = bucket_count(bounds.height());
+    buckets_.assign(cols_ * rows_, {});
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+      const Range r = range_of(members_[m].box);
+      if (r.cells() > kMaxBucketsPerObject) {
+        large_.push_back(m);
+        continue;
+      }
+      for (std::size_t y = r.y0; y <= r.y1; ++y) {
+        for (std::size_t x = r.x0; x <= r.x1; ++x) buckets_[y * cols_ + x].push_back(m);
+      }
+    }
+  }
+  bool built() const { return built_; }
+
+  // Objects from `first` on whose outline box overlaps the box, in object order.
+  std::vector<std::size_t> overlapping(const geom::BBox& box, std::size_t first) const {
+    std::vector<std::size_t> found;
+    if (members_.empty() || box.is_empty()) return found;
+    const Range r = range_of(box);
+    std::vector<std::size_t> picked;
+    if (r.cells() > members_.size()) {
+      for (std::size_t m = 0; m < members_.size(); ++m) picked.push_back(m);
+    } else {
+      picked = large_;
+      for (std::size_t y = r.y0; y <= r.y1; ++y) {
+        for (std::size_t x = r.x0; x <= r.x1; ++x) {
+          const auto& b = buckets_[y * cols_ + x];
+          picked.insert(picked.end(), b.begin(), b.end());
+        }
+      }
+      std::sort(picked.begin(), picked.end());
+      picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    }
+    for (std::size_t m : picked) {
+      const Member& mem = members_[m];
+      if (mem.object >= first && overlap(mem.box, box)) found.push_back(mem.object);
+    }
+    return found;
+  }
+
+ private:
+  // Buckets narrower than this only add bookkeeping.
+  static constexpr double kMinBucketMm = 4.0;
+  // Buckets per side at most: bounds the grid's memory on any extents.
+  static constexpr double kMaxBucketsPerSide = 1024.0;
+  // Objects spanning more buckets are kept in one list checked on every query.
+  static constexpr std::size_t kMaxBucketsPerObject = 64;
+
+  struct Member {
+    std::size_t object;
+    geom::BBox box;
+  };
+  struct Range {
+    std::size_t x0, y0, x1, y1;
+    std::size_t cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+  };
+
+  static bool overlap(const geom::BBox& a, const geom::BBox& b) {
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+  }
+  std::size_t bucket_count(double extent) const {
+    return static_cast<std::size_t>(std::clamp(std::floor(extent / cell_) + 1.0, 1.0, kMaxBucketsPerSide));
+  }
+  std::size_t bucket(double v, double o, std::size_t n) const {
+    const double c = std::floor((v - o) / cell_);
+    return static_cast<std::size_t>(std::clamp(std::isnan(c) ? 0.0 : c, 0.0, static_cast<double>(n - 1)));
+  }
+  Range range_of(const geom::BBox& b) const {
+    return {bucket(b.min_x, origin_.x, cols_), bucket(b.min_y, origin_.y, rows_), bucket(b.max_x, origin_.x, cols_),
+            bucket(b.max_y, origin_.y, rows_)};
+  }
+
+  bool built_ = false;
+  std::vector<Member> members_;
+  std::vector<std::size_t> large_;
+  std::vector<std::vector<std::size_t>> buckets_;
+  Pt origin_;
+  double cell_ = kMinBucketMm;
+  std::size_t cols_ = 1, rows_ = 1;
 };
 
 double lightness(const design::Design& d, std::size_t thread) {
@@ -355,11 +490,15 @@ class Assembly {
     return m.trim_mode != Trim::Never && !pending_ && m.d > settings_.trim;
   }
   const geom::RingSet& cover_rings(std::size_t i) { return cache_.cover_rings(i); }
+  bool may_cover(std::size_t i, Pt p) { return cache_.may_cover(i, p); }
   const geom::RingSet& area_rings(std::size_t i) { return cache_.area_rings(i); }
   const geom::RingSet& column_rings(std::size_t i) { return cache_.column_rings(i); }
   std::size_t objects() const { return design_.objects.size(); }
   std::optional<std::size_t> branching() const { return branching_; }
-  std::vector<geom::RingSet> later_covers(std::size_t from, std::size_t thread);
+  branch::Keyed keyed_area(std::size_t i) { return cache_.keyed_area(i); }
+  // Covers of objects from `from` on that may hide travel of the thread and lie
+  // near the move, in object order.
+  std::vector<branch::Keyed> later_covers(std::size_t from, std::size_t thread, const Move& m);
 
   // Moves the rules make.
   void travel_along(const std::vector<Pt>& path, const Move& m) { a_.travel_along(path, m.idx); }
@@ -389,6 +528,7 @@ class Assembly {
   Pattern out_;
   ObjectCache cache_;
   std::vector<std::optional<double>> light_;  // CIELAB lightness per palette thread
+  CoverIndex covers_;
   std::optional<std::size_t> cur_thread_;
   std::int32_t last_obj_ = -1;
   Tie last_tie_off_ = Tie::Small;
@@ -400,13 +540,27 @@ class Assembly {
 
 // ---- The table of moves: the first rule that applies and finds its path wins.
 
+// The union of the candidates connected to the move (and to the targets).
+geom::RingSet connected_union(std::span<const branch::Keyed> candidates, const Move& m,
+                              std::span<const branch::Keyed> targets) {
+  const Pt path[] = {m.from, m.to};
+  std::vector<const geom::RingSet*> chosen;
+  for (std::size_t i : branch::reachable_indices(candidates, path, targets)) chosen.push_back(candidates[i].set);
+  return branch::union_all(chosen);
+}
+
+std::optional<std::vector<Pt>> route_in(const geom::RingSet& hidden, const geom::RingSet& extra, const Move& m) {
+  if (hidden.empty() && extra.empty()) return std::nullopt;  // nothing to route under
+  return branch::route_cached(branch::Cover{hidden, extra}, m.from, m.to);
+}
+
 // A precomputed walk inside the fill between two of its rows.
 bool walk_inside_fill(Assembly& as, const Move& m) {
   const auto& o = as.obj(m.object);
   const Block& b = m.block();
-  if (as.cover_rings(m.object).empty() || m.k == 0 || m.d > as.settings().trim || as.pending() ||
-      o.params.blend || !as.settings().hidden || !as.travel_auto(m) || !as.top_seen() || b.stage != Stage::Top ||
-      !b.walk_in)
+  if (m.k == 0 || !b.walk_in || m.d > as.settings().trim || as.pending() || o.params.blend ||
+      !as.settings().hidden || !as.travel_auto(m) || !as.top_seen() || b.stage != Stage::Top ||
+      as.cover_rings(m.object).empty())
     return false;
   as.travel_along(*b.walk_in, m);
   return true;
@@ -422,7 +576,7 @@ bool stitch_over_gap(Assembly& as, const Move& m) {
 // Straight travel under the object's own cover before its top stitching.
 bool straight_under_own_cover(Assembly& as, const Move& m) {
   if (as.pending() || !as.settings().hidden || !as.travel_auto(m) || as.top_seen() || !top_or_underlay(m.stage()) ||
-      !covered(as.cover_rings(m.object), m.from, m.to))
+      !as.may_cover(m.object, m.from) || !covered(as.cover_rings(m.object), m.from, m.to))
     return false;
   as.straight_travel(m);
   return true;
@@ -433,19 +587,20 @@ bool continue_branch(Assembly& as, const Move& m) {
   const auto from = as.branching();
   if (m.k != 0 || as.pending() || !from || as.obj(*from).color != as.obj(m.object).color) return false;
   const auto& o = as.obj(m.object);
-  std::vector<geom::RingSet> candidates{as.area_rings(m.object)};
+  std::vector<branch::Keyed> candidates{as.keyed_area(m.object)};
   if (!o.seq.stop_after) {
     for (std::size_t j = m.object + 1; j < as.objects(); ++j) {
       const auto& later = as.obj(j);
       if (!later.visible) continue;
       if (later.color != o.color) break;
-      if (is_cover_candidate(later)) candidates.push_back(as.area_rings(j));
+      if (is_cover_candidate(later)) candidates.push_back(as.keyed_area(j));
       if (later.seq.stop_after) break;
     }
   }
-  const geom::RingSet& from_rings = as.area_rings(*from);
-  const geom::RingSet U = branch::union_all(branch::reachable(std::move(candidates), {m.from, m.to}, {from_rings}));
-  const auto route = branch::route_cached(branch::Cover{U, from_rings}, m.from, m.to);
+  const branch::Keyed from_area = as.keyed_area(*from);
+  const branch::Keyed targets[] = {from_area};
+  const geom::RingSet U = connected_union(candidates, m, targets);
+  const auto route = route_in(U, *from_area.set, m);
   if (!route) return false;
   as.travel_along(*route, m);
   return true;
@@ -455,8 +610,8 @@ bool continue_branch(Assembly& as, const Move& m) {
 bool under_later_objects(Assembly& as, const Move& m) {
   if (m.k != 0 || !as.would_trim(m) || !as.settings().hidden) return false;
   if (!as.travel_auto(m) || !top_or_underlay(m.stage())) return false;
-  const geom::RingSet R = branch::union_all(branch::reachable(as.later_covers(m.object, m.thread), {m.from, m.to}, {}));
-  const auto route = branch::route_cached(branch::Cover{R, {}}, m.from, m.to);
+  const geom::RingSet R = connected_union(as.later_covers(m.object, m.thread, m), m, {});
+  const auto route = route_in(R, {}, m);
   if (!route || branch::shown_length(*route, R) > kShownAllowanceMm) return false;
   as.travel_along(*route, m);
   return true;
@@ -472,12 +627,13 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
   }
   std::vector<geom::RingSet> targets = sections;
   targets.push_back(S);
-  const geom::RingSet R =
-      branch::union_all(branch::reachable(as.later_covers(m.object + 1, m.thread), {m.from, m.to}, targets));
+  std::vector<branch::Keyed> keyed_targets;
+  for (const auto& t : targets) keyed_targets.push_back({&t, branch::shape_key(t)});
+  const geom::RingSet R = connected_union(as.later_covers(m.object + 1, m.thread, m), m, keyed_targets);
   std::vector<geom::RingSet> parts = sections;
   parts.push_back(R);
   const geom::RingSet U = branch::union_all(parts);
-  auto route = branch::route_cached(branch::Cover{U, S}, m.from, m.to);
+  auto route = route_in(U, S, m);
   if (route && branch::shown_length(*route, U) <= kShownAllowanceMm) return route;
   return std::nullopt;
 }
@@ -539,15 +695,17 @@ double Assembly::lightness_of(std::size_t thread) {
   return *light_[thread];
 }
 
-std::vector<geom::RingSet> Assembly::later_covers(std::size_t from, std::size_t thread) {
-  std::vector<geom::RingSet> covers;
+std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t thread, const Move& m) {
+  if (!covers_.built()) covers_.build(design_, cache_);
+  // Only shapes whose outline box meets the search box can be near the move.
+  const Pt path[] = {m.from, m.to};
+  const std::vector<std::size_t> near = covers_.overlapping(branch::search_box(path), from);
+  std::vector<branch::Keyed> covers;
   const double L = lightness_of(thread);
-  for (std::size_t j = from; j < design_.objects.size(); ++j) {
+  for (std::size_t j : near) {
     const auto& o = design_.objects[j];
-    if (!o.visible || !is_cover_candidate(o)) continue;
     if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
-    const auto& r = cache_.area_rings(j);
-    if (!r.empty()) covers.push_back(r);
+    covers.push_back(cache_.keyed_area(j));
   }
   return covers;
 }

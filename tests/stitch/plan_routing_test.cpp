@@ -1,0 +1,83 @@
+// Plan assembly with hidden travel between fills.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "polyops/polyops.hpp"
+#include "stitch/plan.hpp"
+
+namespace {
+
+using design::params::Style;
+using geom::Pt;
+using stitch::Cmd;
+
+constexpr double kRowSpacing = 0.4;
+
+// Rows across the box, left to right then back, bottom to top (25 rows end on the right).
+std::vector<Pt> rows_in(double x0, double y0, double x1, double y1) {
+  std::vector<Pt> pts;
+  bool forward = true;
+  for (double y = y0 + kRowSpacing / 2; y < y1; y += kRowSpacing, forward = !forward) {
+    pts.push_back({forward ? x0 : x1, y});
+    pts.push_back({forward ? x1 : x0, y});
+  }
+  return pts;
+}
+
+geom::Ring rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+// A dense fill (one that hides travel sewn before it) with hand-made rows.
+void add_fill(design::Design& d, double x0, double y0, double x1, double y1) {
+  design::Area area;
+  area.rings.push_back(design::geometry::corners(rect(x0, y0, x1, y1)));
+  auto& o = *d.find(d.add(area, Style::Tatami, 0));
+  o.params.spacing = kRowSpacing;
+  stitch::Block blk;
+  blk.points = rows_in(x0, y0, x1, y1);
+  o.blocks = std::make_shared<const design::BlockList>(design::BlockList{blk});
+}
+
+struct TwoFills {
+  std::string name;
+  double gap;     // between the fills' facing edges (mm)
+  bool hidden;    // hidden travel setting
+  bool trimmed;   // a trim between the two fills
+};
+
+class PlanHiddenTravel : public ::testing::TestWithParam<TwoFills> {};
+
+TEST_P(PlanHiddenTravel, BetweenTwoFillsOfOneColour) {
+  const auto& c = GetParam();
+  design::Design d;
+  add_fill(d, 0, 0, 10, 10);
+  add_fill(d, 10 + c.gap, 0, 20 + c.gap, 10);
+  d.sewing.hidden_travel = c.hidden;
+  const stitch::Pattern p = stitch::plan::assemble(d, d.sewing);
+
+  // The first fill ends at (10, 9.8); the second starts at (10 + gap, 0.2).
+  std::size_t trims_between = 0, travel = 0;
+  const geom::RingSet second = polyops::offset({rect(10 + c.gap, 0, 20 + c.gap, 10)}, 0.5);
+  for (std::size_t i = 0; i < p.stitches.size(); ++i) {
+    const auto& s = p.stitches[i];
+    const auto& m = p.meta[i];
+    if (s.cmd == Cmd::Trim && m.object == 0) ++trims_between;
+    if (m.object == 1 && m.stage == stitch::Stage::Travel && s.cmd == Cmd::Stitch) {
+      ++travel;
+      EXPECT_TRUE(geom::point_in_rings(second, {s.x / 10.0, s.y / 10.0}))
+          << "travel stitch " << i << " at " << s.x << "," << s.y << " shows outside the later fill";
+    }
+  }
+  EXPECT_EQ(trims_between > 0, c.trimmed);
+  EXPECT_EQ(travel > 0, !c.trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, PlanHiddenTravel,
+                         ::testing::Values(TwoFills{"touching", 0.0, true, false},
+                                           TwoFills{"touching_hidden_travel_off", 0.0, false, true},
+                                           TwoFills{"four_mm_apart", 4.0, true, true}),
+                         [](const auto& p) { return p.param.name; });
+
+}  // namespace
