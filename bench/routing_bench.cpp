@@ -98,7 +98,7 @@ void run_cold(benchmark::State& state, const design::Design& d) {
     double secs = 0;
     std::thread([&] {
       const auto t0 = Clock::now();
-      const auto plan = stitch::plan::assemble(d, d.sewing);
+      const auto plan = stitch::plan::assemble(d, d.sewing).value();
       secs = seconds_since(t0);
       stitches = plan.stitches.size();
     }).join();
@@ -114,10 +114,10 @@ void run_after_edit(benchmark::State& state, const design::Design& d) {
   for (auto _ : state) {
     double secs = 0;
     std::thread([&] {
-      benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).stitches.data());
+      benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
       cold_searches = stitch::branch::memo_stats().searches;
       const auto t0 = Clock::now();
-      benchmark::DoNotOptimize(stitch::plan::assemble(e, e.sewing).stitches.data());
+      benchmark::DoNotOptimize(stitch::plan::assemble(e, e.sewing).value().stitches.data());
       secs = seconds_since(t0);
       searches = stitch::branch::memo_stats().searches - cold_searches;
     }).join();

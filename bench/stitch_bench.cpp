@@ -44,7 +44,7 @@ void BM_GenerateAndAssemble(benchmark::State& state) {
     d.invalidate_all();
     lettering::FontCache fonts;
     stitch::ensure_cache(d, fonts);
-    const auto plan = stitch::plan::assemble(d, d.sewing);
+    const auto plan = stitch::plan::assemble(d, d.sewing).value();
     stitches += plan.stitches.size();
     benchmark::DoNotOptimize(plan.stitches.data());
   }
@@ -63,7 +63,7 @@ void BM_Assemble(benchmark::State& state) {
   stitch::ensure_cache(d, fonts);
   std::size_t stitches = 0;
   for (auto _ : state) {
-    const auto plan = stitch::plan::assemble(d, d.sewing);
+    const auto plan = stitch::plan::assemble(d, d.sewing).value();
     stitches += plan.stitches.size();
     benchmark::DoNotOptimize(plan.stitches.data());
   }

@@ -25,7 +25,7 @@ std::expected<void, std::string> write_text(const std::string& path, const std::
 
 }  // namespace
 
-stitch::Pattern plan(design::Design& design, lettering::FontCache& fonts) {
+std::expected<stitch::Pattern, std::string> plan(design::Design& design, lettering::FontCache& fonts) {
   stitch::ensure_cache(design, fonts);
   return stitch::plan::assemble(design, design.sewing);
 }
@@ -53,20 +53,21 @@ std::expected<void, std::string> export_design(const std::string& input, const s
   const std::string ext = text::lower_ext(output);
 
   lettering::FontCache fonts;
-  const stitch::Pattern p = plan(d, fonts);
+  auto p = plan(d, fonts);
+  if (!p) return std::unexpected(p.error());
 
   if (ext == "svg") return write_text(output, formats::svg::cut_lines(d));
   const production::MachinePreset machine = production::machines().front();
   if (ext == "html") {
     const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    auto page = worksheet_page(d, p, std::filesystem::path(input).stem().string(),
-                               formats::worksheet::preview_png(p, d.fabric), std::chrono::year_month_day{today});
+    auto page = worksheet_page(d, *p, std::filesystem::path(input).stem().string(),
+                               formats::worksheet::preview_png(*p, d.fabric), std::chrono::year_month_day{today});
     if (!page) return std::unexpected(page.error());
     return write_text(output, *page);
   }
   formats::ExportOptions options;
-  options.needles = production::block_needles(d, p, machine.needles, {});
-  return write_output(output, p, d.name, options);
+  options.needles = production::block_needles(d, *p, machine.needles, {});
+  return write_output(output, *p, d.name, options);
 }
 
 std::expected<std::string, std::string> worksheet_page(const design::Design& design, const stitch::Pattern& plan,

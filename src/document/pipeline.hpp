@@ -19,8 +19,9 @@ namespace document {
 inline constexpr stitch::Rgb PREVIEW_BACKGROUND{236, 232, 224};
 inline constexpr float PREVIEW_SCALE = 12.0f;
 
-// Generates every object's blocks (filling the caches) and assembles the plan.
-stitch::Pattern plan(design::Design& design, lettering::FontCache& fonts);
+// Generates every object's blocks (filling the caches) and assembles the plan,
+// or says why it cannot (a design beyond the stitch budget).
+std::expected<stitch::Pattern, std::string> plan(design::Design& design, lettering::FontCache& fonts);
 
 // One plan to one file: .png preview, a machine file or the .svg stitch drawing.
 // Machine files get the options (DSB: the needle of each colour block).

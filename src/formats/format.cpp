@@ -143,7 +143,13 @@ bool Pen::move(std::int64_t dx, std::int64_t dy) {
 
 std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) {
   auto plan = INFO[format.kind].read(bytes);
-  if (plan) finish_read(*plan);
+  if (!plan) return plan;
+  // The same budget as assembly: nothing downstream has to handle more.
+  if (plan->stitches.size() >= stitch::kStitchBudget) {
+    static_assert(stitch::kStitchBudget == 5'000'000, "the message names the budget");
+    return std::unexpected(std::string("the file holds more than 5,000,000 stitches, the most a stitch plan may hold"));
+  }
+  finish_read(*plan);
   return plan;
 }
 

@@ -160,10 +160,12 @@ std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
   const std::uint64_t start = get32(bytes, 0);
   const auto n = static_cast<std::int32_t>(get32(bytes, 24));
 
+  // Every colour takes 4 bytes of the file: a count the file cannot hold is
+  // refused before any list is made.
+  if (n > 0 && bytes.size() < 116 + 4 * static_cast<std::uint64_t>(n)) return std::unexpected(truncated);
   stitch::Pattern plan;
   for (std::int64_t i = 0; i < n; ++i) {
     const std::uint64_t at = 116 + 4 * static_cast<std::uint64_t>(i);
-    if (bytes.size() < at + 4) return std::unexpected(truncated);
     // 64-bit: the magnitude of the smallest 32-bit code does not fit 32 bits.
     const std::int64_t code = static_cast<std::int32_t>(get32(bytes, at));
     const std::int64_t mag = code < 0 ? -code : code;

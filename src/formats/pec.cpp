@@ -189,6 +189,11 @@ std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::st
     return std::unexpected("the design has " + std::to_string(n_colors) + " colour blocks, more than the " +
                            std::to_string(MAX_COLORS) + " a PES or PEC file can hold");
   }
+  const Extents e = extents(plan);
+  if (static_cast<std::int64_t>(e.max_x) - e.min_x > MAX_SPAN ||
+      static_cast<std::int64_t>(e.max_y) - e.min_y > MAX_SPAN) {
+    return std::unexpected(std::string(TOO_LARGE));
+  }
   const Bytes data = stitch_data(plan);
   if (16 + data.size() > MAX_DATA) {
     return std::unexpected(std::string("the design has too many stitches for a PES or PEC file"));
@@ -223,7 +228,6 @@ std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::st
   out.insert(out.end(), {static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
                          static_cast<std::uint8_t>(len >> 16)});
   out.insert(out.end(), {0x31, 0xFF, 0xF0});
-  const Extents e = extents(plan);
   put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_x) - e.min_x));
   put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_y) - e.min_y));
   put16(out, 480);

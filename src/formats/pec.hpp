@@ -19,11 +19,18 @@ using Icon = std::array<std::uint8_t, ICON_BYTES>;
 // A plan holds at most this many colour blocks: the count byte 0xFF means none.
 inline constexpr std::size_t MAX_COLORS = 255;
 
+// Widest and tallest design a PES or PEC file holds, in 0.1 mm: PES stores
+// positions as signed 16-bit values from the design's corner.
+inline constexpr std::int64_t MAX_SPAN = 32767;
+inline constexpr std::string_view TOO_LARGE =
+    "the design is too large for a PES or PEC file, which holds at most 3276.7 mm across";
+
 // The empty thumbnail frame.
 Icon blank_icon();
 
 // The PEC block of a plan (stops already turned into colour changes). Fails
-// when the plan has more colour blocks or stitch data than a block can hold.
+// when the plan has more colour blocks or stitch data than a block can hold,
+// or is wider or taller than MAX_SPAN.
 std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::string_view label);
 
 // Decodes the PEC block that starts at `offset`. The plan has no final End and

@@ -109,8 +109,7 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
   for (const Segment& s : segs) {
     for (const auto& p : s.points) {
       if (p[0] < INT16_MIN || p[0] > INT16_MAX || p[1] < INT16_MIN || p[1] > INT16_MAX) {
-        return std::unexpected(
-            std::string("the design is too large for a PES file, which holds at most 3276.7 mm across"));
+        return std::unexpected(std::string(pec::TOO_LARGE));
       }
     }
   }

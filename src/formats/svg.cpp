@@ -40,6 +40,32 @@ std::string hex_rgb(const stitch::Rgb& c) {
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
+// Most points of a ring handed to the offset: its self-intersections cost up to
+// the square of the points, and a cutting line needs no more detail than this.
+constexpr std::size_t kMaxCutPoints = 500;
+// First simplification tolerance (mm), doubled until a ring is small enough:
+// below what a cutter or scissors can follow.
+constexpr double kCutTolerance = 0.01;
+constexpr int kCutToleranceSteps = 12;
+
+// The rings with every ring of more than kMaxCutPoints points simplified (then
+// thinned, if simplifying is not enough) down to at most that many.
+geom::RingSet bounded(geom::RingSet rings) {
+  for (geom::Ring& ring : rings) {
+    double tol = kCutTolerance;
+    for (int i = 0; i < kCutToleranceSteps && ring.size() > kMaxCutPoints; ++i, tol *= 2.0) {
+      ring = geom::simplify_ring(ring, tol);
+    }
+    if (ring.size() > kMaxCutPoints) {
+      const std::size_t k = (ring.size() + kMaxCutPoints - 1) / kMaxCutPoints;
+      geom::Ring kept;
+      for (std::size_t j = 0; j < ring.size(); j += k) kept.push_back(ring[j]);
+      ring = std::move(kept);
+    }
+  }
+  return rings;
+}
+
 }  // namespace
 
 Bytes stitch_drawing(const stitch::Pattern& plan) {
@@ -102,7 +128,7 @@ std::string cut_lines(const design::Design& design, std::optional<std::span<cons
     const bool chosen = ids ? std::find(ids->begin(), ids->end(), obj.id) != ids->end()
                             : obj.style == design::params::Style::Applique;
     if (!chosen) continue;
-    geom::RingSet rings = polyops::offset(obj.rings(), obj.params.applique.cut_offset);
+    geom::RingSet rings = polyops::offset(bounded(obj.rings()), obj.params.applique.cut_offset);
     if (rings.empty()) continue;
     cuts.push_back({&obj.name, std::move(rings)});
   }

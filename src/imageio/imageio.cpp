@@ -12,6 +12,9 @@
 
 #include "text/path.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace imageio {
 
 namespace {
@@ -149,12 +152,28 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!f) return std::unexpected(std::string(std::strerror(errno)));
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-    return std::unexpected(std::string(std::strerror(errno)));
+  // Written beside the target and renamed over it: a failed write (a full disk,
+  // a size limit) leaves any existing file as it was and no partial new one.
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  int err = 0;
+  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
+    const ::ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
   }
-  if (std::fclose(f.release()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(std::string(std::strerror(err)));
+  }
   return {};
 }
 

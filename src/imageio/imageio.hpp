@@ -48,7 +48,8 @@ std::expected<void, std::string> save_grey(const std::filesystem::path& path, st
 // Reads a whole file; the message is the system's text.
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
                                                                 std::size_t max_bytes = MAX_FILE_BYTES);
-// Writes bytes to a file, replacing it; the message is the system's text.
+// Writes bytes to a file through a temporary sibling renamed into place, so a
+// failed write leaves an existing file untouched; the message is the system's text.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace imageio

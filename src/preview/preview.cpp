@@ -70,6 +70,25 @@ bool span(float a, float b, float g, std::uint32_t n, std::int64_t& lo, std::int
   return lo <= hi;
 }
 
+// Narrows [lo, hi] to the columns whose centres may lie within `reach` of the
+// segment on the row whose centre line is cy; false when none do.
+bool row_span(float x0, float y0, float x1, float y1, double cy, double reach, std::int64_t& lo, std::int64_t& hi) {
+  const double ax = x0, ay = y0, dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+  double t0 = 0.0, t1 = 1.0;
+  if (std::abs(dy) > 1e-9) {
+    t0 = std::clamp((cy - reach - ay) / dy, 0.0, 1.0);
+    t1 = std::clamp((cy + reach - ay) / dy, 0.0, 1.0);
+  }
+  const double xa = ax + dx * t0, xb = ax + dx * t1;
+  const double from = std::floor(std::min(xa, xb) - reach - 0.5), to = std::ceil(std::max(xa, xb) + reach - 0.5);
+  if (!std::isfinite(from) || !std::isfinite(to)) return true;  // keep the box
+  const double a = std::max(from, static_cast<double>(lo)), b = std::min(to, static_cast<double>(hi));
+  if (a > b) return false;
+  lo = static_cast<std::int64_t>(a);
+  hi = static_cast<std::int64_t>(b);
+  return true;
+}
+
 }  // namespace
 
 void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1, float width) {
@@ -79,10 +98,15 @@ void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1
   const float len2 = std::max(dx * dx + dy * dy, 0.000001f);
   std::int64_t r0, r1, c0, c1;
   if (!std::isfinite(r) || !span(y0, y1, r, img.height, r0, r1) || !span(x0, x1, r, img.width, c0, c1)) return;
+  // Only the pixels near the line are visited: per row, the columns where the
+  // line passes within reach, not the whole bounding box.
+  const double reach = static_cast<double>(r) + 1.0;
   for (std::int64_t row = r0; row <= r1; ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
-    std::uint8_t* px = img.rgba.data() + (static_cast<std::size_t>(row) * img.width + static_cast<std::size_t>(c0)) * 4;
-    for (std::int64_t col = c0; col <= c1; ++col, px += 4) {
+    std::int64_t from = c0, to = c1;
+    if (!row_span(x0, y0, x1, y1, static_cast<double>(cy), reach, from, to)) continue;
+    std::uint8_t* px = img.rgba.data() + (static_cast<std::size_t>(row) * img.width + static_cast<std::size_t>(from)) * 4;
+    for (std::int64_t col = from; col <= to; ++col, px += 4) {
       const float cx = static_cast<float>(col) + 0.5f;
       float t = ((cx - x0) * dx + (cy - y0) * dy) / len2;
       t = std::clamp(t, 0.0f, 1.0f);

@@ -249,6 +249,16 @@ class CoverIndex {
   std::size_t cols_ = 1, rows_ = 1;
 };
 
+// 5000000 as "5,000,000".
+std::string with_thousands(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
 double lightness(const design::Design& d, std::size_t thread) {
   return autodigitize::color::cielab(d.thread(thread).rgb)[0];
 }
@@ -272,6 +282,10 @@ Asm Asm::for_sewing(const design::params::Sewing& sewing) {
 }
 
 void Asm::append(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, Stage stage) {
+  if (stitches.size() >= budget) {
+    over_budget = true;
+    return;
+  }
   stitches.push_back({x, y, cmd});
   meta.push_back({object, stage});
   cur = {x, y};
@@ -285,6 +299,10 @@ void Asm::push(std::int32_t x, std::int32_t y, Cmd cmd, std::int32_t object, Sta
   const double dx = static_cast<double>(x) - cur[0];
   const double dy = static_cast<double>(y) - cur[1];
   const std::array<std::int32_t, 2> from = cur;
+  if (stitches.size() + static_cast<std::size_t>(n) > budget) {
+    over_budget = true;
+    return;
+  }
   for (std::int64_t i = 1; i <= n; ++i) {
     // Multiply before dividing so that exact halves stay exact.
     const double fi = static_cast<double>(i);
@@ -478,7 +496,7 @@ class Assembly {
       : design_(design), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)), cache_(design),
         light_(design.threads.size()) {}
 
-  Pattern run();
+  std::expected<Pattern, std::string> run();
 
   // Facts the move rules read.
   const design::EmbObject& obj(std::size_t i) const { return design_.objects[i]; }
@@ -878,12 +896,16 @@ void Assembly::finish() {
   a_.append(a_.cur[0], a_.cur[1], Cmd::End, -1, Stage::Tie);
 }
 
-Pattern Assembly::run() {
-  for (std::size_t oi = 0; oi < design_.objects.size(); ++oi) {
+std::expected<Pattern, std::string> Assembly::run() {
+  for (std::size_t oi = 0; oi < design_.objects.size() && !a_.over_budget; ++oi) {
     const design::EmbObject& o = design_.objects[oi];
     if (o.visible && o.blocks) sew_object(oi);
   }
   finish();
+  if (a_.over_budget) {
+    return std::unexpected("the design needs more than " + with_thousands(a_.budget) +
+                           " stitches, the most a stitch plan may hold");
+  }
   out_.stitches = std::move(a_.stitches);
   out_.meta = std::move(a_.meta);
   return std::move(out_);
@@ -891,7 +913,7 @@ Pattern Assembly::run() {
 
 }  // namespace
 
-Pattern assemble(const design::Design& design, const design::params::Sewing& sewing) {
+std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing) {
   return Assembly(design, sewing).run();
 }
 

@@ -3,6 +3,8 @@
 // stitch list with ties, trims, travel, colour changes and stops.
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +24,8 @@ struct Asm {
   std::array<std::int32_t, 2> cur{0, 0};
   double split = 120.0;                // longest single move
   bool open = false;                   // a thread is attached
+  std::size_t budget = kStitchBudget;  // stitches beyond this are not appended
+  bool over_budget = false;            // a stitch was refused for the budget
 
   // An empty assembler whose longest move follows the sewing settings.
   static Asm for_sewing(const design::params::Sewing& sewing);
@@ -55,7 +59,8 @@ std::pair<geom::Pt, geom::Pt> block_ends(const Block& block, std::optional<geom:
 // True when the straight segment from a to b lies inside the ring set.
 bool covered(const geom::RingSet& rings, geom::Pt a, geom::Pt b);
 
-// The machine stitch plan of the design's visible objects (caches filled).
-Pattern assemble(const design::Design& design, const design::params::Sewing& sewing);
+// The machine stitch plan of the design's visible objects (caches filled), or
+// a sentence saying that it would need more than kStitchBudget stitches.
+std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing);
 
 }  // namespace stitch::plan

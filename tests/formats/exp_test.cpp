@@ -55,3 +55,14 @@ TEST(Exp, ReaderCases) {
     EXPECT_EQ(p->stitches, want) << c.name;
   }
 }
+
+// A file of zero moves is five million stitches per 10 MB: past the plan
+// budget it is refused instead of growing without bound downstream.
+TEST(Exp, StitchCountsPastTheBudgetAreRefused) {
+  const formats::Bytes zeros(10'000'002, 0);
+  auto r = formats::read(Format::Exp, formats::ByteView(zeros.data(), zeros.size()));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the file holds more than 5,000,000 stitches, the most a stitch plan may hold");
+  const formats::Bytes fewer(9'999'990, 0);
+  EXPECT_TRUE(formats::read(Format::Exp, formats::ByteView(fewer.data(), fewer.size())));
+}

@@ -330,17 +330,28 @@ TEST(PesPecWrite, RefusesPlansTheFormatCannotCarry) {
   many.stitches.erase(many.stitches.begin() + 1);  // 255 blocks fit
   EXPECT_TRUE(formats::write(Format::Pec, many, "x"));
 
-  const stitch::Pattern wide = plan_of({{0, 0, Cmd::Stitch}, {32767, 0, Cmd::Stitch}, {32768, 0, Cmd::Stitch},
-                                        {32768, 0, Cmd::End}});
-  auto r = formats::write(Format::Pes, wide, "x");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "the design is too large for a PES file, which holds at most 3276.7 mm across");
-  // PEC moves are relative and split, so the same design still writes and reads back.
-  auto pec = formats::write(Format::Pec, wide, "x");
-  ASSERT_TRUE(pec);
-  auto back = formats::read(Format::Pec, view(*pec));
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(in_order(needle_points(wide), needle_points(*back)));
+  // Too wide or too tall for PES is refused by PEC too, with the same message,
+  // rather than wrapping its 16-bit width and height; 3276.7 mm still fits.
+  const auto across = [](std::int32_t w, bool tall) {
+    return plan_of({{0, 0, Cmd::Stitch},
+                    {tall ? 0 : w / 2, tall ? w / 2 : 0, Cmd::Stitch},
+                    {tall ? 0 : w, tall ? w : 0, Cmd::Stitch},
+                    {tall ? 0 : w, tall ? w : 0, Cmd::End}});
+  };
+  for (bool tall : {false, true}) {
+    for (Format f : {Format::Pes, Format::Pec}) {
+      for (std::int32_t w : {32768, 200000}) {
+        auto r = formats::write(f, across(w, tall), "x");
+        ASSERT_FALSE(r) << w;
+        EXPECT_EQ(r.error(), "the design is too large for a PES or PEC file, which holds at most 3276.7 mm across");
+      }
+      auto fits = formats::write(f, across(32767, tall), "x");
+      ASSERT_TRUE(fits);
+      auto back = formats::read(f, view(*fits));
+      ASSERT_TRUE(back);
+      EXPECT_TRUE(in_order(needle_points(across(32767, tall)), needle_points(*back)));
+    }
+  }
 }
 
 TEST(PesPecRoundTrip, KeepsEveryStitchPosition) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "formats/plan_helpers.hpp"
 
 using namespace test_plans;
@@ -36,6 +38,38 @@ design::Design square_design(double half, std::string name) {
 TEST(SvgEscape, ReplacesTheFourCharactersOnce) {
   EXPECT_EQ(formats::xml_escape("a&b<c>\"d\"&lt;"), "a&amp;b&lt;c&gt;&quot;d&quot;&amp;lt;");
   EXPECT_EQ(formats::xml_escape("plain 'text' é"), "plain 'text' é");
+}
+
+struct XmlCase {
+  std::string name;
+  std::string in, out;
+};
+
+class XmlEscapeSafe : public ::testing::TestWithParam<XmlCase> {};
+
+TEST_P(XmlEscapeSafe, KeepsOnlyWhatXmlAllows) { EXPECT_EQ(formats::xml_escape(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, XmlEscapeSafe,
+    ::testing::Values(XmlCase{"controls", std::string("a\x01" "b\x1f" "\x00" "c", 6), "abc"},
+                      XmlCase{"tab_and_line_ends", "a\tb\nc\rd", "a\tb\nc\rd"},
+                      XmlCase{"stray_bytes", "a\xff" "b\xc3", "ab"},
+                      XmlCase{"overlong_nul", "a\xc0\x80" "b", "ab"},
+                      XmlCase{"surrogate", "a\xed\xa0\x80" "b", "ab"},
+                      XmlCase{"nonchar_fffe", "a\xef\xbf\xbe" "b", "ab"},
+                      XmlCase{"four_byte", "\xf0\x9f\xa7\xb5 <", "\xf0\x9f\xa7\xb5 &lt;"}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(SvgCutLines, ControlCharactersInNamesLeaveWellFormedText) {
+  design::Design d = square_design(10, std::string("Patch\x01\x02 \x1b[1", 11));
+  d.name = std::string("Bag\x07", 4);
+  const std::string s = formats::svg::cut_lines(d);
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u >= 0x20 || c == '\n') << "control byte " << static_cast<int>(u);
+  }
+  EXPECT_NE(s.find("<title>Bag cutting lines</title>"), std::string::npos);
+  EXPECT_NE(s.find("id=\"Patch [1\""), std::string::npos);
 }
 
 TEST(SvgDrawing, JumpSplitsARunAndLonePointsAreDropped) {
@@ -135,4 +169,21 @@ TEST(SvgCut, ChosenIdsReplaceTheAppliqueRule) {
   const std::string all = formats::svg::cut_lines(d);
   EXPECT_NE(all.find("id=\"A\""), std::string::npos);
   EXPECT_EQ(all.find("id=\"B\""), std::string::npos);
+}
+
+// A 100,000-point ring that crosses itself everywhere: the cutting line is
+// made from a bounded ring, so it comes out in moments and stays a usable size.
+TEST(SvgCutLines, HugeSelfIntersectingRingIsBounded) {
+  std::vector<geom::Pt> pts;
+  for (int i = 0; i < 100'000; ++i) {
+    const double a = i * 2.399963, r = 20.0 + 15.0 * std::sin(i * 0.37);  // golden-angle jumps
+    pts.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  design::Design d;
+  design::Area area;
+  area.rings.push_back(design::geometry::corners(pts));
+  d.add(area, design::params::Style::Applique, 0);
+  const std::string s = formats::svg::cut_lines(d);
+  EXPECT_EQ(count(s, "<path"), 2u);
+  EXPECT_LT(count(s, "L"), 400'000u);
 }

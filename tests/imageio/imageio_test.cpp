@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -80,3 +83,44 @@ TEST(ImageIo, BadInputsGiveMessages) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
 }
+
+namespace {
+
+// Runs the write in a child process whose files may not grow past `limit`
+// bytes (as on a full disk); returns whether the write reported failure.
+bool write_fails_under_limit(const std::filesystem::path& path, std::size_t size, rlim_t limit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    const std::vector<std::uint8_t> bytes(size, 0x55);
+    ::_exit(imageio::write_file(path, bytes) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(WriteFile, FailedWriteKeepsTheFormerFileAndLeavesNoPartialOne) {
+  const auto existing = temp("kept.dst");
+  const std::vector<std::uint8_t> former(64, 0x11);
+  ASSERT_TRUE(imageio::write_file(existing, former));
+  EXPECT_TRUE(write_fails_under_limit(existing, 4096, 1024));
+  auto back = imageio::read_file(existing);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, former);
+
+  const auto fresh = temp("fresh.png");
+  EXPECT_TRUE(write_fails_under_limit(fresh, 4096, 1024));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  for (const auto& e : std::filesystem::directory_iterator(temp_dir())) {
+    EXPECT_NE(e.path().extension(), ".tmp") << "temporary left behind: " << e.path();
+  }
+  // A write that fits replaces the file whole.
+  const std::vector<std::uint8_t> next(200, 0x22);
+  ASSERT_TRUE(imageio::write_file(existing, next));
+  EXPECT_EQ(*imageio::read_file(existing), next);
+}
+
+}  // namespace

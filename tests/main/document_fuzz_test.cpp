@@ -28,7 +28,12 @@ void export_everywhere(const std::string& text) {
   design::Design& d = loaded->design;
   lettering::FontCache fonts;
   stitch::ensure_cache(d, fonts);
-  const stitch::Pattern plan = stitch::plan::assemble(d, d.sewing);
+  const auto assembled = stitch::plan::assemble(d, d.sewing);
+  if (!assembled) {  // over the stitch budget: refused with a sentence
+    EXPECT_FALSE(assembled.error().empty());
+    return;
+  }
+  const stitch::Pattern& plan = *assembled;
   const double split = std::clamp(d.sewing.max_move, 1.0, 12.1) * 10.0;
   ASSERT_TRUE(stitch_test::check_plan(plan, split)) << text.substr(0, 300);
   for (const formats::Format f : formats::ALL_FORMATS) {

@@ -344,7 +344,7 @@ TEST(ToStitches, FreezesGeneratedStitches) {
   EXPECT_FALSE(o.manual);
   // The frozen object sews the same stitches.
   stitch::ensure_cache(d, fonts);
-  EXPECT_TRUE(stitch_test::check_plan(stitch::plan::assemble(d, d.sewing)));
+  EXPECT_TRUE(stitch_test::check_plan(stitch::plan::assemble(d, d.sewing).value()));
 }
 
 TEST(ToStitches, Refusals) {
@@ -428,7 +428,7 @@ TEST(ShapeConversions, NewShapesDropHandEditedStitchesAndSpec) {
     }
     // The old hand-placed stitches at (90, 90) are sewn nowhere.
     stitch::ensure_cache(d, fonts);
-    const auto plan = stitch::plan::assemble(d, d.sewing);
+    const auto plan = stitch::plan::assemble(d, d.sewing).value();
     EXPECT_TRUE(stitch_test::check_plan(plan)) << c.name;
     for (const auto& s : plan.stitches) {
       EXPECT_FALSE(s.cmd == stitch::Cmd::Stitch && s.x >= 890) << c.name;

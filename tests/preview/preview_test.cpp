@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "support/plans.hpp"
 
 using stitch::Cmd;
@@ -134,4 +139,45 @@ TEST(Preview, CanvasIsClampedAndTransparent) {
   // The stitch from x = 0 to 10 mm lands on pixels 10 to 30 of row 0 (y = 0.5 mm below the origin).
   EXPECT_EQ(px(img, 20, 0)[3], 255);
   EXPECT_EQ(px(img, 200, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+namespace {
+
+// Every pixel of the image, shaded exactly as a line shades the pixels it visits.
+void line_everywhere(preview::Image& img, stitch::Rgb c, float x0, float y0, float x1, float y1, float width) {
+  const float r = width / 2.0f, dx = x1 - x0, dy = y1 - y0;
+  const float len2 = std::max(dx * dx + dy * dy, 0.000001f);
+  for (std::uint32_t row = 0; row < img.height; ++row) {
+    for (std::uint32_t col = 0; col < img.width; ++col) {
+      const float cx = static_cast<float>(col) + 0.5f, cy = static_cast<float>(row) + 0.5f;
+      const float t = std::clamp(((cx - x0) * dx + (cy - y0) * dy) / len2, 0.0f, 1.0f);
+      const float ex = x0 + dx * t - cx, ey = y0 + dy * t - cy;
+      const float a = std::clamp(r + 0.5f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+      if (!(a > 0.0f)) continue;
+      std::uint8_t* p = img.rgba.data() + (std::size_t{row} * img.width + col) * 4;
+      for (int k = 0; k < 3; ++k) {
+        const float v = (1.0f - a) * static_cast<float>(p[k]) + a * static_cast<float>(c[k]);
+        p[k] = !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<std::uint8_t>(v);
+      }
+      p[3] = 255;
+    }
+  }
+}
+
+}  // namespace
+
+// Lines visit only the pixels along them, which must shade exactly what a visit
+// of every pixel shades: steep, shallow, long diagonal, reversed, partly outside.
+TEST(Preview, LinesShadeOnlyAlongThemselves) {
+  const std::vector<std::array<float, 5>> lines = {
+      {3.5f, 4.0f, 290.0f, 280.0f, 2.0f}, {290.0f, 10.0f, 5.0f, 297.0f, 3.3f}, {10.0f, 150.2f, 280.0f, 152.9f, 1.0f},
+      {150.0f, 2.0f, 151.5f, 290.0f, 4.0f}, {-50.0f, -40.0f, 400.0f, 380.0f, 2.28f}, {20.0f, 20.0f, 20.0f, 20.0f, 5.0f},
+      {100.0f, 100.0f, 100.4f, 260.0f, 0.5f}};
+  preview::Image fast{300, 300, std::vector<std::uint8_t>(300 * 300 * 4, 0)};
+  preview::Image every = fast;
+  for (const auto& l : lines) {
+    preview::line(fast, {200, 120, 40}, l[0], l[1], l[2], l[3], l[4]);
+    line_everywhere(every, {200, 120, 40}, l[0], l[1], l[2], l[3], l[4]);
+  }
+  EXPECT_TRUE(fast.rgba == every.rgba);
 }

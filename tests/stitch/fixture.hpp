@@ -20,7 +20,7 @@ inline design::EmbObject& add_line(design::Design& d, std::vector<geom::Pt> pts,
 inline stitch::Pattern build(design::Design& d) {
   lettering::FontCache fonts;
   stitch::ensure_cache(d, fonts);
-  return stitch::plan::assemble(d, d.sewing);
+  return stitch::plan::assemble(d, d.sewing).value();
 }
 
 }  // namespace stitch_test

@@ -243,7 +243,7 @@ TEST(EnsureCache, FillsOnlyEmptyCaches) {
   EXPECT_EQ(d.objects[0].blocks->size(), 1u);
   ASSERT_TRUE(d.objects[1].blocks);  // hidden objects are generated too
   EXPECT_EQ(d.objects[2].blocks, kept);
-  EXPECT_TRUE(stitch_test::check_plan(stitch::plan::assemble(d, d.sewing)));
+  EXPECT_TRUE(stitch_test::check_plan(stitch::plan::assemble(d, d.sewing).value()));
 }
 
 TEST(PieceBlocks, RunPieceIsAnOpenReversibleRun) {

@@ -55,7 +55,7 @@ TEST_P(PlanHiddenTravel, BetweenTwoFillsOfOneColour) {
   add_fill(d, 0, 0, 10, 10);
   add_fill(d, 10 + c.gap, 0, 20 + c.gap, 10);
   d.sewing.hidden_travel = c.hidden;
-  const stitch::Pattern p = stitch::plan::assemble(d, d.sewing);
+  const stitch::Pattern p = stitch::plan::assemble(d, d.sewing).value();
 
   // The first fill ends at (10, 9.8); the second starts at (10 + gap, 0.2).
   std::size_t trims_between = 0, travel = 0;
@@ -79,5 +79,44 @@ INSTANTIATE_TEST_SUITE_P(Fills, PlanHiddenTravel,
                                            TwoFills{"touching_hidden_travel_off", 0.0, false, true},
                                            TwoFills{"four_mm_apart", 4.0, true, true}),
                          [](const auto& p) { return p.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST(PlanBudget, RefusedPastFiveMillionStitches) {
+  // Three objects sharing one block of two million 1 mm stitches: six million in all.
+  stitch::Block blk;
+  blk.points.reserve(2'000'000);
+  for (int i = 0; i < 2'000'000; ++i) blk.points.push_back({static_cast<double>(i % 2), 0.0});
+  const auto blocks = std::make_shared<const design::BlockList>(design::BlockList{blk});
+  design::Design d;
+  for (int i = 0; i < 3; ++i) {
+    auto& o = *d.find(d.add(design::Path{design::geometry::corners({{0, 0}, {1, 0}}), false}, Style::Run, 0));
+    o.blocks = blocks;
+  }
+  const auto refused = stitch::plan::assemble(d, d.sewing);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "the design needs more than 5,000,000 stitches, the most a stitch plan may hold");
+
+  d.objects.pop_back();  // four million fit
+  const auto fits = stitch::plan::assemble(d, d.sewing);
+  ASSERT_TRUE(fits.has_value());
+  EXPECT_GT(fits->stitches.size(), 4'000'000u);
+  EXPECT_EQ(fits->stitches.back().cmd, Cmd::End);
+}
+
+TEST(PlanBudget, AsmStopsAppendingAtItsBudget) {
+  stitch::plan::Asm a;
+  a.budget = 10;
+  a.push(1000, 0, Cmd::Jump, 0, stitch::Stage::Travel);  // 9 pieces of at most 12 mm
+  EXPECT_FALSE(a.over_budget);
+  a.push(2000, 0, Cmd::Jump, 0, stitch::Stage::Travel);  // 9 more do not fit
+  EXPECT_TRUE(a.over_budget);
+  EXPECT_EQ(a.stitches.size(), 9u);
+  a.append(0, 0, Cmd::Stitch, 0, stitch::Stage::Top);
+  a.append(0, 0, Cmd::Stitch, 0, stitch::Stage::Top);
+  EXPECT_EQ(a.stitches.size(), 10u);
+}
 
 }  // namespace

@@ -382,7 +382,7 @@ void expect_plan(const Scenario& sc) {
   sc.make(d);
   lettering::FontCache fonts;
   stitch::ensure_cache(d, fonts);  // fills objects whose blocks were not set by hand
-  const auto p = stitch::plan::assemble(d, d.sewing);
+  const auto p = stitch::plan::assemble(d, d.sewing).value();
   ASSERT_TRUE(stitch_test::check_plan(p, stitch::plan::Asm::for_sewing(d.sewing).split));
   ASSERT_EQ(p.stitches.size(), sc.rows.size());
   for (std::size_t i = 0; i < sc.rows.size(); ++i) {

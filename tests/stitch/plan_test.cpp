@@ -308,7 +308,7 @@ TEST(Assemble, AppliquePlacementStopMovesTheFrameOut) {
   place.stop = "Lay the applique fabric over the placement line";
   place.stage = Stage::Placement;
   d.find(id)->blocks = std::make_shared<const design::BlockList>(design::BlockList{place});
-  const auto p = stitch::plan::assemble(d, d.sewing);
+  const auto p = stitch::plan::assemble(d, d.sewing).value();
   ASSERT_TRUE(check_plan(p, 120.0));
   ASSERT_EQ(p.stops.size(), 1u);
   EXPECT_EQ(p.stops[0].text, "Patch 1: Lay the applique fabric over the placement line");
@@ -320,7 +320,7 @@ TEST(Assemble, AppliquePlacementStopMovesTheFrameOut) {
   EXPECT_EQ(p.stitches[s], (Stitch{100, -200, Cmd::Stop}));
 
   d.find(id)->params.applique.frame_out_mm = 200.0;
-  const auto q = stitch::plan::assemble(d, d.sewing);
+  const auto q = stitch::plan::assemble(d, d.sewing).value();
   ASSERT_TRUE(check_plan(q, 120.0));
   EXPECT_EQ(q.stitches[q.stops[0].index], (Stitch{100, -880, Cmd::Stop}));
 }
@@ -335,7 +335,7 @@ TEST(Assemble, BlendThreadOpensItsOwnColourBlock) {
   b2.points = {{10, 2}, {0, 2}};
   b2.thread = 3;
   d.objects[0].blocks = std::make_shared<const design::BlockList>(design::BlockList{b1, b2});
-  const auto p = stitch::plan::assemble(d, d.sewing);
+  const auto p = stitch::plan::assemble(d, d.sewing).value();
   ASSERT_TRUE(check_plan(p));
   EXPECT_EQ(p.threads, (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(p.colors[1].label, "Gold");
@@ -398,7 +398,7 @@ TEST(Assemble, MovesInsideAnObject) {
     auto& o = *d.find(id);
     if (c.blend) o.params.blend = 0;
     o.blocks = std::make_shared<const design::BlockList>(c.blocks);
-    const auto p = stitch::plan::assemble(d, d.sewing);
+    const auto p = stitch::plan::assemble(d, d.sewing).value();
     ASSERT_TRUE(check_plan(p, 120.0)) << c.name;
     std::vector<Stitch> travel;
     for (std::size_t i = 1; i < p.stitches.size(); ++i) {  // after the single jump in

@@ -20,12 +20,23 @@ namespace {
 
 std::string errno_text(int err) { return std::system_category().message(err); }
 
+// Largest design document read: far above real designs (a few MB), low enough
+// that parsing one cannot exhaust memory.
+constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+const std::string kTooLarge = "the design document is larger than 64 MB, the most Velmora reads";
+
 std::expected<std::string, std::string> read_text(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_text(errno));
   std::string data;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxDocumentBytes) {
+      ::close(fd);
+      return std::unexpected(kTooLarge);
+    }
+    data.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -36,6 +47,10 @@ std::expected<std::string, std::string> read_text(const std::filesystem::path& p
       return std::unexpected(errno_text(err));
     }
     if (n == 0) break;
+    if (data.size() + static_cast<std::size_t>(n) > kMaxDocumentBytes) {  // grew while read, or a pipe
+      ::close(fd);
+      return std::unexpected(kTooLarge);
+    }
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);

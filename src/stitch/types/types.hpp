@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "geom/geom.hpp"
 
 namespace stitch {
+
+// Most stitches a plan may hold: far above any real design, low enough that a
+// hostile one cannot exhaust memory or write files of hundreds of megabytes.
+inline constexpr std::size_t kStitchBudget = 5'000'000;
 
 enum class Cmd : std::uint8_t { Stitch = 0, Jump = 1, Trim = 2, Stop = 3, ColorChange = 4, End = 5 };
 

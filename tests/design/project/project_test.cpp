@@ -319,3 +319,19 @@ TEST(ProjectRepair, StoredNumbersOutOfRangeOnLoad) {
   EXPECT_EQ(std::get<design::BaselineArc>(l.baseline).radius, 100.0);
   EXPECT_EQ(l.glyphs[0].scale, 1.0);
 }
+
+// A document past the size cap is refused with a sentence before anything is
+// read; one just under it is read (and then rejected as text, not for size).
+TEST(ProjectLoad, DocumentsPastTheSizeCapAreRefused) {
+  design::project::testing::TempDir dir;
+  const auto big = dir.write("big.vlm", "");
+  std::filesystem::resize_file(big, (std::uintmax_t{64} << 20) + 1);  // sparse: no disk used
+  auto r = design::project::load(big);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the design document is larger than 64 MB, the most Velmora reads");
+
+  std::filesystem::resize_file(big, std::uintmax_t{64} << 20);
+  auto fits = design::project::load(big);
+  ASSERT_FALSE(fits);
+  EXPECT_NE(fits.error(), "the design document is larger than 64 MB, the most Velmora reads");
+}
