@@ -43,7 +43,7 @@ design::Design make_design() {
 
 struct Fixture {
   design::Design design = make_design();
-  stitch::Pattern plan = stitch::plan::assemble(design, design.sewing);
+  stitch::Pattern plan = stitch::plan::assemble(design, design.sewing).value();
 };
 
 const Fixture& fixture() {

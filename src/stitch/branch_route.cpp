@@ -27,6 +27,8 @@ constexpr double kCostSamplesPerMm = 4.0;
 constexpr double kExposedPenalty = 3.0;  // a millimetre outside the preferred region costs 4
 constexpr double kStraightSlack = 1e-9;
 constexpr double kShownSamplesPerMm = 4.0;
+// Margin beyond a grown box for the arcs of the growth (far above their error).
+constexpr double kBoxSlack = 0.01;
 
 constexpr std::uint8_t kAllowed = 1;
 constexpr std::uint8_t kPreferred = 2;
@@ -271,6 +273,13 @@ std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
   const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
   geom::RingSet U = union_all(std::span<const geom::RingSet* const>(parts));
   if (U.empty()) return std::nullopt;
+  // An end outside the box of the grown union is outside the grown union: no
+  // need to grow it (the usual answer when the travel leaves the cover).
+  const geom::BBox reach = box_of(U).grown(kAllowGrow + kBoxSlack);
+  const auto in_reach = [&](Pt p) {
+    return reach.min_x <= p.x && p.x <= reach.max_x && reach.min_y <= p.y && p.y <= reach.max_y;
+  };
+  if (!in_reach(from) || !in_reach(to)) return std::nullopt;
   const geom::RingSet G = polyops::offset(U, kAllowGrow);
   geom::RingSet S = polyops::offset(cover.hidden, -kPreferShrink);
   if (!geom::point_in_rings(G, from) || !geom::point_in_rings(G, to)) return std::nullopt;

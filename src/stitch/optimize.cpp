@@ -226,8 +226,9 @@ Proposal optimize(const design::Design& design, const design::params::Sewing& se
 
   design::Design reordered = design;
   optimize::apply(reordered, p.order);
-  p.before = count(plan::assemble(design, sewing));
-  p.after = count(plan::assemble(reordered, sewing));
+  // A design past the stitch budget has no plan to count.
+  p.before = count(plan::assemble(design, sewing).value_or(Pattern{}));
+  p.after = count(plan::assemble(reordered, sewing).value_or(Pattern{}));
   return p;
 }
 

@@ -285,7 +285,7 @@ TEST(Dst, ColumnObjectSewsBetweenItsRails) {
              design::params::Style::Satin, params, 0);
   lettering::FontCache fonts;
   stitch::ensure_cache(d, fonts);
-  const auto bytes = write_ok(Format::Dst, stitch::plan::assemble(d, d.sewing), "Column", {});
+  const auto bytes = write_ok(Format::Dst, stitch::plan::assemble(d, d.sewing).value(), "Column", {});
   const auto back = formats::read(Format::Dst, view(bytes));
   ASSERT_TRUE(back.has_value());
   // Between the tie stitches at both ends every stitch crosses to the other rail
