@@ -41,7 +41,7 @@ TEST(FillExport, EveryAreaKindReachesThePlanAndTheMachineFiles) {
   lettering::FontCache fonts;
   stitch::ensure_cache(d, fonts);
   for (const auto& o : d.objects) EXPECT_FALSE(o.blocks->empty()) << o.name;
-  const auto plan = stitch::plan::assemble(d, d.sewing);
+  const auto plan = stitch::plan::assemble(d, d.sewing).value();
   ASSERT_TRUE(stitch_test::check_plan(plan));
 
   std::vector<std::string> stops;
