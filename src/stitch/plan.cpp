@@ -639,10 +639,19 @@ bool under_later_objects(Assembly& as, const Move& m) {
 std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m) {
   geom::RingSet S;
   if (m.blocks[m.k - 1].walk_alt) S.push_back(*m.blocks[m.k - 1].walk_alt);
-  std::vector<geom::RingSet> sections;
+  // Only the remaining sections connected to the move: a fill of thousands of
+  // sections would otherwise union them all for every move.
+  std::vector<geom::RingSet> remaining;
   for (std::size_t j = m.k; j < m.blocks.size(); ++j) {
-    if (m.blocks[j].walk_alt) sections.push_back({*m.blocks[j].walk_alt});
+    if (m.blocks[j].walk_alt) remaining.push_back({*m.blocks[j].walk_alt});
   }
+  std::vector<branch::Keyed> keyed_remaining;
+  keyed_remaining.reserve(remaining.size());
+  for (const auto& r : remaining) keyed_remaining.push_back({&r, branch::shape_key(r)});
+  const branch::Keyed keyed_s[] = {{&S, branch::shape_key(S)}};
+  const Pt ends[] = {m.from, m.to};
+  std::vector<geom::RingSet> sections;
+  for (std::size_t i : branch::reachable_indices(keyed_remaining, ends, keyed_s)) sections.push_back(remaining[i]);
   std::vector<geom::RingSet> targets = sections;
   targets.push_back(S);
   std::vector<branch::Keyed> keyed_targets;
