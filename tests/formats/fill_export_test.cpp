@@ -92,7 +92,7 @@ TEST(FillExport, EveryTextureReachesTheMachineFile) {
                                    [](const stitch::Block& b) { return b.stage == stitch::Stage::Top; });
     EXPECT_GT(top, 0) << o.name;
   }
-  const auto plan = stitch::plan::assemble(d, d.sewing);
+  const auto plan = stitch::plan::assemble(d, d.sewing).value();
   ASSERT_TRUE(stitch_test::check_plan(plan));
   EXPECT_EQ(plan.colors.size(), 4u);
 
