@@ -100,11 +100,17 @@ bool routed(const std::vector<Block>& c) {
          std::all_of(c.begin(), c.end(), [](const Block& b) { return b.walk_alt.has_value(); });
 }
 
-// A blend fill travels anywhere under the area; other fills go from section
-// to section, whose routes are not built yet: they find no path.
-area::Router router_for(const geom::RingSet& rings, const Params& p) {
-  if (!p.blend) return [](std::size_t, Pt, Pt) { return std::optional<std::vector<Pt>>{}; };
-  return [cover = branch::Cover{rings, {}}](std::size_t, Pt a, Pt b) { return branch::route_cached(cover, a, b); };
+// A blend fill travels anywhere under the area; other fills travel under the
+// sections of the candidate still to be sewn.
+area::Router router_for(const geom::RingSet& rings, const Params& p, const std::vector<Block>& candidate) {
+  if (p.blend) {
+    return [cover = branch::Cover{rings, {}}](std::size_t, Pt a, Pt b) { return branch::route_cached(cover, a, b); };
+  }
+  std::vector<geom::Ring> sections;
+  sections.reserve(candidate.size());
+  for (const Block& b : candidate) sections.push_back(*b.walk_alt);  // routed(): every block has one
+  auto routes = std::make_shared<const branch::SectionRoutes>(sections);
+  return [routes](std::size_t s, Pt a, Pt b) { return routes->route(s, a, b); };
 }
 
 // The blend thread's own rows, sewn after the object's colour.
@@ -188,8 +194,7 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
   // Only dense fills hide travel under their rows, so only they weigh their routes.
   std::vector<double> costs;
   if (area::dense(p)) {
-    const area::Router router = router_for(rings, p);
-    for (auto& c : candidates) costs.push_back(routed(c) ? area::route_gaps(c, router) : 0.0);
+    for (auto& c : candidates) costs.push_back(routed(c) ? area::route_gaps(c, router_for(rings, p, c)) : 0.0);
   } else {
     costs.assign(candidates.size(), 0.0);
   }
