@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <span>
+#include <utility>
 
 #include "design/project/project.hpp"
 #include "document/pipeline.hpp"
@@ -34,7 +35,9 @@ std::filesystem::path bundle_path(const std::filesystem::path& folder, std::stri
 std::expected<Bundle, std::string> write_bundle(const std::filesystem::path& folder, std::string_view stem,
                                                 design::Design& design, std::chrono::year_month_day today) {
   lettering::FontCache fonts;
-  Bundle bundle{plan(design, fonts), {}};
+  auto planned = plan(design, fonts);
+  if (!planned) return std::unexpected(planned.error());
+  Bundle bundle{std::move(*planned), {}};
   bundle.needle_plan = production::needle_plan(design, bundle.plan, BUNDLE_NEEDLES, {});
   formats::ExportOptions options;
   // One needle per colour block of the file, so a block that sews nothing
