@@ -45,6 +45,9 @@ constexpr double kMinMaxLen = 2.0;
 // one, and the shortened point moves this share of the way to its partner.
 constexpr double kInnerRatio = 0.6;
 constexpr double kShortenBy = 0.4;
+// A rail that advances more than this many sampling steps between two pairs
+// has a gap at a corner; smaller unevenness along curves is left alone.
+constexpr double kCornerGap = 2.0;
 // Foam caps: stitches about this far apart, standing this far into the column.
 constexpr double kCapGap = 0.35;
 constexpr double kCapDepth = 1.2;
@@ -174,6 +177,35 @@ Rails within_stitch_cap(const std::vector<Pt>& left, const std::vector<Pt>& righ
   return out;
 }
 
+// Where one rail runs well ahead of the other between two pairs (the outer
+// side of a sharp corner), pairs are added in between so that needle points
+// stay about one step apart on that rail too and the corner is covered by a
+// fan of stitches instead of one long diagonal.
+Rails close_corner_gaps(const std::vector<Pt>& left, const std::vector<Pt>& right, double step) {
+  const std::size_t n = std::min(left.size(), right.size());
+  const double s = std::max(finite_or(step, 0.0), kSmallestStep);
+  Rails out;
+  out.first.reserve(n);
+  out.second.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      const double ahead = std::max(left[i].dist(left[i - 1]), right[i].dist(right[i - 1]));
+      const double kf = piece_count(ahead / s);
+      // Past the engine's stitch cap the gap stays rather than grow without bound.
+      if (ahead > kCornerGap * s && static_cast<double>(out.first.size() + n) + kf <= kMaxPieces) {
+        for (double j = 1.0; j < kf; j += 1.0) {
+          const double t = j / kf;
+          out.first.push_back(left[i - 1] + (left[i] - left[i - 1]) * t);
+          out.second.push_back(right[i - 1] + (right[i] - right[i - 1]) * t);
+        }
+      }
+    }
+    out.first.push_back(left[i]);
+    out.second.push_back(right[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 Params finite_lengths(Params p) {
@@ -242,8 +274,9 @@ std::vector<Block> path(const std::vector<Pt>& line, const Params& raw) {
   const Params params = finite_lengths(raw);
   const auto [ul, ur] = centre_rails(line, params, false, kUnderlayStep, 0.0);
   auto underlay = underlay::column(ul, ur, line, params);
-  const auto [tl, tr] =
-      centre_rails(line, params, true, std::max(params.spacing * 0.5, kSmallestStep), 0.0);
+  const double step = std::max(params.spacing * 0.5, kSmallestStep);
+  const auto [cl, cr] = centre_rails(line, params, true, step, 0.0);
+  const auto [tl, tr] = close_corner_gaps(cl, cr, step);
   return finish(std::move(underlay), tl, tr, params);
 }
 

@@ -564,3 +564,52 @@ TEST(ColumnSynced, PullCompensationWidensEachPair) {
 }
 
 }  // namespace
+
+namespace {
+
+using geom::Pt;
+
+double distance_to_segment(Pt q, Pt a, Pt b) {
+  const Pt d = b - a;
+  const double len2 = d.dot(d);
+  const double t = len2 > 0.0 ? std::clamp((q - a).dot(d) / len2, 0.0, 1.0) : 0.0;
+  return q.dist(a + d * t);
+}
+
+double distance_to_stitches(Pt q, const std::vector<Pt>& pts) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < pts.size(); ++i) best = std::min(best, distance_to_segment(q, pts[i - 1], pts[i]));
+  return best;
+}
+
+// The outer square of every corner of a closed 20 mm square satin, 3 mm wide,
+// is sewn: no spot there lies further than half a spacing from a stitch.
+TEST(SatinPath, SharpCornersAreCoveredOnTheOutside) {
+  for (const design::params::Corner corner : {Corner::Miter, Corner::Blunt}) {
+    design::params::Params p;
+    p.width = 3.0;
+    p.spacing = 0.4;
+    p.pull_comp = 0.0;
+    p.corner = corner;
+    const std::vector<Pt> square = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
+    const auto blocks = stitch::satin::path(square, p);
+    ASSERT_FALSE(blocks.empty());
+    const std::vector<Pt>& top = blocks.back().points;
+    // Blunt corners are rounded: only the part of the corner square within
+    // the half width of the corner point is theirs to cover.
+    const double reach = corner == Corner::Miter ? 1.4 : 1.0;
+    for (const Pt v : {Pt{0, 0}, Pt{20, 0}, Pt{20, 20}, Pt{0, 20}}) {
+      const Pt out{v.x == 0 ? -1.0 : 1.0, v.y == 0 ? -1.0 : 1.0};
+      for (double a = 0.1; a <= reach; a += 0.1) {
+        for (double b = 0.1; b <= reach; b += 0.1) {
+          const Pt q{v.x + out.x * a, v.y + out.y * b};
+          if (corner == Corner::Blunt && std::hypot(a, b) > reach) continue;
+          EXPECT_LE(distance_to_stitches(q, top), 0.25) << (corner == Corner::Miter ? "miter " : "blunt ") << q.x << ","
+                                                        << q.y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
