@@ -10,6 +10,7 @@
 #include "formats/format.hpp"
 #include "formats/svg.hpp"
 #include "imageio/imageio.hpp"
+#include "polyops/polyops.hpp"
 #include "production/needles.hpp"
 #include "production/presets.hpp"
 
@@ -63,8 +64,9 @@ std::expected<Bundle, std::string> write_bundle(const std::filesystem::path& fol
   if (!drawing) return std::unexpected(drawing.error());
   if (auto w = imageio::write_file(path("stitches.svg"), *drawing); !w) return std::unexpected(w.error());
   if (has_applique(design)) {
-    const std::string cut = formats::svg::cut_lines(design);
-    if (auto w = imageio::write_file(path("cut.svg"), bytes_of(cut)); !w) return std::unexpected(w.error());
+    const auto cut = polyops::guarded([&] { return formats::svg::cut_lines(design); });
+    if (!cut) return std::unexpected(cut.error());
+    if (auto w = imageio::write_file(path("cut.svg"), bytes_of(*cut)); !w) return std::unexpected(w.error());
   }
   return bundle;
 }

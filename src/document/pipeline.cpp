@@ -8,6 +8,7 @@
 #include "formats/svg.hpp"
 #include "formats/worksheet.hpp"
 #include "imageio/imageio.hpp"
+#include "polyops/polyops.hpp"
 #include "preview/preview.hpp"
 #include "production/needles.hpp"
 #include "production/presets.hpp"
@@ -26,8 +27,10 @@ std::expected<void, std::string> write_text(const std::string& path, const std::
 }  // namespace
 
 std::expected<stitch::Pattern, std::string> plan(design::Design& design, lettering::FontCache& fonts) {
-  stitch::ensure_cache(design, fonts);
-  return stitch::plan::assemble(design, design.sewing);
+  return polyops::guarded([&] {
+    stitch::ensure_cache(design, fonts);
+    return stitch::plan::assemble(design, design.sewing);
+  });
 }
 
 std::expected<void, std::string> write_output(const std::string& path, const stitch::Pattern& plan,
@@ -56,7 +59,11 @@ std::expected<void, std::string> export_design(const std::string& input, const s
   auto p = plan(d, fonts);
   if (!p) return std::unexpected(p.error());
 
-  if (ext == "svg") return write_text(output, formats::svg::cut_lines(d));
+  if (ext == "svg") {
+    const auto cut = polyops::guarded([&] { return formats::svg::cut_lines(d); });
+    if (!cut) return std::unexpected(cut.error());
+    return write_text(output, *cut);
+  }
   const production::MachinePreset machine = production::machines().front();
   if (ext == "html") {
     const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());

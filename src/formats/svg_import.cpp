@@ -207,11 +207,14 @@ std::expected<Imported, std::string> import(design::Design& design, std::span<co
   std::size_t skipped = 0;
   collect(*tree, paths, skipped);
   std::vector<Candidate> candidates;
-  for (const Path* p : paths) {
-    if (p->visible && !add_candidates(*p, candidates, skipped)) {
-      return std::unexpected(std::string("the SVG has shapes too far out or too large to stitch"));
+  const auto added = polyops::guarded([&] {
+    for (const Path* p : paths) {
+      if (p->visible && !add_candidates(*p, candidates, skipped)) return false;
     }
-  }
+    return true;
+  });
+  if (!added) return std::unexpected(added.error());
+  if (!*added) return std::unexpected(std::string("the SVG has shapes too far out or too large to stitch"));
   if (candidates.empty()) return std::unexpected(std::string("the SVG has no filled or stroked shapes Velmora can stitch"));
 
   geom::BBox box;

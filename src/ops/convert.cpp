@@ -8,6 +8,7 @@
 
 #include "ops/objects.hpp"
 #include "ops/region.hpp"
+#include "polyops/polyops.hpp"
 #include "stitch/convert.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/run.hpp"
@@ -190,7 +191,9 @@ std::expected<std::uint64_t, std::string> to_stitches(design::Design& d, std::ui
   const auto oi = index_of(d, id);
   if (!oi) return std::unexpected(kNothingSelected);
   auto& obj = d.objects[*oi];
-  const auto blocks = stitch::generate(obj, fonts).first;
+  const auto generated = polyops::guarded([&] { return stitch::generate(obj, fonts).first; });
+  if (!generated) return std::unexpected(generated.error());
+  const auto& blocks = *generated;
   if (blocks.empty()) return std::unexpected("This object has no stitches yet.");
   obj.shape = design::Stitches{stitch::blocks_to_manual(blocks)};
   shape_replaced(obj);

@@ -69,17 +69,20 @@ std::expected<std::uint64_t, std::string> boolean(Design& d, Ids ids, polyops::B
   }
   if (part.size() < 2) return std::unexpected("Select two or more filled shapes or closed outlines.");
 
-  geom::RingSet acc = regions.front();
-  if (op == polyops::BoolOp::Subtract) {
-    // Everything any front shape covers is cut away, also where front shapes
-    // overlap one another.
-    std::vector<const geom::RingSet*> front;
-    for (std::size_t k = 1; k < regions.size(); ++k) front.push_back(&regions[k]);
-    acc = polyops::boolean(acc, union_of(front), op);
-  } else {
+  const auto combined = polyops::guarded([&] {
+    geom::RingSet acc = regions.front();
+    if (op == polyops::BoolOp::Subtract) {
+      // Everything any front shape covers is cut away, also where front shapes
+      // overlap one another.
+      std::vector<const geom::RingSet*> front;
+      for (std::size_t k = 1; k < regions.size(); ++k) front.push_back(&regions[k]);
+      return polyops::boolean(acc, union_of(front), op);
+    }
     for (std::size_t k = 1; k < regions.size(); ++k) acc = polyops::boolean(acc, regions[k], op);
-  }
-  std::vector<Nodes> nodes = to_nodes(acc);
+    return acc;
+  });
+  if (!combined) return std::unexpected(combined.error());
+  std::vector<Nodes> nodes = to_nodes(*combined);
   if (nodes.empty()) return std::unexpected("That leaves nothing to stitch: the shapes don't overlap.");
 
   set_area(d.objects[part.front()], std::move(nodes));
@@ -114,29 +117,40 @@ std::expected<std::uint64_t, std::string> combine(Design& d, Ids ids) {
 
 std::expected<std::vector<std::uint64_t>, std::string> offset(Design& d, Ids ids, bool replace,
                                                               double distance) {
-  std::vector<std::uint64_t> made;
-  if (std::isfinite(distance)) {
-    const std::vector<std::size_t> idx = ordered(d, ids);
-    // Walk from the front so that inserting a copy keeps earlier indices valid.
-    for (auto it = idx.rbegin(); it != idx.rend(); ++it) {
-      const std::size_t i = *it;
+  // Every region is grown before the design changes, so a failure leaves it as it was.
+  struct Grown {
+    std::size_t index;
+    std::vector<Nodes> nodes;
+  };
+  auto grown = polyops::guarded([&] {
+    std::vector<Grown> out;
+    if (!std::isfinite(distance)) return out;
+    for (std::size_t i : ordered(d, ids)) {
       const auto region = area_rings(d.objects[i]);
       if (!region) continue;
       std::vector<Nodes> nodes = to_nodes(polyops::offset(*region, distance));
-      if (nodes.empty()) continue;
-      if (replace) {
-        set_area(d.objects[i], std::move(nodes));
-        made.push_back(d.objects[i].id);
-        continue;
-      }
-      const EmbObject& src = d.objects[i];
-      EmbObject c = copy_of(d, src,
-                            src.name + (distance > 0 ? " grown " : " shrunk ") +
-                                one_decimal(std::fabs(distance)) + " mm");
-      set_area(c, std::move(nodes));
-      made.push_back(c.id);
-      d.objects.insert(d.objects.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(c));
+      if (!nodes.empty()) out.push_back({i, std::move(nodes)});
     }
+    return out;
+  });
+  if (!grown) return std::unexpected(grown.error());
+
+  std::vector<std::uint64_t> made;
+  // Walk from the front so that inserting a copy keeps earlier indices valid.
+  for (auto it = grown->rbegin(); it != grown->rend(); ++it) {
+    const std::size_t i = it->index;
+    if (replace) {
+      set_area(d.objects[i], std::move(it->nodes));
+      made.push_back(d.objects[i].id);
+      continue;
+    }
+    const EmbObject& src = d.objects[i];
+    EmbObject c = copy_of(d, src,
+                          src.name + (distance > 0 ? " grown " : " shrunk ") + one_decimal(std::fabs(distance)) +
+                              " mm");
+    set_area(c, std::move(it->nodes));
+    made.push_back(c.id);
+    d.objects.insert(d.objects.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(c));
   }
   if (made.empty()) {
     if (distance < 0) return std::unexpected("Shrinking that far leaves nothing.");
@@ -145,30 +159,39 @@ std::expected<std::vector<std::uint64_t>, std::string> offset(Design& d, Ids ids
   return made;
 }
 
-std::size_t remove_overlaps(Design& d, Ids ids, double margin) {
+std::expected<std::size_t, std::string> remove_overlaps(Design& d, Ids ids, double margin) {
   const double m = std::isnan(margin) ? 0.0 : std::max(margin, 0.0);
   const std::vector<std::size_t> idx = ordered(d, ids);
-  std::size_t cut_count = 0;
-  for (std::size_t k = 0; k < idx.size(); ++k) {
-    const auto lower = area_rings(d.objects[idx[k]]);
-    if (!lower) continue;
-    std::vector<geom::RingSet> upper;
-    for (std::size_t j = k + 1; j < idx.size(); ++j)
-      if (auto r = area_rings(d.objects[idx[j]])) upper.push_back(std::move(*r));
-    if (upper.empty()) continue;
+  // Every cut is made before the design changes (each object is cut by the ones
+  // above it as they were), so a failure leaves it as it was.
+  struct Cut {
+    std::size_t index;
+    std::vector<Nodes> nodes;
+  };
+  auto cuts = polyops::guarded([&] {
+    std::vector<Cut> out;
+    for (std::size_t k = 0; k < idx.size(); ++k) {
+      const auto lower = area_rings(d.objects[idx[k]]);
+      if (!lower) continue;
+      std::vector<geom::RingSet> upper;
+      for (std::size_t j = k + 1; j < idx.size(); ++j)
+        if (auto r = area_rings(d.objects[idx[j]])) upper.push_back(std::move(*r));
+      if (upper.empty()) continue;
 
-    // Everything any upper object covers, also where upper objects overlap.
-    std::vector<const geom::RingSet*> refs;
-    for (const auto& r : upper) refs.push_back(&r);
-    const geom::RingSet covering = polyops::offset(union_of(refs), -m);
-    const geom::RingSet cut = polyops::boolean(*lower, covering, polyops::BoolOp::Subtract);
-    if (cut.empty() || !(std::fabs(polyops::area(cut) - polyops::area(*lower)) > 0.05)) continue;
-    std::vector<Nodes> nodes = to_nodes(cut);
-    if (nodes.empty()) continue;
-    set_area(d.objects[idx[k]], std::move(nodes));
-    ++cut_count;
-  }
-  return cut_count;
+      // Everything any upper object covers, also where upper objects overlap.
+      std::vector<const geom::RingSet*> refs;
+      for (const auto& r : upper) refs.push_back(&r);
+      const geom::RingSet covering = polyops::offset(union_of(refs), -m);
+      const geom::RingSet cut = polyops::boolean(*lower, covering, polyops::BoolOp::Subtract);
+      if (cut.empty() || !(std::fabs(polyops::area(cut) - polyops::area(*lower)) > 0.05)) continue;
+      std::vector<Nodes> nodes = to_nodes(cut);
+      if (!nodes.empty()) out.push_back({idx[k], std::move(nodes)});
+    }
+    return out;
+  });
+  if (!cuts) return std::unexpected(cuts.error());
+  for (Cut& c : *cuts) set_area(d.objects[c.index], std::move(c.nodes));
+  return cuts->size();
 }
 
 std::expected<std::vector<std::uint64_t>, std::string> break_apart(Design& d, std::uint64_t id) {
@@ -178,8 +201,10 @@ std::expected<std::vector<std::uint64_t>, std::string> break_apart(Design& d, st
   if (!region) return std::unexpected("Only filled shapes break apart.");
 
   // Pieces too small to keep a ring after simplification do not count.
+  const auto islands = polyops::guarded([&] { return polyops::islands(*region); });
+  if (!islands) return std::unexpected(islands.error());
   std::vector<std::vector<Nodes>> pieces;
-  for (const geom::RingSet& island : polyops::islands(*region)) {
+  for (const geom::RingSet& island : *islands) {
     std::vector<Nodes> nodes = to_nodes(island);
     if (!nodes.empty()) pieces.push_back(std::move(nodes));
   }

@@ -40,8 +40,9 @@ std::expected<std::vector<std::uint64_t>, std::string> offset(design::Design& d,
                                                               bool replace, double distance);
 
 // Cuts each selected object where later selected objects cover it, leaving an
-// overlap of the margin; returns how many objects were cut.
-std::size_t remove_overlaps(design::Design& d, Ids ids, double margin);
+// overlap of the margin; returns how many objects were cut. On failure the
+// design is left as it was.
+std::expected<std::size_t, std::string> remove_overlaps(design::Design& d, Ids ids, double margin);
 
 // Splits one object into one object per separate piece; returns their ids.
 std::expected<std::vector<std::uint64_t>, std::string> break_apart(design::Design& d,

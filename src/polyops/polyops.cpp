@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 namespace polyops {
 namespace {
@@ -21,6 +22,13 @@ constexpr double kScale = 1e5;
 constexpr double kMaxCoord = 1e13;
 // Arc step of round joins, in radians.
 constexpr double kArcStep = 0.05;
+
+// What the library's failures say. It reports running out of memory during a
+// request as a plain failure, so any failure may be that.
+constexpr const char* kCombineFailed = "The polygon library could not combine the shapes.";
+constexpr const char* kGrowFailed = "The polygon library could not grow or shrink the shapes.";
+constexpr const char* kClipFailed = "The polygon library could not clip a line to its shape.";
+constexpr const char* kOutOfMemory = "The polygon library ran out of memory.";
 
 bool usable(const geom::Pt& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxCoord &&
@@ -101,10 +109,12 @@ std::vector<Shape> overlay_paths(const CL::Paths& subject, const CL::Paths& clip
     c.AddPaths(subject, CL::ptSubject, true);
     if (rule != Overlay::Subject && !clip.empty()) c.AddPaths(clip, CL::ptClip, true);
     CL::PolyTree tree;
-    if (!c.Execute(clip_type(rule), tree, ft, ft)) return {};
+    if (!c.Execute(clip_type(rule), tree, ft, ft)) throw Failure(kCombineFailed);
     return shapes_of(tree);
   } catch (const CL::clipperException&) {
-    return {};
+    throw Failure(kCombineFailed);
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfMemory);
   }
 }
 
@@ -384,7 +394,9 @@ std::vector<Shape> outline(const Shape& shape, double delta) {
     co.Execute(tree, units);
     return shapes_of(tree);
   } catch (const CL::clipperException&) {
-    return {};
+    throw Failure(kGrowFailed);
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfMemory);
   }
 }
 
@@ -399,10 +411,12 @@ std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
     c.AddPath(line, CL::ptSubject, false);
     c.AddPaths(clip, CL::ptClip, true);
     CL::PolyTree tree;
-    if (!c.Execute(CL::ctIntersection, tree, CL::pftEvenOdd, CL::pftEvenOdd)) return {};
+    if (!c.Execute(CL::ctIntersection, tree, CL::pftEvenOdd, CL::pftEvenOdd)) throw Failure(kClipFailed);
     CL::OpenPathsFromPolyTree(tree, open);
   } catch (const CL::clipperException&) {
-    return {};
+    throw Failure(kClipFailed);
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfMemory);
   }
   // After the library's working memory is released.
   open = drop_edge_runs(open, clip);

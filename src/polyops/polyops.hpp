@@ -8,9 +8,18 @@
 // no ring has fewer than 3 points. Points with a non-finite (or absurdly large)
 // coordinate are dropped before anything reaches the library.
 //
-// Every function is pure and safe to call from several threads at once.
+// Every function is pure and safe to call from several threads at once. When
+// the library cannot finish a request (it refuses the coordinates or runs out
+// of memory) the function throws Failure rather than return an empty region
+// that would read as "the shapes do not overlap"; the document pipeline and the
+// editor's operations turn it into their error with guarded().
 #include <cstdint>
+#include <expected>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geom/geom.hpp"
@@ -21,6 +30,33 @@ namespace polyops {
 using Contour = std::vector<geom::Pt>;
 // One connected region: the outer contour first, then its holes.
 using Shape = std::vector<Contour>;
+
+// The polygon library could not finish a request; what() is one sentence.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+template <class T>
+inline constexpr bool is_expected = false;
+template <class T>
+inline constexpr bool is_expected<std::expected<T, std::string>> = true;
+
+// The value of f() (f's own expected as it is), or the sentence of the Failure it threw.
+template <class F>
+auto guarded(F&& f) {
+  using R = std::invoke_result_t<F>;
+  using Out = std::conditional_t<is_expected<R>, R, std::expected<R, std::string>>;
+  try {
+    if constexpr (std::is_void_v<R>) {
+      std::forward<F>(f)();
+      return Out{};
+    } else {
+      return Out(std::forward<F>(f)());
+    }
+  } catch (const Failure& e) {
+    return Out(std::unexpect, e.what());
+  }
+}
 
 enum class BoolOp : std::uint8_t { Union = 0, Subtract = 1, Intersect = 2, Exclude = 3 };
 

@@ -256,7 +256,7 @@ TEST(RemoveOverlaps, CutsLowerObjectsByEverythingAbove) {
   const auto top = add_rect(d, 2, 15, 8, 25);  // overlaps the lowest, not the middle
   const design::EmbObject mid_before = *d.find(mid);
   const design::EmbObject top_before = *d.find(top);
-  EXPECT_EQ(ops::remove_overlaps(d, std::vector<std::uint64_t>{top, low, mid}, 0), 1u);
+  EXPECT_EQ(ops::remove_overlaps(d, std::vector<std::uint64_t>{top, low, mid}, 0), std::size_t{1});
   EXPECT_NEAR(area_of(d, low), 400 - 25 - 30, 1e-6);
   EXPECT_EQ(*d.find(mid), mid_before);
   EXPECT_EQ(*d.find(top), top_before);
@@ -268,7 +268,7 @@ TEST(RemoveOverlaps, OverlappingUpperObjectsBothCut) {
   const auto mid = add_rect(d, 2, 2, 12, 12);
   const auto top = add_rect(d, 8, 2, 18, 12);
   const design::EmbObject top_before = *d.find(top);
-  EXPECT_EQ(ops::remove_overlaps(d, std::vector<std::uint64_t>{low, mid, top}, 0), 2u);
+  EXPECT_EQ(ops::remove_overlaps(d, std::vector<std::uint64_t>{low, mid, top}, 0), std::size_t{2});
   EXPECT_NEAR(area_of(d, low), 400 - 160, 1e-6);
   EXPECT_NEAR(area_within(d, low, 8, 2, 12, 12), 0, 1e-9);
   EXPECT_NEAR(area_of(d, mid), 60, 1e-6);

@@ -351,3 +351,12 @@ TEST(Polyops, ConcurrentCallsAgreeWithSerial) {
     }
   }
 }
+
+TEST(PolyopsFailure, GuardedTurnsAFailureIntoItsSentence) {
+  const auto failed = polyops::guarded([]() -> RingSet { throw polyops::Failure("The polygon library ran out of memory."); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "The polygon library ran out of memory.");
+  const auto fine = polyops::guarded([] { return polyops::area({square(0, 0, 2)}); });
+  ASSERT_TRUE(fine);
+  EXPECT_DOUBLE_EQ(*fine, 4.0);
+}
