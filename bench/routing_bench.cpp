@@ -38,7 +38,8 @@ void add_fill(design::Design& d, const geom::BBox& b, std::size_t color) {
   const std::vector<Pt> ring{{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}};
   design::Area area;
   area.rings.push_back(design::geometry::corners(ring));
-  auto& o = *d.find(d.add(area, Style::Tatami, color));
+  d.add(area, Style::Tatami, color);
+  auto& o = d.objects.back();  // not find(): a linear search per object makes large designs slow to build
   o.params.spacing = kRowSpacing;
   stitch::Block blk;
   blk.points = rows_in(b);
@@ -46,7 +47,8 @@ void add_fill(design::Design& d, const geom::BBox& b, std::size_t color) {
 }
 
 void add_run(design::Design& d, Pt a, Pt b, std::size_t color) {
-  auto& o = *d.find(d.add(design::Path{design::geometry::corners({a, b}), false}, Style::Run, color));
+  d.add(design::Path{design::geometry::corners({a, b}), false}, Style::Run, color);
+  auto& o = d.objects.back();
   stitch::Block blk;
   blk.points = {a, b};
   o.blocks = std::make_shared<const design::BlockList>(design::BlockList{blk});

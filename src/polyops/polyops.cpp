@@ -106,8 +106,10 @@ std::vector<Shape> overlay_paths(const CL::Paths& subject, const CL::Paths& clip
   const CL::PolyFillType ft = fill == FillRule::NonZero ? CL::pftNonZero : CL::pftEvenOdd;
   try {
     CL::Clipper c;
-    c.AddPaths(subject, CL::ptSubject, true);
-    if (rule != Overlay::Subject && !clip.empty()) c.AddPaths(clip, CL::ptClip, true);
+    bool added = c.AddPaths(subject, CL::ptSubject, true);
+    if (rule != Overlay::Subject && !clip.empty()) added = c.AddPaths(clip, CL::ptClip, true) || added;
+    // Only degenerate contours (no area, refused by the library): nothing to combine.
+    if (!added) return {};
     CL::PolyTree tree;
     if (!c.Execute(clip_type(rule), tree, ft, ft)) throw Failure(kCombineFailed);
     return shapes_of(tree);
@@ -408,8 +410,10 @@ std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
   CL::Paths open;
   try {
     CL::Clipper c;
-    c.AddPath(line, CL::ptSubject, false);
-    c.AddPaths(clip, CL::ptClip, true);
+    const bool line_added = c.AddPath(line, CL::ptSubject, false);
+    const bool clip_added = c.AddPaths(clip, CL::ptClip, true);
+    // A line of no length or contours of no area: nothing to clip.
+    if (!line_added || !clip_added) return {};
     CL::PolyTree tree;
     if (!c.Execute(CL::ctIntersection, tree, CL::pftEvenOdd, CL::pftEvenOdd)) throw Failure(kClipFailed);
     CL::OpenPathsFromPolyTree(tree, open);

@@ -360,3 +360,14 @@ TEST(PolyopsFailure, GuardedTurnsAFailureIntoItsSentence) {
   ASSERT_TRUE(fine);
   EXPECT_DOUBLE_EQ(*fine, 4.0);
 }
+
+// Contours of no area are refused by the library before it runs; that is an
+// empty region, not a failure.
+TEST(PolyopsFailure, ContoursOfNoAreaGiveNothingWithoutFailing) {
+  const RingSet flat{{{0, 0}, {5, 0}, {10, 0}}};
+  EXPECT_TRUE(polyops::boolean(flat, flat, BoolOp::Union).empty());
+  EXPECT_TRUE(polyops::boolean(flat, {}, BoolOp::Intersect).empty());
+  EXPECT_TRUE(polyops::offset(flat, -1.0).empty());
+  EXPECT_TRUE(polyops::clip_polyline({{0, 0}, {10, 0}}, flat).empty());
+  EXPECT_TRUE(polyops::clip_polyline({{1, 1}, {1, 1}}, {square(0, 0, 2)}).empty());
+}
