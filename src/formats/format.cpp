@@ -130,17 +130,6 @@ void finish_read(stitch::Pattern& plan) {
   }
 }
 
-bool Pen::move(std::int64_t dx, std::int64_t dy) {
-  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-  const std::int64_t nx = x + dx;
-  const std::int64_t ny = y + dy;
-  if (nx < lo || nx > hi || ny < lo || ny > hi) return false;
-  x = nx;
-  y = ny;
-  return true;
-}
-
 std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) {
   auto plan = INFO[format.kind].read(bytes);
   if (!plan) return plan;

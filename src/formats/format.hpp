@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,7 +82,16 @@ inline constexpr std::string_view OUT_OF_RANGE = "the file's stitches lie outsid
 struct Pen {
   std::int64_t x = 0;
   std::int64_t y = 0;
-  bool move(std::int64_t dx, std::int64_t dy);
+  bool move(std::int64_t dx, std::int64_t dy) {
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t nx = x + dx;
+    const std::int64_t ny = y + dy;
+    if (nx < lo || nx > hi || ny < lo || ny > hi) return false;
+    x = nx;
+    y = ny;
+    return true;
+  }
   stitch::Stitch at(stitch::Cmd cmd) const {
     return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), cmd};
   }

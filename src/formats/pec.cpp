@@ -1,6 +1,7 @@
 #include "formats/pec.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -46,11 +47,10 @@ std::vector<std::uint8_t> color_bytes(const stitch::Pattern& plan) {
   return out;
 }
 
-// Stitch data over the move list, ending with 0xFF. Moves are taken from the
-// last written position, so a skipped trim never loses a displacement; moves
-// beyond the long form are split into several records of the same kind.
-Bytes stitch_data(const stitch::Pattern& plan) {
-  Bytes out;
+// Appends the stitch data of the move list, ending with 0xFF. Moves are taken
+// from the last written position, so a skipped trim never loses a displacement;
+// moves beyond the long form are split into several records of the same kind.
+void append_stitch_data(Bytes& out, const stitch::Pattern& plan) {
   bool restart = true;
   std::uint8_t m = 0x90;
   unsigned changes = 0;
@@ -102,41 +102,34 @@ Bytes stitch_data(const stitch::Pattern& plan) {
     wy = s.y;
   }
   out.push_back(0xFF);
-  return out;
 }
 
-// The design thumbnail followed by one per colour block.
-Bytes thumbnails(const stitch::Pattern& plan) {
-  std::vector<std::vector<const stitch::Stitch*>> groups(1);
-  for (const stitch::Stitch& s : plan.stitches) {
-    if (is_change(s.cmd)) {
-      groups.emplace_back();
-    } else if (s.cmd == stitch::Cmd::Stitch) {
-      groups.back().push_back(&s);
-    }
-  }
+// Appends the design thumbnail followed by one per colour block (`blocks` of
+// them), drawn in one pass over the stitches.
+void append_thumbnails(Bytes& out, const stitch::Pattern& plan, std::size_t blocks) {
   const Extents e = extents(plan);
   const double w = static_cast<double>(static_cast<std::int64_t>(e.max_x) - e.min_x);
   const double h = static_cast<double>(static_cast<std::int64_t>(e.max_y) - e.min_y);
   const double cx = (static_cast<double>(e.min_x) + e.max_x) / 2.0;
   const double cy = (static_cast<double>(e.min_y) + e.max_y) / 2.0;
-  auto draw = [&](Icon& icon, const std::vector<const stitch::Stitch*>& pts, double sw, double sh) {
-    const double s = std::min(sw / std::max(w, 1.0), sh / std::max(h, 1.0));
-    for (const stitch::Stitch* p : pts) {
-      set_pixel(icon, static_cast<std::int64_t>(std::floor(s * (p->x - cx) + 24.0)),
-                static_cast<std::int64_t>(std::floor(s * (p->y - cy) + 19.0)));
-    }
+  // The design thumbnail fills 44 by 34 pixels of the frame, a block one 43 by 33.
+  auto scale = [&](double sw, double sh) { return std::min(sw / std::max(w, 1.0), sh / std::max(h, 1.0)); };
+  const double whole = scale(44.0, 34.0), one = scale(43.0, 33.0);
+  auto draw = [&](Icon& icon, double s, const stitch::Stitch& p) {
+    set_pixel(icon, static_cast<std::int64_t>(std::floor(s * (p.x - cx) + 24.0)),
+              static_cast<std::int64_t>(std::floor(s * (p.y - cy) + 19.0)));
   };
-  Bytes out;
-  Icon design = blank_icon();
-  for (const auto& g : groups) draw(design, g, 44.0, 34.0);
-  out.insert(out.end(), design.begin(), design.end());
-  for (const auto& g : groups) {
-    Icon icon = blank_icon();
-    draw(icon, g, 43.0, 33.0);
-    out.insert(out.end(), icon.begin(), icon.end());
+  std::vector<Icon> icons(1 + blocks, blank_icon());
+  std::size_t block = 0;
+  for (const stitch::Stitch& s : plan.stitches) {
+    if (is_change(s.cmd)) {
+      ++block;
+    } else if (s.cmd == stitch::Cmd::Stitch) {
+      draw(icons[0], whole, s);
+      draw(icons[1 + block], one, s);
+    }
   }
-  return out;
+  for (const Icon& icon : icons) out.insert(out.end(), icon.begin(), icon.end());
 }
 
 void put16(Bytes& out, std::uint32_t v) {
@@ -194,13 +187,10 @@ std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::st
       static_cast<std::int64_t>(e.max_y) - e.min_y > MAX_SPAN) {
     return std::unexpected(std::string(TOO_LARGE));
   }
-  const Bytes data = stitch_data(plan);
-  if (16 + data.size() > MAX_DATA) {
-    return std::unexpected(std::string("the design has too many stitches for a PES or PEC file"));
-  }
 
   Bytes out;
-  out.reserve(528 + data.size() + ICON_BYTES * (1 + blocks));
+  // Short stitch records take two bytes; a rare longer record grows the buffer.
+  out.reserve(DATA_START + 2 * plan.stitches.size() + 1 + ICON_BYTES * (1 + blocks));
   out.insert(out.end(), {'L', 'A', ':'});
   std::size_t kept = 0;
   for (char ch : label) {
@@ -224,17 +214,20 @@ std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::st
   out.insert(out.end(), colors.begin(), colors.end());
   out.insert(out.end(), COLOR_AREA - colors.size(), ' ');
   out.insert(out.end(), {0x00, 0x00});
-  const auto len = static_cast<std::uint32_t>(16 + data.size());
-  out.insert(out.end(), {static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
-                         static_cast<std::uint8_t>(len >> 16)});
+  out.insert(out.end(), 3, 0);  // the stitch data length, filled in below
   out.insert(out.end(), {0x31, 0xFF, 0xF0});
   put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_x) - e.min_x));
   put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_y) - e.min_y));
   put16(out, 480);
   put16(out, 432);
-  out.insert(out.end(), data.begin(), data.end());
-  const Bytes icons = thumbnails(plan);
-  out.insert(out.end(), icons.begin(), icons.end());
+  assert(out.size() == DATA_START);
+  append_stitch_data(out, plan);
+  const std::size_t length = out.size() - LENGTH_FROM;
+  if (length > MAX_DATA) {
+    return std::unexpected(std::string("the design has too many stitches for a PES or PEC file"));
+  }
+  for (std::size_t i = 0; i < 3; ++i) out[LENGTH_AT + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  append_thumbnails(out, plan, blocks);
   return out;
 }
 
@@ -296,7 +289,10 @@ std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uin
 std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string_view label) {
   auto block = pec_block(plan, label);
   if (!block) return block;
-  Bytes out{'#', 'P', 'E', 'C', '0', '0', '0', '1'};
+  constexpr std::string_view MAGIC = "#PEC0001";
+  Bytes out;
+  out.reserve(MAGIC.size() + block->size());
+  out.insert(out.end(), MAGIC.begin(), MAGIC.end());
   out.insert(out.end(), block->begin(), block->end());
   return out;
 }

@@ -1,6 +1,7 @@
 #include "formats/pes.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -16,23 +17,36 @@ namespace {
 
 constexpr std::size_t MAX_COUNT = 0xFFFF;  // 16-bit counts of segments and points
 
+using Point = std::array<std::int64_t, 2>;
+
+// A run of stitches or one jump. Stitch segments take their points straight
+// from the plan: `from` is the first stitch, `count` the number of points.
 struct Segment {
   std::uint16_t kind = 0;  // 0 stitches, 1 jump
   std::uint16_t color = 1;
-  std::vector<std::array<std::int64_t, 2>> points;
+  std::size_t from = 0;
+  std::size_t count = 0;
+  std::array<Point, 2> jump{};  // a jump's two points, from the origin
 };
 
-void put16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-void put_str(Bytes& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+// Writes little-endian values through a cursor into a buffer sized beforehand.
+struct Cursor {
+  std::uint8_t* at;
+  void u16(std::uint32_t v) {
+    *at++ = static_cast<std::uint8_t>(v);
+    *at++ = static_cast<std::uint8_t>(v >> 8);
+  }
+  void u32(std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  }
+  void str(std::string_view s) { at = std::copy(s.begin(), s.end(), at); }
+  void zeros(std::size_t n) { at = std::fill_n(at, n, std::uint8_t{0}); }
+  void point(std::int64_t x, std::int64_t y) {
+    u16(static_cast<std::uint16_t>(x));
+    u16(static_cast<std::uint16_t>(y));
+  }
+};
 
 bool is_change(stitch::Cmd c) { return c == stitch::Cmd::ColorChange || c == stitch::Cmd::Stop; }
 
@@ -57,22 +71,16 @@ std::vector<Segment> segments(const stitch::Pattern& plan, std::int64_t ox, std:
     std::size_t j = i + 1;
     while (j < st.size() && (change ? is_change(st[j].cmd) : st[j].cmd == st[i].cmd)) ++j;
     if (st[i].cmd == stitch::Cmd::Stitch) {
-      Segment seg{0, color, {}};
       // A segment holds at most 65535 points; a longer run continues in a new
       // segment that starts again at the last point so no stitch goes missing.
-      for (std::size_t k = i; k < j; ++k) {
-        if (seg.points.size() == MAX_COUNT) {
-          const auto join = seg.points.back();
-          out.push_back(std::move(seg));
-          seg = Segment{0, color, {join}};
-        }
-        seg.points.push_back({st[k].x - ox, st[k].y - oy});
+      out.push_back(Segment{0, color, i, std::min(j - i, MAX_COUNT), {}});
+      for (std::size_t k = i + MAX_COUNT; k < j; k += MAX_COUNT - 1) {
+        out.push_back(Segment{0, color, k - 1, std::min(j - k + 1, MAX_COUNT), {}});
       }
-      out.push_back(std::move(seg));
       lx = st[j - 1].x;
       ly = st[j - 1].y;
     } else if (st[i].cmd == stitch::Cmd::Jump) {
-      out.push_back({1, color, {{lx - ox, ly - oy}, {st[j - 1].x - ox, st[j - 1].y - oy}}});
+      out.push_back(Segment{1, color, 0, 2, {{{lx - ox, ly - oy}, {st[j - 1].x - ox, st[j - 1].y - oy}}}});
     } else if (change) {
       block += j - i;
       color = pes_color(block);
@@ -82,6 +90,10 @@ std::vector<Segment> segments(const stitch::Pattern& plan, std::int64_t ox, std:
   return out;
 }
 
+// Bytes of the PES part before the PEC block: header, the embroidery object and
+// its segments with their colour list.
+constexpr std::size_t HEAD_BYTES = 8 + 4 + 6 * 2 + 7 + 16 + 6 * 4 + 3 * 2 + 2 * 2 + 8 + 4 * 2 + 7;
+
 }  // namespace
 
 std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string_view label) {
@@ -89,12 +101,15 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
   if (!block) return block;
 
   Bytes out;
-  put_str(out, "#PES0001");
+  constexpr std::string_view MAGIC = "#PES0001";
   const bool sews = std::any_of(plan.stitches.begin(), plan.stitches.end(),
                                 [](const stitch::Stitch& s) { return s.cmd == stitch::Cmd::Stitch; });
   if (!sews) {
-    put32(out, 22);
-    for (std::uint32_t v : {1u, 1u, 0u, 0u, 0u}) put16(out, v);
+    out.resize(MAGIC.size() + 4 + 5 * 2);
+    Cursor c{out.data()};
+    c.str(MAGIC);
+    c.u32(22);
+    for (std::uint32_t v : {1u, 1u, 0u, 0u, 0u}) c.u16(v);
     out.insert(out.end(), block->begin(), block->end());
     return out;
   }
@@ -102,57 +117,73 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
   const Extents e = extents(plan);
   const std::int64_t w = static_cast<std::int64_t>(e.max_x) - e.min_x;
   const std::int64_t h = static_cast<std::int64_t>(e.max_y) - e.min_y;
-  const std::vector<Segment> segs = segments(plan, e.min_x, e.max_y);
+  const std::int64_t ox = e.min_x, oy = e.max_y;
+  const std::vector<Segment> segs = segments(plan, ox, oy);
   if (segs.size() > MAX_COUNT) {
     return std::unexpected(std::string("the design has too many jumps and colour changes for a PES file"));
   }
+  // Stitch points lie within the extents, which the PEC block has already
+  // bounded to what a signed 16-bit value holds; a jump may start at the origin.
+  assert(w <= pec::MAX_SPAN && h <= pec::MAX_SPAN);
   for (const Segment& s : segs) {
-    for (const auto& p : s.points) {
+    for (const Point& p : s.jump) {
       if (p[0] < INT16_MIN || p[0] > INT16_MAX || p[1] < INT16_MIN || p[1] > INT16_MAX) {
         return std::unexpected(std::string(pec::TOO_LARGE));
       }
     }
   }
 
-  put32(out, 0);  // PEC offset, patched below
-  for (std::uint32_t v : {1u, 1u, 1u, 0xFFFFu, 0u, 7u}) put16(out, v);
-  put_str(out, "CEmbOne");
-  out.insert(out.end(), 16, 0);
+  std::vector<std::array<std::uint16_t, 2>> log;
+  std::size_t segment_bytes = 0;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    segment_bytes += (i > 0 ? 2 : 0) + 3 * 2 + 4 * segs[i].count;
+    if (log.empty() || log.back()[1] != segs[i].color) {
+      log.push_back({static_cast<std::uint16_t>(i), segs[i].color});
+    }
+  }
+  const std::size_t pec_offset = HEAD_BYTES + segment_bytes + 2 + 4 * log.size() + 4;
+  out.resize(pec_offset + block->size());
+  Cursor c{out.data()};
+  c.str(MAGIC);
+  c.u32(static_cast<std::uint32_t>(pec_offset));
+  for (std::uint32_t v : {1u, 1u, 1u, 0xFFFFu, 0u, 7u}) c.u16(v);
+  c.str("CEmbOne");
+  c.zeros(16);
   const float affine[6] = {1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(1000.0 - static_cast<double>(w) / 2.0),
                            static_cast<float>(1000.0 + static_cast<double>(h) / 2.0)};
-  for (float f : affine) put32(out, std::bit_cast<std::uint32_t>(f));
-  for (std::uint32_t v : {1u, 0u, 0u}) put16(out, v);
-  put16(out, static_cast<std::uint32_t>(std::min<std::int64_t>(w, 0xFFFF)));
-  put16(out, static_cast<std::uint32_t>(std::min<std::int64_t>(h, 0xFFFF)));
-  out.insert(out.end(), 8, 0);
-  put16(out, static_cast<std::uint32_t>(segs.size()));
-  for (std::uint32_t v : {0xFFFFu, 0u, 7u}) put16(out, v);
-  put_str(out, "CSewSeg");
+  for (float f : affine) c.u32(std::bit_cast<std::uint32_t>(f));
+  for (std::uint32_t v : {1u, 0u, 0u}) c.u16(v);
+  c.u16(static_cast<std::uint32_t>(std::min<std::int64_t>(w, 0xFFFF)));
+  c.u16(static_cast<std::uint32_t>(std::min<std::int64_t>(h, 0xFFFF)));
+  c.zeros(8);
+  c.u16(static_cast<std::uint32_t>(segs.size()));
+  for (std::uint32_t v : {0xFFFFu, 0u, 7u}) c.u16(v);
+  c.str("CSewSeg");
+  assert(c.at == out.data() + HEAD_BYTES);
 
-  std::vector<std::array<std::uint16_t, 2>> log;
   for (std::size_t i = 0; i < segs.size(); ++i) {
     const Segment& s = segs[i];
-    if (i > 0) put16(out, 0x8003);
-    put16(out, s.kind);
-    put16(out, s.color);
-    put16(out, static_cast<std::uint32_t>(s.points.size()));
-    for (const auto& p : s.points) {
-      put16(out, static_cast<std::uint16_t>(p[0]));
-      put16(out, static_cast<std::uint16_t>(p[1]));
+    if (i > 0) c.u16(0x8003);
+    c.u16(s.kind);
+    c.u16(s.color);
+    c.u16(static_cast<std::uint32_t>(s.count));
+    if (s.kind == 1) {
+      for (const Point& p : s.jump) c.point(p[0], p[1]);
+    } else {
+      for (std::size_t k = s.from; k < s.from + s.count; ++k) {
+        c.point(plan.stitches[k].x - ox, plan.stitches[k].y - oy);
+      }
     }
-    if (log.empty() || log.back()[1] != s.color) log.push_back({static_cast<std::uint16_t>(i), s.color});
   }
-  put16(out, static_cast<std::uint32_t>(log.size()));
+  c.u16(static_cast<std::uint32_t>(log.size()));
   for (const auto& l : log) {
-    put16(out, l[0]);
-    put16(out, l[1]);
+    c.u16(l[0]);
+    c.u16(l[1]);
   }
-  put16(out, 0);
-  put16(out, 0);
-
-  const auto pec_offset = static_cast<std::uint32_t>(out.size());
-  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<std::uint8_t>(pec_offset >> (8 * i));
-  out.insert(out.end(), block->begin(), block->end());
+  c.u16(0);
+  c.u16(0);
+  assert(c.at == out.data() + pec_offset);
+  std::copy(block->begin(), block->end(), c.at);
   return out;
 }
 

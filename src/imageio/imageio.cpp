@@ -4,6 +4,7 @@
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,11 +14,15 @@
 #include "text/path.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace imageio {
 
 namespace {
+
+// Smallest buffer read_file starts with when the size is unknown (a pipe).
+constexpr std::size_t kFirstReadBytes = std::size_t{1} << 16;
 
 void append_bytes(void* ctx, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
@@ -135,19 +140,30 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
                                                                 std::size_t max_bytes) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!f) return std::unexpected(std::string(std::strerror(errno)));
-  std::vector<std::uint8_t> out;
-  std::uint8_t buf[1 << 16];
+  // Read straight into a buffer of the file's size (plus one byte that shows
+  // the file grew meanwhile); streams without a size grow by doubling.
+  struct stat info {};
+  std::size_t expected = 0;
+  if (::fstat(::fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    expected = static_cast<std::size_t>(info.st_size);
+  }
+  if (expected > max_bytes) return std::unexpected(std::string("file is too large"));
+  std::vector<std::uint8_t> out(std::max(expected + 1, kFirstReadBytes));
+  std::size_t have = 0;
   for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    if (n > 0) {
-      if (out.size() + n > max_bytes) return std::unexpected(std::string("file is too large"));
-      out.insert(out.end(), buf, buf + n);
+    if (have == out.size()) {
+      if (have > max_bytes) return std::unexpected(std::string("file is too large"));
+      out.resize(std::min(out.size() * 2, max_bytes + 1));
     }
-    if (n < sizeof buf) {
+    const std::size_t n = std::fread(out.data() + have, 1, out.size() - have, f.get());
+    have += n;
+    if (n == 0 || have < out.size()) {
       if (std::ferror(f.get())) return std::unexpected(std::string(std::strerror(errno)));
-      break;
+      if (std::feof(f.get())) break;
     }
   }
+  if (have > max_bytes) return std::unexpected(std::string("file is too large"));
+  out.resize(have);
   return out;
 }
 

@@ -124,3 +124,51 @@ TEST(WriteFile, FailedWriteKeepsTheFormerFileAndLeavesNoPartialOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of `size` bytes read with a limit of `limit` bytes.
+struct ReadCase {
+  const char* name;
+  std::size_t size;
+  std::size_t limit;
+  bool fits;
+};
+
+class ReadFile : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFile, GivesEveryByteOrRefusesPastTheLimit) {
+  const ReadCase c = GetParam();
+  std::vector<std::uint8_t> bytes(c.size);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+  const auto path = temp(c.name);
+  ASSERT_TRUE(imageio::write_file(path, bytes));
+  const auto back = imageio::read_file(path, c.limit);
+  if (c.fits) {
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, bytes);
+  } else {
+    ASSERT_FALSE(back);
+    EXPECT_EQ(back.error(), "file is too large");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadFile,
+                         ::testing::Values(ReadCase{"Empty", 0, 100, true}, ReadCase{"OneByte", 1, 100, true},
+                                           ReadCase{"AtSmallLimit", 10, 10, true},
+                                           ReadCase{"PastSmallLimit", 11, 10, false},
+                                           ReadCase{"AroundFirstBuffer", 65537, 1 << 20, true},
+                                           ReadCase{"Large", 3'000'001, 3'000'001, true},
+                                           ReadCase{"PastLargeLimit", 3'000'001, 3'000'000, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+
+// Files that report no size (as those under /proc do) are read to their end.
+TEST(ReadFileStream, ReadsAFileThatReportsNoSize) {
+  const auto status = imageio::read_file("/proc/self/status");
+  ASSERT_TRUE(status) << status.error();
+  const std::string text(status->begin(), status->end());
+  EXPECT_NE(text.find("Name:"), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+}
