@@ -1,5 +1,6 @@
 #include "document/pipeline.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 
@@ -109,6 +110,8 @@ std::expected<Converted, std::string> convert(const std::string& input, const st
     c.stitches += s.cmd == stitch::Cmd::Stitch;
     c.colours += s.cmd == stitch::Cmd::ColorChange;
   }
+  // A blank design whose file lists no thread has no colour to count.
+  c.colours = std::min(c.colours, p->colors.size());
   return c;
 }
 

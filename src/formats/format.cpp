@@ -67,17 +67,18 @@ struct FormatInfo {
   Reader read;
   Writer write;
   Capabilities caps;
+  bool lists_threads;  // the file names its thread colours
 };
 
 // Every file kind the program reads or writes as a stitch plan, in Format::Kind order.
 constexpr std::array<FormatInfo, 7> INFO{{
-    {"dst", "Tajima DST (Poolin EOX/EOC, most commercial machines)", read_dst, write_dst, {true, true, false}},
-    {"dsb", "Barudan DSB (Poolin EOX; untested on hardware)", read_dsb, write_dsb, {true, true, true}},
-    {"pes", "Brother / Babylock / Deco PES", pes::read, write_pes, {true, true, false}},
-    {"pec", "Brother PEC", pec::read, write_pec, {true, true, false}},
-    {"exp", "Melco / Bernina EXP", exp::read, write_exp, {true, true, false}},
-    {"jef", "Janome / Elna JEF", jef::read, write_jef, {true, false, false}},
-    {"svg", "SVG preview image", read_svg, write_svg, {false, false, false}},
+    {"dst", "Tajima DST (Poolin EOX/EOC, most commercial machines)", read_dst, write_dst, {true, true, false}, false},
+    {"dsb", "Barudan DSB (Poolin EOX; untested on hardware)", read_dsb, write_dsb, {true, true, true}, false},
+    {"pes", "Brother / Babylock / Deco PES", pes::read, write_pes, {true, true, false}, true},
+    {"pec", "Brother PEC", pec::read, write_pec, {true, true, false}, true},
+    {"exp", "Melco / Bernina EXP", exp::read, write_exp, {true, true, false}, false},
+    {"jef", "Janome / Elna JEF", jef::read, write_jef, {true, false, false}, true},
+    {"svg", "SVG preview image", read_svg, write_svg, {false, false, false}, false},
 }};
 static_assert(INFO.size() == ALL_FORMATS.size());
 static_assert(Format::Dst == 0 && Format::Dsb == 1 && Format::Pes == 2 && Format::Pec == 3 && Format::Exp == 4 &&
@@ -113,7 +114,7 @@ stitch::Rgb default_color(std::size_t i) {
   return COLORS[i % 6];
 }
 
-void finish_read(stitch::Pattern& plan) {
+void finish_read(stitch::Pattern& plan, bool lists_threads) {
   if (plan.stitches.empty() || plan.stitches.back().cmd != stitch::Cmd::End) {
     stitch::Stitch end{0, 0, stitch::Cmd::End};
     if (!plan.stitches.empty()) {
@@ -122,9 +123,12 @@ void finish_read(stitch::Pattern& plan) {
     }
     plan.stitches.push_back(end);
   }
-  const auto changes = static_cast<std::size_t>(
-      std::count_if(plan.stitches.begin(), plan.stitches.end(),
-                    [](const stitch::Stitch& s) { return s.cmd == stitch::Cmd::ColorChange; }));
+  std::size_t changes = 0, stitches = 0;
+  for (const stitch::Stitch& s : plan.stitches) {
+    changes += s.cmd == stitch::Cmd::ColorChange;
+    stitches += s.cmd == stitch::Cmd::Stitch;
+  }
+  if (lists_threads && changes == 0 && stitches == 0) return;
   for (std::size_t i = plan.colors.size(); i < changes + 1; ++i) {
     plan.colors.push_back({default_color(i), "Color " + std::to_string(i + 1)});
   }
@@ -138,7 +142,7 @@ std::expected<stitch::Pattern, std::string> read(Format format, ByteView bytes) 
     static_assert(stitch::kStitchBudget == 5'000'000, "the message names the budget");
     return std::unexpected(std::string("the file holds more than 5,000,000 stitches, the most a stitch plan may hold"));
   }
-  finish_read(*plan);
+  finish_read(*plan, INFO[format.kind].lists_threads);
   return plan;
 }
 

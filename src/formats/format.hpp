@@ -72,8 +72,9 @@ stitch::Rgb default_color(std::size_t i);
 
 // Appends the final End (at the last position, or the origin) when the list does
 // not end with one, then appends "Color {n}" entries until every colour block has
-// an entry.
-void finish_read(stitch::Pattern& plan);
+// an entry. A file that lists its own threads keeps its list as it is when it
+// holds no stitch and no colour change: blank designs list no thread at all.
+void finish_read(stitch::Pattern& plan, bool lists_threads = false);
 
 inline constexpr std::string_view OUT_OF_RANGE = "the file's stitches lie outside the coordinate range";
 

@@ -399,5 +399,48 @@ TEST(HandFiles, BlankPecReadsAsNoStitchesAndNoColours) {
     const auto p = formats::read(format, view(file));
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(p->stitches, (std::vector<Stitch>{{0, 0, Cmd::End}}));
+    EXPECT_TRUE(p->colors.empty()) << "the file lists no thread";
+    // Written again, it is still a design without threads.
+    const Bytes again = write_ok(Format::Pec, *p, "blank");
+    EXPECT_EQ(again[8 + 48], 0xFF);
+    EXPECT_EQ(again[8 + 40], 0x64);
+  }
+}
+
+// Blank designs keep what their file says about threads: formats that list
+// their threads keep an empty or short list; formats without a thread list
+// still get one thread for the design's one colour block.
+TEST(HandFiles, BlankDesignsKeepTheThreadsTheirFileLists) {
+  Bytes jef_none = hex("74 00 00 00 14 00 00 00 \"20010101000000\" 00 00 00 00 00 00 01 00 00 00");
+  jef_none.resize(116, 0);
+  jef_none = cat({jef_none, hex("80 10")});
+  Bytes jef_one = jef_none;
+  jef_one[0] = 0x7C;
+  jef_one[24] = 1;
+  jef_one.resize(116);
+  jef_one = cat({jef_one, hex("0B 00 00 00 0D 00 00 00 80 10")});
+  const Bytes pec_threads =
+      cat({hex("\"#PEC0001\""), foreign_pec_block(1, hex("06 0B"), hex("FF"), 16 + 1)});
+  const Bytes pec_jump_only =
+      cat({hex("\"#PEC0001\""), foreign_pec_block(0xFF, {}, hex("90 0A 90 00 FF"), 16 + 5)});
+  struct Case {
+    const char* what;
+    Format format;
+    Bytes file;
+    std::size_t colors;
+  };
+  const std::vector<Case> cases{
+      {"JEF listing no thread", Format::Jef, jef_none, 0},
+      {"JEF listing one thread", Format::Jef, jef_one, 1},
+      {"PEC listing two threads", Format::Pec, pec_threads, 2},
+      {"PEC with a jump and no thread", Format::Pec, pec_jump_only, 0},
+      {"DST without records", Format::Dst, Bytes(512, ' '), 1},
+      {"EXP without records", Format::Exp, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = formats::read(c.format, view(c.file));
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->colors.size(), c.colors);
   }
 }

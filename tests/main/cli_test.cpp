@@ -289,6 +289,33 @@ TEST(CliConvert, MachineFormatsKeepEveryStitchPosition) {
   }
 }
 
+// The summary counts the colour blocks that have a thread: a blank design
+// whose file lists no thread has none, one without a thread list has one.
+TEST(CliConvert, BlankDesignsCountTheirColours) {
+  formats::Bytes blank_pec{'#', 'P', 'E', 'C', '0', '0', '0', '1', 'L', 'A', ':'};
+  blank_pec.resize(8 + 48, ' ');
+  blank_pec.push_back(0xFF);  // no thread
+  blank_pec.resize(8 + 512, ' ');
+  // Data length 13: the end byte right after width and height.
+  const formats::Bytes tail{0x00, 0x00, 0x0D, 0x00, 0x00, 0x31, 0xFF, 0xF0, 0x00, 0x00, 0x00, 0x00, 0xFF};
+  blank_pec.insert(blank_pec.end(), tail.begin(), tail.end());
+  blank_pec.resize(blank_pec.size() + 2 * 228, 0);
+  struct Case {
+    const char* name;
+    formats::Bytes file;
+    std::size_t colours;
+  };
+  for (const Case& c : {Case{"blank.pec", blank_pec, 0}, Case{"blank.dst", formats::Bytes(512, ' '), 1}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = scratch(c.name);
+    put(in, c.file);
+    const auto done = document::convert(in.string(), scratch(std::string("from-") + c.name + ".pes").string());
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done->stitches, 0u);
+    EXPECT_EQ(done->colours, c.colours);
+  }
+}
+
 TEST(CliConvert, Failures) {
   const fs::path odd = scratch("in.xyz");
   put(odd, {1, 2, 3});
