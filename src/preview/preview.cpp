@@ -1,7 +1,14 @@
 #include "preview/preview.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace preview {
 
@@ -70,24 +77,143 @@ bool span(float a, float b, float g, std::uint32_t n, std::int64_t& lo, std::int
   return lo <= hi;
 }
 
-// Narrows [lo, hi] to the columns whose centres may lie within `reach` of the
-// segment on the row whose centre line is cy; false when none do.
-bool row_span(float x0, float y0, float x1, float y1, double cy, double reach, std::int64_t& lo, std::int64_t& hi) {
-  const double ax = x0, ay = y0, dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
-  double t0 = 0.0, t1 = 1.0;
-  if (std::abs(dy) > 1e-9) {
-    t0 = std::clamp((cy - reach - ay) / dy, 0.0, 1.0);
-    t1 = std::clamp((cy + reach - ay) / dy, 0.0, 1.0);
-  }
-  const double xa = ax + dx * t0, xb = ax + dx * t1;
-  const double from = std::floor(std::min(xa, xb) - reach - 0.5), to = std::ceil(std::max(xa, xb) + reach - 0.5);
-  if (!std::isfinite(from) || !std::isfinite(to)) return true;  // keep the box
-  const double a = std::max(from, static_cast<double>(lo)), b = std::min(to, static_cast<double>(hi));
-  if (a > b) return false;
-  lo = static_cast<std::int64_t>(a);
-  hi = static_cast<std::int64_t>(b);
-  return true;
+// A segment in pixel coordinates with the values every pixel's shading uses.
+struct Segment {
+  float x0, y0, dx, dy, len2, r;
+};
+
+// Coverage of the pixel whose centre is (cx, cy): r + 0.5 minus the distance
+// to the segment, limited to 0 to 1.
+float coverage(const Segment& s, float cx, float cy) {
+  float t = ((cx - s.x0) * s.dx + (cy - s.y0) * s.dy) / s.len2;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const float ex = s.x0 + s.dx * t - cx, ey = s.y0 + s.dy * t - cy;
+  const float e = std::sqrt(ex * ex + ey * ey);
+  return std::clamp(s.r + 0.5f - e, 0.0f, 1.0f);
 }
+
+void shade(std::uint8_t* px, const Segment& s, stitch::Rgb colour, float cx, float cy) {
+  const float a = coverage(s, cx, cy);
+  if (!(a > 0.0f)) return;
+  for (int k = 0; k < 3; ++k) {
+    px[k] = channel((1.0f - a) * static_cast<float>(px[k]) + a * static_cast<float>(colour[k]));
+  }
+  px[3] = 255;
+}
+
+#if defined(__SSE2__)
+// Shades four neighbouring pixels of a row at once as `shade` does one: the
+// same IEEE operations in the same order round alike, so every pixel gets the
+// same bits. Only for finite segments: the vector minimum and maximum treat
+// NaN otherwise than std::clamp.
+struct Shade4 {
+  __m128 x0, y0, dx, dy, len2, reach, zero, one, top, paint, ahead;
+  __m128i alpha, nothing;
+
+  Shade4(const Segment& s, stitch::Rgb colour)
+      : x0(_mm_set1_ps(s.x0)), y0(_mm_set1_ps(s.y0)), dx(_mm_set1_ps(s.dx)), dy(_mm_set1_ps(s.dy)),
+        len2(_mm_set1_ps(s.len2)), reach(_mm_set1_ps(s.r + 0.5f)), zero(_mm_setzero_ps()), one(_mm_set1_ps(1.0f)),
+        top(_mm_set1_ps(255.0f)), paint(_mm_setr_ps(colour[0], colour[1], colour[2], 0.0f)),
+        ahead(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)), alpha(_mm_set1_epi32(static_cast<int>(0xFF000000u))),
+        nothing(_mm_setzero_si128()) {}
+
+  // Pixels col to col + 3 of the row at px; column centres are exact in float
+  // (images are far narrower than 2^23 pixels).
+  void operator()(std::uint8_t* px, std::int64_t col, float cy) const {
+    const __m128 vy = _mm_set1_ps(cy);
+    const __m128 cx = _mm_add_ps(_mm_set1_ps(static_cast<float>(col) + 0.5f), ahead);
+    __m128 t = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(cx, x0), dx), _mm_mul_ps(_mm_sub_ps(vy, y0), dy)), len2);
+    t = _mm_min_ps(_mm_max_ps(t, zero), one);
+    const __m128 ex = _mm_sub_ps(_mm_add_ps(x0, _mm_mul_ps(dx, t)), cx);
+    const __m128 ey = _mm_sub_ps(_mm_add_ps(y0, _mm_mul_ps(dy, t)), vy);
+    const __m128 e = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_sub_ps(reach, e), zero), one);
+    const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(a, zero));
+    if (_mm_movemask_epi8(touched) == 0) return;
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i lo = _mm_unpacklo_epi8(old, nothing), hi = _mm_unpackhi_epi8(old, nothing);
+    const __m128 was[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, nothing)),
+                           _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, nothing)),
+                           _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, nothing)),
+                           _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, nothing))};
+    const __m128 each[4] = {_mm_shuffle_ps(a, a, 0x00), _mm_shuffle_ps(a, a, 0x55), _mm_shuffle_ps(a, a, 0xAA),
+                            _mm_shuffle_ps(a, a, 0xFF)};
+    __m128i now[4];
+    for (int k = 0; k < 4; ++k) {
+      // channel(): truncation limited to 0 to 255.
+      const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, each[k]), was[k]), _mm_mul_ps(each[k], paint));
+      now[k] = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), top));
+    }
+    const __m128i rgb = _mm_packus_epi16(_mm_packs_epi32(now[0], now[1]), _mm_packs_epi32(now[2], now[3]));
+    // Alpha becomes opaque where the line touches and stays elsewhere.
+    const __m128i opaque =
+        _mm_or_si128(_mm_and_si128(touched, alpha), _mm_andnot_si128(touched, _mm_and_si128(old, alpha)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_or_si128(_mm_andnot_si128(alpha, rgb), opaque));
+  }
+};
+#endif
+
+// Columns [lo, hi] of one row; empty when lo > hi.
+struct Cols {
+  std::int64_t lo = 1, hi = 0;
+};
+
+// The segment again in double precision, to find per row the columns whose
+// centres lie within a distance of it: the row crosses the capsule around the
+// segment (the discs at both ends and the band between) in one interval.
+struct Capsule {
+  double x0, y0, x1, y1, dx, dy, l2, l;
+
+  Capsule(float ax, float ay, float bx, float by)
+      : x0(ax), y0(ay), x1(bx), y1(by), dx(x1 - x0), dy(y1 - y0), l2(dx * dx + dy * dy), l(std::sqrt(l2)) {}
+
+  Cols cols(double cy, double radius) const {
+    if (!(radius > 0.0)) return {};
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    auto disc = [&](double px, double py) {
+      const double h = cy - py, k = radius * radius - h * h;
+      if (k < 0.0) return;
+      const double w = std::sqrt(k);
+      lo = std::min(lo, px - w);
+      hi = std::max(hi, px + w);
+    };
+    disc(x0, y0);
+    disc(x1, y1);
+    if (l2 > 0.0) {
+      // u = x - x0 with 0 <= u dx + h dy <= l2 and |u dy - h dx| <= radius l.
+      const double h = cy - y0;
+      double a = -std::numeric_limits<double>::infinity(), b = -a;
+      auto keep = [&](double coef, double base, double from, double to) {  // from <= coef u + base <= to
+        if (coef == 0.0) {
+          if (base < from || base > to) a = b + 1.0;
+          return;
+        }
+        double u = (from - base) / coef, v = (to - base) / coef;
+        if (u > v) std::swap(u, v);
+        a = std::max(a, u);
+        b = std::min(b, v);
+      };
+      keep(dx, h * dy, 0.0, l2);
+      keep(dy, -h * dx, -radius * l, radius * l);
+      if (a <= b) {
+        lo = std::min(lo, x0 + a);
+        hi = std::max(hi, x0 + b);
+      }
+    }
+    if (!(lo <= hi)) return {};
+    // Column centres at col + 0.5.
+    return {static_cast<std::int64_t>(std::ceil(lo - 0.5)), static_cast<std::int64_t>(std::floor(hi - 0.5))};
+  }
+};
+
+// Positions beyond this many pixels from the image's corner are shaded pixel by
+// pixel: the float rounding of their distances outgrows the margins below.
+constexpr double FAR = 1e6;
+// How far the computed float distance of a pixel may stray from its true
+// distance: a fixed part for the subtractions near the pixel, and a part that
+// grows with the size of the coordinates (float keeps 24 bits).
+constexpr double MARGIN_FIXED = 0.02;
+constexpr double MARGIN_PER_UNIT = 4e-6;
 
 }  // namespace
 
@@ -95,29 +221,56 @@ void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1
   if (img.rgba.size() < std::size_t{img.width} * img.height * 4) return;
   const float r = width / 2.0f;
   const float dx = x1 - x0, dy = y1 - y0;
-  const float len2 = std::max(dx * dx + dy * dy, 0.000001f);
+  const Segment seg{x0, y0, dx, dy, std::max(dx * dx + dy * dy, 0.000001f), r};
   std::int64_t r0, r1, c0, c1;
   if (!std::isfinite(r) || !span(y0, y1, r, img.height, r0, r1) || !span(x0, x1, r, img.width, c0, c1)) return;
-  // Only the pixels near the line are visited: per row, the columns where the
-  // line passes within reach, not the whole bounding box.
-  const double reach = static_cast<double>(r) + 1.0;
+  const double size = std::max({std::abs(double{x0}), std::abs(double{y0}), std::abs(double{x1}),
+                                std::abs(double{y1}), static_cast<double>(r)});
+  const bool near = std::isfinite(dx) && std::isfinite(dy) && std::isfinite(seg.len2) && size < FAR;
+  if (!near) {
+    // Every pixel of the box, one at a time.
+    for (std::int64_t row = r0; row <= r1; ++row) {
+      const float cy = static_cast<float>(row) + 0.5f;
+      std::uint8_t* px = img.rgba.data() + (static_cast<std::size_t>(row) * img.width + static_cast<std::size_t>(c0)) * 4;
+      for (std::int64_t col = c0; col <= c1; ++col, px += 4) shade(px, seg, colour, static_cast<float>(col) + 0.5f, cy);
+    }
+    return;
+  }
+  // Per row, pixels farther than r + 0.5 from the segment keep their colour
+  // (their coverage is 0) and pixels nearer than r - 0.5 take the colour itself
+  // (coverage 1); only the band between needs each pixel shaded.
+  const Capsule capsule(x0, y0, x1, y1);
+  const double margin = MARGIN_FIXED + MARGIN_PER_UNIT * size;
+  const std::array<std::uint8_t, 4> full{colour[0], colour[1], colour[2], 255};
+  [[maybe_unused]] const auto width_px = static_cast<std::int64_t>(img.width);
+#if defined(__SSE2__)
+  const Shade4 shade4(seg, colour);
+#endif
   for (std::int64_t row = r0; row <= r1; ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
-    std::int64_t from = c0, to = c1;
-    if (!row_span(x0, y0, x1, y1, static_cast<double>(cy), reach, from, to)) continue;
-    std::uint8_t* px = img.rgba.data() + (static_cast<std::size_t>(row) * img.width + static_cast<std::size_t>(from)) * 4;
-    for (std::int64_t col = from; col <= to; ++col, px += 4) {
-      const float cx = static_cast<float>(col) + 0.5f;
-      float t = ((cx - x0) * dx + (cy - y0) * dy) / len2;
-      t = std::clamp(t, 0.0f, 1.0f);
-      const float ex = x0 + dx * t - cx, ey = y0 + dy * t - cy;
-      const float e = std::sqrt(ex * ex + ey * ey);
-      const float a = std::clamp(r + 0.5f - e, 0.0f, 1.0f);
-      if (!(a > 0.0f)) continue;
-      for (int k = 0; k < 3; ++k) {
-        px[k] = channel((1.0f - a) * static_cast<float>(px[k]) + a * static_cast<float>(colour[k]));
+    const Cols o = capsule.cols(cy, static_cast<double>(r) + 0.5 + margin);
+    const Cols outer{std::max(o.lo, c0), std::min(o.hi, c1)};
+    const Cols i = capsule.cols(cy, static_cast<double>(r) - 0.5 - margin);
+    const Cols inner{std::max(i.lo, outer.lo), std::min(i.hi, outer.hi)};
+    std::uint8_t* const base = img.rgba.data() + static_cast<std::size_t>(row) * img.width * 4;
+    // Each pixel of [outer.lo, outer.hi] once: covered runs filled, the rest
+    // shaded four at a time where the row allows (a group reaching into the
+    // covered run or past the band shades those pixels exactly as well).
+    for (std::int64_t col = outer.lo; col <= outer.hi;) {
+      std::uint8_t* px = base + static_cast<std::size_t>(col) * 4;
+      if (col >= inner.lo && col <= inner.hi) {
+        for (; col <= inner.hi; ++col, px += 4) std::memcpy(px, full.data(), 4);
+        continue;
       }
-      px[3] = 255;
+#if defined(__SSE2__)
+      if (col + 3 < width_px) {
+        shade4(px, col, cy);
+        col += 4;
+        continue;
+      }
+#endif
+      shade(px, seg, colour, static_cast<float>(col) + 0.5f, cy);
+      ++col;
     }
   }
 }

@@ -181,3 +181,37 @@ TEST(Preview, LinesShadeOnlyAlongThemselves) {
   }
   EXPECT_TRUE(fast.rgba == every.rgba);
 }
+
+// Many lines of every kind over one another on a transparent canvas, each
+// shaded exactly as a visit of every pixel shades it: sub-pixel ends, widths
+// from a hair to a thick cord, dots, lines along rows and columns, lines
+// leaving the canvas and lines far beyond it.
+TEST(Preview, OverlappingLinesOfEveryKindShadeExactly) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  std::vector<std::array<float, 5>> lines;
+  for (int i = 0; i < 400; ++i) {
+    const float x0 = next(-10.0f, 77.0f), y0 = next(-10.0f, 58.0f);
+    const float len = i % 5 == 0 ? next(0.0f, 0.001f) : next(0.0f, 40.0f), ang = next(0.0f, 6.2832f);
+    float x1 = x0 + len * std::cos(ang), y1 = y0 + len * std::sin(ang);
+    if (i % 7 == 1) y1 = y0;  // along a row
+    if (i % 7 == 2) x1 = x0;  // along a column
+    lines.push_back({x0, y0, x1, y1, i % 3 == 0 ? next(0.2f, 1.5f) : next(1.0f, 12.0f)});
+  }
+  lines.push_back({-3e6f, 20.3f, 3e6f, 24.1f, 3.0f});
+  lines.push_back({30.25f, -4e6f, 31.5f, 4e6f, 2.5f});
+  lines.push_back({12.5f, 12.5f, 12.5f, 12.5f, 6.0f});
+  preview::Image fast{67, 48, std::vector<std::uint8_t>(67 * 48 * 4, 0)};
+  preview::Image every = fast;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    const stitch::Rgb c{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i % 256),
+                        static_cast<std::uint8_t>(i * 11)};
+    preview::line(fast, c, l[0], l[1], l[2], l[3], l[4]);
+    line_everywhere(every, c, l[0], l[1], l[2], l[3], l[4]);
+    ASSERT_TRUE(fast.rgba == every.rgba) << "line " << i;
+  }
+}
