@@ -1,10 +1,14 @@
 #include "preview/preview.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,12 +35,33 @@ struct Pos {
   float x, y;
 };
 
+// Rows [first, last] of an image.
+struct Rows {
+  std::int64_t first, last;
+};
+
+void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1, float width, Rows rows);
+
+// Draws the stitches into the rows `rows` only; the pixels of those rows come
+// out exactly as when the whole image is drawn at once.
 template <class Place>
-void draw(Image& img, const stitch::Pattern& plan, float s, Place place) {
+void draw(Image& img, const stitch::Pattern& plan, float s, Place place, Rows rows) {
   const float w = std::max(0.38f * s, 1.0f);
   const float hw = 0.45f * w;
   const float d = -0.12f * w;
+  // A line reaches at most its half width plus one pixel beyond its ends.
+  const float reach = w / 2.0f + 2.0f;
+  const float top = static_cast<float>(rows.first) - reach, bottom = static_cast<float>(rows.last + 1) + reach;
   std::size_t block = 0;
+  stitch::Rgb dark, light;  // the thread's shade and its highlight
+  auto shades = [&] {
+    const stitch::Rgb c = block < plan.colors.size() ? plan.colors[block].rgb : stitch::Rgb{0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      dark[k] = channel(static_cast<float>(c[k]) * 0.62f);
+      light[k] = channel(static_cast<float>(c[k]) + (255.0f - static_cast<float>(c[k])) * 0.35f);
+    }
+  };
+  shades();
   bool have_prev = false;
   Pos prev{0, 0};
   for (const stitch::Stitch& st : plan.stitches) {
@@ -46,21 +71,21 @@ void draw(Image& img, const stitch::Pattern& plan, float s, Place place) {
       case stitch::Cmd::Trim: {
         const Pos p = place(st);
         if (st.cmd == stitch::Cmd::Stitch && have_prev) {
-          const stitch::Rgb c = block < plan.colors.size() ? plan.colors[block].rgb : stitch::Rgb{0, 0, 0};
-          stitch::Rgb dark, light;
-          for (int k = 0; k < 3; ++k) {
-            dark[k] = channel(static_cast<float>(c[k]) * 0.62f);
-            light[k] = channel(static_cast<float>(c[k]) + (255.0f - static_cast<float>(c[k])) * 0.35f);
+          // Lines wholly above or below the rows are skipped (NaN never is).
+          if (!(std::max(prev.y, p.y) < top) && !(std::min(prev.y, p.y) + d > bottom)) {
+            line_in(img, dark, prev.x, prev.y, p.x, p.y, w, rows);
+            line_in(img, light, prev.x + d, prev.y + d, p.x + d, p.y + d, hw, rows);
           }
-          line(img, dark, prev.x, prev.y, p.x, p.y, w);
-          line(img, light, prev.x + d, prev.y + d, p.x + d, p.y + d, hw);
         }
         prev = p;
         have_prev = true;
         break;
       }
       case stitch::Cmd::Stop: break;
-      case stitch::Cmd::ColorChange: ++block; break;
+      case stitch::Cmd::ColorChange:
+        ++block;
+        shades();
+        break;
       case stitch::Cmd::End: return;
     }
   }
@@ -215,15 +240,15 @@ constexpr double FAR = 1e6;
 constexpr double MARGIN_FIXED = 0.02;
 constexpr double MARGIN_PER_UNIT = 4e-6;
 
-}  // namespace
-
-void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1, float width) {
+void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1, float width, Rows rows) {
   if (img.rgba.size() < std::size_t{img.width} * img.height * 4) return;
   const float r = width / 2.0f;
   const float dx = x1 - x0, dy = y1 - y0;
   const Segment seg{x0, y0, dx, dy, std::max(dx * dx + dy * dy, 0.000001f), r};
   std::int64_t r0, r1, c0, c1;
   if (!std::isfinite(r) || !span(y0, y1, r, img.height, r0, r1) || !span(x0, x1, r, img.width, c0, c1)) return;
+  r0 = std::max(r0, rows.first);
+  r1 = std::min(r1, rows.last);
   const double size = std::max({std::abs(double{x0}), std::abs(double{y0}), std::abs(double{x1}),
                                 std::abs(double{y1}), static_cast<double>(r)});
   const bool near = std::isfinite(dx) && std::isfinite(dy) && std::isfinite(seg.len2) && size < FAR;
@@ -275,6 +300,54 @@ void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1
   }
 }
 
+// Plans with fewer stitches are drawn on the calling thread alone: starting
+// workers would cost more than it saves.
+constexpr std::size_t PARALLEL_STITCHES = 20'000;
+// The fewest rows one band of work holds, and how many bands each worker
+// gets on average, so that busy and quiet parts of a design even out.
+constexpr std::int64_t MIN_BAND_ROWS = 32;
+constexpr std::size_t BANDS_PER_WORKER = 3;
+// Most workers used: beyond this the scan of every stitch per band outweighs.
+constexpr std::size_t MAX_WORKERS = 16;
+
+// Draws the plan with several threads, each taking bands of rows in turn.
+// Every pixel belongs to one band, drawn by one thread in stitch order, so
+// the picture is the same as when one thread draws it all.
+template <class Place>
+void draw_all(Image& img, const stitch::Pattern& plan, float s, Place place) {
+  const auto height = static_cast<std::int64_t>(img.height);
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t workers = std::min(cores, MAX_WORKERS);
+  if (plan.stitches.size() < PARALLEL_STITCHES) workers = 1;
+  const auto bands = static_cast<std::int64_t>(
+      std::min<std::size_t>(workers * BANDS_PER_WORKER, static_cast<std::size_t>(height / MIN_BAND_ROWS)));
+  if (workers == 1 || bands < 2) {
+    draw(img, plan, s, place, Rows{0, height - 1});
+    return;
+  }
+  std::atomic<std::int64_t> next{0};
+  auto work = [&] {
+    for (std::int64_t b = next++; b < bands; b = next++) {
+      draw(img, plan, s, place, Rows{height * b / bands, height * (b + 1) / bands - 1});
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(workers - 1);
+  try {
+    for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the bands left go to those running.
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+
+void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1, float width) {
+  line_in(img, colour, x0, y0, x1, y1, width, Rows{0, static_cast<std::int64_t>(img.height) - 1});
+}
+
 Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
   const stitch::Extents e = stitch::extents(plan);
   const float span_x = static_cast<float>(static_cast<std::int64_t>(e.max_x) - e.min_x);
@@ -289,7 +362,7 @@ Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
     img.rgba[i + 2] = background[2];
     img.rgba[i + 3] = 255;
   }
-  draw(img, plan, s, [&](const stitch::Stitch& st) {
+  draw_all(img, plan, s, [&](const stitch::Stitch& st) {
     return Pos{3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.x) - e.min_x) * s / 10.0f,
                3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.y) - e.min_y) * s / 10.0f};
   });
@@ -302,7 +375,7 @@ Image render_in(const stitch::Pattern& plan, std::uint32_t width, std::uint32_t 
   img.height = std::clamp<std::uint32_t>(height, 1, MAX_CANVAS_SIDE);
   img.rgba.assign(std::size_t{img.width} * img.height * 4, 0);
   const double sd = s;
-  draw(img, plan, s, [&](const stitch::Stitch& st) {
+  draw_all(img, plan, s, [&](const stitch::Stitch& st) {
     return Pos{static_cast<float>((st.x / 10.0 - origin.x) * sd), static_cast<float>((st.y / 10.0 - origin.y) * sd)};
   });
   return img;

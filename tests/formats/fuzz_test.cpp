@@ -53,7 +53,11 @@ void expect_well_formed(const stitch::Pattern& p, Format f) {
   EXPECT_EQ(p.stitches.back().cmd, Cmd::End) << f.ext();
   const auto changes = static_cast<std::size_t>(std::count_if(
       p.stitches.begin(), p.stitches.end(), [](const stitch::Stitch& s) { return s.cmd == Cmd::ColorChange; }));
-  EXPECT_GE(p.colors.size(), changes + 1) << f.ext();
+  // A blank design keeps the thread list of a file that gives one, even an empty one.
+  const bool blank = changes == 0 && std::none_of(p.stitches.begin(), p.stitches.end(),
+                                                  [](const stitch::Stitch& s) { return s.cmd == Cmd::Stitch; });
+  const bool listed = f == Format::Pes || f == Format::Pec || f == Format::Jef;
+  EXPECT_GE(p.colors.size(), blank && listed ? 0 : changes + 1) << f.ext();
   EXPECT_TRUE(p.meta.empty());
 }
 
