@@ -145,38 +145,58 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
   }
 
   const geom::BBox search = search_box(path);
-  const auto inside_candidate = [&](const Keyed& c) {
-    return std::any_of(path.begin(), path.end(), [&](geom::Pt p) { return geom::point_in_rings(*c.set, p); });
+  const std::size_t n = candidates.size();
+  // Outlines and nearness are worked out only for the candidates a test reaches:
+  // a long move's search box can hold thousands of shapes that no box test lets through.
+  std::vector<std::shared_ptr<const Outline>> owned(n);
+  std::vector<const Outline*> outlines(n, nullptr);
+  const auto outline = [&](std::size_t i) -> const Outline& {
+    if (!outlines[i]) {
+      outlines[i] = candidates[i].outline;
+      if (!outlines[i]) {
+        owned[i] = outline_of(*candidates[i].set, candidates[i].key);
+        outlines[i] = owned[i].get();
+      }
+    }
+    return *outlines[i];
+  };
+  enum : char { kUnknown, kFar, kNear };
+  std::vector<char> nearness(n, kUnknown);
+  const auto near = [&](std::size_t i) {
+    if (nearness[i] == kUnknown) {
+      const Outline& o = outline(i);
+      const auto inside = [&] {
+        return std::any_of(path.begin(), path.end(),
+                           [&](geom::Pt p) { return geom::point_in_rings(*candidates[i].set, p); });
+      };
+      const bool is_near = path.empty() || (overlaps(o.bbox, search) && (near_any_stretch(o, search) || inside()));
+      nearness[i] = is_near ? kNear : kFar;
+    }
+    return nearness[i] == kNear;
+  };
+  const auto on_path = [&](std::size_t i) {
+    const Outline& o = outline(i);
+    return std::any_of(path.begin(), path.end(), [&](geom::Pt p) {
+      return holds(o.bbox, p) && (in_any_stretch(o, p) || geom::point_in_rings(*candidates[i].set, p));
+    });
+  };
+  const auto holds_path_point = [&](std::size_t i) {
+    const Outline& o = outline(i);
+    return std::any_of(path.begin(), path.end(), [&](geom::Pt p) { return holds(o.bbox, p); });
+  };
+  const auto touches_target = [&](std::size_t i) {
+    const Keyed& c = candidates[i];
+    return std::any_of(kept_targets.begin(), kept_targets.end(),
+                       [&](const Keyed& t) { return joined(*c.set, c.key, *t.set, t.key); });
   };
 
-  const std::size_t n = candidates.size();
-  std::vector<std::shared_ptr<const Outline>> owned(n);
-  std::vector<const Outline*> outlines(n);
-  std::vector<char> near(n, 0), chosen(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    outlines[i] = candidates[i].outline;
-    if (!outlines[i]) {
-      owned[i] = outline_of(*candidates[i].set, candidates[i].key);
-      outlines[i] = owned[i].get();
-    }
-    const Outline& o = *outlines[i];
-    near[i] = path.empty() ||
-              (overlaps(o.bbox, search) && (near_any_stretch(o, search) || inside_candidate(candidates[i])));
-  }
-
+  std::vector<char> chosen(n, 0);
   std::vector<std::size_t> stack;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!near[i]) continue;
-    const Outline& o = *outlines[i];
-    const Keyed& c = candidates[i];
-    const bool on_path = std::any_of(path.begin(), path.end(), [&](geom::Pt p) {
-      return holds(o.bbox, p) && (in_any_stretch(o, p) || geom::point_in_rings(*c.set, p));
-    });
-    const bool touches_target =
-        !on_path && std::any_of(kept_targets.begin(), kept_targets.end(), [&](const Keyed& t) {
-          return joined(*c.set, c.key, *t.set, t.key);
-        });
-    if (on_path || touches_target) {
+    // Without targets only a shape holding a point of the path starts a chain.
+    if (kept_targets.empty() && !holds_path_point(i)) continue;
+    if (!near(i)) continue;
+    if (on_path(i) || touches_target(i)) {
       chosen[i] = 1;
       stack.push_back(i);
     }
@@ -184,10 +204,11 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
   while (!stack.empty()) {
     const std::size_t u = stack.back();
     stack.pop_back();
+    const geom::BBox& ub = outline(u).bbox;
     for (std::size_t v = 0; v < n; ++v) {
-      if (!near[v] || chosen[v]) continue;
+      if (chosen[v]) continue;
       // Shapes whose outline boxes stay apart are never joined: skip the lookup.
-      if (!overlaps(outlines[u]->bbox, outlines[v]->bbox)) continue;
+      if (!overlaps(ub, outline(v).bbox) || !near(v)) continue;
       if (joined(*candidates[u].set, candidates[u].key, *candidates[v].set, candidates[v].key)) {
         chosen[v] = 1;
         stack.push_back(v);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <unordered_set>
 
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
@@ -181,6 +182,10 @@ class CoverIndex {
     }
   }
   bool built() const { return built_; }
+  // Boxes that meet, edges included.
+  static bool overlap(const geom::BBox& a, const geom::BBox& b) {
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+  }
 
   // Objects from `first` on whose outline box overlaps the box, in object order.
   std::vector<std::size_t> overlapping(const geom::BBox& box, std::size_t first) const {
@@ -225,9 +230,6 @@ class CoverIndex {
     std::size_t cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
   };
 
-  static bool overlap(const geom::BBox& a, const geom::BBox& b) {
-    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
-  }
   std::size_t bucket_count(double extent) const {
     return static_cast<std::size_t>(std::clamp(std::floor(extent / cell_) + 1.0, 1.0, kMaxBucketsPerSide));
   }
@@ -517,6 +519,10 @@ class Assembly {
   // Covers of objects from `from` on that may hide travel of the thread and lie
   // near the move, in object order.
   std::vector<branch::Keyed> later_covers(std::size_t from, std::size_t thread, const Move& m);
+  // The covers of later_covers that a chain of overlapping outline boxes links
+  // to an end of the move: all that can join the hidden region of a move without
+  // targets, found from the ends outwards rather than over the whole search box.
+  std::vector<branch::Keyed> later_covers_chained(std::size_t from, std::size_t thread, const Move& m);
 
   // Moves the rules make.
   void travel_along(const std::vector<Pt>& path, const Move& m) { a_.travel_along(path, m.idx); }
@@ -628,7 +634,7 @@ bool continue_branch(Assembly& as, const Move& m) {
 bool under_later_objects(Assembly& as, const Move& m) {
   if (m.k != 0 || !as.would_trim(m) || !as.settings().hidden) return false;
   if (!as.travel_auto(m) || !top_or_underlay(m.stage())) return false;
-  const geom::RingSet R = connected_union(as.later_covers(m.object, m.thread, m), m, {});
+  const geom::RingSet R = connected_union(as.later_covers_chained(m.object, m.thread, m), m, {});
   const auto route = route_in(R, {}, m);
   if (!route || branch::shown_length(*route, R) > kShownAllowanceMm) return false;
   as.travel_along(*route, m);
@@ -734,6 +740,39 @@ std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t 
     if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
     covers.push_back(cache_.keyed_area(j));
   }
+  return covers;
+}
+
+std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std::size_t thread, const Move& m) {
+  if (!covers_.built()) covers_.build(design_, cache_);
+  const Pt path[] = {m.from, m.to};
+  const geom::BBox search = branch::search_box(path);
+  const double L = lightness_of(thread);
+  std::unordered_set<std::size_t> seen;
+  std::vector<std::size_t> stack;
+  const auto visit = [&](const geom::BBox& box) {
+    for (std::size_t j : covers_.overlapping(box, from)) {
+      const auto& o = design_.objects[j];
+      if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
+      if (!CoverIndex::overlap(cache_.keyed_area(j).outline->bbox, search)) continue;
+      if (seen.insert(j).second) stack.push_back(j);
+    }
+  };
+  for (const Pt& p : path) {
+    geom::BBox at;
+    at.extend(p);
+    visit(at);
+  }
+  while (!stack.empty()) {
+    const std::size_t j = stack.back();
+    stack.pop_back();
+    visit(cache_.keyed_area(j).outline->bbox);
+  }
+  std::vector<std::size_t> found(seen.begin(), seen.end());
+  std::sort(found.begin(), found.end());
+  std::vector<branch::Keyed> covers;
+  covers.reserve(found.size());
+  for (std::size_t j : found) covers.push_back(cache_.keyed_area(j));
   return covers;
 }
 
