@@ -2,45 +2,19 @@
 // Laid-out lettering: glyphs in design millimetres and the font cache that
 // produces them.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <variant>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "design/design.hpp"
-#include "design/params.hpp"
 #include "geom/geom.hpp"
+#include "lettering/pieces.hpp"
+#include "lettering/stitch_font.hpp"
 
 namespace lettering {
-
-// A satin column between two rails; rungs set the stitch direction locally.
-struct Satin {
-  geom::Polyline left;
-  geom::Polyline right;
-  std::vector<geom::Polyline> rungs;
-  bool operator==(const Satin&) const = default;
-};
-
-// An open line of running or bean stitches.
-struct Run {
-  geom::Polyline pts;
-  bool operator==(const Run&) const = default;
-};
-
-// A filled area (even-odd ring set).
-struct Fill {
-  geom::RingSet rings;
-  bool operator==(const Fill&) const = default;
-};
-
-using PieceShape = std::variant<Satin, Run, Fill>;
-
-// One piece of a vector stitch-font letter.
-struct GlyphPiece {
-  PieceShape shape;
-  design::params::Style style = design::params::Style::Run;
-  design::params::Params params;
-  bool operator==(const GlyphPiece&) const = default;
-};
 
 // One laid-out character in design millimetres.
 struct Glyph {
@@ -54,10 +28,43 @@ struct Glyph {
   bool operator==(const Glyph&) const = default;
 };
 
-// Cache of fonts used to lay lettering out. Used by one thread at a time.
+// A glyph placed on its line, before alignment to the design: `at` in the
+// line frame (x along the line, y down, first baseline at 0) and the geometry
+// relative to `at`.
+struct Placed {
+  geom::RingSet rings;
+  std::optional<std::vector<design::ManualStitch>> stitches;
+  std::optional<std::vector<GlyphPiece>> pieces;
+  std::size_t index = 0;
+  geom::Pt at;
+  char32_t ch = 0;
+  bool operator==(const Placed&) const = default;
+};
+
+// Name of the outline font carried in the executable.
+inline constexpr std::string_view BUILTIN_SANS = "Built-in Sans";
+
+// Cache of outline-font files by name and of stitch fonts by folder. Misses are
+// cached like hits and nothing is ever re-read. Used by one thread at a time.
 struct FontCache {
+  // The bytes of an outline font: the built-in font for no name or its own
+  // name, otherwise the file at that path (none when it cannot be read).
+  std::optional<std::span<const std::uint8_t>> bytes(const std::optional<std::string>& name);
+  // The stitch font of a folder, falling back to the shipped folder of the same
+  // last name; none when neither loads.
+  const StitchFont* stitch_font(const std::string& folder);
+
   // The glyphs of the lettering, in text order; empty when nothing lays out.
   std::vector<Glyph> layout_text(const design::Lettering& l);
+
+  std::unordered_map<std::string, std::optional<std::vector<std::uint8_t>>> files;
+  std::unordered_map<std::string, std::optional<StitchFont>> fonts;
 };
+
+// Characters of a stitch font placed along lines.
+std::vector<Placed> place_stitched(const StitchFont& font, const design::Lettering& l);
+
+// Adjustments, baseline, rotation and origin applied to placed glyphs.
+std::vector<Glyph> finish(std::vector<Placed> placed, const design::Lettering& l);
 
 }  // namespace lettering

@@ -9,7 +9,7 @@
 #include "ops/objects.hpp"
 #include "ops/region.hpp"
 #include "polyops/polyops.hpp"
-#include "stitch/convert.hpp"
+#include "stitch/convert/convert.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/run.hpp"
 #include "stitch/satin.hpp"

@@ -8,7 +8,7 @@
 #include "stitch/branch.hpp"
 #include "stitch/branch_memo.hpp"
 #include "stitch/branch_raster.hpp"
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 
 namespace stitch::branch {
 namespace {

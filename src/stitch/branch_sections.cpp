@@ -6,7 +6,7 @@
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
 #include "stitch/branch_raster.hpp"
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 
 namespace stitch::branch {
 namespace {

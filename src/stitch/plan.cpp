@@ -10,7 +10,7 @@
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 
 namespace stitch::plan {
 namespace {

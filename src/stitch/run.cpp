@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 
 namespace stitch::run {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <compare>
 
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 #include "stitch/run.hpp"
 #include "stitch/underlay.hpp"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "polyops/polyops.hpp"
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 #include "stitch/run.hpp"
 #include "stitch/textures_join.hpp"
 #include "stitch/types/types.hpp"

@@ -5,7 +5,7 @@
 
 #include "polyops/polyops.hpp"
 #include "stitch/fill.hpp"
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 #include "stitch/run.hpp"
 #include "stitch/satin.hpp"
 

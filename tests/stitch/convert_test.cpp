@@ -1,4 +1,4 @@
-#include "stitch/convert.hpp"
+#include "stitch/convert/convert.hpp"
 
 #include <gtest/gtest.h>
 

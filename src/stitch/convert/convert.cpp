@@ -1,9 +1,9 @@
-#include "stitch/convert.hpp"
+#include "stitch/convert/convert.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "stitch/pieces.hpp"
+#include "stitch/types/pieces.hpp"
 
 namespace stitch {
 

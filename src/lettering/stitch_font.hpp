@@ -1,0 +1,55 @@
+#pragma once
+// A stitch font loaded from its folder, and its size advice.
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "design/design.hpp"
+#include "lettering/pieces.hpp"
+
+namespace lettering {
+
+struct StitchedLetter {
+  std::vector<design::ManualStitch> stitches;  // mm, leftmost point at x = 0
+  double advance = 0.0;
+  bool operator==(const StitchedLetter&) const = default;
+};
+
+struct VectorLetter {
+  std::vector<GlyphPiece> pieces;  // mm at the font's cap height, leftmost point at x = 0
+  double advance = 0.0;
+  bool operator==(const VectorLetter&) const = default;
+};
+
+struct StitchFont {
+  std::string name;
+  double cap_height_mm = 0.0;  // at least MIN_CAP_HEIGHT_MM
+  double letter_spacing_mm = 0.0;
+  std::optional<double> space_mm;
+  std::optional<double> min_height_mm;
+  std::optional<double> max_height_mm;
+  std::string license;
+  std::unordered_map<char32_t, StitchedLetter> stitched;
+  std::unordered_map<char32_t, VectorLetter> vectors;
+
+  // Reads a stitch-font folder; the first problem fails the whole font.
+  static std::expected<StitchFont, std::string> load(const std::string& folder);
+
+  // Distinct characters over both letter tables.
+  std::size_t len() const;
+  // A warning when a capital height (mm) lies outside the recommended range.
+  std::optional<std::string> size_problem(double height) const;
+  // One sentence on the sizes the font sews well at.
+  std::string size_note() const;
+  // Fonts with at least one vector letter are stitched afresh at any size.
+  bool is_vector() const { return !vectors.empty(); }
+};
+
+// Cap heights below this load as this: smaller letters cannot be scaled from.
+inline constexpr double MIN_CAP_HEIGHT_MM = 0.5;
+
+}  // namespace lettering
