@@ -143,12 +143,16 @@ TEST(Generate, DegenerateLinesGiveNoBlocks) {
   for (const auto& o : d.objects) EXPECT_TRUE(stitch::generate(o, fonts).first.empty());
 }
 
-TEST(Generate, StylesStillToComeYieldNoBlocks) {
-  // Lettering without a font lays out to nothing.
+TEST(Generate, LetteringThatPlacesNothingYieldsNoBlocks) {
+  // Blank lines, and letters in a stitch font that cannot be found.
   design::Design d;
-  design::Lettering l;
-  l.text = "Hi";
-  d.add(design::Text{l}, Style::Run, 0);
+  design::Lettering blank;
+  blank.text = " \n \n";
+  d.add(design::Text{blank}, Style::Run, 0);
+  design::Lettering lost;
+  lost.text = "Hi";
+  lost.font = "stitched:/no/such/velmora/font";
+  d.add(design::Text{lost}, Style::SatinFill, 0);
   lettering::FontCache fonts;
   for (const auto& o : d.objects) EXPECT_TRUE(stitch::generate(o, fonts).first.empty()) << o.name;
 }

@@ -1,0 +1,179 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "lettering/layout_lines.hpp"
+#include "lettering/lettering.hpp"
+#include "lettering/outline.hpp"
+
+namespace lettering {
+namespace {
+
+constexpr std::string_view kStitchedPrefix = "stitched:";
+// A stitch font's own letter spacing shrinks with the letters, never below this share.
+constexpr double kMinSpacingScale = 0.01;
+// Arc radii (mm) are clamped to at least this inside the bend.
+constexpr double kMinArcRadius = 1.0;
+// Baseline directions shorter than this are degenerate.
+constexpr double kMinDirLength = 1e-12;
+
+geom::Ring bounding_ring(const std::vector<geom::Pt>& pts) {
+  if (pts.empty()) return {};
+  const auto b = geom::BBox::of(pts);
+  return {{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}};
+}
+
+Placed place_vector(const VectorLetter& v, double s, std::size_t index, geom::Pt pen, char32_t ch) {
+  const double a = v.advance * s;
+  Placed p;
+  p.pieces.emplace();
+  for (const auto& piece : v.pieces)
+    p.pieces->push_back(piece.map([&](geom::Pt q) { return geom::Pt{s * q.x - a / 2, s * q.y}; }));
+  std::vector<geom::Pt> all;
+  for (const auto& piece : *p.pieces) {
+    for (auto& r : piece.outline()) p.rings.push_back(std::move(r));
+    for (const auto& q : piece.points()) all.push_back(q);
+  }
+  if (p.rings.empty()) p.rings.push_back(bounding_ring(all));
+  p.index = index;
+  p.at = {pen.x + a / 2, pen.y};
+  p.ch = ch;
+  return p;
+}
+
+Placed place_stitch_letter(const StitchedLetter& st, double s, std::size_t index, geom::Pt pen, char32_t ch) {
+  const double a = st.advance * s;
+  Placed p;
+  p.stitches.emplace();
+  std::vector<geom::Pt> all;
+  for (const auto& m : st.stitches) {
+    p.stitches->push_back({{s * m.p.x - a / 2, s * m.p.y}, m.cmd});
+    all.push_back(p.stitches->back().p);
+  }
+  p.rings.push_back(bounding_ring(all));
+  p.index = index;
+  p.at = {pen.x + a / 2, pen.y};
+  p.ch = ch;
+  return p;
+}
+
+// The offset (x, y) from an anchor (px, py) of the local frame, bent onto the baseline.
+geom::Pt on_baseline(const design::Lettering& l, geom::Pt anchor, geom::Pt off) {
+  const double px = anchor.x, py = anchor.y, x = off.x, y = off.y;
+  if (const auto* arc = std::get_if<design::BaselineArc>(&l.baseline)) {
+    const double r = std::max(arc->radius, kMinArcRadius);
+    if (!arc->inside) {
+      const double h = std::max(r - py, kMinArcRadius);
+      const double t = px / h;
+      return {h * std::sin(t) + x * std::cos(t) - y * std::sin(t),
+              arc->radius - h * std::cos(t) + x * std::sin(t) + y * std::cos(t)};
+    }
+    const double h = r + py;
+    const double t = px / std::max(h - l.height, kMinArcRadius);
+    return {h * std::sin(t) + x * std::cos(t) + y * std::sin(t),
+            h * std::cos(t) - arc->radius - x * std::sin(t) + y * std::cos(t)};
+  }
+  return {px + x, py + y};
+}
+
+struct Frame {
+  const design::Lettering& l;
+  double cos_phi, sin_phi;
+
+  geom::Pt place(geom::Pt anchor, geom::Pt off) const {
+    const geom::Pt b = on_baseline(l, anchor, off);
+    return {l.origin.x + b.x * cos_phi - b.y * sin_phi, l.origin.y + b.x * sin_phi + b.y * cos_phi};
+  }
+};
+
+geom::Pt adjusted(const design::GlyphAdjust* adj, geom::Pt p) {
+  if (!adj) return p;
+  const double r = adj->rotate * std::numbers::pi / 180.0;
+  const geom::Pt q = p * adj->scale;
+  return {q.x * std::cos(r) - q.y * std::sin(r) + adj->dx, q.x * std::sin(r) + q.y * std::cos(r) + adj->dy};
+}
+
+}  // namespace
+
+std::vector<Placed> place_stitched(const StitchFont& font, const design::Lettering& l) {
+  const double s = l.height / font.cap_height_mm;
+  const double spacing = l.letter_spacing + font.letter_spacing_mm * std::max(s, kMinSpacingScale);
+  Lines lines(l, spacing);
+  for (const char32_t ch : decode_text(l.text)) {
+    const std::size_t index = lines.next_index();
+    if (ch == U'\n') {
+      lines.end_line();
+      continue;
+    }
+    if (auto v = font.vectors.find(ch); v != font.vectors.end()) {
+      lines.add(place_vector(v->second, s, index, lines.pen(), ch));
+      lines.advance(v->second.advance * s + spacing);
+    } else if (auto st = font.stitched.find(ch); st != font.stitched.end()) {
+      lines.add(place_stitch_letter(st->second, s, index, lines.pen(), ch));
+      lines.advance(st->second.advance * s + spacing);
+    } else if (ch == U' ' && font.space_mm) {
+      lines.advance(s * *font.space_mm);
+    } else {
+      lines.advance(lines.missing_advance());
+    }
+  }
+  return lines.finish();
+}
+
+std::vector<Glyph> finish(std::vector<Placed> placed, const design::Lettering& l) {
+  const double phi = l.rotation * std::numbers::pi / 180.0;
+  const Frame frame{l, std::cos(phi), std::sin(phi)};
+  std::vector<Glyph> out;
+  out.reserve(placed.size());
+  for (auto& p : placed) {
+    const design::GlyphAdjust* adj = nullptr;
+    for (const auto& a : l.glyphs) {
+      if (a.index == p.index) {
+        adj = &a;
+        break;
+      }
+    }
+    auto map = [&](geom::Pt q) { return frame.place(p.at, adjusted(adj, q)); };
+    Glyph g;
+    g.at = frame.place(p.at, {0, 0});
+    const geom::Pt d = frame.place(p.at, {1, 0}) - g.at;
+    const double len = d.len();
+    g.dir = len < kMinDirLength ? geom::Pt{0, 0} : d / len;
+    g.rings = std::move(p.rings);
+    for (auto& r : g.rings)
+      for (auto& q : r) q = map(q);
+    if (p.stitches) {
+      g.stitches = std::move(p.stitches);
+      for (auto& m : *g.stitches) m.p = map(m.p);
+    }
+    if (p.pieces) {
+      g.pieces.emplace();
+      for (const auto& piece : *p.pieces) g.pieces->push_back(piece.map(map));
+    }
+    g.index = p.index;
+    g.ch = p.ch;
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
+  std::vector<Placed> placed;
+  if (l.font && l.font->starts_with(kStitchedPrefix)) {
+    const StitchFont* font = stitch_font(l.font->substr(kStitchedPrefix.size()));
+    if (!font) return {};
+    placed = place_stitched(*font, l);
+  } else {
+    auto data = bytes(l.font);
+    if (!data) data = bytes(std::nullopt);
+    // The outline parser works on a private copy of the cached bytes.
+    const std::vector<std::uint8_t> copy(data->begin(), data->end());
+    auto outline = place_outline(copy, l);
+    if (!outline) return {};
+    placed = std::move(*outline);
+  }
+  return finish(std::move(placed), l);
+}
+
+}  // namespace lettering

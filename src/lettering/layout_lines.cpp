@@ -1,0 +1,56 @@
+#include "lettering/layout_lines.hpp"
+
+#include <algorithm>
+
+#include "design/project/utf8.hpp"
+
+namespace lettering {
+namespace {
+
+// Lines never sit closer than this share of the height, so they cannot overlap wholly.
+constexpr double kMinLineSpacing = 0.5;
+// A character the font lacks leaves a gap of this share of the height.
+constexpr double kMissingShare = 0.5;
+
+}  // namespace
+
+std::u32string decode_text(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = design::project::utf8::sequence_length(s, i);
+    if (n == 0) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    out += cp;
+    i += n;
+  }
+  return out;
+}
+
+Lines::Lines(const design::Lettering& l, double spacing) : l_(l), spacing_(spacing) {}
+
+double Lines::missing_advance() const { return l_.height * kMissingShare; }
+
+void Lines::end_line() {
+  const double w = std::max(pen_x_ - spacing_, 0.0);
+  const double shift = l_.align == design::Align::Center ? -w / 2 : l_.align == design::Align::Right ? -w : 0.0;
+  for (auto& p : line_) {
+    p.at.x += shift;
+    out_.push_back(std::move(p));
+  }
+  line_.clear();
+  pen_x_ = 0.0;
+  line_y_ += l_.height * std::max(l_.line_spacing, kMinLineSpacing);
+}
+
+std::vector<Placed> Lines::finish() {
+  end_line();
+  return std::move(out_);
+}
+
+}  // namespace lettering

@@ -1,0 +1,108 @@
+#include "lettering/outline.hpp"
+
+#include <algorithm>
+
+#include "lettering/kerning.hpp"
+#include "lettering/layout_lines.hpp"
+#include "lettering/outline_face.hpp"
+
+namespace lettering {
+namespace {
+
+constexpr std::uint32_t tag(char a, char b, char c, char d) {
+  return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
+         static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d);
+}
+
+// Scales never divide by less than one font unit.
+constexpr int kMinUnits = 1;
+
+}  // namespace
+
+void Flatten::move_to(geom::Pt p) {
+  finish();
+  last = p;
+  current = {p};
+}
+
+void Flatten::line_to(geom::Pt p) {
+  last = p;
+  current.push_back(p);
+}
+
+void Flatten::quad_to(geom::Pt c, geom::Pt e) {
+  const geom::Pt p0 = last;
+  for (int k = 1; k <= CURVE_POINTS; ++k) {
+    const double t = static_cast<double>(k) / CURVE_POINTS;
+    const geom::Pt a = p0 + (c - p0) * t;
+    const geom::Pt b = c + (e - c) * t;
+    current.push_back(a + (b - a) * t);
+  }
+  last = e;
+}
+
+void Flatten::curve_to(geom::Pt c1, geom::Pt c2, geom::Pt e) {
+  const geom::Pt p0 = last;
+  for (int k = 1; k <= CURVE_POINTS; ++k) {
+    const double t = static_cast<double>(k) / CURVE_POINTS;
+    const double u = 1 - t;
+    current.push_back(p0 * (u * u * u) + c1 * (3 * t * u * u) + c2 * (3 * t * t * u) + e * (t * t * t));
+  }
+  last = e;
+}
+
+void Flatten::close() { finish(); }
+
+void Flatten::finish() {
+  if (current.size() >= 3) {
+    if (current.back() == current.front()) current.pop_back();
+    rings.push_back(std::move(current));
+  }
+  current.clear();
+}
+
+std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l) {
+  auto face = OutlineFace::open(font);
+  if (!face) return std::nullopt;
+  const double s = l.height / std::max(face->units_per_cap(), kMinUnits);
+  std::vector<std::uint8_t> gpos, kern;
+  if (l.kerning) {
+    gpos = face->table(tag('G', 'P', 'O', 'S'));
+    kern = face->table(tag('k', 'e', 'r', 'n'));
+  }
+  Lines lines(l, l.letter_spacing);
+  std::optional<std::uint16_t> previous;
+  for (const char32_t ch : decode_text(l.text)) {
+    const std::size_t index = lines.next_index();
+    if (ch == U'\n') {
+      lines.end_line();
+      previous.reset();
+      continue;
+    }
+    const auto glyph = face->glyph(ch);
+    if (!glyph) {
+      // The previous glyph stays: a pair kerns across an unmapped character.
+      lines.advance(lines.missing_advance());
+      continue;
+    }
+    if (l.kerning && previous) lines.advance(kerning::pair_adjustment(gpos, kern, *previous, *glyph) * s);
+    const double a = face->advance(*glyph) * s;
+    Flatten f;
+    face->outline(*glyph, f);
+    if (!f.rings.empty()) {
+      Placed p;
+      p.rings = std::move(f.rings);
+      for (auto& r : p.rings)
+        for (auto& q : r) q = {s * q.x - a / 2, -s * q.y};
+      p.index = index;
+      p.at = {lines.pen().x + a / 2, lines.pen().y};
+      p.ch = ch;
+      lines.add(std::move(p));
+    }
+    lines.advance(l.letter_spacing + a);
+    previous = glyph;
+  }
+  return lines.finish();
+}
+
+}  // namespace lettering

@@ -1,0 +1,39 @@
+#pragma once
+// Outline fonts: glyph outlines flattened to rings and characters placed along
+// lines with the font's advances and pair kerning.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "design/design.hpp"
+#include "geom/geom.hpp"
+#include "lettering/lettering.hpp"
+
+namespace lettering {
+
+// Receives one glyph's outline (font units) and keeps its closed rings; every
+// curve segment becomes a fixed number of points.
+struct Flatten {
+  geom::RingSet rings;
+  std::vector<geom::Pt> current;
+  geom::Pt last;
+
+  void move_to(geom::Pt p);
+  void line_to(geom::Pt p);
+  void quad_to(geom::Pt c, geom::Pt e);
+  void curve_to(geom::Pt c1, geom::Pt c2, geom::Pt e);
+  void close();
+  // Keeps `current` as a ring when it holds three or more points (a repeated
+  // closing point dropped) and starts an empty one.
+  void finish();
+};
+
+// Points each curve segment is flattened to, whatever the size.
+inline constexpr int CURVE_POINTS = 8;
+
+// The characters placed with a TrueType or OpenType font (face 0); none when the
+// bytes do not parse as a font.
+std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l);
+
+}  // namespace lettering
