@@ -200,7 +200,8 @@ Bytes mutated(Bytes b, test_support::Rng& rng) {
   } else {
     for (std::size_t n = 1 + rng.below(8); n > 0; --n) b[rng.below(b.size())] ^= static_cast<std::uint8_t>(1u << rng.below(8));
   }
-  return b;
+  // A fresh buffer of exactly the kept size: the sanitizer sees any read past its end.
+  return Bytes(b.begin(), b.end());
 }
 
 constexpr std::uint32_t kGpos = 0x47504F53, kKern = 0x6B65726E;
@@ -223,7 +224,6 @@ TEST(KerningFuzz, DamagedTablesReadNoFurtherThanTheirBytes) {
     const Bytes g = face->table(kGpos), k = face->table(kKern);
     probe_all_pairs(g, k);
     for (int i = 0; i < kTableRounds; ++i) {
-      // Exact-size copies, so that the sanitizer sees any read past the end.
       probe_all_pairs(mutated(g, rng), mutated(k, rng));
     }
   }
