@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "design/project/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace lettering {
 namespace {
@@ -40,7 +40,7 @@ std::string ascii_lower(std::string s) {
 std::u32string decode(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = design::project::utf8::sequence_length(s, i);
+    const std::size_t n = text::utf8::sequence_length(s, i);
     if (n == 0) {
       out += U'\uFFFD';
       ++i;
@@ -112,7 +112,7 @@ void walk(const fs::path& folder, int depth, std::vector<std::string>& out) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) continue;
     const std::string ext = name.substr(dot + 1);
-    if (!design::project::utf8::valid(ext)) continue;
+    if (!text::utf8::valid(ext)) continue;
     const std::string lower = ascii_lower(ext);
     if (lower == "ttf" || lower == "otf") out.push_back(path.string());
   }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "design/project/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace lettering {
 namespace {
@@ -67,7 +67,7 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
   auto bytes = read_regular_file(path, cap);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   std::string text(bytes->begin(), bytes->end());
-  if (!design::project::utf8::valid(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!text::utf8::valid(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return text;
 }
 

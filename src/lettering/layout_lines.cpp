@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "design/project/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace lettering {
 namespace {
@@ -17,7 +17,7 @@ constexpr double kMissingShare = 0.5;
 std::u32string decode_text(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = design::project::utf8::sequence_length(s, i);
+    const std::size_t n = text::utf8::sequence_length(s, i);
     if (n == 0) {
       out += U'\uFFFD';
       ++i;
