@@ -62,14 +62,15 @@ TEST(Assemble, SingleRunObjectStitchByStitch) {
 }
 
 TEST(Assemble, NothingToSewGivesOnlyEnd) {
-  // Hidden objects, objects without blocks, and the styles whose builders are
-  // not in place yet (lettering without a font) sew nothing.
+  // Hidden objects, objects without blocks, and lettering in a stitch font
+  // that cannot be found sew nothing.
   design::Design d;
   add_line(d, {{5, 5}, {20, 5}}).visible = false;
   add_line(d, {{5, 5}, {5.05, 5}}, 0, Style::Zigzag);
   add_line(d, {{5, 5}, {5.05, 5}}, 0, Style::Satin);
   design::Lettering l;
   l.text = "Hi";
+  l.font = "stitched:/no/such/velmora/font";
   d.add(design::Text{l}, Style::SatinFill, 2);
   const auto p = build(d);
   ASSERT_TRUE(check_plan(p));
