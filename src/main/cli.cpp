@@ -8,6 +8,7 @@
 #include "document/pipeline.hpp"
 #include "fixtures/run.hpp"
 #include "main/args.hpp"
+#include "main/font_commands.hpp"
 #include "main/vision_command.hpp"
 #include "ui/appicon/app_icon.hpp"
 
@@ -97,10 +98,10 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
     case Sub::Export: return document::export_design(args[1], args[2]);
     case Sub::Icon: return icon(args[1], args);
     case Sub::Fixtures: return fixtures::run(args[1], today_utc(), [](std::string_view line) { print(std::string(line)); });
+    case Sub::MakeFont: return make_font_command(args);
+    case Sub::ImportInkstitchFont: return import_inkstitch_font_command(args);
+    case Sub::PreviewFont: return preview_font_command(args);
     case Sub::Digitize:
-    case Sub::MakeFont:
-    case Sub::ImportInkstitchFont:
-    case Sub::PreviewFont:
     case Sub::BenchDigitize: return not_built(info->name);
     case Sub::Vision: return vision_command(args);
   }

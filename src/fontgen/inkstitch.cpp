@@ -1,0 +1,306 @@
+#include "fontgen/inkstitch.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <map>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "design/project/json_reader.hpp"
+#include "fontgen/glyph_element.hpp"
+#include "fontgen/letters.hpp"
+#include "lettering/files.hpp"
+#include "lettering/folder.hpp"
+#include "lettering/layout_lines.hpp"
+#include "stitch/convert/convert.hpp"
+#include "stitch/generate.hpp"
+#include "fontgen/xmlns.hpp"
+
+namespace fontgen {
+namespace {
+
+namespace fs = std::filesystem;
+using design::params::Style;
+
+// Published Ink/Stitch glyph files stay far below this; it bounds what a
+// crafted folder can make the parser hold.
+constexpr std::uint64_t GLYPH_FILE_CAP = 64 * lettering::MIB;
+// font.json and LICENSE are small texts.
+constexpr std::uint64_t TEXT_FILE_CAP = 16 * lettering::MIB;
+
+// SVG user units: 96 per inch.
+constexpr double MM_PER_PX = 25.4 / 96.0;
+constexpr double MM_PER_INCH = 25.4;
+// Caps guides this close to the baseline cannot be the capital height.
+constexpr double MIN_CAP_HEIGHT_MM = 0.5;
+// Letters are spaced by this share of the capital height.
+constexpr double LETTER_SPACING_SHARE = 0.1;
+
+constexpr std::string_view GLYPH_LAYER = "GlyphLayer-";
+constexpr std::string_view DEFAULT_NAME = "Ink/Stitch font";
+constexpr std::string_view LICENSE_NOTE = "Hand-digitized for Ink/Stitch; letters stitched to DST by Velmora. See LICENSE.";
+
+struct UnitFactor {
+  std::string_view unit;
+  double mm;
+};
+constexpr std::array<UnitFactor, 7> UNITS{{{"", MM_PER_PX},
+                                           {"px", MM_PER_PX},
+                                           {"mm", 1.0},
+                                           {"cm", 10.0},
+                                           {"in", MM_PER_INCH},
+                                           {"pt", MM_PER_INCH / 72.0},
+                                           {"pc", MM_PER_INCH / 6.0}}};
+
+// What the import reads from the input's font.json.
+struct InputMeta {
+  std::optional<std::string> name;
+  std::optional<std::string> font_license;
+  std::optional<double> space;  // user units
+  std::optional<double> min_scale;
+  std::optional<double> max_scale;
+};
+
+std::optional<std::string> string_key(const nlohmann::json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<double> number_key(const nlohmann::json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::expected<InputMeta, std::string> read_input_meta(const fs::path& input) {
+  const auto text = lettering::read_text_file(input / "font.json", TEXT_FILE_CAP);
+  if (!text) return std::unexpected("font.json: " + text.error());
+  const auto json = design::project::json::parse(*text);
+  if (!json) return std::unexpected("font.json: " + json.error());
+  InputMeta m;
+  if (!json->is_object()) return m;
+  m.name = string_key(*json, "name");
+  m.font_license = string_key(*json, "font_license");
+  m.space = number_key(*json, "horiz_adv_x_space");
+  m.min_scale = number_key(*json, "min_scale");
+  m.max_scale = number_key(*json, "max_scale");
+  return m;
+}
+
+std::expected<xmlns::Document, std::string> read_glyph_file(const fs::path& input) {
+  std::error_code ec;
+  fs::path file = input / "ltr.svg";
+  if (!fs::exists(file, ec)) file = input / "\u2192.svg";
+  if (!fs::exists(file, ec)) return std::unexpected(std::string("no ltr.svg (or \u2192.svg) in the folder"));
+  const auto text = lettering::read_text_file(file, GLYPH_FILE_CAP);
+  if (!text) return std::unexpected(text.error());
+  auto doc = xmlns::parse(*text);
+  if (!doc) return std::unexpected(file.string() + ": " + doc.error());
+  return doc;
+}
+
+std::string_view trim(std::string_view s) {
+  constexpr std::string_view ws = " \t\n\r\f\v";
+  const auto b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// Where the letters sit in the document's user units.
+struct Frame {
+  double min_y = 0.0;
+  double view_height = 0.0;
+  double scale = MM_PER_PX;  // mm per user unit
+};
+
+Frame read_frame(const xmlns::Element& root) {
+  Frame f;
+  double view_width = 0.0;
+  if (const std::string* vb = root.attribute("", "viewBox")) {
+    std::vector<double> nums;
+    std::size_t i = 0;
+    const std::string_view s = *vb;
+    while (i < s.size()) {
+      auto sep = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+      while (i < s.size() && sep(s[i])) ++i;
+      std::size_t j = i;
+      while (j < s.size() && !sep(s[j])) ++j;
+      if (j > i) {
+        if (const auto n = read_decimal(s.substr(i, j - i))) nums.push_back(*n);
+      }
+      i = j;
+    }
+    if (nums.size() == 4) {
+      f.min_y = nums[1];
+      view_width = nums[2];
+      f.view_height = nums[3];
+    }
+  }
+  f.scale = svg_scale(root.attribute("", "width"), view_width);
+  return f;
+}
+
+// The y (user units) of the first guide with this label; none when it has no
+// readable position.
+std::optional<double> guide_y(const xmlns::Document& doc, const Frame& frame, std::string_view label) {
+  for (const auto& e : doc.elements) {
+    if (e.ns != SODIPODI_NS || e.name != "guide") continue;
+    const std::string* l = e.attribute(INKSCAPE_NS, "label");
+    if (!l || *l != label) continue;
+    const std::string* pos = e.attribute("", "position");
+    if (!pos) return std::nullopt;
+    const auto comma = pos->find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::string_view second = std::string_view(*pos).substr(comma + 1);
+    const auto p = read_decimal(trim(second.substr(0, second.find(','))));
+    if (!p) return std::nullopt;
+    return frame.min_y + frame.view_height - *p;
+  }
+  return std::nullopt;
+}
+
+// The letter of a glyph layer; none for any other element.
+std::optional<char32_t> glyph_layer_letter(const xmlns::Element& e) {
+  if (e.name != "g") return std::nullopt;
+  const std::string* mode = e.attribute(INKSCAPE_NS, "groupmode");
+  const std::string* label = e.attribute(INKSCAPE_NS, "label");
+  if (!mode || *mode != "layer" || !label || !label->starts_with(GLYPH_LAYER)) return std::nullopt;
+  const std::u32string rest = lettering::decode_text(std::string_view(*label).substr(GLYPH_LAYER.size()));
+  if (rest.size() != 1 || rest[0] == U'\uFFFD') return std::nullopt;
+  return rest[0];
+}
+
+design::Design scratch_design() {
+  design::Design d;
+  d.sewing.trim_len = 3.0;
+  d.sewing.max_move = 12.0;
+  d.sewing.sew_gap = 2.0;
+  d.sewing.ties = false;
+  d.sewing.hidden_travel = false;
+  d.sewing.return_to_start = false;
+  return d;
+}
+
+struct Progress {
+  std::size_t letters = 0;
+  std::size_t left_out = 0;
+  std::map<std::string, double> baselines;
+};
+
+// Stitches one glyph layer and writes its files when it sews anything.
+std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::size_t layer, char32_t letter,
+                                              double scale, double baseline, const fs::path& output,
+                                              lettering::FontCache& fonts, Progress& progress) {
+  design::Design d = scratch_design();
+  std::vector<lettering::GlyphPiece> kept;
+  for (std::size_t i = layer + 1; i < doc.elements[layer].end; ++i) {
+    if (doc.elements[i].name != "path") continue;
+    auto converted = element_pieces(doc, i, scale, baseline);
+    if (converted.left_out) ++progress.left_out;
+    for (auto& piece : converted.pieces) {
+      auto stitches = stitch::blocks_to_manual(stitch::piece_blocks(piece));
+      if (stitches.empty()) continue;
+      d.add(design::Stitches{std::move(stitches)}, Style::Run, 0);
+      kept.push_back(std::move(piece));
+    }
+  }
+  if (d.objects.empty()) return {};
+  const auto plan = stitched_plan(d, fonts);
+  if (!plan) return {};
+  const std::string stem = lettering::letter_stem(letter);
+  if (auto done = write_letter(output, stem, *plan, kept); !done) return done;
+  if (const auto y = baseline_offset(*plan)) progress.baselines[stem] = *y;
+  ++progress.letters;
+  return {};
+}
+
+std::optional<double> times_rounded(const std::optional<double>& v, double k, double (*round)(double)) {
+  if (!v) return std::nullopt;
+  return round(*v * k);
+}
+
+}  // namespace
+
+double svg_scale(const std::string* width, double view_width) {
+  if (!width) return MM_PER_PX;
+  const std::string_view w = trim(*width);
+  std::size_t cut = 0;
+  while (cut < w.size()) {
+    const char c = w[cut];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%') break;
+    ++cut;
+  }
+  const auto number = read_decimal(trim(w.substr(0, cut)));
+  const std::string_view unit = w.substr(cut);
+  std::optional<double> factor;
+  for (const auto& u : UNITS) {
+    if (u.unit == unit) factor = u.mm;
+  }
+  if (!number || !factor || !(view_width > 0)) return MM_PER_PX;
+  return *number * *factor / view_width;
+}
+
+std::string import_license(const std::optional<std::string>& font_license, std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at <= text.size() && lines.size() < 2) {
+    const auto nl = text.find('\n', at);
+    const std::string_view line = trim(text.substr(at, nl == std::string_view::npos ? text.npos : nl - at));
+    if (!line.empty()) lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    at = nl + 1;
+  }
+  std::string summary;
+  for (const auto& l : lines) summary += (summary.empty() ? "" : " ") + std::string(l);
+  std::string out = font_license.value_or("") + ". " + summary + " " + std::string(LICENSE_NOTE);
+  std::string_view rest = out;
+  while (rest.starts_with(". ")) rest.remove_prefix(2);
+  return std::string(rest);
+}
+
+std::expected<Imported, std::string> import_inkstitch(const fs::path& input, const fs::path& output) {
+  const auto meta = read_input_meta(input);
+  if (!meta) return std::unexpected(meta.error());
+  const auto doc = read_glyph_file(input);
+  if (!doc) return std::unexpected(doc.error());
+  const Frame frame = read_frame(doc->elements[0]);
+  const auto baseline = guide_y(*doc, frame, "baseline");
+  if (!baseline) return std::unexpected(std::string("the font has no baseline guide"));
+  const auto caps = guide_y(*doc, frame, "caps");
+  const double cap_height = caps ? (*baseline - *caps) * frame.scale : 0.0;
+  if (!(cap_height > MIN_CAP_HEIGHT_MM)) return std::unexpected(std::string("the font has no caps guide"));
+  if (auto made = make_folder(output); !made) return std::unexpected(made.error());
+
+  lettering::FontCache fonts;
+  Progress progress;
+  for (std::size_t i = 0; i < doc->elements.size(); ++i) {
+    const auto letter = glyph_layer_letter(doc->elements[i]);
+    if (!letter) continue;
+    auto done = import_layer(*doc, i, *letter, frame.scale, *baseline, output, fonts, progress);
+    if (!done) return std::unexpected(done.error());
+  }
+  if (progress.letters == 0) return std::unexpected(std::string("no letters could be stitched from that font"));
+
+  const auto license_text = lettering::read_text_file(input / "LICENSE", TEXT_FILE_CAP).value_or("");
+  FontJson out;
+  out.baselines = std::move(progress.baselines);
+  out.cap_height_mm = round_hundredth(cap_height);
+  out.generated_by = "Velmora import-inkstitch-font";
+  out.letter_spacing_mm = round_hundredth(LETTER_SPACING_SHARE * cap_height);
+  out.license = import_license(meta->font_license, license_text);
+  out.max_height_mm = times_rounded(meta->max_scale, cap_height, round_tenth);
+  out.min_height_mm = times_rounded(meta->min_scale, cap_height, round_tenth);
+  out.name = meta->name.value_or(std::string(DEFAULT_NAME));
+  out.space_mm = times_rounded(meta->space, frame.scale, round_hundredth);
+  if (auto written = write_font_json(output, out); !written) return std::unexpected(written.error());
+  if (!license_text.empty()) {
+    if (auto copied = lettering::write_file(output / "LICENSE", license_text); !copied)
+      return std::unexpected(copied.error());
+  }
+  return Imported{out.name, progress.letters, progress.left_out};
+}
+
+}  // namespace fontgen

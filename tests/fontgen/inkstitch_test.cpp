@@ -1,0 +1,306 @@
+#include "fontgen/inkstitch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "design/project/temp_dir.hpp"
+#include "lettering/folder.hpp"
+#include "lettering/stitch_font.hpp"
+#include "support/param_name.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using design::project::testing::slurp;
+using design::project::testing::TempDir;
+
+const fs::path MINI = fs::path(VELMORA_SOURCE_DIR) / "tests/fontgen/fixtures/mini-inkstitch";
+
+constexpr const char* SVG_OPEN =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" )"
+    R"(xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd" )"
+    R"(xmlns:inkstitch="http://inkstitch.org/namespace" width="100mm" viewBox="0 0 100 100">)";
+
+// Guides 10 user units apart at 1 mm per unit: baseline at y = 70, caps at y = 60.
+constexpr const char* GUIDES =
+    R"(<sodipodi:namedview><sodipodi:guide position="0,30" inkscape:label="baseline"/>)"
+    R"(<sodipodi:guide position="0,40" inkscape:label="caps"/></sodipodi:namedview>)";
+
+std::string layer(const std::string& label, const std::string& paths) {
+  return R"(<g inkscape:groupmode="layer" inkscape:label=")" + label + R"(">)" + paths + "</g>";
+}
+
+std::string run_path(const std::string& d) { return R"(<path style="stroke:#000" d=")" + d + R"("/>)"; }
+
+const std::string LETTER_A = layer("GlyphLayer-A", run_path("M 10,70 L 15,60 L 20,70"));
+
+// An Ink/Stitch folder in the temporary folder.
+struct InkFolder {
+  TempDir tmp;
+  fs::path in = tmp.path / "in";
+  fs::path out = tmp.path / "out";
+
+  explicit InkFolder(const std::string& body, const std::string& meta = R"({"name":"T"})",
+                     const std::string& glyph_file = "ltr.svg") {
+    fs::create_directories(in);
+    tmp.write("in/font.json", meta);
+    tmp.write("in/" + glyph_file, std::string(SVG_OPEN) + body + "</svg>");
+  }
+};
+
+TEST(InkstitchImport, TheFixtureFontBecomesAStitchFont) {
+  TempDir tmp;
+  const fs::path out = tmp.path / "made" / "mini";
+  const auto r = fontgen::import_inkstitch(MINI, out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->name, "Mini Script");
+  EXPECT_EQ(r->letters, 5u);  // I, l, g, apostrophe, é; the full stop is a filled shape
+  EXPECT_EQ(r->left_out, 2u);
+  for (const char* stem : {"U+0049", "U+006C", "U+0067", "U+0027", "U+00E9"}) {
+    EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".dst"))) << stem;
+    EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".json"))) << stem;
+  }
+  EXPECT_FALSE(fs::exists(out / "U+002E.dst"));
+  EXPECT_EQ(slurp(out / "LICENSE"), slurp(MINI / "LICENSE"));
+
+  const auto meta = lettering::read_font_meta(slurp(out / "font.json"));
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_EQ(meta->name, "Mini Script");
+  EXPECT_EQ(meta->cap_height_mm, 10.0);
+  EXPECT_EQ(meta->letter_spacing_mm, 1.0);
+  EXPECT_EQ(meta->min_height_mm, 5.0);
+  EXPECT_EQ(meta->max_height_mm, 20.0);
+  EXPECT_EQ(meta->space_mm, 6.0);
+  EXPECT_EQ(meta->license,
+            "Example Licence 1.0. Example terms Version 2 Hand-digitized for Ink/Stitch; letters stitched to DST by "
+            "Velmora. See LICENSE.");
+  // The descender of g hangs 5 mm below the baseline; the apostrophe sits 7.5 mm above it.
+  ASSERT_TRUE(meta->baselines.contains("U+0067"));
+  EXPECT_NEAR(meta->baselines.at("U+0067"), 5.0, 0.2);
+  ASSERT_TRUE(meta->baselines.contains("U+0027"));
+  EXPECT_NEAR(meta->baselines.at("U+0027"), -7.5, 0.2);
+  EXPECT_FALSE(meta->baselines.contains("U+0049"));
+  EXPECT_NE(slurp(out / "font.json").find("\"generated_by\": \"Velmora import-inkstitch-font\""), std::string::npos);
+
+  const auto font = lettering::StitchFont::load(out.string());
+  ASSERT_TRUE(font) << font.error();
+  EXPECT_EQ(font->len(), 5u);
+  const auto& i = font->vectors.at(U'I').pieces;
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(std::get<lettering::Satin>(i[0].shape).rungs.size(), 1u);
+}
+
+struct Refusal {
+  const char* name;
+  std::string body;
+  std::string meta;
+  const char* message;  // "{in}" and "{file}" stand for the folder and the glyph file
+};
+
+class InkstitchRefusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(InkstitchRefusals, NameTheProblemAndWriteNothing) {
+  const auto& c = GetParam();
+  InkFolder f(c.body, c.meta);
+  auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_FALSE(r);
+  std::string want = c.message;
+  if (auto at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, (f.in / "ltr.svg").string());
+  if (want.ends_with("*")) {
+    EXPECT_TRUE(r.error().starts_with(want.substr(0, want.size() - 1))) << r.error();
+  } else {
+    EXPECT_EQ(r.error(), want);
+  }
+  EXPECT_FALSE(fs::exists(f.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InkstitchRefusals,
+    testing::Values(
+        Refusal{"font json not json", GUIDES + LETTER_A, "{name", "font.json: parse error at line 1, column 3: *"},
+        Refusal{"malformed xml", std::string(GUIDES) + "<g>", R"({})", "{file}: *"},
+        Refusal{"no baseline", LETTER_A, R"({})", "the font has no baseline guide"},
+        Refusal{"baseline without position",
+                R"(<sodipodi:guide inkscape:label="baseline"/><sodipodi:guide position="0,40" inkscape:label="caps"/>)",
+                R"({})", "the font has no baseline guide"},
+        Refusal{"no caps", R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/>)", R"({})",
+                "the font has no caps guide"},
+        Refusal{"caps below baseline",
+                R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/><sodipodi:guide position="0,20" inkscape:label="caps"/>)",
+                R"({})", "the font has no caps guide"}),
+    [](const auto& row) { return test_support::param_name(row.param.name); });
+
+TEST(InkstitchImport, FailuresBeforeTheXml) {
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "font.json: No such file or directory");
+  tmp.write("in/font.json", "{}");
+  EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "no ltr.svg (or \u2192.svg) in the folder");
+  tmp.write("in/ltr.svg", "<svg>\xff</svg>");
+  EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "stream did not contain valid UTF-8");
+  tmp.write("in/ltr.svg", "<!DOCTYPE svg [<!ENTITY a 'b'>]><svg/>");
+  EXPECT_EQ(fontgen::import_inkstitch(in, out).error(),
+            (in / "ltr.svg").string() + ": the document declares a document type (DOCTYPE), which is not read");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(InkstitchImport, GuidesCloserThanHalfAMillimetreHaveNoCaps) {
+  // 1.8 units at the default 25.4/96 mm per unit: 0.476 mm.
+  InkFolder f(R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/>)"
+              R"(<sodipodi:guide position="0,31.8" inkscape:label="caps"/>)" +
+              LETTER_A);
+  // The fixture's root says 100mm over 100 units; this one keeps the default scale.
+  const std::string svg = slurp(f.in / "ltr.svg");
+  f.tmp.write("in/ltr.svg", std::string(svg).replace(svg.find(R"(width="100mm" )"), 14, ""));
+  EXPECT_EQ(fontgen::import_inkstitch(f.in, f.out).error(), "the font has no caps guide");
+}
+
+TEST(InkstitchImport, AnOutputFolderThatCannotBeMadeIsNamed) {
+  InkFolder f(GUIDES + LETTER_A);
+  f.tmp.write("blocker", "x");
+  const fs::path out = f.tmp.path / "blocker" / "font";
+  const auto r = fontgen::import_inkstitch(f.in, out);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with(out.string() + ": ")) << r.error();
+}
+
+TEST(InkstitchImport, NoStitchableLetterFails) {
+  InkFolder f(GUIDES + layer("GlyphLayer-A", R"(<path style="fill:#000" d="M0 0 L9 0 L9 9 Z"/>)"));
+  EXPECT_EQ(fontgen::import_inkstitch(f.in, f.out).error(), "no letters could be stitched from that font");
+}
+
+TEST(InkstitchImport, LayerLabelsThatAreNoGlyphsArePassedOver) {
+  const std::string paths = run_path("M 10,70 L 20,60");
+  InkFolder f(GUIDES + layer("GlyphLayer-fi", paths) + layer("GlyphLayer-", paths) + layer("Letters", paths) +
+              layer("GlyphLayer-\xc3\xa9", paths) +
+              R"(<g inkscape:label="GlyphLayer-B">)" + paths + "</g>");
+  const auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->letters, 1u);
+  EXPECT_TRUE(fs::exists(f.out / "U+00E9.json"));
+  EXPECT_FALSE(fs::exists(f.out / "U+0042.json"));
+}
+
+TEST(InkstitchImport, ALaterLayerForTheSameLetterReplacesTheFiles) {
+  // The first A hangs below the baseline, the second sits on it.
+  InkFolder f(GUIDES + layer("GlyphLayer-A", run_path("M 10,60 L 10,75")) +
+              layer("GlyphLayer-A", run_path("M 10,60 L 14,60 L 14,70")));
+  const auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->letters, 2u);
+  const auto letter = lettering::read_vector_glyph(slurp(f.out / "U+0041.json"));
+  ASSERT_TRUE(letter) << letter.error();
+  EXPECT_EQ(std::get<lettering::Run>(letter->pieces.at(0).shape).pts.size(), 3u);
+  const auto meta = lettering::read_font_meta(slurp(f.out / "font.json"));
+  ASSERT_TRUE(meta);
+  EXPECT_NEAR(meta->baselines.at("U+0041"), 5.0, 0.1);
+}
+
+TEST(InkstitchImport, AbsentOrMistypedKeysOfFontJson) {
+  InkFolder f(GUIDES + LETTER_A, R"({"name": 12, "max_scale": 1.5})");
+  const auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->name, "Ink/Stitch font");
+  const std::string text = slurp(f.out / "font.json");
+  EXPECT_NE(text.find("\"min_height_mm\": null"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"max_height_mm\": 15.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"space_mm\": null"), std::string::npos) << text;
+  // No LICENSE in: none out, and the licence is the fixed sentence after one space.
+  EXPECT_FALSE(fs::exists(f.out / "LICENSE"));
+  EXPECT_NE(text.find("\"license\": \" Hand-digitized for Ink/Stitch; letters stitched to DST by Velmora. See "
+                      "LICENSE.\""),
+            std::string::npos)
+      << text;
+  // Keys in alphabetical order, two-space indentation.
+  EXPECT_TRUE(text.starts_with("{\n  \"baselines\": {}") || text.starts_with("{\n  \"baselines\": {\n")) << text;
+  EXPECT_LT(text.find("\"cap_height_mm\""), text.find("\"generated_by\""));
+  EXPECT_LT(text.find("\"name\""), text.find("\"space_mm\""));
+}
+
+TEST(InkstitchImport, ArrowFileOnlyWithoutLtr) {
+  InkFolder arrow(GUIDES + LETTER_A, R"({})", "\u2192.svg");
+  ASSERT_TRUE(fontgen::import_inkstitch(arrow.in, arrow.out));
+  EXPECT_TRUE(fs::exists(arrow.out / "U+0041.dst"));
+
+  InkFolder both(GUIDES + LETTER_A);
+  both.tmp.write("in/\u2192.svg", std::string(SVG_OPEN) + GUIDES + layer("GlyphLayer-B", run_path("M0 60 L9 60")) + "</svg>");
+  ASSERT_TRUE(fontgen::import_inkstitch(both.in, both.out));
+  EXPECT_TRUE(fs::exists(both.out / "U+0041.dst"));
+  EXPECT_FALSE(fs::exists(both.out / "U+0042.dst"));
+}
+
+TEST(InkstitchImport, AnEmptyLicenseIsNotCopied) {
+  InkFolder f(GUIDES + LETTER_A);
+  f.tmp.write("in/LICENSE", "");
+  ASSERT_TRUE(fontgen::import_inkstitch(f.in, f.out));
+  EXPECT_FALSE(fs::exists(f.out / "LICENSE"));
+}
+
+TEST(InkstitchImport, FontJsonReplacesAnEarlierOneWithoutLeavingATemporaryFile) {
+  InkFolder f(GUIDES + LETTER_A);
+  fs::create_directories(f.out);
+  f.tmp.write("out/font.json", "old");
+  ASSERT_TRUE(fontgen::import_inkstitch(f.in, f.out));
+  EXPECT_TRUE(slurp(f.out / "font.json").starts_with("{"));
+  for (const auto& e : fs::directory_iterator(f.out)) EXPECT_FALSE(e.path().string().ends_with("tmp")) << e.path();
+}
+
+struct ScaleCase {
+  const char* width;  // nullptr: no width attribute
+  double view_width;
+  double scale;
+};
+
+class InkstitchScale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(InkstitchScale, WidthOverViewBox) {
+  const auto& c = GetParam();
+  const std::string w = c.width ? c.width : "";
+  EXPECT_NEAR(fontgen::svg_scale(c.width ? &w : nullptr, c.view_width), c.scale, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InkstitchScale,
+    testing::Values(ScaleCase{"210mm", 793.7, 210 / 793.7}, ScaleCase{"100%", 793.7, 25.4 / 96},
+                    ScaleCase{"210MM", 793.7, 25.4 / 96}, ScaleCase{"210mm", 0, 25.4 / 96},
+                    ScaleCase{" 2 in ", 100, 0.508}, ScaleCase{"96", 96, 25.4 / 96}, ScaleCase{"96px", 48, 25.4 / 48},
+                    ScaleCase{"72pt", 254, 0.1}, ScaleCase{"6pc", 254, 0.1}, ScaleCase{"1cm", 10, 1.0},
+                    ScaleCase{nullptr, 100, 25.4 / 96}, ScaleCase{"wide", 100, 25.4 / 96}),
+    [](const auto& row) {
+      return test_support::param_name(std::string(row.param.width ? row.param.width : "none") + " " +
+                                      std::to_string(static_cast<int>(row.param.view_width)));
+    });
+
+struct LicenseCase {
+  const char* name;
+  std::optional<std::string> font_license;
+  const char* text;
+  const char* want;
+};
+
+class InkstitchLicense : public testing::TestWithParam<LicenseCase> {};
+
+TEST_P(InkstitchLicense, NameSummaryAndNote) {
+  EXPECT_EQ(fontgen::import_license(GetParam().font_license, GetParam().text), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InkstitchLicense,
+    testing::Values(
+        LicenseCase{"both", "Example Licence 1.0", "Example terms\n\nVersion 2\nFurther text",
+                    "Example Licence 1.0. Example terms Version 2 Hand-digitized for Ink/Stitch; letters stitched to "
+                    "DST by Velmora. See LICENSE."},
+        LicenseCase{"no font licence", std::nullopt, "Example terms\n\nVersion 2\nFurther text",
+                    "Example terms Version 2 Hand-digitized for Ink/Stitch; letters stitched to DST by Velmora. See "
+                    "LICENSE."},
+        LicenseCase{"neither", std::nullopt, "",
+                    " Hand-digitized for Ink/Stitch; letters stitched to DST by Velmora. See LICENSE."},
+        LicenseCase{"one line with carriage returns", "OFL", "  SIL Open Font License\r\n\r\n",
+                    "OFL. SIL Open Font License Hand-digitized for Ink/Stitch; letters stitched to DST by Velmora. "
+                    "See LICENSE."}),
+    [](const auto& row) { return test_support::param_name(row.param.name); });
+
+}  // namespace
