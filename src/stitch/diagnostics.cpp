@@ -60,6 +60,14 @@ std::string format(const char* fmt, ...) {
   return out;
 }
 
+// True when the font's smallest recommended height is above zero: a declared
+// minimum, or the scaling limit of fixed stitched letters (their design height
+// is never zero). Fonts stitched afresh at any size recommend none.
+bool recommends_a_minimum(const lettering::StitchFont& f) {
+  if (f.min_height_mm) return *f.min_height_mm > 0.0;
+  return !f.is_vector();
+}
+
 Pt pos_mm(const Stitch& s) { return {s.x / 10.0, s.y / 10.0}; }
 
 double length_mm(const Pattern& plan, std::size_t i) {
@@ -98,16 +106,22 @@ struct Checker {
 
   void lettering(std::size_t i, const design::Lettering& l) {
     const auto& o = d.objects[i];
-    const char* name = o.name.c_str();
-    const bool stitched = l.font && l.font->starts_with(kStitchedPrefix);
-    // The font cache cannot load stitch-font folders yet, so every stitch font
-    // counts as not found and gets the general advice below.
-    (void)stitched;
-    (void)fonts;
+    const lettering::StitchFont* font = nullptr;
+    if (l.font && l.font->starts_with(kStitchedPrefix)) {
+      font = fonts.stitch_font(l.font->substr(kStitchedPrefix.size()));
+    }
+    if (font) {
+      if (auto problem = font->size_problem(l.height)) {
+        add(i, centre_of(boxes[i]), {}, format("%s is %.1f mm tall. %s", o.name.c_str(), l.height, problem->c_str()),
+            Severity::Warning, Category::Shape);
+        return;
+      }
+      if (recommends_a_minimum(*font)) return;
+    }
     if (l.height < kSmallLetteringMm) {
       add(i, centre_of(boxes[i]), {},
           format("%s is %.1f mm tall. Under 5 mm, use a simple sans font and satin; under 4 mm detail fills in.",
-                 name, l.height),
+                 o.name.c_str(), l.height),
           Severity::Warning, Category::Shape);
     }
   }

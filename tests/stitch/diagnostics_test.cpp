@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -47,6 +51,28 @@ design::EmbObject& lettering(design::Design& d, double height, std::optional<std
   l.height = height;
   l.font = std::move(font);
   return add(d, design::Text{l}, Style::Satin, "Name");
+}
+
+// A stitch-font folder named "Test" (capitals of 10 mm) with one vector
+// letter and the given extra metadata; kept for the whole test program.
+std::string stitch_font(const std::string& name, const std::string& extra_meta) {
+  struct Root {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("velmora-checks-" + std::to_string(::getpid()));
+    ~Root() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Root root;
+  const auto dir = root.path / name;
+  if (!std::filesystem::exists(dir)) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "font.json") << R"({"name":"Test","cap_height_mm":10)" << extra_meta << "}";
+    std::ofstream(dir / "U+0041.json")
+        << R"({"pieces":[{"shape":{"Run":{"pts":[{"x":0,"y":0},{"x":4,"y":-10}]}},"style":"Run","params":{}}]})";
+  }
+  return "stitched:" + dir.string();
 }
 
 design::Area square(double side) {
@@ -124,6 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LetteringInAStitchFontThatIsNotFound",
                   [](design::Design& d, HandPlan&) { lettering(d, 4.9, "stitched:No Such Font"); },
                   {kSmallLettering}},
+        CheckCase{"LetteringUnderItsStitchFontsRange",
+                  [](design::Design& d, HandPlan&) { lettering(d, 4.9, stitch_font("min6", R"(,"min_height_mm":6)")); },
+                  {{"Name is 4.9 mm tall. Test was digitized for 6.0 mm or taller capitals. Smaller, its satin "
+                    "columns get too narrow to sew cleanly.",
+                    Severity::Warning, Category::Shape, {}, 1}}},
+        CheckCase{"LetteringUnder5mmInItsStitchFontsRange",
+                  [](design::Design& d, HandPlan&) { lettering(d, 4.9, stitch_font("min3", R"(,"min_height_mm":3)")); },
+                  {}},
+        CheckCase{"LetteringUnder5mmInAStitchFontForAnySize",
+                  [](design::Design& d, HandPlan&) { lettering(d, 4.9, stitch_font("any", "")); }, {kSmallLettering}},
         CheckCase{"LetteringEditedByHand",
                   [](design::Design& d, HandPlan&) { lettering(d, 4.9).manual.emplace(); }, {}},
         CheckCase{"ThinSatin",
