@@ -209,10 +209,11 @@ std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::s
   }
   if (d.objects.empty()) return {};
   const auto plan = stitched_plan(d, fonts);
-  if (!plan) return {};
+  if (!plan) return std::unexpected(plan.error());
+  if (!*plan) return {};
   const std::string stem = lettering::letter_stem(letter);
-  if (auto done = write_letter(output, stem, *plan, kept); !done) return done;
-  if (const auto y = baseline_offset(*plan)) progress.baselines[stem] = *y;
+  if (auto done = write_letter(output, stem, **plan, kept); !done) return done;
+  if (const auto y = baseline_offset(**plan)) progress.baselines[stem] = *y;
   ++progress.letters;
   return {};
 }

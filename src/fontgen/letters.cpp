@@ -33,11 +33,13 @@ void optional_f64(pj::Writer& w, const std::optional<double>& v) {
 
 }  // namespace
 
-std::optional<stitch::Pattern> stitched_plan(design::Design& design, lettering::FontCache& fonts) {
+std::expected<std::optional<stitch::Pattern>, std::string> stitched_plan(design::Design& design,
+                                                                          lettering::FontCache& fonts) {
   stitch::ensure_cache(design, fonts);
-  stitch::Pattern plan = stitch::plan::assemble(design, design.sewing);
-  if (!sews(plan)) return std::nullopt;
-  return plan;
+  auto plan = stitch::plan::assemble(design, design.sewing);
+  if (!plan) return std::unexpected(plan.error());
+  if (!sews(*plan)) return std::optional<stitch::Pattern>{};
+  return std::optional<stitch::Pattern>{std::move(*plan)};
 }
 
 std::expected<void, std::string> write_letter(const std::filesystem::path& folder, const std::string& stem,

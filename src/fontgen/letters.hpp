@@ -16,8 +16,10 @@
 
 namespace fontgen {
 
-// The plan of a scratch design; none when it sews no stitch.
-std::optional<stitch::Pattern> stitched_plan(design::Design& design, lettering::FontCache& fonts);
+// The plan of a scratch design, none when it sews no stitch; the assembler's
+// sentence when it refuses the design.
+std::expected<std::optional<stitch::Pattern>, std::string> stitched_plan(design::Design& design,
+                                                                          lettering::FontCache& fonts);
 
 // Writes stem.dst (the plan, labelled with the stem) and stem.json (the pieces).
 // The error is the system's text or the vector writer's.

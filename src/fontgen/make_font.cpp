@@ -143,11 +143,12 @@ std::expected<void, std::string> make_letter(char32_t ch, const std::string& fon
   if (is_alphanumeric(ch)) made.widths.push_back(stroke_width(rings));
   design::Design d = letter_design(rings, params);
   const auto plan = stitched_plan(d, fonts);
-  if (!plan) return {};
+  if (!plan) return std::unexpected(plan.error());
+  if (!*plan) return {};
   const std::string stem = lettering::letter_stem(ch);
   const lettering::GlyphPiece piece{lettering::Fill{rings}, Style::SatinFill, params};
-  if (auto done = write_letter(output, stem, *plan, {piece}); !done) return done;
-  if (const auto y = baseline_offset(*plan)) made.baselines[stem] = *y;
+  if (auto done = write_letter(output, stem, **plan, {piece}); !done) return done;
+  if (const auto y = baseline_offset(**plan)) made.baselines[stem] = *y;
   ++made.count;
   return {};
 }

@@ -30,8 +30,9 @@ std::expected<stitch::Pattern, std::string> preview_plan(const std::string& fold
   d.add(design::Text{std::move(l)}, design::params::Style::SatinFill, 0);
   lettering::FontCache fonts;
   auto plan = stitched_plan(d, fonts);
-  if (!plan) return std::unexpected(folder + " has no letters for that text");
-  return std::move(*plan);
+  if (!plan) return std::unexpected(plan.error());
+  if (!*plan) return std::unexpected(folder + " has no letters for that text");
+  return std::move(**plan);
 }
 
 }  // namespace fontgen
