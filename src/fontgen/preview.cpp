@@ -2,6 +2,7 @@
 
 #include "fontgen/letters.hpp"
 #include "lettering/folder.hpp"
+#include "lettering/lettering.hpp"
 
 namespace fontgen {
 namespace {
@@ -9,7 +10,6 @@ namespace {
 // The preview's layout.
 constexpr double LETTER_SPACING = 0.6;
 constexpr double LINE_SPACING = 1.5;
-constexpr std::string_view STITCHED = "stitched:";
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::expected<stitch::Pattern, std::string> preview_plan(const std::string& fold
   l.letter_spacing = LETTER_SPACING;
   l.line_spacing = LINE_SPACING;
   l.rotation = 0.0;
-  l.font = std::string(STITCHED) + folder;
+  l.font = std::string(lettering::STITCH_FONT_PREFIX) + folder;
   l.align = design::Align::Center;
   l.baseline = design::BaselineStraight{};
   l.kerning = true;

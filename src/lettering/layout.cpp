@@ -10,7 +10,6 @@
 namespace lettering {
 namespace {
 
-constexpr std::string_view kStitchedPrefix = "stitched:";
 // A stitch font's own letter spacing shrinks with the letters, never below this share.
 constexpr double kMinSpacingScale = 0.01;
 // Arc radii (mm) are clamped to at least this inside the bend.
@@ -160,8 +159,8 @@ std::vector<Glyph> finish(std::vector<Placed> placed, const design::Lettering& l
 
 std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
   std::vector<Placed> placed;
-  if (l.font && l.font->starts_with(kStitchedPrefix)) {
-    const StitchFont* font = stitch_font(l.font->substr(kStitchedPrefix.size()));
+  if (l.font && l.font->starts_with(STITCH_FONT_PREFIX)) {
+    const StitchFont* font = stitch_font(l.font->substr(STITCH_FONT_PREFIX.size()));
     if (!font) return {};
     placed = place_stitched(*font, l);
   } else {

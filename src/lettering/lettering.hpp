@@ -44,6 +44,9 @@ struct Placed {
 // Name of the outline font carried in the executable.
 inline constexpr std::string_view BUILTIN_SANS = "Built-in Sans";
 
+// A lettering font name of this prefix and a folder sews the stitch font of that folder.
+inline constexpr std::string_view STITCH_FONT_PREFIX = "stitched:";
+
 // Cache of outline-font files by name and of stitch fonts by folder. Misses are
 // cached like hits and nothing is ever re-read. Used by one thread at a time.
 struct FontCache {

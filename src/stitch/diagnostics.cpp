@@ -40,9 +40,6 @@ constexpr double kMaxDensity = 11.0;        // stitches per mm²
 constexpr double kSpacingFactor = 1.25;     // the fix opens the spacing by this much
 constexpr double kMaxFixSpacingMm = 1.0;
 
-// Lettering fonts taken from a stitch-font folder carry this prefix.
-constexpr std::string_view kStitchedPrefix = "stitched:";
-
 constexpr std::array<std::string_view, 6> kCategoryNames = {"Shape", "Stitch length", "Density",
                                                             "Travel", "Hoop",          "Threads"};
 
@@ -107,8 +104,8 @@ struct Checker {
   void lettering(std::size_t i, const design::Lettering& l) {
     const auto& o = d.objects[i];
     const lettering::StitchFont* font = nullptr;
-    if (l.font && l.font->starts_with(kStitchedPrefix)) {
-      font = fonts.stitch_font(l.font->substr(kStitchedPrefix.size()));
+    if (l.font && l.font->starts_with(lettering::STITCH_FONT_PREFIX)) {
+      font = fonts.stitch_font(l.font->substr(lettering::STITCH_FONT_PREFIX.size()));
     }
     if (font) {
       if (auto problem = font->size_problem(l.height)) {

@@ -8,6 +8,7 @@
 
 #include "design/project/temp_dir.hpp"
 #include "lettering/folder.hpp"
+#include "lettering/lettering.hpp"
 #include "lettering/stitch_font.hpp"
 #include "support/param_name.hpp"
 
@@ -132,13 +133,25 @@ TEST(MakeFont, Failures) {
 }
 
 TEST(MakeFont, ALetterThatDoesNotStitchLeavesExistingFilesAlone) {
+  // At this height the full stop still has an outline, but one too small to sew.
+  constexpr double TINY = 0.1;
+  lettering::FontCache fonts;
+  design::Lettering stop;
+  stop.text = ".";
+  stop.font = DEJAVU;
+  stop.height = TINY;
+  const auto glyphs = fonts.layout_text(stop);
+  ASSERT_EQ(glyphs.size(), 1u);
+  ASSERT_FALSE(glyphs.front().rings.empty());
+
   TempDir tmp;
-  // At this height the full stop is too small to sew.
   tmp.write("U+002E.json", "kept");
-  const auto made = fontgen::make_stitch_font(request("H.", DEJAVU, 0.3), tmp.path);
-  if (fs::exists(tmp.path / "U+002E.dst")) GTEST_SKIP() << "the full stop stitched at this height";
+  const auto made = fontgen::make_stitch_font(request("H.", DEJAVU, TINY), tmp.path);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made, 1u);
+  EXPECT_TRUE(fs::exists(tmp.path / "U+0048.dst"));
+  EXPECT_FALSE(fs::exists(tmp.path / "U+002E.dst"));
   EXPECT_EQ(slurp(tmp.path / "U+002E.json"), "kept");
-  (void)made;
 }
 
 TEST(MakeFont, LetterNamesBeyondTheBasicPlane) {
