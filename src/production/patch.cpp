@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "lettering/fields.hpp"
 #include "shapes/shapes.hpp"
 #include "stitch/generate.hpp"
 
@@ -79,20 +80,6 @@ Pitch grid_pitch(const std::vector<geom::BBox>& boxes, double gap) {
   return {w + gap, h + gap};
 }
 
-// Replaces every "{field}" of the text by the value.
-std::string fill_placeholder(std::string_view text, std::string_view field, std::string_view value) {
-  const std::string placeholder = "{" + std::string(field) + "}";
-  std::string out;
-  std::size_t from = 0;
-  for (auto at = text.find(placeholder); at != std::string_view::npos; at = text.find(placeholder, from)) {
-    out.append(text, from, at - from);
-    out += value;
-    from = at + placeholder.size();
-  }
-  out.append(text, from);
-  return out;
-}
-
 design::Design filled_copy(const design::Design& design, std::string_view field, std::string_view value) {
   design::Design copy = design;
   for (design::EmbObject& obj : copy.objects) fill_object(obj, field, value);
@@ -121,7 +108,7 @@ PatchIds make_patch(design::Design& design, const PatchTemplate& patch, std::siz
 void fill_object(design::EmbObject& obj, std::string_view field, std::string_view value) {
   design::Text* text = obj.shape.get_if<design::Text>();
   if (!text) return;
-  text->lettering.text = fill_placeholder(text->lettering.text, field, value);
+  text->lettering.text = lettering::fill_fields(text->lettering.text, {{std::string(field), std::string(value)}});
   obj.invalidate();
 }
 
