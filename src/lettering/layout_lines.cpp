@@ -14,23 +14,7 @@ constexpr double kMissingShare = 0.5;
 
 }  // namespace
 
-std::u32string decode_text(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = text::utf8::sequence_length(s, i);
-    if (n == 0) {
-      out += U'\uFFFD';
-      ++i;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(s[i]);
-    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out += cp;
-    i += n;
-  }
-  return out;
-}
+std::u32string decode_text(std::string_view s) { return text::utf8::decode(s); }
 
 Lines::Lines(const design::Lettering& l, double spacing) : l_(l), spacing_(spacing) {}
 

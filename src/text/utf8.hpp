@@ -54,4 +54,7 @@ inline std::string lossy(std::string_view s) {
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void append(std::string& s, char32_t c);
 
+// The code points of the text, each byte that starts no well-formed sequence read as U+FFFD.
+std::u32string decode(std::string_view s);
+
 }  // namespace text::utf8

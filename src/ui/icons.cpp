@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "text/utf8.hpp"
 #include "ui/widgets.hpp"
 
 namespace ui::icons {
@@ -313,21 +314,7 @@ void paint_direction(ImDrawList* d, Rect r, Rgba c) { paint(d, direction_icon(r,
 
 std::string glyph(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  text::utf8::append(out, c);
   return out;
 }
 

@@ -14,11 +14,7 @@ namespace {
 
 using design::params::Style;
 
-design::geometry::Nodes corners(std::initializer_list<geom::Pt> pts) {
-  design::geometry::Nodes n;
-  for (geom::Pt p : pts) n.push_back(design::geometry::Node::corner(p));
-  return n;
-}
+using design::geometry::corners;
 using design::params::UnderlayKind;
 
 design::Path line() { return design::Path{corners({{0, 0}, {10, 0}, {10, 10}}), false}; }

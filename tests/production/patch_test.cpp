@@ -19,11 +19,7 @@ namespace {
 
 using design::params::Style;
 
-design::geometry::Nodes corners(std::initializer_list<geom::Pt> pts) {
-  design::geometry::Nodes n;
-  for (geom::Pt p : pts) n.push_back(design::geometry::Node::corner(p));
-  return n;
-}
+using design::geometry::corners;
 
 PatchTemplate round_patch() { return builtin_patches().front(); }
 
