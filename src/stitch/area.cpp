@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "polyops/polyops.hpp"
 #include "stitch/applique.hpp"
@@ -106,11 +108,19 @@ area::Router router_for(const geom::RingSet& rings, const Params& p, const std::
   if (p.blend) {
     return [cover = branch::Cover{rings, {}}](std::size_t, Pt a, Pt b) { return branch::route_cached(cover, a, b); };
   }
-  std::vector<geom::Ring> sections;
-  sections.reserve(candidate.size());
-  for (const Block& b : candidate) sections.push_back(*b.walk_alt);  // routed(): every block has one
-  auto routes = std::make_shared<const branch::SectionRoutes>(sections);
-  return [routes](std::size_t s, Pt a, Pt b) { return routes->route(s, a, b); };
+  // The section routes are built on the first gap that needs one: a candidate
+  // whose sections follow one another closely never pays for them.
+  struct Lazy {
+    std::vector<geom::Ring> sections;
+    std::optional<branch::SectionRoutes> routes;
+  };
+  auto lazy = std::make_shared<Lazy>();
+  lazy->sections.reserve(candidate.size());
+  for (const Block& b : candidate) lazy->sections.push_back(*b.walk_alt);  // routed(): every block has one
+  return [lazy](std::size_t s, Pt a, Pt b) {
+    if (!lazy->routes) lazy->routes.emplace(lazy->sections);
+    return lazy->routes->route(s, a, b);
+  };
 }
 
 // The blend thread's own rows, sewn after the object's colour.
