@@ -9,6 +9,7 @@
 #include "formats/format.hpp"
 #include "lettering/files.hpp"
 #include "lettering/folder.hpp"
+#include "polyops/polyops.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 
@@ -35,8 +36,10 @@ void optional_f64(pj::Writer& w, const std::optional<double>& v) {
 
 std::expected<std::optional<stitch::Pattern>, std::string> stitched_plan(design::Design& design,
                                                                           lettering::FontCache& fonts) {
-  stitch::ensure_cache(design, fonts);
-  auto plan = stitch::plan::assemble(design, design.sewing);
+  auto plan = polyops::guarded([&] {
+    stitch::ensure_cache(design, fonts);
+    return stitch::plan::assemble(design, design.sewing);
+  });
   if (!plan) return std::unexpected(plan.error());
   if (!sews(*plan)) return std::optional<stitch::Pattern>{};
   return std::optional<stitch::Pattern>{std::move(*plan)};
