@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "stitch/area.hpp"
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
 
@@ -34,10 +33,6 @@ TEST(LetteringStitches, LineStyleSewsEveryRingClosed) {
 }
 
 TEST(LetteringStitches, AreaStyleFillsTheLettersInsideTheirOutlines) {
-  if (stitch::area_blocks({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, Style::Tatami,
-                          design::params::Params::for_style(Style::Tatami), std::nullopt)
-          .empty())
-    GTEST_SKIP() << "area fills are not built yet";
   design::Design d;
   d.add(design::Text{word("HI")}, Style::Tatami, 0);
   const auto plan = stitch_test::build(d);
