@@ -8,6 +8,7 @@
 #include "stitch/branch.hpp"
 #include "stitch/branch_memo.hpp"
 #include "stitch/branch_raster.hpp"
+#include "stitch/branch_search.hpp"
 #include "stitch/types/pieces.hpp"
 
 namespace stitch::branch {
@@ -131,40 +132,20 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
   return kept;
 }
 
-// Dijkstra over the complete graph of the nodes (quadratic: the graph is small).
+// The cheapest clear path from nodes[0] to nodes[1] through the other nodes.
 std::optional<std::vector<Pt>> search(const Grid& g, const std::vector<Pt>& nodes) {
-  const std::size_t n = nodes.size();
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> dist(n, inf);
-  std::vector<std::size_t> pred(n, n);
-  std::vector<char> settled(n, 0);
-  dist[0] = 0.0;
-  for (;;) {
-    std::size_t u = n;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (settled[i] || !std::isfinite(dist[i])) continue;
-      if (u == n || dist[i] < dist[u]) u = i;
-    }
-    if (u == n || u == 1) break;
-    settled[u] = 1;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (v == u || settled[v]) continue;
-      // The cost is never below the length: skip edges that cannot improve.
-      if (!(dist[u] + nodes[u].dist(nodes[v]) < dist[v])) continue;
-      const double cand = cost_below(g, nodes[u], nodes[v], dist[u], dist[v]);
-      if (cand < dist[v] && clear(g, nodes[u], nodes[v])) {
-        dist[v] = cand;
-        pred[v] = u;
-      }
-    }
-  }
-  if (!std::isfinite(dist[1])) return std::nullopt;
+  const auto relax = [&](std::size_t u, std::size_t v, const std::vector<double>& dist) -> std::optional<double> {
+    // The cost is never below the length: skip edges that cannot improve.
+    if (!(dist[u] + nodes[u].dist(nodes[v]) < dist[v])) return std::nullopt;
+    const double cand = cost_below(g, nodes[u], nodes[v], dist[u], dist[v]);
+    if (!(cand < dist[v]) || !clear(g, nodes[u], nodes[v])) return std::nullopt;
+    return cand;
+  };
+  const auto order = dense_shortest_path(nodes.size(), relax, [](std::size_t, std::size_t) {});
+  if (!order) return std::nullopt;
   std::vector<Pt> path;
-  for (std::size_t i = 1;; i = pred[i]) {
-    path.push_back(nodes[i]);
-    if (i == 0) break;
-  }
-  std::reverse(path.begin(), path.end());
+  path.reserve(order->size());
+  for (std::size_t i : *order) path.push_back(nodes[i]);
   return path;
 }
 

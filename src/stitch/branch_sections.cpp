@@ -6,6 +6,7 @@
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
 #include "stitch/branch_raster.hpp"
+#include "stitch/branch_search.hpp"
 #include "stitch/types/pieces.hpp"
 
 namespace stitch::branch {
@@ -126,41 +127,24 @@ std::optional<std::vector<Pt>> SectionRoutes::route(std::size_t s, Pt from, Pt t
   std::vector<Pt> pts{from, to};
   pts.insert(pts.end(), nodes.begin(), nodes.end());
   const std::size_t n = pts.size();
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> dist(n, inf), bare(n, 0.0), over(n, 0.0);
-  std::vector<std::size_t> pred(n, n);
-  std::vector<char> settled(n, 0);
-  dist[0] = 0.0;
-  for (;;) {
-    std::size_t u = n;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (settled[i] || !std::isfinite(dist[i])) continue;
-      if (u == n || dist[i] < dist[u]) u = i;
-    }
-    if (u == n || u == 1) break;
-    settled[u] = 1;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (v == u || settled[v]) continue;
-      const double len = pts[u].dist(pts[v]);
-      if (dist[v] <= dist[u] + len) continue;
-      const Measure m = measure(pts[u], pts[v]);
-      if (!m.passable) continue;
-      const double cand = dist[u] + len + kOverCost * m.over + kBareCost * m.bare;
-      if (cand < dist[v]) {
-        dist[v] = cand;
-        bare[v] = bare[u] + m.bare;
-        over[v] = over[u] + m.over;
-        pred[v] = u;
-      }
-    }
-  }
-  if (!std::isfinite(dist[1]) || !hidden_enough(bare[1], over[1])) return std::nullopt;
+  std::vector<double> bare(n, 0.0), over(n, 0.0);
+  Measure last;  // of the edge relax() priced last
+  const auto relax = [&](std::size_t u, std::size_t v, const std::vector<double>& dist) -> std::optional<double> {
+    const double len = pts[u].dist(pts[v]);
+    if (dist[v] <= dist[u] + len) return std::nullopt;
+    last = measure(pts[u], pts[v]);
+    if (!last.passable) return std::nullopt;
+    return dist[u] + len + kOverCost * last.over + kBareCost * last.bare;
+  };
+  const auto reached = [&](std::size_t u, std::size_t v) {
+    bare[v] = bare[u] + last.bare;
+    over[v] = over[u] + last.over;
+  };
+  const auto order = dense_shortest_path(n, relax, reached);
+  if (!order || !hidden_enough(bare[1], over[1])) return std::nullopt;
   std::vector<Pt> path;
-  for (std::size_t i = 1;; i = pred[i]) {
-    path.push_back(pts[i]);
-    if (i == 0) break;
-  }
-  std::reverse(path.begin(), path.end());
+  path.reserve(order->size());
+  for (std::size_t i : *order) path.push_back(pts[i]);
   return path;
 }
 
