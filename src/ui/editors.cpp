@@ -424,10 +424,10 @@ Response dial(double& v, std::string_view label, bool mixed, float size) {
     const ImVec2 k(R * std::cos(a), R * std::sin(a)), pp(R * std::sin(a), -R * std::cos(a));
     for (float s : {0.42f, -0.42f}) {
       const ImVec2 base(c.x + s * pp.x, c.y + s * pp.y);
-      painter()->AddLine(ImVec2(base.x - 0.55f * k.x, base.y - 0.55f * k.y),
-                         ImVec2(base.x + 0.55f * k.x, base.y + 0.55f * k.y), col(p.faint_text), 1);
+      line(ImVec2(base.x - 0.55f * k.x, base.y - 0.55f * k.y), ImVec2(base.x + 0.55f * k.x, base.y + 0.55f * k.y), 1,
+           p.faint_text);
     }
-    painter()->AddLine(ImVec2(c.x - k.x, c.y - k.y), ImVec2(c.x + k.x, c.y + k.y), col(p.strong_text), 1.6f);
+    line(ImVec2(c.x - k.x, c.y - k.y), ImVec2(c.x + k.x, c.y + k.y), 1.6f, p.strong_text);
     const ImVec2 diamond[4] = {{c.x, c.y - DIAL_DIAMOND}, {c.x + DIAL_DIAMOND, c.y}, {c.x, c.y + DIAL_DIAMOND},
                                {c.x - DIAL_DIAMOND, c.y}};
     painter()->AddConvexPolyFilled(diamond, 4, col(p.extreme_bg));

@@ -37,6 +37,10 @@ constexpr float CHECK_TICK_WIDTH = 1.8f;
 constexpr float TICK[3][2] = {{0.24f, 0.53f}, {0.43f, 0.72f}, {0.77f, 0.30f}};
 constexpr std::string_view NEEDLE_GLYPH = "\xEE\xA0\xAE";  // U+E82E
 
+// The toolkit draws rectangle outlines and lines half a pixel in from the
+// points it is given (towards the centres of the pixels they name).
+constexpr float STROKE_PATH_INSET = 0.5f;
+
 ImDrawList* painter() { return ImGui::GetWindowDrawList(); }
 
 std::size_t utf8_len(std::string_view s) {
@@ -123,17 +127,33 @@ ImU32 col(Rgba c) {
   return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
 }
 
-void fill_rect(ImVec2 min, ImVec2 max, float radius, Rgba c) { painter()->AddRectFilled(min, max, col(c), radius); }
+ImVec2 on_grid(ImVec2 p) { return ImVec2(std::round(p.x), std::round(p.y)); }
 
+void fill_rect(ImVec2 min, ImVec2 max, float radius, Rgba c) {
+  painter()->AddRectFilled(on_grid(min), on_grid(max), col(c), radius);
+}
+
+// The toolkit strokes a rectangle on a path half a pixel inside the corners it
+// is given, so a stroke centred `d` inside the edge is asked for at d - 0.5:
+// with the edge on the pixel grid, a 1-pixel border then covers exactly one
+// row of pixels at full strength.
 void stroke_inside(ImVec2 min, ImVec2 max, float radius, float width, Rgba c) {
   const float h = width / 2;
-  painter()->AddRect(ImVec2(min.x + h, min.y + h), ImVec2(max.x - h, max.y - h), col(c), std::max(0.f, radius - h), 0,
-                     width);
+  const float d = h - STROKE_PATH_INSET;
+  const ImVec2 a = on_grid(min), b = on_grid(max);
+  painter()->AddRect(ImVec2(a.x + d, a.y + d), ImVec2(b.x - d, b.y - d), col(c), std::max(0.f, radius - h), 0, width);
 }
 
 void stroke_outside(ImVec2 min, ImVec2 max, float radius, float width, Rgba c) {
   const float h = width / 2;
-  painter()->AddRect(ImVec2(min.x - h, min.y - h), ImVec2(max.x + h, max.y + h), col(c), radius + h, 0, width);
+  const float d = h + STROKE_PATH_INSET;
+  const ImVec2 a = on_grid(min), b = on_grid(max);
+  painter()->AddRect(ImVec2(a.x - d, a.y - d), ImVec2(b.x + d, b.y + d), col(c), radius + h, 0, width);
+}
+
+void line(ImVec2 from, ImVec2 to, float width, Rgba c) {
+  painter()->AddLine(ImVec2(from.x - STROKE_PATH_INSET, from.y - STROKE_PATH_INSET),
+                     ImVec2(to.x - STROKE_PATH_INSET, to.y - STROKE_PATH_INSET), col(c), width);
 }
 
 void focus_ring(const Response& r, float grow, float radius) {
@@ -332,8 +352,9 @@ Response faint(std::string_view text) {
 
 void hairline() {
   Response r = allocate(ImVec2(ImGui::GetContentRegionAvail().x, 1), Sense::Hover);
+  // Centred on the middle of the pixel row at the allocation's vertical centre.
   const float y = std::floor((r.min.y + r.max.y) / 2) + 0.5f;
-  painter()->AddLine(ImVec2(r.min.x, y), ImVec2(r.max.x, y), col(palette().hairline), 1);
+  line(ImVec2(std::round(r.min.x), y), ImVec2(std::round(r.max.x), y), 1, palette().hairline);
 }
 
 double progress_fraction(double fraction) { return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0); }

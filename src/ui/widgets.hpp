@@ -48,8 +48,11 @@ Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense);
 
 // A palette colour as the toolkit's packed colour (straight alpha).
 ImU32 col(theme::Rgba c);
-// Painting helpers: rectangle stroke inside or outside the edge; focus ring.
+// Painting helpers on the pixel grid (corners rounded to whole pixels):
+// rectangle fill, stroke inside or outside the edge, a line centred on the
+// points given, focus ring.
 void fill_rect(ImVec2 min, ImVec2 max, float radius, theme::Rgba c);
+void line(ImVec2 from, ImVec2 to, float width, theme::Rgba c);
 void stroke_inside(ImVec2 min, ImVec2 max, float radius, float width, theme::Rgba c);
 void stroke_outside(ImVec2 min, ImVec2 max, float radius, float width, theme::Rgba c);
 void focus_ring(const Response& r, float grow, float radius);
