@@ -38,6 +38,7 @@ std::string dump_json() {
     if (n.selected) j["selected"] = *n.selected;
     if (n.value) j["value"] = *n.value;
     if (n.numeric) j["numeric"] = *n.numeric;
+    if (n.focused) j["focused"] = true;
     j["rect"] = {n.x0, n.y0, n.x1, n.y1};
     all.push_back(std::move(j));
   }

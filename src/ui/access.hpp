@@ -31,6 +31,7 @@ struct Node {
   std::string name;
   bool enabled = true;
   std::optional<bool> selected;
+  bool focused = false;                // has the keyboard focus
   std::optional<std::string> value;    // current value as text
   std::optional<double> numeric;       // current value as a number
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // rectangle in window pixels
@@ -44,7 +45,8 @@ const std::vector<Node>& nodes();
 // The first node with that name, if any.
 const Node* find(std::string_view name);
 // Every node as a JSON array of objects (id, role, name, enabled, selected,
-// value, rect as [x0, y0, x1, y1]); absent optional fields are left out.
+// value, focused, rect as [x0, y0, x1, y1]); absent optional fields and an
+// unfocused state are left out.
 std::string dump_json();
 
 }  // namespace ui::access

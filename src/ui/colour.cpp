@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "ui/editors.hpp"
+#include "ui/focus.hpp"
 
 namespace ui::widgets {
 namespace {
@@ -200,6 +201,8 @@ bool colour_picker(Rgb& colour, ImGuiID id) {
     fr.id = ImGui::GetItemID();
     fr.min = at;
     fr.max = ImVec2(at.x + fw, at.y + ImGui::GetFrameHeight());
+    fr.focused = GImGui->NavId == fr.id;
+    focus::stop(fr.id, fr.min, fr.max, focus::Kind::TextEntry);
     name_value(fr, names[k], *channels[k]);
     ImGui::PopID();
   }
@@ -217,6 +220,8 @@ bool colour_picker(Rgb& colour, ImGuiID id) {
   hr.id = ImGui::GetItemID();
   hr.min = at;
   hr.max = ImVec2(at.x + PICKER_W, at.y + FIELD_H);
+  hr.focused = GImGui->NavId == hr.id;
+  focus::stop(hr.id, hr.min, hr.max, focus::Kind::TextEntry);
   name(hr, Role::TextField, "Hex colour");
   if (hex_focused) {
     if (edited) {

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "ui/fields.hpp"
+#include "ui/focus.hpp"
 #include "ui/icons.hpp"
 #include "ui/segmented.hpp"
 
@@ -81,6 +82,7 @@ Response drag_field(const char* label, double& v, const FieldSpec& f) {
   r.min = bb.Min;
   r.max = bb.Max;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  focus::stop(id, bb.Min, bb.Max, focus::Kind::TextEntry);
   if (!ImGui::ItemAdd(bb, id, nullptr, ImGuiItemFlags_Inputable)) return r;
   r.tip_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   const bool hovered = ImGui::ItemHoverable(bb, id);
@@ -506,6 +508,18 @@ Response param(double& v, const Param& p, bool inches, bool mixed) {
     // Caption.
     ImGui::SetCursorScreenPos(ImVec2(L, cy - ROW_LABEL_HEIGHT / 2));
     hover_text(row_label(p.label, CAPTION_WIDTH), tooltip);
+    ImGui::PopID();
+    ImGui::PopID();
+    // Slider, its track from 6 points right of the caption to 6 left of the
+    // field; drawn before the field so the Tab order follows the row.
+    const ImVec2 s0(L + 111, T + 2), s1(R - 101, B - 2);
+    const std::string salt = "param slider" + p.label;
+    Response sr = interact(s0, s1, window->GetID(salt.c_str()), Sense::Drag);
+    sr = slider_at(s0, s1, sr, v, p.typical, p.label, mixed, p.step);
+    hover_text(sr, tooltip);
+    slider_ends(sr, p);
+    ImGui::PushID("param");
+    ImGui::PushID(p.label.c_str());
     // Field.
     ImGui::SetCursorScreenPos(ImVec2(R - 102, T));
     Response field = param_field(v, p, inches, mixed, FIELD_WIDTH);
@@ -515,13 +529,6 @@ Response param(double& v, const Param& p, bool inches, bool mixed) {
     Response reset = reset_button(v, p, inches, mixed);
     ImGui::PopID();
     ImGui::PopID();
-    // Slider, its track from 6 points right of the caption to 6 left of the field.
-    const ImVec2 s0(L + 111, T + 2), s1(R - 101, B - 2);
-    const std::string salt = "param slider" + p.label;
-    Response sr = interact(s0, s1, window->GetID(salt.c_str()), Sense::Drag);
-    sr = slider_at(s0, s1, sr, v, p.typical, p.label, mixed, p.step);
-    hover_text(sr, tooltip);
-    slider_ends(sr, p);
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(a, ROW_HEIGHT));
     out = field;

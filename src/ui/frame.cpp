@@ -4,6 +4,7 @@
 
 #include "ui/access.hpp"
 #include "ui/cards.hpp"
+#include "ui/focus.hpp"
 
 namespace ui {
 namespace {
@@ -27,6 +28,7 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref, theme
   }
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   widgets::install_card_memory();
+  focus::reset();
   theme::install(pref, system);
 }
 
@@ -35,9 +37,13 @@ void begin_frame(input::Queue* queue) {
   access::clear();
   g_tooltip.clear();
   ImGui::NewFrame();
+  focus::handle_tab();
 }
 
-void end_frame() { ImGui::Render(); }
+void end_frame() {
+  focus::end_frame();
+  ImGui::Render();
+}
 
 const std::string& shown_tooltip() { return g_tooltip; }
 

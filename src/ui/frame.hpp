@@ -17,7 +17,8 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref = them
            theme::SystemAppearance system = theme::SystemAppearance::Unknown);
 
 // Starts a frame: hands the queue's share of input over, clears the
-// accessibility registry and the shown tooltip.
+// accessibility registry and the shown tooltip, and moves the keyboard focus
+// on Tab and Shift+Tab.
 void begin_frame(input::Queue* queue = nullptr);
 void end_frame();
 

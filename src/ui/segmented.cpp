@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "ui/fields.hpp"
+#include "ui/focus.hpp"
 
 namespace ui::widgets {
 namespace {
@@ -92,8 +93,11 @@ std::optional<std::size_t> segmented_index(std::string_view name_text, const std
   ImGui::PushID("segmented");
   ImGui::SetNextItemWidth(width);
   const std::string id = "##" + std::string(name_text);
-  const bool open = ImGui::BeginCombo(id.c_str(), current.c_str());
+  // Taken before the combo opens its popup, whose id scope differs.
   r.id = ImGui::GetID(id.c_str());
+  r.focused = GImGui->NavId == r.id;
+  focus::stop(r.id, r.min, r.max);
+  const bool open = ImGui::BeginCombo(id.c_str(), current.c_str());
   r.enabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
   if (open) {
     for (std::size_t i = 0; i < labels.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "ui/widgets.hpp"
 
+#include "ui/focus.hpp"
 #include "ui/param.hpp"
 
 #include <imgui_internal.h>
@@ -83,7 +84,7 @@ Response& Response::operator|=(const Response& o) {
   return *this;
 }
 
-Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense) {
+Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense, bool tab_stop) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   Response r;
@@ -93,13 +94,17 @@ Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense) {
   if (sense != Sense::Hover && id == 0) id = window->GetIDFromRectangle(bb);
   r.id = sense == Sense::Hover ? 0 : id;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
-  if (!ImGui::ItemAdd(bb, r.id)) return r;
+  const bool focusable = sense != Sense::Hover && tab_stop;
+  // Registered before the visibility test, so Tab reaches controls scrolled out of view.
+  if (focusable) focus::stop(r.id, min, max);
+  if (!ImGui::ItemAdd(bb, r.id, nullptr, focusable ? 0 : ImGuiItemFlags_NoNav)) return r;
   r.tip_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   if (sense == Sense::Hover) {
     r.hovered = r.tip_hovered && r.enabled;
   } else {
-    const ImGuiButtonFlags flags =
+    ImGuiButtonFlags flags =
         sense == Sense::Drag ? static_cast<ImGuiButtonFlags>(ImGuiButtonFlags_PressedOnClick) : 0;
+    if (!focusable) flags |= ImGuiButtonFlags_NoNavFocus;
     bool hovered = false, held = false;
     const bool activated = ImGui::ButtonBehavior(bb, r.id, &hovered, &held, flags);
     r.hovered = hovered && r.enabled;
@@ -108,16 +113,19 @@ Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense) {
     r.clicked = sense == Sense::Drag ? r.pressed || (activated && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) : activated;
     r.focused = g.NavId == r.id && g.NavWindow == window;
     r.focus_visible = r.focused && !g.NavDisableHighlight;
+    // Space clicks through the toolkit's navigation; Return is handled here.
+    if (sense == Sense::Click && r.enabled && g.NavActivateInputId == r.id) r.clicked = true;
   }
-  if (r.hovered || r.held) r.pointer = ImGui::GetIO().MousePos;
+  // A control held down from the keyboard has no pointer position.
+  if (r.hovered || (r.held && g.ActiveIdSource == ImGuiInputSource_Mouse)) r.pointer = ImGui::GetIO().MousePos;
   return r;
 }
 
-Response allocate(ImVec2 size, Sense sense, ImGuiID id) {
+Response allocate(ImVec2 size, Sense sense, ImGuiID id, bool tab_stop) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImVec2 pos = window->DC.CursorPos;
   ImGui::ItemSize(size);
-  return interact(pos, ImVec2(pos.x + size.x, pos.y + size.y), id, sense);
+  return interact(pos, ImVec2(pos.x + size.x, pos.y + size.y), id, sense, tab_stop);
 }
 
 ImU32 col(Rgba c) {
@@ -189,6 +197,7 @@ access::Node& describe(const Response& r, Role role, std::string_view n, std::op
   node.name = std::string(n);
   node.enabled = r.enabled;
   node.selected = selected;
+  node.focused = r.focused;
   node.x0 = r.min.x;
   node.y0 = r.min.y;
   node.x1 = r.max.x;
@@ -394,7 +403,7 @@ Response checkbox(bool& value, std::string_view caption) {
   Response box = allocate(ImVec2(CHECK_BOX_W, CHECK_BOX_H), Sense::Click, ImGui::GetID("box"));
   ImGui::SameLine(0, CHECK_GAP);
   const ImVec2 ts = text_size(Family::Proportional, BODY_PT, caption);
-  Response cap = allocate(ImVec2(ts.x, std::max(ts.y, CHECK_BOX_H)), Sense::Click, ImGui::GetID("caption"));
+  Response cap = allocate(ImVec2(ts.x, std::max(ts.y, CHECK_BOX_H)), Sense::Click, ImGui::GetID("caption"), false);
   ImGui::EndGroup();
   ImGui::PopID();
   if (box.clicked || cap.clicked) {

@@ -41,10 +41,12 @@ struct Response {
 enum class Sense : std::uint8_t { Hover, Click, Drag };
 
 // Allocates `size` at the cursor of the current layout and reads its interaction.
-// Click and Drag widgets can take keyboard focus.
-Response allocate(ImVec2 size, Sense sense, ImGuiID id = 0);
+// Click and Drag widgets are stops of the Tab order and take keyboard focus,
+// unless `tab_stop` is false (a caption that forwards its clicks to a control).
+// A focused Click widget is clicked by Space or Return.
+Response allocate(ImVec2 size, Sense sense, ImGuiID id = 0, bool tab_stop = true);
 // Interaction of a rectangle placed by the caller (no layout advance).
-Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense);
+Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense, bool tab_stop = true);
 
 // A palette colour as the toolkit's packed colour (straight alpha).
 ImU32 col(theme::Rgba c);

@@ -24,6 +24,8 @@ using ui::access::Role;
 
 // Frames drawn before a screenshot so layout, popups and tooltips settle.
 constexpr int SETTLE_FRAMES = 6;
+// The focus ring: 2 pixels wide, 2 pixels outside the control.
+constexpr int RING_GAP = 2, RING_WIDTH = 2;
 // The checkbox square: 14 pixels centred in its allocation.
 constexpr float CHECK_SIDE = 14;
 
@@ -61,7 +63,7 @@ std::vector<Probe> field_border_probes() {
   return out;
 }
 
-// The unchecked checkbox's border.
+// The unchecked checkbox's border and the focus ring of the primary button.
 std::vector<Probe> basic_probes() {
   const auto& p = ui::theme::palette();
   std::vector<Probe> out;
@@ -72,6 +74,15 @@ std::vector<Probe> basic_probes() {
                 p.extreme_bg);
   } else {
     out.push_back({"the checkbox \"Tie in and tie off\" was not drawn", 0, 0, {}});
+  }
+  if (const auto* b = find("Export design", Role::Button)) {
+    const int cx = static_cast<int>(std::round((b->x0 + b->x1) / 2)), y0 = static_cast<int>(std::round(b->y0));
+    const int ring_top = y0 - RING_GAP - RING_WIDTH;
+    out.push_back({"above the focus ring", cx, ring_top - 1, p.panel_fill});
+    for (int k = 0; k < RING_WIDTH; ++k) out.push_back({"focus ring", cx, ring_top + k, p.accent});
+    out.push_back({"between the focus ring and the button", cx, y0 - 1, p.panel_fill});
+  } else {
+    out.push_back({"the button \"Export design\" was not drawn", 0, 0, {}});
   }
   return out;
 }
@@ -130,7 +141,11 @@ int main(int argc, char** argv) {
       const bool basic = std::string(shot.name) == "basic";
       for (bool dark : {false, true}) {
         for (int i = 0; i < SETTLE_FRAMES; ++i) {
-          frame(shot, dark, basic && !dark && i == 0);
+          // The basic page shows keyboard focus: the left panel takes it in
+          // the first frame, and one Tab reaches its first control.
+          const bool first = basic && !dark && i == 0;
+          frame(shot, dark, first);
+          if (first) input.tap(ImGuiKey_Tab);
           if (i + 1 < SETTLE_FRAMES) ui::window::present(*win);
         }
         const auto img = ui::window::screenshot(*win);

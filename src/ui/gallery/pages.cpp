@@ -184,7 +184,6 @@ void draw_panels(State& s, const Shot& shot, bool focus_left) {
   constexpr auto FLAGS = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
   ImGui::SetNextWindowPos(ImVec2(24, 24));
   ImGui::SetNextWindowSize(ImVec2(LEFT_PANEL_W, WINDOW_H - 48));
-  if (focus_left) ImGui::SetNextWindowFocus();
   ImGui::Begin("Widgets", nullptr, FLAGS);
   for (Page p : shot.left) p(s);
   ImGui::End();
@@ -193,6 +192,8 @@ void draw_panels(State& s, const Shot& shot, bool focus_left) {
   ImGui::Begin("Properties", nullptr, FLAGS);
   for (Page p : shot.right) p(s);
   ImGui::End();
+  // After both: a window appearing for the first time takes the focus itself.
+  if (focus_left) ImGui::SetWindowFocus("Widgets");
 }
 
 }  // namespace ui::gallery
