@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "text/case.hpp"
 #include "ui/fields.hpp"
 #include "ui/focus.hpp"
 #include "ui/icons.hpp"
@@ -143,30 +144,6 @@ Response drag_field(const char* label, double& v, const FieldSpec& f) {
   r.changed = v != before;
   if (r.hovered || r.held) r.pointer = g.IO.MousePos;
   return r;
-}
-
-// Lower case of a UTF-8 text for the common alphabets: Latin, Greek, Cyrillic.
-std::string lower(std::string_view s) {
-  std::u32string cps;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : 3;
-    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += static_cast<std::size_t>(extra) + 1;
-    if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB) ||
-        (cp >= 0x410 && cp <= 0x42F)) {
-      cp += 0x20;
-    } else if (cp >= 0x400 && cp <= 0x40F) {
-      cp += 0x50;
-    } else if (cp >= 0x100 && cp <= 0x17F && cp % 2 == 0 && cp != 0x130 && cp != 0x138) {
-      cp += 1;
-    }
-    cps.push_back(cp);
-  }
-  std::string out;
-  for (char32_t cp : cps) out += icons::glyph(cp);
-  return out;
 }
 
 }  // namespace
@@ -485,7 +462,7 @@ Response angle_param(double& v, const Param& p, bool mixed) {
 
 std::string row_tooltip(const Param& p, bool inches) {
   std::string t = p.tooltip(inches);
-  if (p.ends) t += "\nThe slider runs from " + lower(p.ends->first) + " to " + lower(p.ends->second) + ".";
+  if (p.ends) t += "\nThe slider runs from " + text::lower(p.ends->first) + " to " + text::lower(p.ends->second) + ".";
   return t;
 }
 

@@ -459,6 +459,11 @@ TEST(ParamRow, TooltipNamesTheSliderEnds) {
   p.ends = {{"Denser", "Lighter"}};
   const std::string t = ui::widgets::row_tooltip(p, false);
   EXPECT_EQ(t.substr(t.rfind('\n') + 1), "The slider runs from denser to lighter.");
+  // End captions in any script, lower-cased by the full Unicode mappings.
+  p.ends = {{"\u017B\u00F3\u0142w \u0141\u00D3D\u0179", "\u03A0\u03A5\u039A\u039D\u038C\u03A3"}};
+  const std::string u = ui::widgets::row_tooltip(p, false);
+  EXPECT_EQ(u.substr(u.rfind('\n') + 1),
+            "The slider runs from \u017C\u00F3\u0142w \u0142\u00F3d\u017A to \u03C0\u03C5\u03BA\u03BD\u03CC\u03C2.");
 }
 
 TEST(ParamRow, SliderWritesAndReportsAChange) {
