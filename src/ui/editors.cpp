@@ -40,7 +40,7 @@ constexpr float ENDS_PT = 11, ENDS_PAD_X = 4, ENDS_PAD_Y = 1, ENDS_RADIUS = 4;
 constexpr float DIAL_FACE_INSET = 3, DIAL_DEAD_ZONE = 2, DIAL_DIAMOND = 3.8f;
 constexpr double DIAL_SHIFT_SNAP = 15, DIAL_EPSILON = 1e-9;
 constexpr double PRESET_TOLERANCE = 0.05;
-constexpr float DIAL_SIZE = 30;
+constexpr float DIAL_SIZE = 30, PRESET_GAP = 4;
 // Rows.
 constexpr float ROW_HEIGHT = 26, CAPTION_WIDTH = 112, ONE_LINE_MIN = 292;
 constexpr float FIELD_WIDTH = 76, ANGLE_FIELD_WIDTH = 88, ROW_GAP = 4, ROW_AFTER = 2;
@@ -435,15 +435,19 @@ Response angle_param(double& v, const Param& p, bool mixed) {
   ImGui::SetCursorPosY(y + (ROW_HEIGHT - RESET_SIDE) / 2);
   Response reset = reset_button(v, p, false, mixed);
   ImGui::SetCursorPosY(y + ROW_HEIGHT + 2);
-  // Second line: the dial and the presets.
-  Response d = dial(v, p.label, mixed, DIAL_SIZE);
-  hover_text(d, "Drag round to turn the stitches. Shift snaps to 15\u00B0.\n\n" + tooltip);
-  ImGui::SameLine(0, 4);
+  // Second line, wrapping: the dial, and the presets beside it when they fit
+  // there, else on the next row.
   const std::vector<double> presets(std::begin(PRESET_ANGLES), std::end(PRESET_ANGLES));
   const auto captions = angle_captions(presets);
   std::vector<std::string> names;
   for (const auto& c : captions) names.push_back(p.label + " " + c);
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (DIAL_SIZE - ROW_HEIGHT) / 2);
+  const float beside_dial = ImGui::GetContentRegionAvail().x - DIAL_SIZE - PRESET_GAP;
+  Response d = dial(v, p.label, mixed, DIAL_SIZE);
+  hover_text(d, "Drag round to turn the stitches. Shift snaps to 15\u00B0.\n\n" + tooltip);
+  if (track_fits(track_width(captions, SEGMENT_PAD_COMPACT), beside_dial)) {
+    ImGui::SameLine(0, PRESET_GAP);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (DIAL_SIZE - ROW_HEIGHT) / 2);
+  }
   TrackResult t = segment_track(p.label, captions, names, {}, preset_index(v, mixed));
   if (t.clicked) {
     v = PRESET_ANGLES[*t.clicked];

@@ -383,6 +383,33 @@ TEST(AngleRow, CaptionsUseTheMinusSignAndPresetsWrite) {
   EXPECT_EQ(node("Angle \u221245\u00B0").selected, true);
 }
 
+TEST(AngleRow, PresetsMoveUnderTheDialWhenTheyDoNotFitBesideIt) {
+  uitest::Harness h;
+  Param p;
+  p.label = "Angle";
+  p.unit = Unit::Angle;
+  p.hard = {-360, 360};
+  p.step = 1;
+  double v = 45;
+  auto draw = [&] { ui::widgets::angle_param(v, p, false); };
+  const float left = ImGui::GetStyle().WindowPadding.x;
+  for (float width : {150.f, 300.f}) {
+    SCOPED_TRACE(width);
+    h.frame(draw, width);
+    const auto* dial_node = &node("Angle", Role::Slider);
+    const auto& first = node("Angle 0\u00B0");
+    const auto& last = node("Angle \u221245\u00B0");
+    EXPECT_LE(last.x1, left + width);
+    if (width < 200) {
+      EXPECT_GE(first.y0, dial_node->y1);  // on the next row
+      EXPECT_FLOAT_EQ(first.x0, dial_node->x0 + 2);  // the track's inset from the row's start
+    } else {
+      EXPECT_LT(first.y0, dial_node->y1);  // beside the dial
+      EXPECT_GT(first.x0, dial_node->x1);
+    }
+  }
+}
+
 // ---- colours --------------------------------------------------------------------
 
 TEST(Colour, HexParsingAndForm) {
