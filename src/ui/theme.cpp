@@ -11,6 +11,8 @@ extern const unsigned char velmora_font_atkinson[];
 extern const std::size_t velmora_font_atkinson_size;
 extern const unsigned char velmora_font_atkinson_semibold[];
 extern const std::size_t velmora_font_atkinson_semibold_size;
+extern const unsigned char velmora_font_atkinson_original[];
+extern const std::size_t velmora_font_atkinson_original_size;
 extern const unsigned char velmora_font_phosphor[];
 extern const std::size_t velmora_font_phosphor_size;
 
@@ -70,8 +72,7 @@ ImFont* family_at(Family family, float points) {
       add_face(velmora_font_atkinson, velmora_font_atkinson_size, px, true, TEXT_RANGES);
       break;
     case Family::Keys:
-      // The package ships no separate uncut face: the regular file serves.
-      f = add_face(velmora_font_atkinson, velmora_font_atkinson_size, px, false, TEXT_RANGES);
+      f = add_face(velmora_font_atkinson_original, velmora_font_atkinson_original_size, px, false, TEXT_RANGES);
       icons_at();
       break;
     case Family::Monospace: {
@@ -83,23 +84,6 @@ ImFont* family_at(Family family, float points) {
     }
   }
   return f;
-}
-
-// The packaged faces have proportional digits; right-aligned numbers need equal
-// advances, so every digit takes the widest digit's advance, centred in it.
-void tabular_digits(ImFont* f) {
-  float widest = 0;
-  for (ImWchar c = '0'; c <= '9'; ++c) {
-    if (const ImFontGlyph* g = f->FindGlyphNoFallback(c)) widest = std::max(widest, g->AdvanceX);
-  }
-  for (ImFontGlyph& g : f->Glyphs) {
-    if (g.Codepoint < '0' || g.Codepoint > '9') continue;
-    const float shift = std::round((widest - g.AdvanceX) / 2);
-    g.X0 += shift;
-    g.X1 += shift;
-    g.AdvanceX = widest;
-  }
-  f->BuildLookupTable();
 }
 
 void build_fonts() {
@@ -118,10 +102,6 @@ void build_fonts() {
   const bool built = io.Fonts->Build();
   assert(built);
   (void)built;
-  for (ImFont* f : {g_fonts.proportional_13, g_fonts.proportional_11, g_fonts.proportional_18, g_fonts.semibold_13,
-                    g_fonts.semibold_15}) {
-    tabular_digits(f);
-  }
 }
 
 WidgetVisuals state(Rgba fill, float bgw, Rgba bg, Rgba fg, float expansion) {
