@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include FT_BBOX_H
 
 namespace lettering {
 namespace {
@@ -13,6 +14,11 @@ namespace {
 constexpr FT_UShort kUseTypoMetrics = 1 << 7;
 // The OS/2 table records the capital height from this version on.
 constexpr FT_UShort kCapHeightVersion = 2;
+
+// Capitals with a flat top standing on the baseline, whose outline is exactly
+// the capital height; the first one the font has is measured. Cyrillic En and
+// Greek Eta serve fonts without Latin letters.
+constexpr char32_t kFlatCapitals[] = {U'H', U'I', U'E', U'F', U'T', U'L', U'\u041D', U'\u0397'};
 
 geom::Pt pt(const FT_Vector* v) { return {static_cast<double>(v->x), static_cast<double>(v->y)}; }
 
@@ -74,6 +80,25 @@ int OutlineFace::units_per_cap() const {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(impl_->face, FT_SFNT_OS2));
   if (os2 && os2->version != 0xFFFF && os2->version >= kCapHeightVersion && os2->sCapHeight > 0)
     return os2->sCapHeight;
+  if (const auto measured = measured_cap()) return *measured;
+  return ascender();
+}
+
+std::optional<int> OutlineFace::measured_cap() const {
+  for (const char32_t ch : kFlatCapitals) {
+    const auto g = glyph(ch);
+    if (!g || FT_Load_Glyph(impl_->face, *g, FT_LOAD_NO_SCALE) != 0) continue;
+    FT_GlyphSlot slot = impl_->face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) continue;
+    FT_BBox box{};
+    if (FT_Outline_Get_BBox(&slot->outline, &box) != 0 || box.yMax <= 0) continue;
+    return static_cast<int>(box.yMax);
+  }
+  return std::nullopt;
+}
+
+int OutlineFace::ascender() const {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(impl_->face, FT_SFNT_OS2));
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(impl_->face, FT_SFNT_HHEA));
   if (os2 && os2->version != 0xFFFF && (os2->fsSelection & kUseTypoMetrics)) return os2->sTypoAscender;
   if (hhea && hhea->Ascender != 0) return hhea->Ascender;

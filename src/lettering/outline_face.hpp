@@ -22,8 +22,14 @@ class OutlineFace {
 
   // The glyph of the first Unicode character map that maps the character.
   std::optional<std::uint16_t> glyph(char32_t ch) const;
-  // The capital height when the font records a positive one, else the ascender (font units).
+  // The capital height (font units): the one the font records when positive,
+  // else the measured one, else the ascender.
   int units_per_cap() const;
+  // The top of the first flat-topped capital the font has (H, then I, E, F, T,
+  // L); none when it has none with an outline above the baseline.
+  std::optional<int> measured_cap() const;
+  // The ascender as the font's metrics give it (font units).
+  int ascender() const;
   // Horizontal advance in font units; 0 when the font has none.
   int advance(std::uint16_t glyph) const;
   // Sends the glyph's outline to the builder, in font units with y upward.

@@ -57,9 +57,9 @@ TEST(MakeFont, LettersBaselinesAndMetrics) {
   if (m.baselines.contains("U+0048")) {
     EXPECT_LT(std::abs(m.baselines.at("U+0048")), 0.5);
   }
-  // DejaVu Sans records no capital height: a space of 651 units against its ascender of 1901.
+  // DejaVu Sans records no capital height: a space of 651 units against its H of 1493.
   ASSERT_TRUE(m.space_mm);
-  EXPECT_NEAR(*m.space_mm, 10.0 * 651 / 1901, 0.02);
+  EXPECT_NEAR(*m.space_mm, 10.0 * 651 / 1493, 0.02);
   ASSERT_TRUE(m.min_height_mm && m.max_height_mm);
   EXPECT_LT(*m.min_height_mm, *m.max_height_mm);
 
@@ -72,6 +72,11 @@ TEST(MakeFont, LettersBaselinesAndMetrics) {
   EXPECT_EQ(h[0].style, design::params::Style::SatinFill);
   EXPECT_EQ(h[0].params.angle, 0.0);
   EXPECT_TRUE(std::holds_alternative<lettering::Fill>(h[0].shape));
+  // The recorded capital height is the height of its capitals.
+  double top = 0, bottom = -1;
+  for (const auto& q : h[0].points()) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+  EXPECT_NEAR(top, -10.0, 0.01);
+  EXPECT_NEAR(bottom, 0.0, 0.01);
 }
 
 TEST(MakeFont, RepeatsCountAgainAndKeepOneEntry) {

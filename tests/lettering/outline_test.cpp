@@ -1,6 +1,8 @@
 #include "lettering/outline.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -96,27 +98,81 @@ void put16(std::vector<std::uint8_t>& f, std::size_t at, int v) {
   f[at + 1] = static_cast<std::uint8_t>(v & 0xFF);
 }
 
-// OS/2 field offsets: fsSelection, sTypoAscender, sCapHeight; hhea ascender.
-constexpr std::size_t kFsSelection = 62, kTypoAscender = 68, kCapHeight = 88, kHheaAscender = 4;
+// OS/2 field offsets: fsSelection, sTypoAscender, sCapHeight; hhea ascender;
+// head indexToLocFormat.
+constexpr std::size_t kFsSelection = 62, kTypoAscender = 68, kCapHeight = 88, kHheaAscender = 4, kLocFormat = 50;
 
-TEST(OutlineUnits, WithoutCapHeightTheAscenderThenOneUnit) {
+void put32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) f[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// Empties a glyph of a TrueType font: its outline starts where it ends.
+void empty_glyph(std::vector<std::uint8_t>& f, std::uint16_t g) {
+  const std::size_t loca = table_offset(f, "loca"), head = table_offset(f, "head");
+  if (f[head + kLocFormat + 1] == 0) {
+    put16(f, loca + 2u * g, f[loca + 2u * g + 2] << 8 | f[loca + 2u * g + 3]);
+  } else {
+    const std::size_t next = loca + 4u * g + 4;
+    put32(f, loca + 4u * g,
+          static_cast<std::uint32_t>(f[next]) << 24 | static_cast<std::uint32_t>(f[next + 1]) << 16 |
+              static_cast<std::uint32_t>(f[next + 2]) << 8 | f[next + 3]);
+  }
+}
+
+double top_of(const std::vector<lettering::Placed>& placed) {
+  double top = 0;
+  for (const auto& r : placed.at(0).rings)
+    for (const auto& p : r) top = std::min(top, p.y);
+  return top;
+}
+
+TEST(OutlineUnits, WithoutCapHeightTheFlatCapitalIsMeasured) {
+  auto f = builtin();
+  const std::size_t os2 = table_offset(f, "OS/2");
+  ASSERT_TRUE(os2);
+  put16(f, os2 + kCapHeight, 0);
+  const auto face = lettering::OutlineFace::open(f);
+  EXPECT_EQ(face->measured_cap(), 693);
+  EXPECT_EQ(face->units_per_cap(), 693);
+  // Without H the next flat capital serves: I stands as tall.
+  auto no_h = f;
+  empty_glyph(no_h, *face->glyph(U'H'));
+  EXPECT_EQ(lettering::OutlineFace::open(no_h)->units_per_cap(), 693);
+  EXPECT_NEAR(top_of(*lettering::place_outline(no_h, text("I"))), -10.0, 1e-9);
+}
+
+TEST(OutlineUnits, WithoutCapHeightOrFlatCapitalsTheAscenderThenOneUnit) {
   auto f = builtin();
   const std::size_t os2 = table_offset(f, "OS/2"), hhea = table_offset(f, "hhea");
   ASSERT_TRUE(os2 && hhea);
   put16(f, os2 + kCapHeight, 0);
   put16(f, os2 + kFsSelection, 0);
   put16(f, hhea + kHheaAscender, 900);
+  {
+    // From the highest glyph down, so that emptying one never moves another.
+    const auto face = lettering::OutlineFace::open(f);
+    std::vector<std::uint16_t> flat;
+    for (const char32_t ch : {U'H', U'I', U'E', U'F', U'T', U'L', U'\u041D', U'\u0397'})
+      if (const auto g = face->glyph(ch)) flat.push_back(*g);
+    std::ranges::sort(flat, std::greater<>());
+    for (const auto g : flat) empty_glyph(f, g);
+  }
+  EXPECT_FALSE(lettering::OutlineFace::open(f)->measured_cap());
   EXPECT_EQ(lettering::OutlineFace::open(f)->units_per_cap(), 900);
   put16(f, os2 + kFsSelection, 1 << 7);  // typographic metrics win
   put16(f, os2 + kTypoAscender, 800);
   EXPECT_EQ(lettering::OutlineFace::open(f)->units_per_cap(), 800);
   put16(f, os2 + kTypoAscender, -5);
-  const auto one = lettering::place_outline(f, text("H", 10.0));
+  // Units below one scale by one unit: 10 mm per unit.
+  Flatten o;
+  const auto face = lettering::OutlineFace::open(f);
+  face->outline(*face->glyph(U'O'), o);
+  double o_top = 0;
+  for (const auto& r : o.rings)
+    for (const auto& p : r) o_top = std::max(o_top, p.y);
+  const auto one = lettering::place_outline(f, text("O", 10.0));
   ASSERT_TRUE(one && !one->empty());
-  // Units below one scale by one unit: 10 mm per unit makes H 6930 mm tall.
-  double top = 0;
-  for (const auto& p : (*one)[0].rings[0]) top = std::min(top, p.y);
-  EXPECT_NEAR(top, -6930.0, 1e-6);
+  EXPECT_NEAR(top_of(*one), -10.0 * o_top, 1e-6);
 }
 
 double x_of(const std::vector<lettering::Glyph>& g, char32_t ch) {
@@ -170,10 +226,16 @@ TEST(OutlineFonts, SystemTrueTypeFile) {
   double top = 0;
   for (const auto& r : g[0].rings)
     for (const auto& p : r) top = std::min(top, p.y);
-  // This font records no capital height: its ascender (1901 units) sets the
-  // scale, and its capitals (1493 units) stand lower than the height.
-  EXPECT_NEAR(top, -10.0 * 1493 / 1901, 0.01);
+  // This font records no capital height (OS/2 version 1): its capitals stand
+  // as tall as the height all the same, measured on H (1493 units, not its
+  // ascender of 1901).
+  EXPECT_NEAR(top, -10.0, 0.01);
   EXPECT_NE(g, c.layout_text(text("Ag")));
+  auto h = text("H");
+  h.font = kDejaVu;
+  EXPECT_NEAR(top_of(*lettering::place_outline(*c.bytes(kDejaVu), h)), -10.0, 1e-9);
+  const auto bytes = c.bytes(kDejaVu);
+  EXPECT_EQ(lettering::OutlineFace::open(*bytes)->units_per_cap(), 1493);
 }
 
 }  // namespace
