@@ -116,30 +116,38 @@ struct Frame {
   double scale = MM_PER_PX;  // mm per user unit
 };
 
+// The four numbers of a viewBox; none unless there are exactly four.
+std::optional<std::array<double, 4>> view_box(const std::string* vb) {
+  if (!vb) return std::nullopt;
+  std::vector<double> nums;
+  std::size_t i = 0;
+  const std::string_view s = *vb;
+  auto sep = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (i < s.size()) {
+    while (i < s.size() && sep(s[i])) ++i;
+    std::size_t j = i;
+    while (j < s.size() && !sep(s[j])) ++j;
+    if (j > i) {
+      if (const auto n = read_decimal(s.substr(i, j - i))) nums.push_back(*n);
+    }
+    i = j;
+  }
+  if (nums.size() != 4) return std::nullopt;
+  return std::array<double, 4>{nums[0], nums[1], nums[2], nums[3]};
+}
+
 Frame read_frame(const xmlns::Element& root) {
   Frame f;
-  double view_width = 0.0;
-  if (const std::string* vb = root.attribute("", "viewBox")) {
-    std::vector<double> nums;
-    std::size_t i = 0;
-    const std::string_view s = *vb;
-    while (i < s.size()) {
-      auto sep = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-      while (i < s.size() && sep(s[i])) ++i;
-      std::size_t j = i;
-      while (j < s.size() && !sep(s[j])) ++j;
-      if (j > i) {
-        if (const auto n = read_decimal(s.substr(i, j - i))) nums.push_back(*n);
-      }
-      i = j;
-    }
-    if (nums.size() == 4) {
-      f.min_y = nums[1];
-      view_width = nums[2];
-      f.view_height = nums[3];
-    }
+  if (const auto vb = view_box(root.attribute("", "viewBox"))) {
+    f.min_y = (*vb)[1];
+    f.view_height = (*vb)[3];
+    f.scale = svg_scale(root.attribute("", "width"), (*vb)[2]);
+    return f;
   }
-  f.scale = svg_scale(root.attribute("", "width"), view_width);
+  // Without a viewBox the view is the page itself, one user unit per pixel:
+  // guide positions count up from the bottom of the root's height.
+  const auto height = length_mm(root.attribute("", "height"));
+  if (height && *height > 0) f.view_height = *height / MM_PER_PX;
   return f;
 }
 
@@ -225,9 +233,9 @@ std::optional<double> times_rounded(const std::optional<double>& v, double k, do
 
 }  // namespace
 
-double svg_scale(const std::string* width, double view_width) {
-  if (!width) return MM_PER_PX;
-  const std::string_view w = trim(*width);
+std::optional<double> length_mm(const std::string* length) {
+  if (!length) return std::nullopt;
+  const std::string_view w = trim(*length);
   std::size_t cut = 0;
   while (cut < w.size()) {
     const char c = w[cut];
@@ -236,12 +244,16 @@ double svg_scale(const std::string* width, double view_width) {
   }
   const auto number = read_decimal(trim(w.substr(0, cut)));
   const std::string_view unit = w.substr(cut);
-  std::optional<double> factor;
   for (const auto& u : UNITS) {
-    if (u.unit == unit) factor = u.mm;
+    if (number && u.unit == unit) return *number * u.mm;
   }
-  if (!number || !factor || !(view_width > 0)) return MM_PER_PX;
-  return *number * *factor / view_width;
+  return std::nullopt;
+}
+
+double svg_scale(const std::string* width, double view_width) {
+  const auto mm = length_mm(width);
+  if (!mm || !(view_width > 0)) return MM_PER_PX;
+  return *mm / view_width;
 }
 
 std::string import_license(const std::optional<std::string>& font_license, std::string_view text) {

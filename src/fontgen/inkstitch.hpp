@@ -27,4 +27,8 @@ std::string import_license(const std::optional<std::string>& font_license, std::
 // Millimetres per user unit from the root's width and viewBox width.
 double svg_scale(const std::string* width, double view_width);
 
+// An SVG length (a number and an optional absolute unit) in millimetres; none
+// for percentages, unknown units or no number.
+std::optional<double> length_mm(const std::string* length);
+
 }  // namespace fontgen

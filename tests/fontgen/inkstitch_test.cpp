@@ -248,6 +248,57 @@ TEST(InkstitchImport, FontJsonReplacesAnEarlierOneWithoutLeavingATemporaryFile) 
   for (const auto& e : fs::directory_iterator(f.out)) EXPECT_FALSE(e.path().string().ends_with("tmp")) << e.path();
 }
 
+struct PageCase {
+  const char* name;
+  const char* size;  // the root's width and height attributes, no viewBox
+};
+
+class InkstitchWithoutViewBox : public testing::TestWithParam<PageCase> {};
+
+// Drawing programs save the page size alone: guide positions then count up
+// from the bottom of the page in pixels.
+TEST_P(InkstitchWithoutViewBox, LettersSitOnTheirBaseline) {
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", R"({"name":"Page"})");
+  // A 150-pixel page: baseline 50 px up (y = 100), caps 88 px up (y = 62).
+  tmp.write("in/ltr.svg",
+            std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" )"
+                        R"(xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd" )") +
+                GetParam().size + ">" +
+                R"(<sodipodi:namedview><sodipodi:guide position="0,50" inkscape:label="baseline"/>)"
+                R"(<sodipodi:guide position="0,88" inkscape:label="caps"/></sodipodi:namedview>)" +
+                layer("GlyphLayer-H", run_path("M 10,62 L 10,100 M 10,81 L 30,81 M 30,62 L 30,100")) +
+                layer("GlyphLayer-p", run_path("M 10,75 L 10,110 M 10,75 L 25,75 L 25,90 L 10,90")) + "</svg>");
+  const auto r = fontgen::import_inkstitch(in, out);
+  ASSERT_TRUE(r) << r.error();
+  const auto meta = lettering::read_font_meta(slurp(out / "font.json"));
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_NEAR(meta->cap_height_mm, 38 * 25.4 / 96, 0.006);
+  // H stands on the baseline; p's descender hangs 10 px (2.65 mm) below it.
+  EXPECT_FALSE(meta->baselines.contains("U+0048"));
+  ASSERT_TRUE(meta->baselines.contains("U+0070"));
+  EXPECT_NEAR(meta->baselines.at("U+0070"), 10 * 25.4 / 96, 0.1);
+
+  const auto font = lettering::StitchFont::load(out.string());
+  ASSERT_TRUE(font) << font.error();
+  double top = 0, bottom = -1;
+  for (const auto& piece : font->vectors.at(U'H').pieces) {
+    for (const auto& q : piece.points()) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+  }
+  EXPECT_NEAR(bottom, 0.0, 1e-3);
+  EXPECT_NEAR(top, -meta->cap_height_mm, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InkstitchWithoutViewBox,
+                         testing::Values(PageCase{"pixels", R"(width="200" height="150")"},
+                                         PageCase{"px unit", R"(width="200px" height="150px")"},
+                                         PageCase{"millimetres", R"(width="52.916667mm" height="39.6875mm")"},
+                                         PageCase{"inches", R"(width="2.0833333in" height="1.5625in")"},
+                                         PageCase{"malformed viewBox", R"(width="200" height="150" viewBox="0 0 200")"}),
+                         [](const auto& row) { return test_support::param_name(row.param.name); });
+
 struct ScaleCase {
   const char* width;  // nullptr: no width attribute
   double view_width;
