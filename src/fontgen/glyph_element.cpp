@@ -207,12 +207,49 @@ lettering::GlyphPiece satin_piece(const xmlns::Element& el, std::vector<Polyline
   return {s, Style::Satin, satin_params(el)};
 }
 
+std::string_view trim_space(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 bool is_stroked(const xmlns::Element& el) {
-  const std::string* style = el.attribute("", "style");
-  return style && style->find("stroke:") != std::string::npos && style->find("stroke:none") == std::string::npos;
+  const auto stroke = style_property(el, "stroke");
+  return stroke && !stroke->empty() && !equals_ascii_nocase(*stroke, "none");
 }
 
 }  // namespace
+
+std::optional<std::string> style_property(const xmlns::Element& element, std::string_view name) {
+  std::optional<std::string> found;
+  if (const std::string* style = element.attribute("", "style")) {
+    std::string_view rest = *style;
+    while (!rest.empty()) {
+      const auto semi = rest.find(';');
+      const std::string_view decl = rest.substr(0, semi);
+      rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+      const auto colon = decl.find(':');
+      if (colon == std::string_view::npos || !equals_ascii_nocase(trim_space(decl.substr(0, colon)), name)) continue;
+      std::string_view value = trim_space(decl.substr(colon + 1));
+      constexpr std::string_view IMPORTANT = "!important";
+      if (value.size() >= IMPORTANT.size() &&
+          equals_ascii_nocase(value.substr(value.size() - IMPORTANT.size()), IMPORTANT))
+        value = trim_space(value.substr(0, value.size() - IMPORTANT.size()));
+      found = std::string(value);  // a later declaration wins
+    }
+  }
+  if (found) return found;
+  if (const std::string* attr = element.attribute("", name)) return std::string(trim_space(*attr));
+  return std::nullopt;
+}
+
+bool hidden_within(const xmlns::Document& doc, std::size_t index, std::size_t layer) {
+  for (std::optional<std::size_t> at = index; at && *at != layer; at = doc.elements[*at].parent) {
+    const auto display = style_property(doc.elements[*at], "display");
+    if (display && equals_ascii_nocase(*display, "none")) return true;
+  }
+  return false;
+}
 
 std::optional<double> read_decimal(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);

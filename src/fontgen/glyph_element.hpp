@@ -2,6 +2,7 @@
 // Ink/Stitch glyph elements to the pieces of a vector letter.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,16 @@ inline constexpr std::string_view SODIPODI_NS = "http://sodipodi.sourceforge.net
 // A whole text as a finite decimal number (an optional sign, digits with an
 // optional fraction and exponent).
 std::optional<double> read_decimal(std::string_view text);
+
+// A CSS property of the element: the last declaration of that name in its
+// `style` attribute, else its presentation attribute; trimmed, "!important"
+// dropped.
+std::optional<std::string> style_property(const xmlns::Element& element, std::string_view name);
+
+// Whether the element, or an ancestor below the glyph layer at `layer`, is
+// hidden with display:none. The layer itself does not count: font editors hide
+// every glyph layer but the one being drawn.
+bool hidden_within(const xmlns::Document& doc, std::size_t index, std::size_t layer);
 
 // The mean of the numbers in the element's Ink/Stitch attribute of this name;
 // none when it is absent or holds no number.

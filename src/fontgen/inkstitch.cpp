@@ -205,7 +205,7 @@ std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::s
   design::Design d = scratch_design();
   std::vector<lettering::GlyphPiece> kept;
   for (std::size_t i = layer + 1; i < doc.elements[layer].end; ++i) {
-    if (doc.elements[i].name != "path") continue;
+    if (doc.elements[i].name != "path" || hidden_within(doc, i, layer)) continue;
     auto converted = element_pieces(doc, i, scale, baseline);
     if (converted.left_out) ++progress.left_out;
     for (auto& piece : converted.pieces) {

@@ -151,7 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"filled shape", R"(style="fill:#000000;stroke:none" d="M0 0 L9 0 L9 9 Z")", 0, true},
         KindCase{"stroked line", R"(style="stroke:#000000" d="M0 0 L9 0 M0 5 L9 5")", 2, false},
         KindCase{"no style", R"(d="M0 0 L9 0")", 0, true},
-        KindCase{"stroked without data", R"(style="stroke:#000")", 0, false}),
+        KindCase{"stroked without data", R"(style="stroke:#000")", 0, false},
+        // Inkscape writes its own stroke property beside the real one.
+        KindCase{"inkscape stroke none", R"(style="fill:none;stroke:#000000;stroke-width:0.26;-inkscape-stroke:none" d="M0 0 L9 0")", 1, false},
+        KindCase{"inkscape stroke before stroke", R"(style="-inkscape-stroke:none;stroke:#1a1a1a" d="M0 0 L9 0")", 1, false},
+        KindCase{"stroke none after inkscape stroke", R"(style="-inkscape-stroke:hairline;stroke:none;fill:#000" d="M0 0 L9 0 L9 9 Z")", 0, true},
+        KindCase{"spaced and upper case", R"(style=" Stroke : NONE ; fill:#000" d="M0 0 L9 0 L9 9 Z")", 0, true},
+        KindCase{"later declaration wins", R"(style="stroke:none;stroke:#000" d="M0 0 L9 0")", 1, false},
+        KindCase{"stroke width alone", R"(style="stroke-width:0.5;fill:#000" d="M0 0 L9 0 L9 9 Z")", 0, true},
+        KindCase{"presentation attribute", R"(stroke="#000" fill="none" d="M0 0 L9 0")", 1, false},
+        KindCase{"style over presentation", R"(style="stroke:none" stroke="#000" d="M0 0 L9 0")", 0, true}),
     [](const auto& row) { return test_support::param_name(row.param.name); });
 
 struct RepeatCase {
@@ -224,6 +233,18 @@ TEST(GlyphMapping, TransformsInnermostFirstThenScaleAndBaseline) {
   const auto bad = doc_with(R"x(style="stroke:#000" transform="scale(" d="M1 50 L2 50")x", R"x(transform="translate(10,0)")x");
   EXPECT_EQ(std::get<lettering::Run>(element_pieces(bad, PATH, 1.0, 0.0).pieces.at(0).shape).pts,
             (Polyline{{11, 50}, {12, 50}}));
+}
+
+TEST(GlyphHidden, DisplayNoneBelowTheLayerHidesAndTheLayerItselfDoesNot) {
+  // svg 0, layer 1 (hidden, as font editors leave it), group 2 (hidden), path 3, path 4.
+  const auto doc = xmlns::parse(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><g style="display:none"><g style="opacity:1;display : none">)"
+      R"(<path d="M0 0 L9 0"/></g><path display="none" d="M0 0 L9 0"/><path style="display:inline" d="M0 0"/></g></svg>)");
+  ASSERT_TRUE(doc) << doc.error();
+  EXPECT_TRUE(fontgen::hidden_within(*doc, 3, 1));
+  EXPECT_TRUE(fontgen::hidden_within(*doc, 4, 1));
+  EXPECT_FALSE(fontgen::hidden_within(*doc, 5, 1));
+  EXPECT_FALSE(fontgen::hidden_within(*doc, 2, 2));
 }
 
 }  // namespace

@@ -184,6 +184,24 @@ TEST(InkstitchImport, LayerLabelsThatAreNoGlyphsArePassedOver) {
   EXPECT_FALSE(fs::exists(f.out / "U+0042.json"));
 }
 
+TEST(InkstitchImport, HiddenElementsAreNeitherSewnNorCountedAsUnstitchable) {
+  // As Inkscape saves a glyph: the layer hidden, a hidden construction shape
+  // inside it, and the letter drawn with its own stroke property set.
+  InkFolder f(std::string(GUIDES) + R"(<g inkscape:groupmode="layer" inkscape:label="GlyphLayer-A" style="display:none">)"
+                       R"(<path style="fill:none;stroke:#000000;stroke-width:0.26;-inkscape-stroke:none" d="M 10,70 L 15,60 L 20,70"/>)"
+                       R"(<path style="display:none;fill:#ff0000" d="M 0,0 H 5 V 5 Z"/>)"
+                       R"(<g style="display:none"><path style="stroke:#000" d="M 0,60 H 9"/></g>)"
+                       R"(<path style="fill:#000;stroke:none" d="M 12,50 h 2 v 2 h -2 z"/></g>)");
+  const auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->letters, 1u);
+  EXPECT_EQ(r->left_out, 1u);  // the filled dot only
+  const auto letter = lettering::read_vector_glyph(slurp(f.out / "U+0041.json"));
+  ASSERT_TRUE(letter) << letter.error();
+  ASSERT_EQ(letter->pieces.size(), 1u);
+  EXPECT_EQ(std::get<lettering::Run>(letter->pieces[0].shape).pts.size(), 3u);
+}
+
 TEST(InkstitchImport, ALaterLayerForTheSameLetterReplacesTheFiles) {
   // The first A hangs below the baseline, the second sits on it.
   InkFolder f(GUIDES + layer("GlyphLayer-A", run_path("M 10,60 L 10,75")) +
