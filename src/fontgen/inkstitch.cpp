@@ -54,14 +54,55 @@ constexpr std::array<UnitFactor, 7> UNITS{{{"", MM_PER_PX},
                                            {"pt", MM_PER_INCH / 72.0},
                                            {"pc", MM_PER_INCH / 6.0}}};
 
-// What the import reads from the input's font.json.
+// What the import reads from the input's font.json. Advances and kerning are
+// in user units; a kerning value is taken off the advance, as in SVG fonts.
 struct InputMeta {
   std::optional<std::string> name;
   std::optional<std::string> font_license;
   std::optional<double> space;  // user units
   std::optional<double> min_scale;
   std::optional<double> max_scale;
+  std::map<char32_t, double> advances;
+  std::optional<double> default_advance;
+  std::map<std::pair<char32_t, char32_t>, double> kerning;  // pairs in reading order
+
+  // Whether the font spaces its letters by advances of its own.
+  bool has_advances() const { return !advances.empty() || default_advance; }
 };
+
+// The one character a key names; none for glyph names of several characters.
+std::optional<char32_t> single_char(std::string_view key) {
+  const std::u32string chars = lettering::decode_text(key);
+  if (chars.size() != 1 || chars[0] == U'\uFFFD') return std::nullopt;
+  return chars[0];
+}
+
+std::map<char32_t, double> advance_table(const nlohmann::json& j) {
+  std::map<char32_t, double> out;
+  const auto it = j.find("horiz_adv_x");
+  if (it == j.end() || !it->is_object()) return out;
+  for (const auto& [key, v] : it->items()) {
+    const auto ch = single_char(key);
+    if (ch && v.is_number()) out[*ch] = v.get<double>();
+  }
+  return out;
+}
+
+// Kerning keys name two letters, a space between them ("A V") or, in older
+// fonts, side by side ("AV"); the spaced form wins when a font has both.
+std::map<std::pair<char32_t, char32_t>, double> kerning_table(const nlohmann::json& j) {
+  std::map<std::pair<char32_t, char32_t>, double> joined, spaced;
+  const auto it = j.find("kerning_pairs");
+  if (it == j.end() || !it->is_object()) return {};
+  for (const auto& [key, v] : it->items()) {
+    if (!v.is_number()) continue;
+    const std::u32string chars = lettering::decode_text(key);
+    if (chars.size() == 3 && chars[1] == U' ') spaced[{chars[0], chars[2]}] = v.get<double>();
+    else if (chars.size() == 2) joined[{chars[0], chars[1]}] = v.get<double>();
+  }
+  spaced.merge(joined);  // keeps the spaced value where both name a pair
+  return spaced;
+}
 
 std::optional<std::string> string_key(const nlohmann::json& j, const char* key) {
   const auto it = j.find(key);
@@ -87,6 +128,9 @@ std::expected<InputMeta, std::string> read_input_meta(const fs::path& input) {
   m.space = number_key(*json, "horiz_adv_x_space");
   m.min_scale = number_key(*json, "min_scale");
   m.max_scale = number_key(*json, "max_scale");
+  m.advances = advance_table(*json);
+  m.default_advance = number_key(*json, "horiz_adv_x_default");
+  m.kerning = kerning_table(*json);
   return m;
 }
 
@@ -192,11 +236,44 @@ design::Design scratch_design() {
   return d;
 }
 
+// Where a letter's pieces reach left and right (mm from the drawing's x = 0).
+struct Extent {
+  double min_x = 0.0;
+  double max_x = 0.0;
+};
+
 struct Progress {
   std::size_t letters = 0;
   std::size_t left_out = 0;
   std::map<std::string, double> baselines;
+  std::map<char32_t, Extent> extents;  // of every letter written
 };
+
+std::optional<Extent> extent_of(const std::vector<lettering::GlyphPiece>& pieces) {
+  std::optional<Extent> e;
+  for (const auto& piece : pieces) {
+    for (const auto& p : piece.points()) {
+      if (!e) e = Extent{p.x, p.x};
+      e->min_x = std::min(e->min_x, p.x);
+      e->max_x = std::max(e->max_x, p.x);
+    }
+  }
+  return e;
+}
+
+// The pieces of a glyph layer's visible paths, with the count of paths left out.
+std::pair<std::vector<lettering::GlyphPiece>, std::size_t> layer_pieces(const xmlns::Document& doc, std::size_t layer,
+                                                                        double scale, double baseline) {
+  std::vector<lettering::GlyphPiece> pieces;
+  std::size_t left_out = 0;
+  for (std::size_t i = layer + 1; i < doc.elements[layer].end; ++i) {
+    if (doc.elements[i].name != "path" || hidden_within(doc, i, layer)) continue;
+    auto converted = element_pieces(doc, i, scale, baseline);
+    if (converted.left_out) ++left_out;
+    for (auto& piece : converted.pieces) pieces.push_back(std::move(piece));
+  }
+  return {std::move(pieces), left_out};
+}
 
 // Stitches one glyph layer and writes its files when it sews anything.
 std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::size_t layer, char32_t letter,
@@ -204,16 +281,13 @@ std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::s
                                               lettering::FontCache& fonts, Progress& progress) {
   design::Design d = scratch_design();
   std::vector<lettering::GlyphPiece> kept;
-  for (std::size_t i = layer + 1; i < doc.elements[layer].end; ++i) {
-    if (doc.elements[i].name != "path" || hidden_within(doc, i, layer)) continue;
-    auto converted = element_pieces(doc, i, scale, baseline);
-    if (converted.left_out) ++progress.left_out;
-    for (auto& piece : converted.pieces) {
-      auto stitches = stitch::blocks_to_manual(stitch::piece_blocks(piece));
-      if (stitches.empty()) continue;
-      d.add(design::Stitches{std::move(stitches)}, Style::Run, 0);
-      kept.push_back(std::move(piece));
-    }
+  auto [pieces, left_out] = layer_pieces(doc, layer, scale, baseline);
+  progress.left_out += left_out;
+  for (auto& piece : pieces) {
+    auto stitches = stitch::blocks_to_manual(stitch::piece_blocks(piece));
+    if (stitches.empty()) continue;
+    d.add(design::Stitches{std::move(stitches)}, Style::Run, 0);
+    kept.push_back(std::move(piece));
   }
   if (d.objects.empty()) return {};
   const auto plan = stitched_plan(d, fonts);
@@ -222,6 +296,7 @@ std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::s
   const std::string stem = lettering::letter_stem(letter);
   if (auto done = write_letter(output, stem, **plan, kept); !done) return done;
   if (const auto y = baseline_offset(**plan)) progress.baselines[stem] = *y;
+  if (const auto e = extent_of(kept)) progress.extents[letter] = *e;
   ++progress.letters;
   return {};
 }
@@ -229,6 +304,29 @@ std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::s
 std::optional<double> times_rounded(const std::optional<double>& v, double k, double (*round)(double)) {
   if (!v) return std::nullopt;
   return round(*v * k);
+}
+
+// Letter metrics are kept as finely as letter files.
+double round_thousandth(double v) { return round_to(v, 1000.0); }
+
+// The font's own spacing in mm: each letter's advance from its origin and its
+// leftmost point from there; without an advance of its own (and no default) a
+// letter ends at its right edge. Kerning only between letters of the font.
+void letter_metrics(const InputMeta& meta, const Progress& progress, double scale, FontJson& out) {
+  if (meta.has_advances()) {
+    for (const auto& [ch, e] : progress.extents) {
+      const std::string stem = lettering::letter_stem(ch);
+      const auto own = meta.advances.find(ch);
+      const double advance =
+          own != meta.advances.end() ? own->second * scale : meta.default_advance ? *meta.default_advance * scale : e.max_x;
+      out.advances[stem] = round_thousandth(advance);
+      out.bearings[stem] = round_thousandth(e.min_x);
+    }
+  }
+  for (const auto& [pair, k] : meta.kerning) {
+    if (!progress.extents.contains(pair.first) || !progress.extents.contains(pair.second)) continue;
+    out.kerning[lettering::pair_key(pair.first, pair.second)] = round_thousandth(-k * scale);
+  }
 }
 
 }  // namespace
@@ -302,7 +400,9 @@ std::expected<Imported, std::string> import_inkstitch(const fs::path& input, con
   out.baselines = std::move(progress.baselines);
   out.cap_height_mm = round_hundredth(cap_height);
   out.generated_by = "Velmora import-inkstitch-font";
-  out.letter_spacing_mm = round_hundredth(LETTER_SPACING_SHARE * cap_height);
+  // A font with advances of its own is spaced by them alone: script letters join.
+  out.letter_spacing_mm = meta->has_advances() ? 0.0 : round_hundredth(LETTER_SPACING_SHARE * cap_height);
+  letter_metrics(*meta, progress, frame.scale, out);
   out.license = import_license(meta->font_license, license_text);
   out.max_height_mm = times_rounded(meta->max_scale, cap_height, round_tenth);
   out.min_height_mm = times_rounded(meta->min_scale, cap_height, round_tenth);

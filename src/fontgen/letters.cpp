@@ -32,6 +32,22 @@ void optional_f64(pj::Writer& w, const std::optional<double>& v) {
   else w.null();
 }
 
+void number_map(pj::Writer& w, const std::map<std::string, double>& m) {
+  w.begin_object();
+  for (const auto& [key, v] : m) {
+    w.key(key);
+    w.f64(v);
+  }
+  w.end_object();
+}
+
+// A map written only when it holds anything: older folders lack the key.
+void optional_map(pj::Writer& w, std::string_view key, const std::map<std::string, double>& m) {
+  if (m.empty()) return;
+  w.key(key);
+  number_map(w, m);
+}
+
 }  // namespace
 
 std::expected<std::optional<stitch::Pattern>, std::string> stitched_plan(design::Design& design,
@@ -72,17 +88,15 @@ double round_to(double v, double per_unit) { return std::round(v * per_unit) / p
 std::string font_json_text(const FontJson& m) {
   pj::Writer w(true);
   w.begin_object();
+  optional_map(w, "advances", m.advances);
   w.key("baselines");
-  w.begin_object();
-  for (const auto& [stem, y] : m.baselines) {
-    w.key(stem);
-    w.f64(y);
-  }
-  w.end_object();
+  number_map(w, m.baselines);
+  optional_map(w, "bearings", m.bearings);
   w.key("cap_height_mm");
   w.f64(m.cap_height_mm);
   w.key("generated_by");
   w.string(m.generated_by);
+  optional_map(w, "kerning", m.kerning);
   w.key("letter_spacing_mm");
   w.f64(m.letter_spacing_mm);
   w.key("license");

@@ -36,11 +36,15 @@ double round_to(double v, double per_unit);
 inline double round_hundredth(double v) { return round_to(v, 100.0); }
 inline double round_tenth(double v) { return round_to(v, 10.0); }
 
-// The font.json of a made stitch font.
+// The font.json of a made stitch font. The letter metrics and the direction are
+// written only when the font has them.
 struct FontJson {
+  std::map<std::string, double> advances;  // per letter stem, origin to next origin
   std::map<std::string, double> baselines;
+  std::map<std::string, double> bearings;  // per letter stem, leftmost point from the origin
   double cap_height_mm = 0.0;
   std::string generated_by;
+  std::map<std::string, double> kerning;  // per "U+0041 U+0056" pair in reading order
   double letter_spacing_mm = 0.0;
   std::string license;
   std::optional<double> max_height_mm;

@@ -18,7 +18,8 @@ namespace pj = design::project::json;
 using pj::Value;
 
 constexpr std::string_view kMetaKeys[] = {"name",          "cap_height_mm", "letter_spacing_mm", "license",
-                                          "space_mm",      "min_height_mm", "max_height_mm",     "baselines"};
+                                          "space_mm",      "min_height_mm", "max_height_mm",     "baselines",
+                                          "advances",      "bearings",      "kerning"};
 constexpr pj::RecordForm kMetaForm{"font metadata", kMetaKeys, 0b11, 0, false};
 
 constexpr std::string_view kGlyphKeys[] = {"pieces"};
@@ -40,7 +41,7 @@ constexpr pj::RecordForm kFillForm{"a fill piece", kFillKeys, 0b1, 0, false};
 
 std::vector<geom::Polyline> read_pt_lists(const Value& v) { return pj::read_list<geom::Polyline>(v, pj::read_pts); }
 
-std::map<std::string, double> read_baselines(const Value& v) {
+std::map<std::string, double> read_number_map(const Value& v) {
   if (!v.is_object()) pj::fail_type(v, "a map");
   std::map<std::string, double> out;
   for (auto it = v.begin(); it != v.end(); ++it)
@@ -59,7 +60,10 @@ FontMeta read_meta(const Value& v) {
       case 4: m.space_mm = pj::read_opt(f, pj::read_f64); break;
       case 5: m.min_height_mm = pj::read_opt(f, pj::read_f64); break;
       case 6: m.max_height_mm = pj::read_opt(f, pj::read_f64); break;
-      default: m.baselines = read_baselines(f); break;
+      case 7: m.baselines = read_number_map(f); break;
+      case 8: m.advances = read_number_map(f); break;
+      case 9: m.bearings = read_number_map(f); break;
+      default: m.kerning = read_number_map(f); break;
     }
   });
   return m;
@@ -224,6 +228,17 @@ std::string letter_stem(char32_t ch) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
   return buf;
+}
+
+std::string pair_key(char32_t first, char32_t second) { return letter_stem(first) + " " + letter_stem(second); }
+
+std::optional<std::pair<char32_t, char32_t>> parse_pair_key(std::string_view key) {
+  const auto space = key.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const auto first = parse_letter_name(key.substr(0, space));
+  const auto second = parse_letter_name(key.substr(space + 1));
+  if (!first || !second || !first->ext.empty() || !second->ext.empty()) return std::nullopt;
+  return std::pair{first->ch, second->ch};
 }
 
 }  // namespace lettering

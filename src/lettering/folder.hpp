@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lettering/pieces.hpp"
@@ -24,6 +25,12 @@ struct FontMeta {
   std::optional<double> max_height_mm;
   // Per stitched letter, keyed by its file stem: depth of its lowest point below the baseline.
   std::map<std::string, double> baselines;
+  // Per letter, keyed by its file stem: from the letter's origin to the next
+  // letter's origin, and where its leftmost point lies right of its origin.
+  std::map<std::string, double> advances;
+  std::map<std::string, double> bearings;
+  // Per pair of letter stems in reading order ("U+0041 U+0056"): added between them.
+  std::map<std::string, double> kerning;
   bool operator==(const FontMeta&) const = default;
 };
 
@@ -52,6 +59,11 @@ std::optional<LetterName> parse_letter_name(std::string_view file_name);
 
 // "U+" and the code point in upper-case hexadecimal, at least four digits.
 std::string letter_stem(char32_t ch);
+
+// The key of a kerning pair: both stems, a space between.
+std::string pair_key(char32_t first, char32_t second);
+// The two letters of a kerning key; none when it does not name two letters.
+std::optional<std::pair<char32_t, char32_t>> parse_pair_key(std::string_view key);
 
 }  // namespace lettering
 

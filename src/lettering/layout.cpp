@@ -2,6 +2,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include "lettering/layout_lines.hpp"
 #include "lettering/lettering.hpp"
@@ -23,12 +25,22 @@ geom::Ring bounding_ring(const std::vector<geom::Pt>& pts) {
   return {{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}};
 }
 
-Placed place_vector(const VectorLetter& v, double s, std::size_t index, geom::Pt pen, char32_t ch) {
-  const double a = v.advance * s;
+// A letter's drawing x (leftmost point at 0, font size) placed on its line:
+// scaled, its origin at `origin` and the anchor under the middle of its advance.
+struct LetterFrame {
+  double s;        // scale from the font's cap height
+  double advance;  // placed advance
+  double left;     // leftmost point from the anchor
+
+  LetterFrame(double scale, double advance_mm, double bearing_mm)
+      : s(scale), advance(advance_mm * scale), left(bearing_mm * scale - advance / 2) {}
+  geom::Pt map(geom::Pt q) const { return {s * q.x + left, s * q.y}; }
+};
+
+Placed place_vector(const VectorLetter& v, const LetterFrame& f, std::size_t index, geom::Pt origin, char32_t ch) {
   Placed p;
   p.pieces.emplace();
-  for (const auto& piece : v.pieces)
-    p.pieces->push_back(piece.map([&](geom::Pt q) { return geom::Pt{s * q.x - a / 2, s * q.y}; }));
+  for (const auto& piece : v.pieces) p.pieces->push_back(piece.map([&](geom::Pt q) { return f.map(q); }));
   std::vector<geom::Pt> all;
   for (const auto& piece : *p.pieces) {
     for (auto& r : piece.outline()) p.rings.push_back(std::move(r));
@@ -36,25 +48,65 @@ Placed place_vector(const VectorLetter& v, double s, std::size_t index, geom::Pt
   }
   if (p.rings.empty()) p.rings.push_back(bounding_ring(all));
   p.index = index;
-  p.at = {pen.x + a / 2, pen.y};
+  p.at = {origin.x + f.advance / 2, origin.y};
   p.ch = ch;
   return p;
 }
 
-Placed place_stitch_letter(const StitchedLetter& st, double s, std::size_t index, geom::Pt pen, char32_t ch) {
-  const double a = st.advance * s;
+Placed place_stitch_letter(const StitchedLetter& st, const LetterFrame& f, std::size_t index, geom::Pt origin,
+                           char32_t ch) {
   Placed p;
   p.stitches.emplace();
   std::vector<geom::Pt> all;
   for (const auto& m : st.stitches) {
-    p.stitches->push_back({{s * m.p.x - a / 2, s * m.p.y}, m.cmd});
+    p.stitches->push_back({f.map(m.p), m.cmd});
     all.push_back(p.stitches->back().p);
   }
   p.rings.push_back(bounding_ring(all));
   p.index = index;
-  p.at = {pen.x + a / 2, pen.y};
+  p.at = {origin.x + f.advance / 2, origin.y};
   p.ch = ch;
   return p;
+}
+
+// One character of a line with its index in the text.
+struct LineChar {
+  char32_t ch;
+  std::size_t index;
+};
+
+// Places one line of a stitch font: letters side by side, the font's pair
+// kerning between neighbours.
+void place_stitched_line(const StitchFont& font, const design::Lettering& l, double s, double spacing,
+                         std::vector<LineChar> chars, Lines& lines) {
+  std::optional<char32_t> left_neighbour;
+  for (const auto& [ch, index] : chars) {
+    const VectorLetter* v = nullptr;
+    const StitchedLetter* st = nullptr;
+    if (auto it = font.vectors.find(ch); it != font.vectors.end()) v = &it->second;
+    else if (auto it2 = font.stitched.find(ch); it2 != font.stitched.end()) st = &it2->second;
+    if (!v && !st) {
+      lines.advance(ch == U' ' && font.space_mm ? s * *font.space_mm : lines.missing_advance());
+      left_neighbour.reset();
+      continue;
+    }
+    const double advance = v ? v->advance : st->advance;
+    const double bearing = v ? v->bearing : st->bearing;
+    // A word's first letter starts at the pen; later ones stand on their origin.
+    double shift = -bearing * s;
+    if (left_neighbour) {
+      shift = 0.0;
+      if (l.kerning) {
+        if (const auto k = font.kerning.find({*left_neighbour, ch}); k != font.kerning.end()) shift = k->second * s;
+      }
+    }
+    lines.advance(shift);
+    const LetterFrame frame(s, advance, bearing);
+    lines.add(v ? place_vector(*v, frame, index, lines.pen(), ch)
+                : place_stitch_letter(*st, frame, index, lines.pen(), ch));
+    lines.advance(frame.advance + spacing);
+    left_neighbour = ch;
+  }
 }
 
 // The offset (x, y) from an anchor (px, py) of the local frame, bent onto the baseline.
@@ -99,24 +151,18 @@ std::vector<Placed> place_stitched(const StitchFont& font, const design::Letteri
   const double s = l.height / font.cap_height_mm;
   const double spacing = l.letter_spacing + font.letter_spacing_mm * std::max(s, kMinSpacingScale);
   Lines lines(l, spacing);
+  std::vector<LineChar> line;
   for (const char32_t ch : decode_text(l.text)) {
     const std::size_t index = lines.next_index();
-    if (ch == U'\n') {
-      lines.end_line();
+    if (ch != U'\n') {
+      line.push_back({ch, index});
       continue;
     }
-    if (auto v = font.vectors.find(ch); v != font.vectors.end()) {
-      lines.add(place_vector(v->second, s, index, lines.pen(), ch));
-      lines.advance(v->second.advance * s + spacing);
-    } else if (auto st = font.stitched.find(ch); st != font.stitched.end()) {
-      lines.add(place_stitch_letter(st->second, s, index, lines.pen(), ch));
-      lines.advance(st->second.advance * s + spacing);
-    } else if (ch == U' ' && font.space_mm) {
-      lines.advance(s * *font.space_mm);
-    } else {
-      lines.advance(lines.missing_advance());
-    }
+    place_stitched_line(font, l, s, spacing, std::move(line), lines);
+    line.clear();
+    lines.end_line();
   }
+  place_stitched_line(font, l, s, spacing, std::move(line), lines);
   return lines.finish();
 }
 

@@ -134,27 +134,34 @@ std::expected<StitchFont, std::string> StitchFont::load(const std::string& folde
   auto entries = sorted_entries(dir);
   if (!entries) return std::unexpected(std::move(entries.error()));
 
+  // The metrics font.json gives a letter, by its file stem.
+  auto with_metrics = [&](auto letter, const std::string& stem) {
+    if (const auto a = meta->advances.find(stem); a != meta->advances.end()) letter.advance = a->second;
+    if (const auto b = meta->bearings.find(stem); b != meta->bearings.end()) letter.bearing = b->second;
+    return letter;
+  };
   StitchFont font;
   for (const auto& path : *entries) {
     const std::string file_name = path.filename().native();
     const auto letter = parse_letter_name(file_name);
     if (!letter) continue;
+    const std::string stem = file_name.substr(0, file_name.rfind('.'));
     if (letter->ext == "json") {
       auto text = read_text_file(path, MAX_LETTER_BYTES);
       if (!text) return std::unexpected(std::move(text.error()));
       auto glyph = read_vector_glyph(*text);
       if (!glyph) return std::unexpected((dir / file_name).string() + ": " + glyph.error());
-      if (auto placed = place_vector_letter(glyph->pieces)) font.vectors[letter->ch] = std::move(*placed);
+      if (auto placed = place_vector_letter(glyph->pieces)) font.vectors[letter->ch] = with_metrics(std::move(*placed), stem);
       continue;
     }
     const auto format = formats::Format::from_ext(letter->ext);
     if (!format) continue;
     auto stitches = machine_letter(path, *format);
     if (!stitches) return std::unexpected(std::move(stitches.error()));
-    const std::string stem = file_name.substr(0, file_name.rfind('.'));
     const auto base = meta->baselines.find(stem);
     const double offset = base == meta->baselines.end() ? 0.0 : base->second;
-    if (auto placed = place_stitched_letter(std::move(*stitches), offset)) font.stitched[letter->ch] = std::move(*placed);
+    if (auto placed = place_stitched_letter(std::move(*stitches), offset))
+      font.stitched[letter->ch] = with_metrics(std::move(*placed), stem);
   }
   if (font.stitched.empty() && font.vectors.empty())
     return std::unexpected("no letter files (named like U+0041.dst or U+0041.json) in " + folder);
@@ -166,6 +173,9 @@ std::expected<StitchFont, std::string> StitchFont::load(const std::string& folde
   font.min_height_mm = meta->min_height_mm;
   font.max_height_mm = meta->max_height_mm;
   font.license = std::move(meta->license);
+  for (const auto& [key, mm] : meta->kerning) {
+    if (const auto pair = parse_pair_key(key)) font.kerning[*pair] = mm;
+  }
   return font;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A stitch font loaded from its folder, and its size advice.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <expected>
 #include <optional>
 #include <string>
@@ -13,16 +15,27 @@
 
 namespace lettering {
 
+// A letter's advance runs from its origin to the next letter's origin; its
+// leftmost point lies `bearing` right of its origin. Without metrics in
+// font.json the advance is the letter's width and the bearing 0.
 struct StitchedLetter {
   std::vector<design::ManualStitch> stitches;  // mm, leftmost point at x = 0
   double advance = 0.0;
+  double bearing = 0.0;
   bool operator==(const StitchedLetter&) const = default;
 };
 
 struct VectorLetter {
   std::vector<GlyphPiece> pieces;  // mm at the font's cap height, leftmost point at x = 0
   double advance = 0.0;
+  double bearing = 0.0;
   bool operator==(const VectorLetter&) const = default;
+};
+
+struct PairHash {
+  std::size_t operator()(std::pair<char32_t, char32_t> p) const {
+    return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(p.first) << 32 | p.second);
+  }
 };
 
 struct StitchFont {
@@ -35,6 +48,8 @@ struct StitchFont {
   std::string license;
   std::unordered_map<char32_t, StitchedLetter> stitched;
   std::unordered_map<char32_t, VectorLetter> vectors;
+  // mm added between two letters, keyed by the pair in reading order.
+  std::unordered_map<std::pair<char32_t, char32_t>, double, PairHash> kerning;
 
   // Reads a stitch-font folder; the first problem fails the whole font.
   static std::expected<StitchFont, std::string> load(const std::string& folder);

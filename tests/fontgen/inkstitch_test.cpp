@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "design/project/temp_dir.hpp"
 #include "lettering/folder.hpp"
+#include "lettering/lettering.hpp"
 #include "lettering/stitch_font.hpp"
 #include "support/param_name.hpp"
 
@@ -316,6 +319,96 @@ INSTANTIATE_TEST_SUITE_P(Cases, InkstitchWithoutViewBox,
                                          PageCase{"inches", R"(width="2.0833333in" height="1.5625in")"},
                                          PageCase{"malformed viewBox", R"(width="200" height="150" viewBox="0 0 200")"}),
                          [](const auto& row) { return test_support::param_name(row.param.name); });
+
+// The root of a glyph file as drawing programs save it: a page in pixels, no viewBox.
+constexpr const char* PAGE_OPEN =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" )"
+    R"(xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd" width="300" height="150">)";
+
+// A guide `up` pixels above the bottom of the 150-pixel page.
+std::string guide(const char* label, int up) {
+  return R"(<sodipodi:guide position="0,)" + std::to_string(up) + R"(" inkscape:label=")" + label + R"("/>)";
+}
+
+constexpr double PX = 25.4 / 96;
+
+// A joined script as its font.json carries it: each letter enters 2 px right
+// of its origin and leaves where the next letter enters.
+struct ScriptCase {
+  const char* name;
+  const char* meta;
+  double p_advance;  // px
+  double kerning;    // px taken off between the two p's
+};
+
+class InkstitchScript : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(InkstitchScript, AdvancesAndKerningComeFromTheFont) {
+  const auto& c = GetParam();
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", c.meta);
+  // p: entry at x = 2, descender, bowl, exit at x = 31; o without an advance of its own.
+  tmp.write("in/ltr.svg",
+            std::string(PAGE_OPEN) + guide("baseline", 50) + guide("caps", 88) +
+                layer("GlyphLayer-p", run_path("M 2,100 L 8,75 V 112 M 8,80 C 20,70 24,95 8,95 L 31,100")) +
+                layer("GlyphLayer-o", run_path("M 2,100 C 2,70 20,70 20,100 L 25,100")) + "</svg>");
+  const auto r = fontgen::import_inkstitch(in, out);
+  ASSERT_TRUE(r) << r.error();
+  const auto meta = lettering::read_font_meta(slurp(out / "font.json"));
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_EQ(meta->letter_spacing_mm, 0.0);
+  EXPECT_NEAR(meta->advances.at("U+0070"), c.p_advance * PX, 0.001);
+  EXPECT_NEAR(meta->bearings.at("U+0070"), 2 * PX, 0.001);
+
+  // Laid out at the font's own size the second p's entry meets the first p's exit.
+  lettering::FontCache fonts;
+  design::Lettering l;
+  l.text = "pp";
+  l.height = meta->cap_height_mm;
+  l.font = std::string(lettering::STITCH_FONT_PREFIX) + out.string();
+  const auto g = fonts.layout_text(l);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_NEAR(g[1].at.x - g[0].at.x, (c.p_advance - c.kerning) * PX, 0.002);
+  const double exit = std::get<lettering::Run>(g[0].pieces->back().shape).pts.back().x;
+  const double entry = std::get<lettering::Run>(g[1].pieces->front().shape).pts.front().x;
+  EXPECT_NEAR(entry - exit, (c.p_advance - 29 - c.kerning) * PX, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InkstitchScript,
+    testing::Values(ScriptCase{"own advance", R"({"horiz_adv_x":{"p":29,"o":23}})", 29, 0},
+                    ScriptCase{"default advance", R"({"horiz_adv_x":{"o":23},"horiz_adv_x_default":29})", 29, 0},
+                    ScriptCase{"kerned", R"({"horiz_adv_x":{"p":29},"kerning_pairs":{"p p":1.5,"pp":9}})", 29, 1.5},
+                    ScriptCase{"legacy kerning key", R"({"horiz_adv_x":{"p":30},"kerning_pairs":{"pp":1}})", 30, 1}),
+    [](const auto& row) { return test_support::param_name(row.param.name); });
+
+TEST(InkstitchImport, WithoutOwnAdvanceALetterEndsAtItsRightEdge) {
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", R"({"horiz_adv_x":{"p":29},"kerning_pairs":{"p o":2,"x p":5}})");
+  tmp.write("in/ltr.svg", std::string(PAGE_OPEN) + guide("baseline", 50) + guide("caps", 88) +
+                              layer("GlyphLayer-p", run_path("M 2,100 V 62 H 31")) +
+                              layer("GlyphLayer-o", run_path("M 3,100 V 80 H 25")) + "</svg>");
+  ASSERT_TRUE(fontgen::import_inkstitch(in, out));
+  const auto meta = lettering::read_font_meta(slurp(out / "font.json"));
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_NEAR(meta->advances.at("U+006F"), 25 * PX, 0.001);
+  EXPECT_NEAR(meta->bearings.at("U+006F"), 3 * PX, 0.001);
+  // Pairs of letters the font has, taken off the advance.
+  EXPECT_EQ(meta->kerning.size(), 1u);
+  EXPECT_NEAR(meta->kerning.at("U+0070 U+006F"), -2 * PX, 0.001);
+}
+
+TEST(InkstitchImport, WithoutAdvancesNoMetricsAreWritten) {
+  InkFolder f(GUIDES + LETTER_A);
+  ASSERT_TRUE(fontgen::import_inkstitch(f.in, f.out));
+  const std::string text = slurp(f.out / "font.json");
+  for (const char* key : {"advances", "bearings", "kerning"})
+    EXPECT_EQ(text.find(key), std::string::npos) << key;
+}
 
 struct ScaleCase {
   const char* width;  // nullptr: no width attribute

@@ -20,6 +20,24 @@ TEST(FontMeta, NameAndCapHeightAreComplete) {
   EXPECT_FALSE(m->min_height_mm);
   EXPECT_FALSE(m->max_height_mm);
   EXPECT_TRUE(m->baselines.empty());
+  EXPECT_TRUE(m->advances.empty() && m->bearings.empty() && m->kerning.empty());
+}
+
+TEST(FontMeta, LetterMetrics) {
+  const auto m = read_font_meta(
+      R"({"name":"S","cap_height_mm":8,"advances":{"U+05E9":7.5},)"
+      R"("bearings":{"U+05E9":-0.25},"kerning":{"U+05E9 U+05DC":-0.4}})");
+  ASSERT_TRUE(m) << m.error();
+  EXPECT_EQ(m->advances.at("U+05E9"), 7.5);
+  EXPECT_EQ(m->bearings.at("U+05E9"), -0.25);
+  EXPECT_EQ(m->kerning.at("U+05E9 U+05DC"), -0.4);
+}
+
+TEST(FontMeta, PairKeysNameTwoLetters) {
+  EXPECT_EQ(lettering::pair_key(U'A', U'\u05E9'), "U+0041 U+05E9");
+  EXPECT_EQ(lettering::parse_pair_key("U+0041 U+05e9"), (std::pair<char32_t, char32_t>{U'A', U'\u05E9'}));
+  for (const char* bad : {"U+0041", "U+0041U+0042", "AV", "U+0041 U+0042.json", "U+0041 U+D800", "U+0041  U+0042"})
+    EXPECT_FALSE(lettering::parse_pair_key(bad)) << bad;
 }
 
 TEST(FontMeta, NullLimitsAndForeignKeys) {

@@ -135,6 +135,68 @@ TEST(Layout, StitchFontLetters) {
   EXPECT_NEAR(g[1].at.x - g[0].at.x, 0.01, 1e-12);
 }
 
+// A joined script: each letter a run from its entry (left, on the baseline)
+// to its exit (right, on the baseline), the entry 1 mm right of the letter's
+// origin; the advance brings the next letter's entry onto this one's exit.
+struct ScriptFont {
+  TempDir dir;
+  explicit ScriptFont(const std::string& extra = "") {
+    dir.write("font.json", lettering_test::meta_json(R"(,"letter_spacing_mm":0,)"
+                                                     R"("advances":{"U+0061":6,"U+0062":8},)"
+                                                     R"("bearings":{"U+0061":1,"U+0062":1})" +
+                                                     extra));
+    dir.write("U+0061.json", lettering_test::run_letter(R"([{"x":1,"y":0},{"x":3,"y":-5},{"x":7,"y":0}])"));
+    dir.write("U+0062.json", lettering_test::run_letter(R"([{"x":1,"y":0},{"x":4,"y":-10},{"x":9,"y":0}])"));
+  }
+  std::string name() const { return "stitched:" + dir.path.string(); }
+};
+
+// The first and last points of a placed run letter.
+std::pair<Pt, Pt> run_ends(const lettering::Glyph& g) {
+  const auto& pts = std::get<lettering::Run>(g.pieces->at(0).shape).pts;
+  return {pts.front(), pts.back()};
+}
+
+TEST(Layout, FontAdvancesJoinScriptLetters) {
+  ScriptFont f;
+  FontCache c;
+  for (const double height : {10.0, 5.0}) {
+    auto l = text("aba", height);
+    l.font = f.name();
+    const auto g = c.layout_text(l);
+    ASSERT_EQ(g.size(), 3u);
+    const double s = height / 10.0;
+    // The first letter starts at the pen; each exit meets the next entry.
+    EXPECT_NEAR(run_ends(g[0]).first.x, 0.0, 1e-9);
+    expect_near(run_ends(g[0]).second, run_ends(g[1]).first);
+    expect_near(run_ends(g[1]).second, run_ends(g[2]).first);
+    // Anchors under the middle of each advance: a's 6 mm, b's 8 mm.
+    EXPECT_NEAR(g[1].at.x - g[0].at.x, s * (6.0 / 2 + 8.0 / 2), 1e-9);
+    EXPECT_NEAR(g[2].at.x - g[1].at.x, s * (8.0 / 2 + 6.0 / 2), 1e-9);
+  }
+  // After a space the next word starts at the pen again.
+  auto l = text("a a");
+  l.font = f.name();
+  const auto g = c.layout_text(l);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_NEAR(run_ends(g[1]).first.x - run_ends(g[0]).first.x, 6.0 - 1.0 + 5.0, 1e-9);
+}
+
+TEST(Layout, FontKerningBetweenNeighboursWhenKerningIsOn) {
+  ScriptFont f(R"(,"kerning":{"U+0061 U+0062":-0.5,"U+0062 U+0061":0.25,"bad key":3})");
+  FontCache c;
+  auto l = text("aba", 5.0);
+  l.font = f.name();
+  auto g = c.layout_text(l);
+  ASSERT_EQ(g.size(), 3u);
+  // Pair values scale with the letters: half size.
+  EXPECT_NEAR(run_ends(g[1]).first.x - run_ends(g[0]).second.x, -0.25, 1e-9);
+  EXPECT_NEAR(run_ends(g[2]).first.x - run_ends(g[1]).second.x, 0.125, 1e-9);
+  l.kerning = false;
+  g = c.layout_text(l);
+  expect_near(run_ends(g[0]).second, run_ends(g[1]).first);
+}
+
 lettering::Placed placed_at(Pt at, std::size_t index = 0) {
   lettering::Placed p;
   p.rings = {{{-1, 0}, {1, 0}, {0, -2}}};
