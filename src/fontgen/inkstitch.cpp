@@ -62,6 +62,7 @@ struct InputMeta {
   std::optional<double> space;  // user units
   std::optional<double> min_scale;
   std::optional<double> max_scale;
+  bool right_to_left = false;
   std::map<char32_t, double> advances;
   std::optional<double> default_advance;
   std::map<std::pair<char32_t, char32_t>, double> kerning;  // pairs in reading order
@@ -128,17 +129,36 @@ std::expected<InputMeta, std::string> read_input_meta(const fs::path& input) {
   m.space = number_key(*json, "horiz_adv_x_space");
   m.min_scale = number_key(*json, "min_scale");
   m.max_scale = number_key(*json, "max_scale");
+  m.right_to_left = string_key(*json, "text_direction") == lettering::RIGHT_TO_LEFT;
   m.advances = advance_table(*json);
   m.default_advance = number_key(*json, "horiz_adv_x_default");
   m.kerning = kerning_table(*json);
   return m;
 }
 
-std::expected<xmlns::Document, std::string> read_glyph_file(const fs::path& input) {
+// Glyph files by the direction their letters are sewn in, named either way.
+constexpr std::array<std::string_view, 2> LTR_FILES{"ltr.svg", "\u2192.svg"};
+constexpr std::array<std::string_view, 2> RTL_FILES{"rtl.svg", "\u2190.svg"};
+
+// The glyph file: a right-to-left font's own file first, else the
+// left-to-right one; either direction's file when it is the only one.
+std::optional<fs::path> glyph_file(const fs::path& input, bool right_to_left) {
+  const auto& first = right_to_left ? RTL_FILES : LTR_FILES;
+  const auto& second = right_to_left ? LTR_FILES : RTL_FILES;
   std::error_code ec;
-  fs::path file = input / "ltr.svg";
-  if (!fs::exists(file, ec)) file = input / "\u2192.svg";
-  if (!fs::exists(file, ec)) return std::unexpected(std::string("no ltr.svg (or \u2192.svg) in the folder"));
+  for (const auto* names : {&first, &second}) {
+    for (const auto name : *names) {
+      const fs::path file = input / std::string(name);
+      if (fs::exists(file, ec)) return file;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<xmlns::Document, std::string> read_glyph_file(const fs::path& input, bool right_to_left) {
+  const auto found = glyph_file(input, right_to_left);
+  if (!found) return std::unexpected(std::string("no ltr.svg (or \u2192.svg, rtl.svg, \u2190.svg) in the folder"));
+  const fs::path& file = *found;
   const auto text = lettering::read_text_file(file, GLYPH_FILE_CAP);
   if (!text) return std::unexpected(text.error());
   auto doc = xmlns::parse(*text);
@@ -275,6 +295,36 @@ std::pair<std::vector<lettering::GlyphPiece>, std::size_t> layer_pieces(const xm
   return {std::move(pieces), left_out};
 }
 
+// How far the tallest letter reaches above the baseline (mm); 0 without letters.
+double tallest_letter(const xmlns::Document& doc, double scale, double baseline) {
+  double top = 0.0;
+  for (std::size_t i = 0; i < doc.elements.size(); ++i) {
+    if (!glyph_layer_letter(doc.elements[i])) continue;
+    for (const auto& piece : layer_pieces(doc, i, scale, baseline).first) {
+      for (const auto& p : piece.points()) top = std::min(top, p.y);
+    }
+  }
+  return -top;
+}
+
+// The capital height (mm): from the caps guide; in fonts without one (scripts
+// without capitals), from the ascender guide, else the tallest letter.
+std::expected<double, std::string> cap_height_of(const xmlns::Document& doc, const Frame& frame, double baseline) {
+  const std::string no_caps = "the font has no caps guide";
+  if (const auto caps = guide_y(doc, frame, "caps")) {
+    const double h = (baseline - *caps) * frame.scale;
+    if (!(h > MIN_CAP_HEIGHT_MM)) return std::unexpected(no_caps);
+    return h;
+  }
+  if (const auto ascender = guide_y(doc, frame, "ascender")) {
+    const double h = (baseline - *ascender) * frame.scale;
+    if (h > MIN_CAP_HEIGHT_MM) return h;
+  }
+  const double tallest = tallest_letter(doc, frame.scale, baseline);
+  if (!(tallest > MIN_CAP_HEIGHT_MM)) return std::unexpected(no_caps);
+  return tallest;
+}
+
 // Stitches one glyph layer and writes its files when it sews anything.
 std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::size_t layer, char32_t letter,
                                               double scale, double baseline, const fs::path& output,
@@ -375,14 +425,14 @@ std::string import_license(const std::optional<std::string>& font_license, std::
 std::expected<Imported, std::string> import_inkstitch(const fs::path& input, const fs::path& output) {
   const auto meta = read_input_meta(input);
   if (!meta) return std::unexpected(meta.error());
-  const auto doc = read_glyph_file(input);
+  const auto doc = read_glyph_file(input, meta->right_to_left);
   if (!doc) return std::unexpected(doc.error());
   const Frame frame = read_frame(doc->elements[0]);
   const auto baseline = guide_y(*doc, frame, "baseline");
   if (!baseline) return std::unexpected(std::string("the font has no baseline guide"));
-  const auto caps = guide_y(*doc, frame, "caps");
-  const double cap_height = caps ? (*baseline - *caps) * frame.scale : 0.0;
-  if (!(cap_height > MIN_CAP_HEIGHT_MM)) return std::unexpected(std::string("the font has no caps guide"));
+  const auto measured = cap_height_of(*doc, frame, *baseline);
+  if (!measured) return std::unexpected(measured.error());
+  const double cap_height = *measured;
   if (auto made = make_folder(output); !made) return std::unexpected(made.error());
 
   lettering::FontCache fonts;
@@ -403,6 +453,7 @@ std::expected<Imported, std::string> import_inkstitch(const fs::path& input, con
   // A font with advances of its own is spaced by them alone: script letters join.
   out.letter_spacing_mm = meta->has_advances() ? 0.0 : round_hundredth(LETTER_SPACING_SHARE * cap_height);
   letter_metrics(*meta, progress, frame.scale, out);
+  out.right_to_left = meta->right_to_left;
   out.license = import_license(meta->font_license, license_text);
   out.max_height_mm = times_rounded(meta->max_scale, cap_height, round_tenth);
   out.min_height_mm = times_rounded(meta->min_scale, cap_height, round_tenth);

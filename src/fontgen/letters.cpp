@@ -109,6 +109,10 @@ std::string font_json_text(const FontJson& m) {
   w.string(m.name);
   w.key("space_mm");
   optional_f64(w, m.space_mm);
+  if (m.right_to_left) {
+    w.key("text_direction");
+    w.string(lettering::RIGHT_TO_LEFT);
+  }
   w.end_object();
   return w.take();
 }

@@ -51,6 +51,7 @@ struct FontJson {
   std::optional<double> min_height_mm;
   std::string name;
   std::optional<double> space_mm;
+  bool right_to_left = false;
 };
 
 // Indented by two spaces, keys in alphabetical order, absent values null.

@@ -19,7 +19,7 @@ using pj::Value;
 
 constexpr std::string_view kMetaKeys[] = {"name",          "cap_height_mm", "letter_spacing_mm", "license",
                                           "space_mm",      "min_height_mm", "max_height_mm",     "baselines",
-                                          "advances",      "bearings",      "kerning"};
+                                          "text_direction", "advances",     "bearings",          "kerning"};
 constexpr pj::RecordForm kMetaForm{"font metadata", kMetaKeys, 0b11, 0, false};
 
 constexpr std::string_view kGlyphKeys[] = {"pieces"};
@@ -49,6 +49,14 @@ std::map<std::string, double> read_number_map(const Value& v) {
   return out;
 }
 
+bool read_direction(const Value& v) {
+  const std::string d = pj::read_string(v);
+  if (d == RIGHT_TO_LEFT) return true;
+  if (d == LEFT_TO_RIGHT) return false;
+  pj::fail("unknown variant `" + d + "`, expected `" + std::string(LEFT_TO_RIGHT) + "` or `" +
+           std::string(RIGHT_TO_LEFT) + "`");
+}
+
 FontMeta read_meta(const Value& v) {
   FontMeta m;
   pj::read_record(v, kMetaForm, [&](std::size_t i, const Value& f) {
@@ -61,8 +69,9 @@ FontMeta read_meta(const Value& v) {
       case 5: m.min_height_mm = pj::read_opt(f, pj::read_f64); break;
       case 6: m.max_height_mm = pj::read_opt(f, pj::read_f64); break;
       case 7: m.baselines = read_number_map(f); break;
-      case 8: m.advances = read_number_map(f); break;
-      case 9: m.bearings = read_number_map(f); break;
+      case 8: m.right_to_left = read_direction(f); break;
+      case 9: m.advances = read_number_map(f); break;
+      case 10: m.bearings = read_number_map(f); break;
       default: m.kerning = read_number_map(f); break;
     }
   });

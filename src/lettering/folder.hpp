@@ -25,6 +25,8 @@ struct FontMeta {
   std::optional<double> max_height_mm;
   // Per stitched letter, keyed by its file stem: depth of its lowest point below the baseline.
   std::map<std::string, double> baselines;
+  // Letters read from right to left.
+  bool right_to_left = false;
   // Per letter, keyed by its file stem: from the letter's origin to the next
   // letter's origin, and where its leftmost point lies right of its origin.
   std::map<std::string, double> advances;
@@ -33,6 +35,10 @@ struct FontMeta {
   std::map<std::string, double> kerning;
   bool operator==(const FontMeta&) const = default;
 };
+
+// The value of `text_direction` for fonts read from right to left.
+inline constexpr std::string_view RIGHT_TO_LEFT = "rtl";
+inline constexpr std::string_view LEFT_TO_RIGHT = "ltr";
 
 // A vector letter file.
 struct VectorGlyph {

@@ -75,10 +75,13 @@ struct LineChar {
   std::size_t index;
 };
 
-// Places one line of a stitch font: letters side by side, the font's pair
-// kerning between neighbours.
+// Places one line of a stitch font: letters side by side in reading order
+// (from the right for right-to-left fonts), the font's pair kerning between
+// neighbours. The placed letters keep text order.
 void place_stitched_line(const StitchFont& font, const design::Lettering& l, double s, double spacing,
                          std::vector<LineChar> chars, Lines& lines) {
+  if (font.right_to_left) std::ranges::reverse(chars);
+  std::vector<Placed> placed;
   std::optional<char32_t> left_neighbour;
   for (const auto& [ch, index] : chars) {
     const VectorLetter* v = nullptr;
@@ -97,16 +100,19 @@ void place_stitched_line(const StitchFont& font, const design::Lettering& l, dou
     if (left_neighbour) {
       shift = 0.0;
       if (l.kerning) {
-        if (const auto k = font.kerning.find({*left_neighbour, ch}); k != font.kerning.end()) shift = k->second * s;
+        const auto pair = font.right_to_left ? std::pair{ch, *left_neighbour} : std::pair{*left_neighbour, ch};
+        if (const auto k = font.kerning.find(pair); k != font.kerning.end()) shift = k->second * s;
       }
     }
     lines.advance(shift);
     const LetterFrame frame(s, advance, bearing);
-    lines.add(v ? place_vector(*v, frame, index, lines.pen(), ch)
-                : place_stitch_letter(*st, frame, index, lines.pen(), ch));
+    placed.push_back(v ? place_vector(*v, frame, index, lines.pen(), ch)
+                       : place_stitch_letter(*st, frame, index, lines.pen(), ch));
     lines.advance(frame.advance + spacing);
     left_neighbour = ch;
   }
+  if (font.right_to_left) std::ranges::reverse(placed);
+  for (auto& p : placed) lines.add(std::move(p));
 }
 
 // The offset (x, y) from an anchor (px, py) of the local frame, bent onto the baseline.

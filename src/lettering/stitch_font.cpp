@@ -173,6 +173,7 @@ std::expected<StitchFont, std::string> StitchFont::load(const std::string& folde
   font.min_height_mm = meta->min_height_mm;
   font.max_height_mm = meta->max_height_mm;
   font.license = std::move(meta->license);
+  font.right_to_left = meta->right_to_left;
   for (const auto& [key, mm] : meta->kerning) {
     if (const auto pair = parse_pair_key(key)) font.kerning[*pair] = mm;
   }

@@ -48,6 +48,7 @@ struct StitchFont {
   std::string license;
   std::unordered_map<char32_t, StitchedLetter> stitched;
   std::unordered_map<char32_t, VectorLetter> vectors;
+  bool right_to_left = false;
   // mm added between two letters, keyed by the pair in reading order.
   std::unordered_map<std::pair<char32_t, char32_t>, double, PairHash> kerning;
 

@@ -141,7 +141,7 @@ TEST(InkstitchImport, FailuresBeforeTheXml) {
   fs::create_directories(in);
   EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "font.json: No such file or directory");
   tmp.write("in/font.json", "{}");
-  EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "no ltr.svg (or \u2192.svg) in the folder");
+  EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "no ltr.svg (or \u2192.svg, rtl.svg, \u2190.svg) in the folder");
   tmp.write("in/ltr.svg", "<svg>\xff</svg>");
   EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "stream did not contain valid UTF-8");
   tmp.write("in/ltr.svg", "<!DOCTYPE svg [<!ENTITY a 'b'>]><svg/>");
@@ -332,6 +332,92 @@ std::string guide(const char* label, int up) {
 
 constexpr double PX = 25.4 / 96;
 
+struct GlyphFileCase {
+  const char* name;
+  const char* meta;
+  std::vector<const char*> files;  // each holds one letter: its first character after "GlyphLayer-"
+  char32_t read;                   // the letter of the file read
+};
+
+class InkstitchGlyphFile : public testing::TestWithParam<GlyphFileCase> {};
+
+TEST_P(InkstitchGlyphFile, TheFontsDirectionPicksTheFile) {
+  const auto& c = GetParam();
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", c.meta);
+  const std::map<std::string, std::string> letter_of{
+      {"ltr.svg", "A"}, {"\u2192.svg", "B"}, {"rtl.svg", "C"}, {"\u2190.svg", "D"}};
+  for (const char* file : c.files) {
+    tmp.write(std::string("in/") + file, std::string(PAGE_OPEN) + guide("baseline", 50) + guide("caps", 88) +
+                                             layer("GlyphLayer-" + letter_of.at(file), run_path("M 10,62 V 100")) +
+                                             "</svg>");
+  }
+  const auto r = fontgen::import_inkstitch(in, out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->letters, 1u);
+  EXPECT_TRUE(fs::exists(out / (lettering::letter_stem(c.read) + ".json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InkstitchGlyphFile,
+    testing::Values(GlyphFileCase{"ltr first", "{}", {"\u2190.svg", "ltr.svg", "\u2192.svg"}, U'A'},
+                    GlyphFileCase{"arrow left alone", "{}", {"\u2190.svg"}, U'D'},
+                    GlyphFileCase{"rtl alone", R"({"text_direction":"ltr"})", {"rtl.svg"}, U'C'},
+                    GlyphFileCase{"rtl font", R"({"text_direction":"rtl"})", {"\u2192.svg", "\u2190.svg"}, U'D'},
+                    GlyphFileCase{"rtl font named", R"({"text_direction":"rtl"})", {"ltr.svg", "rtl.svg", "\u2190.svg"}, U'C'},
+                    GlyphFileCase{"rtl font drawn left to right", R"({"text_direction":"rtl"})", {"\u2192.svg"}, U'B'}),
+    [](const auto& row) { return test_support::param_name(row.param.name); });
+
+// A font for a script without capitals, as saved for right-to-left text:
+// baseline and ascender guides only, the glyphs in ←.svg.
+TEST(InkstitchImport, RightToLeftFontLaysItsWordsOutFromTheRight) {
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", R"({"name":"Shalom","text_direction":"rtl","horiz_adv_x_space":20})");
+  tmp.write("in/\u2190.svg",
+            std::string(PAGE_OPEN) + "<sodipodi:namedview>" + guide("baseline", 50) + guide("ascender", 90) +
+                "</sodipodi:namedview>" +
+                layer("GlyphLayer-\u05E9", run_path("M 2,66 V 100 H 30 V 66 M 16,66 V 100")) +
+                layer("GlyphLayer-\u05DC", run_path("M 2,56 V 70 H 20 V 100")) +
+                layer("GlyphLayer-\u05DD", run_path("M 2,68 H 26 V 100 H 2 Z")) + "</svg>");
+  const auto r = fontgen::import_inkstitch(in, out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->letters, 3u);
+  const std::string text = slurp(out / "font.json");
+  EXPECT_NE(text.find("\"text_direction\": \"rtl\""), std::string::npos) << text;
+  const auto meta = lettering::read_font_meta(text);
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_TRUE(meta->right_to_left);
+  EXPECT_NEAR(meta->cap_height_mm, 40 * PX, 0.006);  // the ascender guide
+
+  lettering::FontCache fonts;
+  design::Lettering l;
+  l.text = "\u05E9\u05DC\u05DD";  // shin, lamed, final mem
+  l.height = meta->cap_height_mm;
+  l.font = std::string(lettering::STITCH_FONT_PREFIX) + out.string();
+  const auto g = fonts.layout_text(l);
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].ch, U'\u05E9');
+  EXPECT_EQ(g[2].ch, U'\u05DD');
+  EXPECT_GT(g[0].at.x, g[1].at.x);
+  EXPECT_GT(g[1].at.x, g[2].at.x);
+}
+
+TEST(InkstitchImport, WithoutCapsOrAscenderTheTallestLetterSetsTheHeight) {
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", "{}");
+  tmp.write("in/ltr.svg", std::string(PAGE_OPEN) + guide("baseline", 50) +
+                              layer("GlyphLayer-a", run_path("M 2,80 V 100")) +
+                              layer("GlyphLayer-b", run_path("M 2,60 V 104")) + "</svg>");
+  ASSERT_TRUE(fontgen::import_inkstitch(in, out));
+  EXPECT_NEAR(lettering::read_font_meta(slurp(out / "font.json"))->cap_height_mm, 40 * PX, 0.006);
+}
+
 // A joined script as its font.json carries it: each letter enters 2 px right
 // of its origin and leaves where the next letter enters.
 struct ScriptCase {
@@ -406,7 +492,7 @@ TEST(InkstitchImport, WithoutAdvancesNoMetricsAreWritten) {
   InkFolder f(GUIDES + LETTER_A);
   ASSERT_TRUE(fontgen::import_inkstitch(f.in, f.out));
   const std::string text = slurp(f.out / "font.json");
-  for (const char* key : {"advances", "bearings", "kerning"})
+  for (const char* key : {"advances", "bearings", "kerning", "text_direction"})
     EXPECT_EQ(text.find(key), std::string::npos) << key;
 }
 

@@ -20,17 +20,20 @@ TEST(FontMeta, NameAndCapHeightAreComplete) {
   EXPECT_FALSE(m->min_height_mm);
   EXPECT_FALSE(m->max_height_mm);
   EXPECT_TRUE(m->baselines.empty());
+  EXPECT_FALSE(m->right_to_left);
   EXPECT_TRUE(m->advances.empty() && m->bearings.empty() && m->kerning.empty());
 }
 
-TEST(FontMeta, LetterMetrics) {
+TEST(FontMeta, DirectionAndLetterMetrics) {
   const auto m = read_font_meta(
-      R"({"name":"S","cap_height_mm":8,"advances":{"U+05E9":7.5},)"
+      R"({"name":"S","cap_height_mm":8,"text_direction":"rtl","advances":{"U+05E9":7.5},)"
       R"("bearings":{"U+05E9":-0.25},"kerning":{"U+05E9 U+05DC":-0.4}})");
   ASSERT_TRUE(m) << m.error();
+  EXPECT_TRUE(m->right_to_left);
   EXPECT_EQ(m->advances.at("U+05E9"), 7.5);
   EXPECT_EQ(m->bearings.at("U+05E9"), -0.25);
   EXPECT_EQ(m->kerning.at("U+05E9 U+05DC"), -0.4);
+  EXPECT_FALSE(read_font_meta(R"({"name":"S","cap_height_mm":8,"text_direction":"ltr"})")->right_to_left);
 }
 
 TEST(FontMeta, PairKeysNameTwoLetters) {
@@ -74,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "duplicate field `name` at line 1 column 18"},
         BadJson{"WrongType", R"({"name":5,"cap_height_mm":1})", false,
                 "invalid type: integer `5`, expected a string at line 1 column 9"},
+        BadJson{"UnknownDirection", R"({"name":"S","cap_height_mm":1,"text_direction":"ttb"})", false,
+                "unknown variant `ttb`, expected `ltr` or `rtl` at line 1 column 52"},
         BadJson{"SatinWithoutLeft",
                 R"({"pieces":[{"shape":{"Satin":{"right":[]}},"style":"Satin","params":{}}]})", true,
                 "missing field `left` at line 1 column 41"},

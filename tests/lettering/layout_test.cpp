@@ -197,6 +197,31 @@ TEST(Layout, FontKerningBetweenNeighboursWhenKerningIsOn) {
   expect_near(run_ends(g[0]).second, run_ends(g[1]).first);
 }
 
+TEST(Layout, RightToLeftFontReadsFromTheRight) {
+  ScriptFont f(R"(,"text_direction":"rtl","kerning":{"U+0061 U+0062":-0.5})");
+  FontCache c;
+  auto l = text("ab\nba");
+  l.font = f.name();
+  const auto g = c.layout_text(l);
+  ASSERT_EQ(g.size(), 4u);
+  // Text order kept; the first letter of each line stands rightmost.
+  EXPECT_EQ(g[0].ch, U'a');
+  EXPECT_EQ(g[1].ch, U'b');
+  EXPECT_GT(g[0].at.x, g[1].at.x);
+  EXPECT_GT(g[2].at.x, g[3].at.x);
+  EXPECT_EQ(g[2].index, 3u);
+  // The line starts at the left with the last letter; the pair a→b (reading
+  // order) is kerned where b stands left of a.
+  EXPECT_NEAR(run_ends(g[1]).first.x, 0.0, 1e-9);
+  EXPECT_NEAR(run_ends(g[0]).first.x - run_ends(g[1]).second.x, -0.5, 1e-9);
+  // The second line reads b then a: no pair, they join.
+  expect_near(run_ends(g[3]).second, run_ends(g[2]).first);
+  // Right alignment ends the line at the origin all the same.
+  l.align = design::Align::Right;
+  const auto right = c.layout_text(l);
+  EXPECT_NEAR(right[0].at.x + 3.0, 0.0, 1e-9);
+}
+
 lettering::Placed placed_at(Pt at, std::size_t index = 0) {
   lettering::Placed p;
   p.rings = {{{-1, 0}, {1, 0}, {0, -2}}};
