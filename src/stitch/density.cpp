@@ -39,12 +39,16 @@ DensityMap DensityMap::of(const Pattern& plan, double cell) {
   m.counts.assign(std::size_t{m.cols} * m.rows, 0);
   for (const Stitch& s : plan.stitches) {
     if (s.cmd != Cmd::Stitch) continue;
-    const double c = std::trunc((s.x / 10.0 - m.origin.x) / cell);
-    const double r = std::trunc((s.y / 10.0 - m.origin.y) / cell);
-    if (c < 0.0 || r < 0.0 || c >= cols || r >= rows) continue;
-    ++m.counts[static_cast<std::size_t>(c) + std::size_t{m.cols} * static_cast<std::size_t>(r)];
+    if (const auto at = m.cell_at({s.x / 10.0, s.y / 10.0})) ++m.counts[at->first + std::size_t{m.cols} * at->second];
   }
   return m;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> DensityMap::cell_at(geom::Pt p) const {
+  const double c = std::trunc((p.x - origin.x) / cell);
+  const double r = std::trunc((p.y - origin.y) / cell);
+  if (!(c >= 0.0 && r >= 0.0 && c < cols && r < rows)) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r)};
 }
 
 double DensityMap::density(std::uint32_t col, std::uint32_t row) const {

@@ -38,7 +38,6 @@ constexpr double kLongJumpMm = 12.0;        // an untrimmed move this long lies 
 constexpr double kDensityCellMm = 2.0;
 constexpr double kMaxDensity = 11.0;        // stitches per mm²
 constexpr double kSpacingFactor = 1.25;     // the fix opens the spacing by this much
-constexpr double kMaxFixSpacingMm = 1.0;
 
 constexpr std::array<std::string_view, 6> kCategoryNames = {"Shape", "Stitch length", "Density",
                                                             "Travel", "Hoop",          "Threads"};
@@ -66,6 +65,14 @@ bool recommends_a_minimum(const lettering::StitchFont& f) {
 }
 
 Pt pos_mm(const Stitch& s) { return {s.x / 10.0, s.y / 10.0}; }
+
+// Whether opening the object's `spacing` thins its stitches: running stitches
+// and hand-placed stitches do not read it, graded fills space their rows by
+// the gradient instead.
+bool spacing_sets_density(const design::EmbObject& o) {
+  if (o.manual || o.style == Style::Run || o.style == Style::Bean) return false;
+  return !(o.params.gradient && design::params::fills_area(o.style));
+}
 
 double length_mm(const Pattern& plan, std::size_t i) {
   const Stitch& a = plan.stitches[i - 1];
@@ -289,6 +296,38 @@ struct Checker {
 
   // ---- density ----
 
+  // The visible object with the most stitches in the cell (the earlier on a
+  // tie); none when no stitch there names one.
+  std::optional<std::size_t> busiest_in(const DensityMap& map, std::uint32_t col, std::uint32_t row) const {
+    std::vector<std::size_t> count(d.objects.size(), 0);
+    for (std::size_t i = 0; i < plan.stitches.size(); ++i) {
+      if (plan.stitches[i].cmd != Cmd::Stitch) continue;
+      const auto cell = map.cell_at(pos_mm(plan.stitches[i]));
+      if (!cell || cell->first != col || cell->second != row) continue;
+      if (const auto o = object_of(plan, i, d.objects.size()); o && d.objects[*o].visible) ++count[*o];
+    }
+    const auto best = std::ranges::max_element(count);  // the first of equal counts
+    if (best == count.end() || *best == 0) return std::nullopt;
+    return static_cast<std::size_t>(best - count.begin());
+  }
+
+  // For a plan without stitch records: the visible object whose box centre is
+  // nearest; an object without a box (a NaN distance) is taken only when no
+  // other is visible.
+  std::optional<std::size_t> nearest_visible(Pt at) const {
+    std::optional<std::size_t> nearest;
+    double best = 0.0;
+    for (std::size_t i = 0; i < d.objects.size(); ++i) {
+      if (!d.objects[i].visible) continue;
+      const double dist = boxes[i].centre().dist(at);
+      if (!nearest || (!std::isnan(dist) && (std::isnan(best) || dist < best))) {
+        nearest = i;
+        best = dist;
+      }
+    }
+    return nearest;
+  }
+
   void density() {
     const DensityMap map = DensityMap::of(plan, kDensityCellMm);
     std::size_t over = 0;
@@ -308,24 +347,14 @@ struct Checker {
     }
     if (over == 0) return;
     const Pt at = map.origin + Pt{worst_c + 0.5, worst_r + 0.5} * map.cell;
-    // The visible object whose box centre is nearest; an object without a box
-    // (a NaN distance) is taken only when no other is visible.
-    std::optional<std::size_t> nearest;
-    double best = 0.0;
-    for (std::size_t i = 0; i < d.objects.size(); ++i) {
-      if (!d.objects[i].visible) continue;
-      const double dist = boxes[i].centre().dist(at);
-      if (!nearest || (!std::isnan(dist) && (std::isnan(best) || dist < best))) {
-        nearest = i;
-        best = dist;
-      }
-    }
+    std::optional<std::size_t> culprit = busiest_in(map, worst_c, worst_r);
+    if (!culprit) culprit = nearest_visible(at);
     std::optional<Fix> fix;
-    if (nearest) {
-      const auto& o = d.objects[*nearest];
-      fix = SetSpacing{o.id, std::min(o.params.spacing * kSpacingFactor, kMaxFixSpacingMm)};
+    if (culprit && spacing_sets_density(d.objects[*culprit])) {
+      const auto& o = d.objects[*culprit];
+      fix = SetSpacing{o.id, o.params.spacing * kSpacingFactor};
     }
-    add(nearest, at, fix,
+    add(culprit, at, fix,
         format("%zu spots are denser than %.0f stitches/mm\u00b2 (worst %.0f). Layers stack up there; open the "
                "spacing or remove overlaps.",
                over, kMaxDensity, worst),

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -86,6 +87,9 @@ struct DensityMap {
   // stitch box on every side. A grid that would be absurdly large (a machine
   // file spanning metres) gets larger cells instead.
   static DensityMap of(const Pattern& plan, double cell);
+
+  // (column, row) of the cell holding a point, none off the grid.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cell_at(geom::Pt p) const;
 
   // Stitches per mm² of a cell.
   double density(std::uint32_t col, std::uint32_t row) const;

@@ -79,6 +79,10 @@ design::Area square(double side) {
   return design::Area{{design::geometry::corners({{0, 0}, {side, 0}, {side, side}, {0, side}})}};
 }
 
+constexpr const char* kDense45 =
+    "1 spots are denser than 11 stitches/mm\u00b2 (worst 11). Layers stack up there; open the spacing or remove "
+    "overlaps.";
+
 // n stitches alternating between two points 1.4 mm apart inside one 2 mm cell.
 void dense(HandPlan& h, int n) {
   for (int i = 0; i < n; ++i) h.stitch(i % 2 ? 1.5 : 0.5, i % 2 ? 1.5 : 0.5, 0);
@@ -294,7 +298,49 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {{"1 spots are denser than 11 stitches/mm\u00b2 (worst 11). Layers stack up there; open the "
                     "spacing or remove overlaps.",
-                    Severity::Warning, Category::Density, diag::SetSpacing{1, 0.5}, 1}}},
+                    Severity::Warning, Category::Density, {}, 1}}},  // a run stitch has no spacing to open
+        // The fix opens the spacing of whatever object fills the cell, never
+        // closing a sparse one.
+        CheckCase{"DensityFixOpensASatin",
+                  [](design::Design& d, HandPlan& h) {
+                    line(d, {{0.5, 0.5}, {1.5, 1.5}}).style = Style::Satin;
+                    dense(h, 45);
+                  },
+                  {{kDense45, Severity::Warning, Category::Density, diag::SetSpacing{1, 0.5}, 1}}},
+        CheckCase{"DensityFixOpensAMotif",
+                  [](design::Design& d, HandPlan& h) {
+                    add(d, square(2), Style::Motif, "Motif");  // rows 3.0 mm apart
+                    dense(h, 45);
+                  },
+                  {{kDense45, Severity::Warning, Category::Density, diag::SetSpacing{1, 3.75}, 1}}},
+        CheckCase{"DensityFixOpensAStipple",
+                  [](design::Design& d, HandPlan& h) {
+                    add(d, square(2), Style::Stipple, "Stipple");  // loops 2.0 mm
+                    dense(h, 45);
+                  },
+                  {{kDense45, Severity::Warning, Category::Density, diag::SetSpacing{1, 2.5}, 1}}},
+        CheckCase{"DensityNoFixForAGradedFill",
+                  [](design::Design& d, HandPlan& h) {
+                    add(d, square(2), Style::Tatami, "Graded").params.gradient = design::params::Gradient{0.4, 2.0};
+                    dense(h, 45);
+                  },
+                  {{kDense45, Severity::Warning, Category::Density, {}, 1}}},
+        CheckCase{"DensityNamesTheObjectWhoseStitchesFillTheCell",
+                  [](design::Design& d, HandPlan& h) {
+                    // The first object's box is centred on the cell but sews two
+                    // stitches there; the second's lies away from it.
+                    add(d, square(2), Style::Tatami, "Centred");
+                    add(d, design::Area{{design::geometry::corners({{0, 0}, {40, 0}, {40, 40}})}}, Style::Motif,
+                        "Spread");
+                    h.stitch(0.5, 0.5, 0).stitch(1.5, 1.5, 0);
+                    dense(h, 45);
+                    h.plan.meta[0].object = 0;
+                    h.plan.meta[1].object = 0;
+                    for (std::size_t i = 2; i < h.plan.meta.size() - 1; ++i) h.plan.meta[i].object = 1;
+                  },
+                  {{"1 spots are denser than 11 stitches/mm\u00b2 (worst 12). Layers stack up there; open the "
+                    "spacing or remove overlaps.",
+                    Severity::Warning, Category::Density, diag::SetSpacing{2, 3.75}, 2}}},
         // ---- hoop ----
         CheckCase{"OutsideTheHoopButFitsCentred",
                   [](design::Design& d, HandPlan& h) {
