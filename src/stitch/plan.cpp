@@ -76,6 +76,9 @@ bool explicitly_closed(const std::vector<Pt>& pts) { return pts.front().dist(pts
 
 bool top_or_underlay(Stage s) { return s == Stage::Top || s == Stage::Underlay; }
 
+// An object whose top stitching hides travel sewn before it, by other objects
+// or under its own top: open fills (contour rings, motifs, stipples, sparse
+// rows) leave such travel showing between their lines.
 bool is_cover_candidate(const design::EmbObject& obj) {
   const Style s = obj.style;
   if (obj.shape.is<design::Column>()) return s == Style::Zigzag || s == Style::Satin;
@@ -600,7 +603,8 @@ bool stitch_over_gap(Assembly& as, const Move& m) {
 // Straight travel under the object's own cover before its top stitching.
 bool straight_under_own_cover(Assembly& as, const Move& m) {
   if (as.pending() || !as.settings().hidden || !as.travel_auto(m) || as.top_seen() || !top_or_underlay(m.stage()) ||
-      !as.may_cover(m.object, m.from) || !covered(as.cover_rings(m.object), m.from, m.to))
+      !is_cover_candidate(as.obj(m.object)) || !as.may_cover(m.object, m.from) ||
+      !covered(as.cover_rings(m.object), m.from, m.to))
     return false;
   as.straight_travel(m);
   return true;
@@ -678,7 +682,7 @@ bool inside_object(Assembly& as, const Move& m) {
   const Block& b = m.block();
   const bool on_top = as.travel_auto(m) && as.top_seen() && b.stage == Stage::Top;
   std::optional<std::vector<Pt>> path;
-  if (as.travel_auto(m) && !as.top_seen() && top_or_underlay(b.stage)) {
+  if (as.travel_auto(m) && !as.top_seen() && top_or_underlay(b.stage) && is_cover_candidate(o)) {
     path = branch::route_cached(branch::Cover{o.rings(), {}}, m.from, m.to);
   }
   if (!path && on_top && b.walk_in) path = b.walk_in;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "polyops/polyops.hpp"
 #include "stitch/types/pieces.hpp"
@@ -141,6 +143,54 @@ std::vector<geom::Polyline> clipped(const std::vector<Pt>& line, const geom::Rin
   return pieces;
 }
 
+// The contour fill's rings level by level, outermost first.
+struct Insets {
+  std::vector<geom::Ring> rings;
+  std::vector<std::size_t> level_start;  // first ring of each level, then the ring count
+  std::vector<geom::BBox> boxes;         // of each ring
+  std::size_t level_of(std::size_t ring) const {
+    const auto it = std::ranges::upper_bound(level_start, ring);
+    return static_cast<std::size_t>(it - level_start.begin()) - 1;
+  }
+};
+
+// The unsewn ring in [from, to) whose nearest point lies closest to p and
+// within `limit`, the earlier on a tie; rings whose box lies farther are not
+// searched.
+std::optional<std::size_t> nearest_ring(const Insets& insets, const std::vector<bool>& sewn, std::size_t from,
+                                        std::size_t to, Pt p, double limit) {
+  std::optional<std::size_t> best;
+  double best_d = limit;
+  for (std::size_t i = from; i < to; ++i) {
+    if (sewn[i] || insets.rings[i].empty()) continue;
+    const geom::BBox& b = insets.boxes[i];
+    const double dx = std::max({b.min_x - p.x, 0.0, p.x - b.max_x});
+    const double dy = std::max({b.min_y - p.y, 0.0, p.y - b.max_y});
+    if (best && std::hypot(dx, dy) >= best_d) continue;
+    const double d = insets.rings[i][nearest(insets.rings[i], p)].dist(p);
+    if (d <= best_d && (!best || d < best_d)) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+// The ring sewn after the one that ended at p: the nearest unsewn ring of the
+// same or a neighbouring level when it lies within `gap`, so that the thread
+// steps to a ring beside the last instead of crossing the area (from the
+// outline to a hole and back, level after level); else the nearest unsewn
+// ring anywhere, so that the move to it is as short as it can be.
+std::size_t next_ring(const Insets& insets, const std::vector<bool>& sewn, std::size_t ring, Pt p, double gap) {
+  const std::size_t level = insets.level_of(ring);
+  const std::size_t levels = insets.level_start.size() - 1;
+  const std::size_t from = insets.level_start[level == 0 ? 0 : level - 1];
+  const std::size_t to = insets.level_start[std::min(level + 2, levels)];
+  if (const auto beside = nearest_ring(insets, sewn, from, to, p, gap)) return *beside;
+  const auto any = nearest_ring(insets, sewn, 0, insets.rings.size(), p, std::numeric_limits<double>::infinity());
+  return any ? *any : std::ranges::find(sewn, false) - sewn.begin();
+}
+
 }  // namespace
 
 std::vector<Pt> offset_polyline(const std::vector<Pt>& points, double distance) {
@@ -203,25 +253,39 @@ Paths serpentine(const std::vector<std::vector<geom::Polyline>>& rows, double st
 
 Paths contour(const geom::RingSet& rings, const design::params::Params& params) {
   const double s = at_least(params.spacing, kMinSpacing);
-  geom::RingSet all;
+  Insets insets;
   for (std::size_t k = 0; k < kMaxInsets; ++k) {
     const geom::RingSet inset = polyops::offset(rings, -(s / 2.0 + static_cast<double>(k) * s));
     if (inset.empty()) break;
-    all.insert(all.end(), inset.begin(), inset.end());
+    insets.level_start.push_back(insets.rings.size());
+    insets.rings.insert(insets.rings.end(), inset.begin(), inset.end());
   }
+  insets.level_start.push_back(insets.rings.size());
   double total = 0.0;
-  for (const auto& ring : all) total += run::length(ring) + (ring.empty() ? 0.0 : ring.back().dist(ring.front()));
+  for (const auto& ring : insets.rings) {
+    total += run::length(ring) + (ring.empty() ? 0.0 : ring.back().dist(ring.front()));
+  }
   // The running stitch counts a length that is not a number as its shortest.
   const double len = bounded_step(std::isnan(params.stitch_len) ? 0.0 : params.stitch_len, total);
+  const double gap = kContourJoin * s;
   Paths runs;
   std::optional<Pt> last;
-  for (const auto& ring : all) {
+  std::vector<bool> sewn(insets.rings.size(), false);
+  for (const auto& ring : insets.rings) insets.boxes.push_back(geom::BBox::of(ring));
+  std::optional<std::size_t> prev;
+  for (std::size_t n = 0; n < insets.rings.size(); ++n) {
+    // The first ring, and any after a run without points, is the first unsewn.
+    const std::size_t next = prev && last ? next_ring(insets, sewn, *prev, *last, gap)
+                                          : static_cast<std::size_t>(std::ranges::find(sewn, false) - sewn.begin());
+    sewn[next] = true;
+    prev = next;
+    const geom::Ring& ring = insets.rings[next];
     const std::size_t start = last && ring.size() >= 2 ? nearest(ring, *last) : 0;
     auto run = run::run_stitch(closed_from(ring, start), len);
     last = run.empty() ? std::nullopt : std::optional<Pt>(run.back());
     runs.push_back(std::move(run));
   }
-  return join(std::move(runs), kContourJoin * s);
+  return join(std::move(runs), gap);
 }
 
 Paths guided(const geom::RingSet& rings, const std::optional<geom::Polyline>& guide,

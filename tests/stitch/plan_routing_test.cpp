@@ -120,3 +120,135 @@ TEST(PlanBudget, AsmStopsAppendingAtItsBudget) {
 }
 
 }  // namespace
+
+// ---- open fills ----------------------------------------------------------
+
+#include <cmath>
+
+#include "stitch/fixture.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+geom::Ring round_hole(Pt c, double r) {
+  geom::Ring out;
+  for (int i = 0; i < 72; ++i) out.push_back(c + Pt{std::cos(i * kPi / 36), std::sin(i * kPi / 36)} * r);
+  return out;
+}
+
+bool segments_cross(Pt a, Pt b, Pt c, Pt d) {
+  const auto side = [](Pt p, Pt q, Pt r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+  return side(a, b, c) * side(a, b, d) < 0.0 && side(c, d, a) * side(c, d, b) < 0.0;
+}
+
+// How many of the rings the segment crosses.
+std::size_t rings_crossed(Pt a, Pt b, const geom::RingSet& rings) {
+  std::size_t n = 0;
+  for (const auto& r : rings) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (segments_cross(a, b, r[i], r[(i + 1) % r.size()])) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+// Straight runs of sewn stitches (consecutive stitches keeping one direction)
+// longer than `longest` that cross two or more of the rings.
+std::vector<std::string> straight_runs_across(const stitch::Pattern& p, const geom::RingSet& rings, double longest) {
+  constexpr double kSameDirection = 0.999;  // cosine of about 2.5°
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  Pt dir{};
+  const auto pos = [&](std::size_t i) { return Pt{p.stitches[i].x / 10.0, p.stitches[i].y / 10.0}; };
+  const auto close_run = [&](std::size_t end) {
+    if (end <= start) return;
+    const Pt a = pos(start), b = pos(end);
+    if (a.dist(b) > longest && rings_crossed(a, b, rings) >= 2) {
+      found.push_back("stitches " + std::to_string(start) + " to " + std::to_string(end) + ": " +
+                      std::to_string(a.dist(b)) + " mm from (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                      ")");
+    }
+  };
+  for (std::size_t i = 1; i < p.stitches.size(); ++i) {
+    const bool sewn = p.stitches[i].cmd == Cmd::Stitch && p.stitches[i - 1].cmd == Cmd::Stitch;
+    const Pt step = pos(i) - pos(i - 1);
+    const double len = step.len();
+    if (!sewn || len < 1e-9) {
+      close_run(i - 1);
+      start = i;
+      dir = {};
+      continue;
+    }
+    const Pt u = step / len;
+    if (dir == Pt{} || u.x * dir.x + u.y * dir.y < kSameDirection) {
+      close_run(i - 1);
+      start = i - 1;
+      dir = u;
+    }
+  }
+  close_run(p.stitches.size() - 1);
+  return found;
+}
+
+stitch::Pattern box_with_hole(Style style, double spacing) {
+  design::Design d;
+  design::Area shape;
+  for (const auto& r : {rect(0, 0, 30, 24), round_hole({15, 12}, 5)}) shape.rings.push_back(design::geometry::corners(r));
+  auto params = design::params::Params::for_style(style);
+  params.spacing = spacing;
+  d.add_with(shape, style, params, 0);
+  return stitch_test::build(d);
+}
+
+TEST(PlanOpenFill, NoStraightRunAcrossContourRings) {
+  constexpr double kSpacing = 0.8;
+  const stitch::Pattern p = box_with_hole(Style::Contour, kSpacing);
+  const geom::RingSet area{rect(0, 0, 30, 24), round_hole({15, 12}, 5)};
+  geom::RingSet rings;  // the rings the fill sews
+  for (double inset = kSpacing / 2; inset < 12; inset += kSpacing) {
+    for (auto& r : polyops::offset(area, -inset)) rings.push_back(std::move(r));
+  }
+  const auto runs = straight_runs_across(p, rings, 8.0);
+  EXPECT_TRUE(runs.empty()) << runs.size() << " runs, the first " << runs.front();
+}
+
+struct OpenFill {
+  std::string name;
+  Style style;
+  double spacing;
+};
+
+void PrintTo(const OpenFill& c, std::ostream* os) { *os << c.name; }
+
+class PlanOpenFill : public ::testing::TestWithParam<OpenFill> {};
+
+// Fills whose lines leave fabric between them hide no travel: none is routed
+// under their own top stitching, so travel inside them is at most a stitched
+// over gap.
+TEST_P(PlanOpenFill, NoTravelUnderItsOwnLines) {
+  const auto& c = GetParam();
+  const stitch::Pattern p = box_with_hole(c.style, c.spacing);
+  const design::params::Sewing sewing;
+  double stretch = 0.0;
+  for (std::size_t i = 1; i < p.stitches.size(); ++i) {
+    const auto& s = p.stitches[i];
+    if (s.cmd != Cmd::Stitch || p.meta[i].stage != stitch::Stage::Travel) {
+      stretch = 0.0;
+      continue;
+    }
+    const auto& a = p.stitches[i - 1];
+    stretch += std::hypot(s.x - a.x, s.y - a.y) / 10.0;
+    EXPECT_LE(stretch, sewing.sew_gap + 0.05) << "travel ending at stitch " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, PlanOpenFill,
+                         ::testing::Values(OpenFill{"contour_rings", Style::Contour, 0.8},
+                                           OpenFill{"sparse_tatami_rows", Style::Tatami, 1.5}),
+                         [](const auto& p) { return p.param.name; });
+
+}  // namespace

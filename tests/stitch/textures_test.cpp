@@ -128,6 +128,21 @@ TEST(Contour, NextRingStartsNearestThePreviousEnd) {
   EXPECT_LE(longest_stitch(paths), 2.5 + 1e-9);
 }
 
+TEST(Contour, RingsAroundAHoleFollowTheirNeighbours) {
+  // In inset order the rings alternate between the outline and the hole, each
+  // too far from the last to join it: sixteen paths, a trim between each two.
+  geom::Ring hole;
+  for (int i = 0; i < 72; ++i) hole.push_back(Pt{15, 12} + Pt{std::cos(i * M_PI / 36), std::sin(i * M_PI / 36)} * 5.0);
+  const auto paths = tx::contour({rect(0, 0, 30, 24), hole}, with(0.8, 2.5));
+  EXPECT_LE(paths.size(), 8u);
+  // Every ring is still sewn: the outline's first ring and the hole's.
+  EXPECT_TRUE(any_point_near(paths, {0.4, 12}, 0.05));
+  const bool around_hole = std::ranges::any_of(paths, [](const auto& p) {
+    return std::ranges::any_of(p, [](Pt q) { return std::abs(q.dist({15, 12}) - 5.4) < 0.05; });
+  });
+  EXPECT_TRUE(around_hole);
+}
+
 TEST(Contour, VanishingAreaGivesNothing) {
   EXPECT_TRUE(tx::contour({rect(0, 0, 0.3, 10)}, with(1.0, 2.5)).empty());
   EXPECT_TRUE(tx::contour({}, with(1.0, 2.5)).empty());
