@@ -39,6 +39,9 @@ constexpr double kArchRise = 0.25;
 constexpr int kGuideSegments = 256;
 // Extra rows beyond the diagonal on either side of the guide.
 constexpr double kGuidedMarginRows = 2.0;
+// An offset point counts as folded only when it comes this share of the
+// offset nearer to the line, so that rounding never cuts a straight row.
+constexpr double kFoldTolerance = 1e-9;
 // At most this many guided rows on either side of the guide; wider areas at
 // tiny spacings get rows farther apart.
 constexpr double kMaxGuidedHalfRows = 5000.0;
@@ -191,6 +194,60 @@ std::size_t next_ring(const Insets& insets, const std::vector<bool>& sewn, std::
   return any ? *any : std::ranges::find(sewn, false) - sewn.begin();
 }
 
+// How far each point of a line can be offset to either side before its copy
+// comes nearer to another point of the line than to its own: beyond that the
+// offset line has folded back over itself (past the radius of a bend, or
+// across to another stretch of the line), crossing the rows of the other side
+// and piling needle points where they cross.
+struct FoldLimits {
+  std::vector<double> left;   // positive offsets
+  std::vector<double> right;  // negative offsets, as distances
+};
+
+Pt offset_normal(const std::vector<Pt>& points, std::size_t i) {
+  const std::size_t n = points.size();
+  const Pt t = unit_or_zero(points[i + 1 == n ? n - 1 : i + 1] - points[i == 0 ? 0 : i - 1]);
+  return {-t.y, t.x};
+}
+
+// The copy p + d·n lies nearer to q than d exactly when
+// |p − q|² < 2·d·n·(q − p): for each side the smallest such d over the line.
+FoldLimits fold_limits(const std::vector<Pt>& line) {
+  const double inf = std::numeric_limits<double>::infinity();
+  FoldLimits out{std::vector<double>(line.size(), inf), std::vector<double>(line.size(), inf)};
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const Pt n = offset_normal(line, i);
+    for (std::size_t j = 0; j < line.size(); ++j) {
+      const Pt v = line[j] - line[i];
+      const double towards = n.x * v.x + n.y * v.y;
+      const double sq = v.x * v.x + v.y * v.y;
+      if (towards > 0.0) out.left[i] = std::min(out.left[i], sq / (2.0 * towards));
+      if (towards < 0.0) out.right[i] = std::min(out.right[i], sq / (-2.0 * towards));
+    }
+  }
+  return out;
+}
+
+// The stretches of an offset row (the line moved by d) whose points have not
+// folded over; a stretch of one point is no row.
+std::vector<geom::Polyline> unfolded(const std::vector<Pt>& row, double d, const FoldLimits& limits) {
+  const std::vector<double>& limit = d >= 0.0 ? limits.left : limits.right;
+  const double reach = std::abs(d) * (1.0 - kFoldTolerance);
+  std::vector<geom::Polyline> out;
+  bool open = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (reach > limit[i]) {
+      open = false;
+      continue;
+    }
+    if (!open) out.emplace_back();
+    out.back().push_back(row[i]);
+    open = true;
+  }
+  std::erase_if(out, [](const geom::Polyline& l) { return l.size() < 2; });
+  return out;
+}
+
 }  // namespace
 
 std::vector<Pt> offset_polyline(const std::vector<Pt>& points, double distance) {
@@ -198,12 +255,7 @@ std::vector<Pt> offset_polyline(const std::vector<Pt>& points, double distance) 
   if (n < 2) return points;
   std::vector<Pt> out;
   out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Pt a = points[i == 0 ? 0 : i - 1];
-    const Pt b = points[i + 1 == n ? n - 1 : i + 1];
-    const Pt t = unit_or_zero(b - a);
-    out.push_back(points[i] + Pt{-t.y, t.x} * distance);
-  }
+  for (std::size_t i = 0; i < n; ++i) out.push_back(points[i] + offset_normal(points, i) * distance);
   return out;
 }
 
@@ -309,10 +361,15 @@ Paths guided(const geom::RingSet& rings, const std::optional<geom::Polyline>& gu
 
   const double s = std::max(at_least(params.spacing, kMinSpacing), diag / kMaxGuidedHalfRows);
   const double n = std::ceil(diag / s) + kGuidedMarginRows;
+  const FoldLimits folds = fold_limits(line);
   std::vector<std::vector<geom::Polyline>> rows;
   double total = 0.0;
   for (double k = -n; k <= n; k += 1.0) {
-    auto pieces = clipped(offset_polyline(line, k * s), rings, raw);
+    std::vector<geom::Polyline> pieces;
+    for (const auto& stretch : unfolded(offset_polyline(line, k * s), k * s, folds)) {
+      auto more = clipped(stretch, rings, raw);
+      pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
     if (pieces.empty()) continue;
     total += total_length(pieces);
     rows.push_back(std::move(pieces));

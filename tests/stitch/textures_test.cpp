@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -202,6 +203,32 @@ TEST(Guided, HoleSplitsRowsIntoPiecesSewnBackAndForth) {
   // Pieces across the hole are 20 mm apart, beyond max(4 spacings, 1.2 steps):
   // no stitch jumps over the hole.
   EXPECT_LE(longest_stitch(paths), 4.0 + 1e-6);
+}
+
+// The most needle points in any 1 mm square cell, the grid tried at quarter
+// millimetre offsets.
+int most_points_per_mm2(const tx::Paths& paths) {
+  int most = 0;
+  for (double ox : {0.0, 0.25, 0.5, 0.75}) {
+    for (double oy : {0.0, 0.25, 0.5, 0.75}) {
+      std::map<std::pair<long, long>, int> cells;
+      for (const auto& p : paths) {
+        for (const Pt& q : p) most = std::max(most, ++cells[{std::lround(std::floor(q.x + ox)), std::lround(std::floor(q.y + oy))}]);
+      }
+    }
+  }
+  return most;
+}
+
+TEST(Guided, RowsPastABendAreNotFoldedOver) {
+  // Rows offset further than a bend's radius fold back over themselves and
+  // over the rows beside them; a fill lays 4 to 6 points in a square millimetre.
+  const Params p = design::params::Params::for_style(design::params::Style::Guided);
+  for (const geom::Polyline& v : {geom::Polyline{{0, 0}, {20, 30}, {40, 0}}, geom::Polyline{{0, 30}, {20, 0}, {40, 30}}}) {
+    const auto paths = tx::guided({rect(0, 0, 40, 30)}, v, p);
+    ASSERT_FALSE(paths.empty());
+    EXPECT_LE(most_points_per_mm2(paths), 9) << "V through (" << v[1].x << ", " << v[1].y << ")";
+  }
 }
 
 TEST(Guided, NonFiniteSpacingCountsAsTheSmallest) {
