@@ -166,6 +166,66 @@ double route_gaps(std::vector<Block>& blocks, const Router& router) {
   return cost;
 }
 
+namespace {
+
+bool sliver(const Block& b) {
+  return !b.thread && !b.stop && !b.trim && run::length(b.points) < kShortestBlock;
+}
+
+// The hidden way from the end of `from` to the start of `to`: its travel
+// path, or the straight step over a gap too short to need one.
+std::optional<std::vector<Pt>> way_into(const Block& from, const Block& to) {
+  if (to.walk_in) return to.walk_in;
+  const Pt a = from.points.back(), b = to.points.front();
+  if (a.dist(b) <= kShortGap) return std::vector<Pt>{a, b};
+  return std::nullopt;
+}
+
+void append_path(std::vector<Pt>& path, const std::vector<Pt>& more) {
+  for (const Pt& p : more) {
+    if (path.empty() || !(path.back() == p)) path.push_back(p);
+  }
+}
+
+}  // namespace
+
+void drop_slivers(std::vector<Block>& blocks) {
+  std::vector<bool> drop(blocks.size(), false);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].points.empty() || !sliver(blocks[i])) continue;
+    drop[i] = std::ranges::any_of(blocks, [&](const Block& o) {
+      return o.stage == blocks[i].stage && !o.points.empty() && run::length(o.points) >= kShortestBlock;
+    });
+  }
+  std::vector<Block> kept;
+  kept.reserve(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!drop[i]) {
+      kept.push_back(std::move(blocks[i]));
+      continue;
+    }
+    // A routed block after it is now reached from the last one kept, through
+    // the dropped one when both ways are hidden. (Reversible blocks carry no
+    // travel: they are turned to their neighbours afterwards.)
+    const std::size_t next = i + 1;
+    if (next >= blocks.size() || blocks[next].points.empty() || blocks[next].reversible || kept.empty() ||
+        kept.back().points.empty())
+      continue;
+    const auto in = way_into(kept.back(), blocks[i]);
+    const auto out = way_into(blocks[i], blocks[next]);
+    if (in && out) {
+      std::vector<Pt> path;
+      append_path(path, *in);
+      append_path(path, blocks[i].points);
+      append_path(path, *out);
+      blocks[next].walk_in = std::move(path);
+    } else {
+      blocks[next].walk_in.reset();
+    }
+  }
+  blocks = std::move(kept);
+}
+
 std::size_t cheapest(const std::vector<double>& costs) {
   std::size_t best = 0;
   for (std::size_t i = 1; i < costs.size(); ++i) {
@@ -216,6 +276,7 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
     auto blend = blend_rows(rings, style, p);
     out.insert(out.end(), std::make_move_iterator(blend.begin()), std::make_move_iterator(blend.end()));
   }
+  area::drop_slivers(out);
   satin::orient(out);
   return out;
 }

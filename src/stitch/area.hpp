@@ -32,6 +32,15 @@ inline constexpr double kNoPathCost = 40.0;
 // kShortGap and returns the travel cost of the order.
 double route_gaps(std::vector<Block>& blocks, const Router& router);
 
+// A block whose stitching is shorter than this is shorter than its tie-in and
+// tie-off together (0.6 mm each): sewn on its own it is all knot.
+inline constexpr double kShortestBlock = 1.2;
+
+// Leaves out the blocks shorter than kShortestBlock, unless no longer block of
+// their stage is left; the travel into the next block then runs along the
+// dropped one. Blocks with a thread, a stop or a trim of their own are kept.
+void drop_slivers(std::vector<Block>& blocks);
+
 // Whether the top stitching is close enough to hide travel sewn under it.
 bool dense(const design::params::Params& params);
 

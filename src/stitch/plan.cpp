@@ -687,6 +687,10 @@ bool inside_object(Assembly& as, const Move& m) {
   }
   if (!path && on_top && b.walk_in) path = b.walk_in;
   if (!path && on_top && b.walk_alt && is_cover_candidate(o)) path = route_under_sections(as, m);
+  // The underlay of a later part (a letter after the first) goes under that
+  // part's sections still to be sewn.
+  const bool later_underlay = as.travel_auto(m) && as.top_seen() && b.stage == Stage::Underlay;
+  if (!path && later_underlay && is_cover_candidate(o)) path = route_under_sections(as, m);
   if (!path) return false;
   as.travel_along(*path, m);
   return true;

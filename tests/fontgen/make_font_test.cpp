@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include "lettering/folder.hpp"
 #include "lettering/lettering.hpp"
 #include "lettering/stitch_font.hpp"
+#include "stitch/generate.hpp"
+#include "stitch/plan.hpp"
 #include "support/param_name.hpp"
 
 namespace {
@@ -77,6 +80,38 @@ TEST(MakeFont, LettersBaselinesAndMetrics) {
   for (const auto& q : h[0].points()) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
   EXPECT_NEAR(top, -10.0, 0.01);
   EXPECT_NEAR(bottom, 0.0, 0.01);
+}
+
+// Trims in the plan of one lettering object (default satin fill) in the font.
+std::size_t trims_of_word(const std::string& text, const std::string& font) {
+  design::Design d;
+  design::Lettering l;
+  l.text = text;
+  l.height = 10.0;
+  l.font = font;
+  d.add(design::Text{l}, design::params::Style::SatinFill, 0);
+  lettering::FontCache fonts;
+  stitch::ensure_cache(d, fonts);
+  const auto plan = stitch::plan::assemble(d, d.sewing);
+  EXPECT_TRUE(plan) << plan.error();
+  if (!plan) return 0;
+  return static_cast<std::size_t>(std::ranges::count(plan->stitches, stitch::Cmd::Trim, &stitch::Stitch::cmd));
+}
+
+TEST(MakeFont, AWordNeedsAboutTheMovesOfTheOutlineFont) {
+  // The made letters bring the lettering style's underlay (an edge walk and a
+  // zigzag per section): in every letter it must travel hidden like the
+  // outline font's, and slivers of a section must not each cost a trim.
+  const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  if (!fs::exists(bold)) GTEST_SKIP() << "no DejaVu Sans Bold";
+  TempDir tmp;
+  const fs::path out = tmp.path / "bold";
+  const auto made = fontgen::make_stitch_font(request("Embroidery", bold), out);
+  ASSERT_TRUE(made) << made.error();
+  const std::size_t outline = trims_of_word("Embroidery", bold);
+  const std::size_t stitched = trims_of_word("Embroidery", "stitched:" + out.string());
+  EXPECT_GT(outline, 0u);
+  EXPECT_LE(stitched, outline + 3) << "outline font " << outline;
 }
 
 TEST(MakeFont, RepeatsCountAgainAndKeepOneEntry) {

@@ -68,6 +68,47 @@ TEST(RouteGaps, CheaperLaterOrderWins) {
   EXPECT_EQ(stitch::area::cheapest({0.0}), 0u);
 }
 
+// A routed section block: its points, and the travel into it.
+Block section(std::vector<Pt> pts, std::optional<std::vector<Pt>> walk_in = {}) {
+  Block b = at(std::move(pts));
+  b.walk_in = std::move(walk_in);
+  b.walk_alt = geom::Ring{};
+  return b;
+}
+
+TEST(DropSlivers, ASliverBetweenSectionsBecomesPartOfTheTravel) {
+  // Sections 0 and 2 with a 0.4 mm sliver between them, reached by travel.
+  std::vector<Block> b{section({{0, 0}, {5, 0}}), section({{6, 0}, {6.4, 0}}, std::vector<Pt>{{5, 0}, {6, 0}}),
+                       section({{9, 0}, {9, 5}}, std::vector<Pt>{{6.4, 0}, {8, 1}, {9, 0}})};
+  stitch::area::drop_slivers(b);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].points.front(), (Pt{9, 0}));
+  ASSERT_TRUE(b[1].walk_in);
+  EXPECT_EQ(*b[1].walk_in, (std::vector<Pt>{{5, 0}, {6, 0}, {6.4, 0}, {8, 1}, {9, 0}}));
+
+  // Without a hidden way into the sliver, the next section keeps no travel.
+  b = {section({{0, 0}, {5, 0}}), section({{16, 0}, {16.4, 0}}),
+       section({{19, 0}, {19, 5}}, std::vector<Pt>{{16.4, 0}, {19, 0}})};
+  stitch::area::drop_slivers(b);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_FALSE(b[1].walk_in);
+}
+
+TEST(DropSlivers, KeptWhenNothingLongerOfItsStageIsLeftOrItCarriesAnInstruction) {
+  std::vector<Block> b{at({{0, 0}, {5, 0}}), at({{0, 1}, {0.5, 1}})};
+  b[0].stage = Stage::Underlay;
+  stitch::area::drop_slivers(b);
+  EXPECT_EQ(b.size(), 2u);  // the only top block, however short
+
+  std::vector<Block> c{at({{0, 0}, {5, 0}}), at({{0, 1}, {0.5, 1}}), at({{0, 2}, {0.5, 2}}), at({{0, 3}, {0.5, 3}})};
+  c[2].trim = true;
+  c[3].thread = 1;
+  stitch::area::drop_slivers(c);
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_TRUE(c[1].trim);
+  EXPECT_TRUE(c[2].thread);
+}
+
 Params tatami() { return Params::for_style(Style::Tatami); }
 
 struct DenseCase {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <string>
 
 #include "polyops/polyops.hpp"
@@ -250,5 +251,56 @@ INSTANTIATE_TEST_SUITE_P(Fills, PlanOpenFill,
                          ::testing::Values(OpenFill{"contour_rings", Style::Contour, 0.8},
                                            OpenFill{"sparse_tatami_rows", Style::Tatami, 1.5}),
                          [](const auto& p) { return p.param.name; });
+
+}  // namespace
+
+namespace {
+
+stitch::Block hand_block(std::vector<Pt> pts, stitch::Stage stage, std::optional<geom::Ring> section = {}) {
+  stitch::Block b;
+  b.points = std::move(pts);
+  b.stage = stage;
+  b.walk_alt = std::move(section);
+  return b;
+}
+
+TEST(PlanLaterPart, UnderlayTravelsUnderThePartsSectionsStillToCome) {
+  // One object sewn part after part (as lettering sews its letters): the
+  // second part's two underlay runs are 7 mm apart, and its top is still to
+  // come over them.
+  design::Design d;
+  design::Area area;
+  for (const auto& r : {rect(0, 0, 10, 10), rect(20, 0, 30, 10)}) area.rings.push_back(design::geometry::corners(r));
+  auto& o = *d.find(d.add(area, Style::SatinFill, 0));
+  o.params.spacing = kRowSpacing;
+  design::BlockList blocks{
+      hand_block({{1, 1}, {1, 9}}, stitch::Stage::Underlay),
+      hand_block(rows_in(0, 0, 10, 10), stitch::Stage::Top, rect(0, 0, 10, 10)),
+      hand_block({{21, 1}, {21, 9}}, stitch::Stage::Underlay),
+      hand_block({{28, 9}, {28, 1}}, stitch::Stage::Underlay),
+      hand_block(rows_in(20, 0, 30, 10), stitch::Stage::Top, rect(20, 0, 30, 10)),
+  };
+  o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  const stitch::Pattern p = stitch::plan::assemble(d, d.sewing).value();
+
+  const geom::RingSet second = polyops::offset({rect(20, 0, 30, 10)}, 0.5);
+  std::size_t travel_in_second = 0;
+  bool in_second = false;
+  // Up to the tie-off and trim that end the plan.
+  const std::size_t last_trim = static_cast<std::size_t>(
+      std::distance(p.stitches.begin(), std::ranges::find(p.stitches | std::views::reverse, Cmd::Trim, &stitch::Stitch::cmd).base()) - 1);
+  for (std::size_t i = 0; i < last_trim; ++i) {
+    const auto& s = p.stitches[i];
+    const Pt at{s.x / 10.0, s.y / 10.0};
+    if (s.cmd == Cmd::Stitch && at.x > 20.5) in_second = true;
+    if (!in_second) continue;
+    EXPECT_NE(s.cmd, Cmd::Trim) << "trim at stitch " << i << " inside the second part";
+    if (s.cmd == Cmd::Stitch && p.meta[i].stage == stitch::Stage::Travel) {
+      ++travel_in_second;
+      EXPECT_TRUE(geom::point_in_rings(second, at)) << "travel at " << at.x << "," << at.y;
+    }
+  }
+  EXPECT_GT(travel_in_second, 0u);
+}
 
 }  // namespace
