@@ -47,8 +47,9 @@ constexpr std::array<SubInfo, 10> SUBCOMMANDS{{
     {"vision", Sub::Vision, 2},
 }};
 
-// Icon sizes: the default is the embedded image's own size; requests are
-// clamped so no size can ask for an impossible image.
+// Icon sizes: the default is the embedded image's own size; requests outside
+// the smallest useful toolbar icon to four times the embedded image are refused
+// so no size can ask for an impossible image.
 constexpr std::uint64_t ICON_DEFAULT = ui::theme::APP_ICON_SIDE;
 constexpr std::uint64_t ICON_MIN = 16, ICON_MAX = 4096;
 
@@ -79,7 +80,10 @@ std::expected<void, std::string> convert(const std::string& input, const std::st
 
 std::expected<void, std::string> icon(const std::string& output, const std::vector<std::string>& args) {
   const auto n = opt_number(args, "--size");
-  const std::uint64_t size = std::clamp(n ? to_count(*n) : ICON_DEFAULT, ICON_MIN, ICON_MAX);
+  const std::uint64_t size = n ? to_count(*n) : ICON_DEFAULT;
+  if (size < ICON_MIN || size > ICON_MAX)
+    return std::unexpected("--size must be from " + std::to_string(ICON_MIN) + " to " + std::to_string(ICON_MAX) +
+                           " pixels");
   const imageio::Image img = ui::theme::app_icon_sized(static_cast<std::uint32_t>(size));
   const std::uint64_t need = std::uint64_t{img.width} * img.height * 4;
   if (img.rgba.size() < need) return std::unexpected("icon buffer has the wrong size");

@@ -145,7 +145,8 @@ std::expected<PaletteThread, std::string> row_of(const Record& rec) {
   const auto& f = rec.fields;
   PaletteThread t{f[0], f[1], {}, {}, "user supplied"};
   if (f.size() == 3) {
-    const std::string_view hex = trim(f[2], "#");
+    std::string_view hex = f[2];
+    hex.remove_prefix(std::min(hex.size(), hex.find_first_not_of('#')));
     auto v = parse_uint(hex, 16, UINT32_MAX);
     if (!v) return std::unexpected(at_line(rec.line, quoted_text(f[2]) + " isn't a colour like #A01020"));
     // Six digits: two for each of red, green and blue.

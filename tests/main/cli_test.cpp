@@ -135,7 +135,7 @@ struct IconCase {
 
 class CliIcon : public ::testing::TestWithParam<IconCase> {};
 
-TEST_P(CliIcon, WritesTheIconAtTheClampedSize) {
+TEST_P(CliIcon, WritesTheIconAtTheSizeAsked) {
   const fs::path out = scratch(std::string("icon-") + GetParam().name + ".png");
   std::vector<std::string> args{"icon", out.string()};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
@@ -151,11 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IconCase{"Default", {}, 1024}, IconCase{"Truncated", {"--size", "64.9"}, 64},
                       IconCase{"Unreadable", {"--size", "abc"}, 1024},
                       IconCase{"FirstOccurrenceWins", {"--size", "--size", "64"}, 1024},
-                      IconCase{"HugeIsClamped", {"--size", "1e12"}, 4096},
                       IconCase{"InfinityIsUnreadable", {"--size", "inf"}, 1024},
-                      IconCase{"TinyIsClamped", {"--size", "3"}, 16},
-                      IconCase{"NegativeIsClamped", {"--size", "-20"}, 16}),
+                      IconCase{"Smallest", {"--size", "16"}, 16}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(Cli, IconSizeOutOfRangeIsRefusedAndWritesNothing) {
+  for (const char* size : {"1e12", "4097", "15", "3", "-20", "0"}) {
+    const fs::path out = scratch(std::string("icon-refused-") + size + ".png");
+    fs::remove(out);
+    const auto r = cli::run({"icon", out.string(), "--size", size});
+    ASSERT_FALSE(r) << size;
+    EXPECT_EQ(r.error(), "--size must be from 16 to 4096 pixels") << size;
+    EXPECT_FALSE(fs::exists(out)) << size;
+  }
+}
 
 TEST(Cli, IconToAnUnknownImageKindFails) {
   EXPECT_FALSE(cli::run({"icon", scratch("icon.xyz").string(), "--size", "32"}));

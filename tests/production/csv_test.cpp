@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 2: \"hex\" isn't a colour like #A01020"},
         ImportCase{"ThreeHexDigits", "1,Red,#f00\n", {}, "line 1: colours need six hex digits"},
         ImportCase{"NotAHexDigit", "\n1,Red,#ff00zz\n", {}, "line 2: \"#ff00zz\" isn't a colour like #A01020"},
+        ImportCase{"TrailingHashIsNotADigit", "1,Red,ff0000#\n", {}, "line 1: \"ff0000#\" isn't a colour like #A01020"},
         ImportCase{"EmptyColour", "1,Red,#\n", {}, "line 1: \"#\" isn't a colour like #A01020"},
         ImportCase{"FourFields", "1,Red,#ff0000\n\n2,Blue,0,0\n", {},
                    "line 3: expected code,name,#rrggbb or code,name,r,g,b"},
