@@ -1,29 +1,103 @@
 #include "vision/tesseract.hpp"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <dlfcn.h>
+#include <tesseract/capi.h>
+#include <tesseract/version.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vision::tesseract {
 
 namespace {
 
+#define VELMORA_STR2(x) #x
+#define VELMORA_STR(x) VELMORA_STR2(x)
+// The shared library of the major version whose C interface this file is built against.
+constexpr const char* LIBRARY = "libtesseract.so." VELMORA_STR(TESSERACT_MAJOR_VERSION);
+#undef VELMORA_STR
+#undef VELMORA_STR2
+
 constexpr const char* LANGUAGE = "eng";
+constexpr const char* NO_LIBRARY = "text recognition needs Tesseract (libtesseract5)";
 constexpr const char* NO_LANGUAGE = "text recognition needs Tesseract's English language data";
 // Confidences come in percent.
 constexpr float PERCENT = 100.0f;
 // Artwork carries no resolution; this is the engine's own assumption, stated to keep it quiet.
 constexpr int ASSUMED_DPI = 70;
 
+// The C entry points used, looked up once in the loaded library.
+struct Api {
+  decltype(&TessBaseAPICreate) create = nullptr;
+  decltype(&TessBaseAPIDelete) destroy = nullptr;
+  decltype(&TessBaseAPIInit2) init = nullptr;
+  decltype(&TessBaseAPIEnd) end = nullptr;
+  decltype(&TessBaseAPISetVariable) set_variable = nullptr;
+  decltype(&TessBaseAPISetImage) set_image = nullptr;
+  decltype(&TessBaseAPISetSourceResolution) set_resolution = nullptr;
+  decltype(&TessBaseAPIRecognize) recognize = nullptr;
+  decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+  decltype(&TessResultIteratorGetPageIterator) page_iterator = nullptr;
+  decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
+  decltype(&TessResultIteratorConfidence) confidence = nullptr;
+  decltype(&TessResultIteratorNext) next = nullptr;
+  decltype(&TessResultIteratorDelete) delete_iterator = nullptr;
+  decltype(&TessPageIteratorBoundingBox) box = nullptr;
+  decltype(&TessPageIteratorBaseline) baseline = nullptr;
+  decltype(&TessDeleteText) delete_text = nullptr;
+};
+
+template <class F>
+bool find(void* lib, const char* name, F& slot) {
+  slot = reinterpret_cast<F>(dlsym(lib, name));
+  return slot != nullptr;
+}
+
+std::optional<Api> open_library() {
+  void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return std::nullopt;
+  Api a;
+  const bool all = find(lib, "TessBaseAPICreate", a.create) && find(lib, "TessBaseAPIDelete", a.destroy) &&
+                   find(lib, "TessBaseAPIInit2", a.init) && find(lib, "TessBaseAPIEnd", a.end) &&
+                   find(lib, "TessBaseAPISetVariable", a.set_variable) &&
+                   find(lib, "TessBaseAPISetImage", a.set_image) &&
+                   find(lib, "TessBaseAPISetSourceResolution", a.set_resolution) &&
+                   find(lib, "TessBaseAPIRecognize", a.recognize) && find(lib, "TessBaseAPIGetIterator", a.iterator) &&
+                   find(lib, "TessResultIteratorGetPageIterator", a.page_iterator) &&
+                   find(lib, "TessResultIteratorGetUTF8Text", a.text) &&
+                   find(lib, "TessResultIteratorConfidence", a.confidence) &&
+                   find(lib, "TessResultIteratorNext", a.next) &&
+                   find(lib, "TessResultIteratorDelete", a.delete_iterator) &&
+                   find(lib, "TessPageIteratorBoundingBox", a.box) && find(lib, "TessPageIteratorBaseline", a.baseline) &&
+                   find(lib, "TessDeleteText", a.delete_text);
+  // The library stays mapped for the life of the process once loaded.
+  if (!all) return std::nullopt;
+  return a;
+}
+
+std::once_flag g_once;
+std::optional<Api> g_api;
+
+const Api* api() {
+  std::call_once(g_once, [] { g_api = open_library(); });
+  return g_api ? &*g_api : nullptr;
+}
+
 struct Engine {
-  ::tesseract::TessBaseAPI api;
+  const Api& a;
+  TessBaseAPI* handle;
   bool ready = false;
-  Engine() {
-    ready = api.Init(nullptr, LANGUAGE, ::tesseract::OEM_LSTM_ONLY) == 0;
-    if (ready) api.SetVariable("debug_file", "/dev/null");
+  explicit Engine(const Api& api_) : a(api_), handle(a.create()) {
+    ready = a.init(handle, nullptr, LANGUAGE, ::tesseract::OEM_LSTM_ONLY) == 0;
+    if (ready) a.set_variable(handle, "debug_file", "/dev/null");
   }
-  ~Engine() { api.End(); }
+  ~Engine() {
+    a.end(handle);
+    a.destroy(handle);
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 };
 
 // RGBA over white as RGB rows.
@@ -51,35 +125,51 @@ std::string trimmed(const char* text) {
 }  // namespace
 
 bool available() {
-  Engine e;
+  const Api* a = api();
+  if (!a) return false;
+  Engine e(*a);
   return e.ready;
 }
 
+bool loaded() { return dlopen(LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr; }
+
 std::expected<std::vector<Line>, std::string> recognize(const imageio::Image& image) {
-  auto engine = std::make_unique<Engine>();
+  const Api* a = api();
+  if (!a) return std::unexpected(std::string(NO_LIBRARY));
+  auto engine = std::make_unique<Engine>(*a);
   if (!engine->ready) return std::unexpected(std::string(NO_LANGUAGE));
   const std::vector<unsigned char> rgb = over_white(image);
   const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-  engine->api.SetImage(rgb.data(), w, h, 3, w * 3);
-  engine->api.SetSourceResolution(ASSUMED_DPI);
-  if (engine->api.Recognize(nullptr) != 0) return std::unexpected(std::string("text recognition failed"));
+  a->set_image(engine->handle, rgb.data(), w, h, 3, w * 3);
+  a->set_resolution(engine->handle, ASSUMED_DPI);
+  if (a->recognize(engine->handle, nullptr) != 0) return std::unexpected(std::string("text recognition failed"));
   std::vector<Line> lines;
-  std::unique_ptr<::tesseract::ResultIterator> it(engine->api.GetIterator());
+  TessResultIterator* it = a->iterator(engine->handle);
   if (!it) return lines;
+  const std::unique_ptr<TessResultIterator, decltype(a->delete_iterator)> owned(it, a->delete_iterator);
+  const TessPageIterator* page = a->page_iterator(it);
   constexpr auto LEVEL = ::tesseract::RIL_TEXTLINE;
   do {
-    std::unique_ptr<char[]> text(it->GetUTF8Text(LEVEL));
-    Line line{trimmed(text.get())};
+    char* raw = a->text(it, LEVEL);
+    Line line{trimmed(raw)};
+    if (raw) a->delete_text(raw);
     if (line.text.empty()) continue;
     int l = 0, t = 0, r = 0, b = 0;
-    if (!it->BoundingBox(LEVEL, &l, &t, &r, &b)) continue;
+    if (!a->box(page, LEVEL, &l, &t, &r, &b)) continue;
     line.left = l;
     line.top = t;
     line.right = r;
     line.bottom = b;
-    line.confidence = it->Confidence(LEVEL) / PERCENT;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (a->baseline(page, LEVEL, &x1, &y1, &x2, &y2)) {
+      line.base_x1 = x1;
+      line.base_y1 = y1;
+      line.base_x2 = x2;
+      line.base_y2 = y2;
+    }
+    line.confidence = a->confidence(it, LEVEL) / PERCENT;
     lines.push_back(std::move(line));
-  } while (it->Next(LEVEL));
+  } while (a->next(it, LEVEL));
   return lines;
 }
 

@@ -419,13 +419,16 @@ struct BinaryRun {
   std::string out, err;
 };
 
-BinaryRun run_binary(const std::string& args) {
+// Runs the binary with the arguments (shell words) and environment settings before it.
+BinaryRun run_binary_with(const std::string& env, const std::string& args) {
   const fs::path out = scratch("stdout.txt"), err = scratch("stderr.txt");
-  const std::string cmd = std::string("'") + VELMORA_BINARY + "' " + args + " >'" + out.string() + "' 2>'" +
+  const std::string cmd = env + " '" + VELMORA_BINARY + "' " + args + " >'" + out.string() + "' 2>'" +
                           err.string() + "'";
   const int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
 }
+
+BinaryRun run_binary(const std::string& args) { return run_binary_with("", args); }
 
 }  // namespace
 
@@ -469,6 +472,21 @@ TEST(CliBinary, VisionPrintsAbilitiesAndWords) {
   EXPECT_EQ(r.err, "background removal isn't available on Linux\n");
   EXPECT_NE(r.out.find("\"HELLO\""), std::string::npos) << "lines printed before the failure stay";
   EXPECT_FALSE(fs::exists(mask));
+}
+
+// The shared libraries the dynamic loader opened for one run of the binary.
+std::string libraries_opened(const std::string& args) {
+  return run_binary_with("LD_DEBUG=files", args).err;
+}
+
+TEST(CliBinary, OnlyTextRecognitionLoadsTheRecogniser) {
+  // Commands that read no text never map the recogniser's libraries.
+  EXPECT_EQ(libraries_opened("help").find("libtesseract"), std::string::npos);
+  EXPECT_EQ(libraries_opened("icon '" + scratch("start.png").string() + "' --size 16").find("libtesseract"),
+            std::string::npos);
+  const fs::path img = scratch("start-word.png");
+  ASSERT_TRUE(imageio::save(img, testing_words::word_image("HELLO", 2)));
+  EXPECT_NE(libraries_opened("vision '" + img.string() + "'").find("libtesseract"), std::string::npos);
 }
 
 TEST(CliBinary, ConvertPrintsItsSummary) {
