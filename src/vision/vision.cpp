@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "vision/deskew.hpp"
 #include "vision/tesseract.hpp"
 
 namespace vision {
@@ -20,6 +21,46 @@ std::string unreadable_format(std::uint32_t format) {
   return std::string("the mask came in a form Velmora can't read (") + hex + ")";
 }
 
+// Texts turned less than this are read as they are: the recogniser follows
+// slightly sloping lines itself.
+constexpr double MIN_TURN_DEG = 1.0;
+// A baseline sloping less than this is taken as level: its ends are whole
+// pixels, so a short line's slope is only known to about this much.
+constexpr double MIN_SLOPE_DEG = 1.0;
+// The share of the level reading's confident text a turned reading must reach.
+constexpr double TURNED_SHARE = 0.9;
+constexpr double DEG_PER_RAD = 180.0 / 3.14159265358979323846;
+
+// The line's corners in its own image: its box, turned by its baseline's slope.
+std::array<geom::Pt, 4> line_corners(const tesseract::Line& l) {
+  double slope = 0.0;
+  if (l.base_x2 > l.base_x1) slope = std::atan2(l.base_y2 - l.base_y1, l.base_x2 - l.base_x1) * DEG_PER_RAD;
+  if (std::fabs(slope) < MIN_SLOPE_DEG) slope = 0.0;
+  return turned_box(l.left, l.top, l.right, l.bottom, slope);
+}
+
+// The recogniser's lines as found texts; corners of a levelled image are
+// mapped back to the source image.
+std::expected<std::vector<FoundText>, std::string> read_lines(const imageio::Image& image, const Levelled* from) {
+  auto lines = tesseract::recognize(image);
+  if (!lines) return std::unexpected(lines.error());
+  std::vector<FoundText> out;
+  for (tesseract::Line& l : *lines) {
+    FoundText f{std::move(l.text), line_corners(l), l.confidence};
+    if (from)
+      for (geom::Pt& c : f.corners) c = from->to_source(c);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+// How much confident text a reading holds: confidence times length in bytes.
+double weight(const std::vector<FoundText>& texts) {
+  double w = 0.0;
+  for (const FoundText& t : texts) w += double(t.confidence) * double(t.text.size());
+  return w;
+}
+
 }  // namespace
 
 Abilities abilities() { return {tesseract::available(), false}; }
@@ -28,19 +69,18 @@ std::expected<std::vector<FoundText>, std::string> recognize_text(const imageio:
   if (image.rgba.size() < std::size_t{image.width} * image.height * 4)
     return std::unexpected(std::string("image buffer has the wrong size"));
   if (image.width == 0 || image.height == 0) return std::vector<FoundText>{};
-  auto lines = tesseract::recognize(image);
-  if (!lines) return std::unexpected(lines.error());
-  std::vector<FoundText> out;
-  for (tesseract::Line& l : *lines) {
-    // Boxes in pixels become the normalised bottom-left-origin corners that
-    // recognition engines report, then the shared conversion applies.
-    const double w = image.width, h = image.height;
-    auto norm = [&](double x, double y) { return geom::Pt{x / w, 1.0 - y / h}; };
-    const std::array<geom::Pt, 4> corners = {norm(l.left, l.top), norm(l.right, l.top), norm(l.right, l.bottom),
-                                             norm(l.left, l.bottom)};
-    out.push_back(from_normalised(std::move(l.text), corners, l.confidence, image.width, image.height));
-  }
-  return out;
+  auto level_read = read_lines(image, nullptr);
+  if (!level_read) return std::unexpected(level_read.error());
+  // Turned text is read again on the image turned level. That reading wins
+  // unless it holds clearly less confident text: the recogniser reads slightly
+  // sloping words as they are, but their baselines come out poorly.
+  const double angle = text_angle(image);
+  if (std::fabs(angle) < MIN_TURN_DEG) return std::move(*level_read);
+  const Levelled turned = level(image, angle);
+  auto turned_read = read_lines(turned.image, &turned);
+  if (!turned_read) return std::unexpected(turned_read.error());
+  return weight(*turned_read) >= TURNED_SHARE * weight(*level_read) ? std::move(*turned_read)
+                                                                     : std::move(*level_read);
 }
 
 std::expected<Mask, std::string> foreground(const imageio::Image&) { return std::unexpected(std::string(NO_SUBJECT_ENGINE)); }

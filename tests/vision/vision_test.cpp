@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "support/word_image.hpp"
+#include "vision/deskew.hpp"
 
 namespace {
 
@@ -115,6 +118,72 @@ TEST(RecognizeText, ReadsARenderedWordWithItsBox) {
   EXPECT_NEAR(t.corners[2].y, 24 + 42, 4);
   EXPECT_EQ(t.corners[0].y, t.corners[1].y);
   EXPECT_EQ(t.corners[3].x, t.corners[0].x);
+}
+
+// The printed angle: the bottom edge's direction, y down.
+double bottom_angle(const vision::FoundText& t) {
+  const geom::Pt d = t.corners[2] - t.corners[3];
+  return std::atan2(d.y, d.x) * 180.0 / std::numbers::pi;
+}
+
+class TurnedWord : public ::testing::TestWithParam<double> {};
+
+TEST_P(TurnedWord, IsReadWithTheCornersOfTheTurnedWord) {
+  if (!vision::abilities().text) GTEST_SKIP() << "Tesseract's English language data is not installed";
+  const double angle = GetParam();
+  constexpr std::uint32_t SCALE = 6;
+  const imageio::Image img = testing_words::turned_word_image("HELLO", SCALE, angle);
+  const auto found = vision::recognize_text(img);
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_EQ(found->size(), 1u);
+  const vision::FoundText& t = found->front();
+  EXPECT_EQ(t.text, "HELLO");
+  EXPECT_NEAR(bottom_angle(t), angle, 1.0);
+  // The letters are 7 font pixels tall; the word stays centred in its image.
+  const double tall = (t.corners[0].dist(t.corners[3]) + t.corners[1].dist(t.corners[2])) / 2.0;
+  EXPECT_NEAR(tall, 7.0 * SCALE, 4.0);
+  const geom::Pt centre = (t.corners[0] + t.corners[1] + t.corners[2] + t.corners[3]) * 0.25;
+  EXPECT_NEAR(centre.x, img.width / 2.0, 6.0);
+  EXPECT_NEAR(centre.y, img.height / 2.0, 6.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, TurnedWord, ::testing::Values(0.0, 6.0, -6.0, 15.0, -15.0),
+                         [](const auto& p) {
+                           const double a = p.param;
+                           return (a < 0 ? std::string("Minus") : std::string("Plus")) +
+                                  std::to_string(static_cast<int>(std::fabs(a)));
+                         });
+
+TEST(TextAngle, FindsTheSlopeOfTheInkRows) {
+  for (double angle : {0.0, 3.0, -8.0, 15.0, -25.0}) {
+    const imageio::Image img = testing_words::turned_word_image("HELLO", 4, angle);
+    EXPECT_NEAR(vision::text_angle(img), angle, 0.5) << angle;
+  }
+  EXPECT_EQ(vision::text_angle(solid(8, 8, 255)), 0.0);
+}
+
+TEST(TurnedBox, RecoversTheTurnedRectangleFromItsBounds) {
+  // A 100 × 20 rectangle turned 10° about (50, 10).
+  const double a = 10.0 * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a);
+  const double bw = 100 * c + 20 * s, bh = 100 * s + 20 * c;
+  const auto k = vision::turned_box(50 - bw / 2, 10 - bh / 2, 50 + bw / 2, 10 + bh / 2, 10.0);
+  EXPECT_NEAR(k[0].dist(k[1]), 100.0, 1e-9);
+  EXPECT_NEAR(k[1].dist(k[2]), 20.0, 1e-9);
+  EXPECT_NEAR(bottom_angle({"", k, 1.0f}), 10.0, 1e-9);
+  // Bounds no turned rectangle fits give the box itself.
+  const auto flat = vision::turned_box(0, 0, 10, 10, 45.0);
+  EXPECT_EQ(flat[2], (geom::Pt{10, 10}));
+}
+
+TEST(Level, MapsLevelledPixelsBackToTheSource) {
+  const imageio::Image img = solid(40, 20, 255);
+  const vision::Levelled l = vision::level(img, 30.0);
+  EXPECT_GT(l.image.width, 40u);
+  EXPECT_GT(l.image.height, 20u);
+  // The centres correspond, and a step along the levelled x axis runs at 30° in the source.
+  EXPECT_NEAR(l.to_source(l.centre).x, 20.0, 1e-9);
+  const geom::Pt step = l.to_source(l.centre + geom::Pt{10, 0}) - l.to_source(l.centre);
+  EXPECT_NEAR(std::atan2(step.y, step.x) * 180.0 / std::numbers::pi, 30.0, 1e-9);
 }
 
 TEST(RecognizeText, BlankImageFindsNothing) {
