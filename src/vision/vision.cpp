@@ -6,14 +6,12 @@
 #include <cstdio>
 
 #include "vision/deskew.hpp"
+#include "vision/subject.hpp"
 #include "vision/tesseract.hpp"
 
 namespace vision {
 
 namespace {
-
-// Subject masks need an engine this platform does not have.
-constexpr const char* NO_SUBJECT_ENGINE = "background removal isn't available on Linux";
 
 std::string unreadable_format(std::uint32_t format) {
   char hex[16];
@@ -63,7 +61,7 @@ double weight(const std::vector<FoundText>& texts) {
 
 }  // namespace
 
-Abilities abilities() { return {tesseract::available(), false}; }
+Abilities abilities() { return {tesseract::available(), subject::available()}; }
 
 std::expected<std::vector<FoundText>, std::string> recognize_text(const imageio::Image& image) {
   if (image.rgba.size() < std::size_t{image.width} * image.height * 4)
@@ -83,7 +81,13 @@ std::expected<std::vector<FoundText>, std::string> recognize_text(const imageio:
                                                                      : std::move(*level_read);
 }
 
-std::expected<Mask, std::string> foreground(const imageio::Image&) { return std::unexpected(std::string(NO_SUBJECT_ENGINE)); }
+std::expected<Mask, std::string> foreground(const imageio::Image& image) {
+  if (image.rgba.size() < std::size_t{image.width} * image.height * 4)
+    return std::unexpected(std::string("image buffer has the wrong size"));
+  auto grey = subject::mask(image);
+  if (!grey) return std::unexpected(grey.error());
+  return Mask{image.width, image.height, std::move(*grey)};
+}
 
 FoundText from_normalised(std::string text, const std::array<geom::Pt, 4>& corners, float confidence,
                           std::uint32_t width, std::uint32_t height) {

@@ -448,14 +448,15 @@ TEST(CliBinary, UsageAndWindowPaths) {
   EXPECT_EQ(r.err, std::string(cli::USAGE) + "\n");
 }
 
-TEST(CliBinary, VisionPrintsAbilitiesAndWords) {
+TEST(CliBinary, VisionPrintsAbilitiesAndWordsAndWritesTheMask) {
   const fs::path img = scratch("word.png");
-  ASSERT_TRUE(imageio::save(img, testing_words::word_image("HELLO", 6)));
+  const imageio::Image word = testing_words::word_image("HELLO", 6);
+  ASSERT_TRUE(imageio::save(img, word));
   // The mask option as the last argument has no value: no mask is asked for.
   BinaryRun r = run_binary("vision '" + img.string() + "' --mask");
   if (r.out.starts_with("text recognition: not available")) GTEST_SKIP() << "no English language data for Tesseract";
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("text recognition: available, background removal: not available\n")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("text recognition: available, background removal: available\n")) << r.out;
   EXPECT_NE(r.out.find("\"HELLO\" "), std::string::npos) << r.out;
   // The word's box is 174 × 42 px from (24, 24): centre (111, 45).
   std::smatch m;
@@ -468,10 +469,12 @@ TEST(CliBinary, VisionPrintsAbilitiesAndWords) {
 
   const fs::path mask = scratch("mask.png");
   r = run_binary("vision '" + img.string() + "' --mask '" + mask.string() + "'");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "background removal isn't available on Linux\n");
-  EXPECT_NE(r.out.find("\"HELLO\""), std::string::npos) << "lines printed before the failure stay";
-  EXPECT_FALSE(fs::exists(mask));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("mask \u2192 " + mask.string() + "\n")) << r.out;
+  const auto written = imageio::load(mask);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(written->width, word.width);
+  EXPECT_EQ(written->height, word.height);
 }
 
 // The shared libraries the dynamic loader opened for one run of the binary.
@@ -480,10 +483,13 @@ std::string libraries_opened(const std::string& args) {
 }
 
 TEST(CliBinary, OnlyTextRecognitionLoadsTheRecogniser) {
-  // Commands that read no text never map the recogniser's libraries.
-  EXPECT_EQ(libraries_opened("help").find("libtesseract"), std::string::npos);
-  EXPECT_EQ(libraries_opened("icon '" + scratch("start.png").string() + "' --size 16").find("libtesseract"),
-            std::string::npos);
+  // Commands that read no text never map the recogniser's libraries, nor the
+  // image-processing ones of subject masks.
+  for (const std::string& args : {std::string("help"), "icon '" + scratch("start.png").string() + "' --size 16"}) {
+    const std::string opened = libraries_opened(args);
+    EXPECT_EQ(opened.find("libtesseract"), std::string::npos) << args;
+    EXPECT_EQ(opened.find("libopencv"), std::string::npos) << args;
+  }
   const fs::path img = scratch("start-word.png");
   ASSERT_TRUE(imageio::save(img, testing_words::word_image("HELLO", 2)));
   EXPECT_NE(libraries_opened("vision '" + img.string() + "'").find("libtesseract"), std::string::npos);

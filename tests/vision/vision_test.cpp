@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "support/subject_image.hpp"
 #include "support/word_image.hpp"
 #include "vision/deskew.hpp"
 
@@ -96,11 +97,36 @@ TEST(CutOut, EmptyMaskLeavesTheImageUnchanged) {
   EXPECT_EQ(vision::cut_out(img, Mask{3, 3, {}}), img);
 }
 
-TEST(Foreground, HasNoEngineOnThisPlatform) {
-  EXPECT_FALSE(vision::abilities().subject);
-  const auto m = vision::foreground(solid(2, 2, 255));
-  ASSERT_FALSE(m);
-  EXPECT_EQ(m.error(), "background removal isn't available on Linux");
+TEST(Foreground, CoversADrawnSubjectOnANoisyBackground) {
+  ASSERT_TRUE(vision::abilities().subject);
+  const testing_subjects::Scene scene = testing_subjects::badge_on_cloth(600, 400);
+  const auto m = vision::foreground(scene.image);
+  ASSERT_TRUE(m) << m.error();
+  ASSERT_EQ(m->width, 600u);
+  ASSERT_EQ(m->height, 400u);
+  ASSERT_EQ(m->grey.size(), scene.subject.size());
+  std::size_t subject = 0, covered = 0, background = 0, spilled = 0;
+  for (std::size_t i = 0; i < scene.subject.size(); ++i) {
+    const bool set = m->grey[i] >= 128;
+    if (scene.subject[i]) {
+      ++subject;
+      covered += set;
+    } else {
+      ++background;
+      spilled += set;
+    }
+  }
+  EXPECT_GT(double(covered) / double(subject), 0.97);
+  EXPECT_LT(double(spilled) / double(background), 0.03);
+}
+
+TEST(Foreground, EmptyAndTinyImagesHaveNoSubject) {
+  const auto none = vision::foreground(imageio::Image{});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->grey.empty());
+  const auto tiny = vision::foreground(solid(2, 2, 255));
+  ASSERT_TRUE(tiny) << tiny.error();
+  EXPECT_EQ(tiny->grey, std::vector<std::uint8_t>(4, 0));
 }
 
 TEST(RecognizeText, ReadsARenderedWordWithItsBox) {
