@@ -95,6 +95,18 @@ void BM_PreviewMillion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * STITCHES);
 }
 
+// The PNG encoding of the million-stitch preview alone: rows deflated in bands
+// on every core.
+void BM_EncodeMillionPreviewPng(benchmark::State& state) {
+  static const imageio::Image img = preview::render(plan(), document::PREVIEW_BACKGROUND, document::PREVIEW_SCALE);
+  for (auto _ : state) {
+    auto png = imageio::encode_png(img);
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["pixels"] = double(img.width) * img.height;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * img.rgba.size()));
+}
+
 void BM_ConvertMillionDstToDst(benchmark::State& s) { convert_to(s, "dst"); }
 void BM_ConvertMillionDstToPes(benchmark::State& s) { convert_to(s, "pes"); }
 void BM_ConvertMillionDstToJef(benchmark::State& s) { convert_to(s, "jef"); }
@@ -103,7 +115,8 @@ void BM_ConvertMillionDstToPng(benchmark::State& s) { convert_to(s, "png"); }
 }  // namespace
 
 BENCHMARK(BM_PreviewMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeMillionPreviewPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertMillionDstToDst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMillionDstToPes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMillionDstToJef)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertMillionDstToPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMillionDstToPng)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "imageio/png.hpp"
 #include "text/path.hpp"
 
 #include <fcntl.h>
@@ -20,13 +21,6 @@
 namespace imageio {
 
 namespace {
-
-// PNG encoding: our pictures are large areas of flat colour (previews, masks,
-// icons), which the unfiltered rows compress as well as any filter does, and
-// a shorter match search than the encoder's default costs little size. Both
-// together make a million-stitch preview encode several times faster.
-constexpr int PNG_COMPRESSION_LEVEL = 5;  // the encoder's lowest effective level
-constexpr int PNG_ROW_FILTER = 0;         // no row filter
 
 // Smallest buffer read_file starts with when the size is unknown (a pipe).
 constexpr std::size_t kFirstReadBytes = std::size_t{1} << 16;
@@ -53,14 +47,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode(const std::string& 
   const int iw = static_cast<int>(w), ih = static_cast<int>(h);
   int ok = 0;
   if (ext == ".png") {
-    // Set once, before any PNG is encoded: the encoder reads them on every call.
-    static const bool tuned = [] {
-      stbi_write_png_compression_level = PNG_COMPRESSION_LEVEL;
-      stbi_write_force_png_filter = PNG_ROW_FILTER;
-      return true;
-    }();
-    (void)tuned;
-    ok = stbi_write_png_to_func(append_bytes, &out, iw, ih, channels, px, iw * channels);
+    return png::write(w, h, channels, px);
   } else if (ext == ".bmp") {
     ok = stbi_write_bmp_to_func(append_bytes, &out, iw, ih, channels, px);
   } else if (ext == ".tga") {
