@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "formats/svg.hpp"
 #include "formats/svg_tree.hpp"
@@ -37,6 +38,8 @@ constexpr double SATIN_MAX_MM = 12.0;
 // Artwork reaching further than this from the page origin (a kilometre) is
 // refused: its numbers would overflow the shape operations' integer grid.
 constexpr double MAX_COORD_MM = 1e6;
+// A two-node closed subpath is a ring only when its outline encloses more than this.
+constexpr double MIN_RING_AREA_MM2 = 1e-6;
 // A wanted width is used only when the artwork is wider than this.
 constexpr double MIN_WIDTH_MM = 1e-9;
 
@@ -115,12 +118,31 @@ void mark_smooth(Nodes& nodes) {
   }
 }
 
+// A subpath of two curved nodes (a leaf or lens, as logos draw them) as a ring
+// of four nodes with the same outline, each curve split at its middle; nothing
+// when its outline encloses no area.
+std::optional<Nodes> lens_ring(Nodes nodes) {
+  const geom::Ring flat = design::geometry::flatten(nodes, true);
+  if (flat.size() < 3 || polyops::area({flat}) <= MIN_RING_AREA_MM2) return std::nullopt;
+  // The second curve first, so the first keeps its index.
+  design::geometry::split_segment(nodes, 1, true, 0.5);
+  design::geometry::split_segment(nodes, 0, true, 0.5);
+  return nodes;
+}
+
 // The rings of a fill; nonzero rings that overlap are resolved into rings
-// that read the same region with the even-odd rule.
-std::vector<Nodes> fill_rings(const std::vector<Subpath>& subs, FillRule rule) {
+// that read the same region with the even-odd rule. `flat` counts the closed
+// subpaths that enclose no area.
+std::vector<Nodes> fill_rings(const std::vector<Subpath>& subs, FillRule rule, std::size_t& flat_count) {
   std::vector<Nodes> rings;
   for (const Subpath& s : subs) {
-    if (s.nodes.size() >= 3) rings.push_back(s.nodes);
+    if (s.nodes.size() >= 3) {
+      rings.push_back(s.nodes);
+    } else if (auto lens = lens_ring(s.nodes)) {
+      rings.push_back(std::move(*lens));
+    } else if (s.closed) {
+      ++flat_count;
+    }
   }
   if (rule != FillRule::NonZero || rings.size() <= 1) return rings;
   geom::RingSet flat;
@@ -159,7 +181,10 @@ bool add_candidates(const Path& path, std::vector<Candidate>& out, std::size_t& 
   if (path.fill.kind == Paint::Kind::Other) {
     ++skipped;
   } else if (path.fill.kind == Paint::Kind::Color) {
-    std::vector<Nodes> rings = fill_rings(subs, path.fill_rule);
+    std::size_t flat = 0;
+    std::vector<Nodes> rings = fill_rings(subs, path.fill_rule, flat);
+    // A closed shape without area that no stroke draws either can't be stitched.
+    if (path.stroke.kind == Paint::Kind::None) skipped += flat;
     if (!rings.empty()) {
       out.push_back({design::Shape::Area{std::move(rings)}, design::params::Style::Tatami, 0.0, path.fill.color});
     }
@@ -217,9 +242,12 @@ std::expected<Imported, std::string> import(design::Design& design, std::span<co
   if (!*added) return std::unexpected(std::string("the SVG has shapes too far out or too large to stitch"));
   if (candidates.empty()) return std::unexpected(std::string("the SVG has no filled or stroked shapes Velmora can stitch"));
 
+  // Sizes come from the outlines as stitched, not the anchors: a curve reaches
+  // past its end points (a turned circle's anchors span only 71 % of it).
   geom::BBox box;
   for (const Candidate& c : candidates) {
-    for (const Pt& p : c.shape.points()) box.extend(p);
+    for (const design::NodeListRef& list : c.shape.node_lists())
+      for (const Pt& p : design::geometry::flatten(*list.nodes, list.closed)) box.extend(p);
   }
   const double w = box.width(), h = box.height();
   const double s = wanted_width_mm && *wanted_width_mm > 0.0 && w > MIN_WIDTH_MM ? *wanted_width_mm / w : 1.0;

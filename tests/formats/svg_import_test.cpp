@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/svg.hpp"
+#include "polyops/polyops.hpp"
 
 namespace {
 
@@ -156,6 +157,70 @@ TEST(SvgImport, SkippedElementsAreCounted) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->added, 1u);    // the stroke of the gradient rectangle
   EXPECT_EQ(r->skipped, 4u);  // text, image, the gradient fill and the outside reference
+}
+
+// The bounds of an object's flattened outlines.
+geom::BBox outline_box(const design::EmbObject& o) {
+  geom::BBox b;
+  for (const design::NodeListRef& l : o.shape.node_lists())
+    for (const geom::Pt& p : design::geometry::flatten(*l.nodes, l.closed)) b.extend(p);
+  return b;
+}
+
+TEST(SvgImport, SizesComeFromTheOutlinesNotTheAnchors) {
+  // A circle turned 45° as a drawing program saves it: its anchors sit on the
+  // diagonals, 71 % of its width apart.
+  const std::string file = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg width="100mm" height="100mm" viewBox="0 0 100 100" version="1.1" xmlns="http://www.w3.org/2000/svg">
+  <g id="layer1">
+    <circle style="fill:#2ec27e;stroke:none" id="path1" cx="0" cy="70.710678" r="40" transform="rotate(-45)"/>
+  </g>
+</svg>)svg";
+  design::Design d;
+  const auto r = formats::svg::import(d, bytes(file), 100.0);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(d.objects.size(), 1u);
+  const geom::BBox b = outline_box(d.objects[0]);
+  EXPECT_NEAR(b.width(), 100.0, 0.05);
+  EXPECT_NEAR(b.height(), 100.0, 0.05);
+  EXPECT_NEAR(r->width_mm, b.width(), 1e-9);
+  EXPECT_NEAR(r->height_mm, b.height(), 1e-9);
+  EXPECT_NEAR(b.centre().x, 0.0, 0.05);
+
+  // Without a wanted width the circle comes in at its own 80 mm.
+  design::Design own;
+  const auto same = formats::svg::import(own, bytes(file), std::nullopt);
+  ASSERT_TRUE(same) << same.error();
+  EXPECT_NEAR(same->width_mm, 80.0, 0.05);
+}
+
+TEST(SvgImport, TwoNodeLeafIsKeptAsARingAndAFlatOneCounted) {
+  // A leaf of two curves, as logo artwork draws it, and a closed straight
+  // "shape" of two nodes that encloses nothing.
+  const std::string file = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg width="60mm" height="30mm" viewBox="0 0 60 30" xmlns="http://www.w3.org/2000/svg">
+  <path style="fill:#26a269;stroke:none" d="m 10,15 c 10,-12 30,-12 40,0 c -10,12 -30,12 -40,0 z" id="leaf"/>
+  <path style="fill:#000000;stroke:none" d="M 5,5 L 55,5 Z" id="hairline"/>
+</svg>)svg";
+  design::Design d;
+  const auto r = formats::svg::import(d, bytes(file), std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->added, 1u);
+  EXPECT_EQ(r->skipped, 1u);
+  ASSERT_EQ(d.objects.size(), 1u);
+  const auto* area = d.objects[0].shape.get_if<design::Area>();
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(area->rings.size(), 1u);
+  EXPECT_EQ(area->rings[0].size(), 4u);
+  // The same lens: 40 mm long, each side bulging 9 mm (three quarters of its
+  // handles' 12 mm).
+  const geom::BBox b = outline_box(d.objects[0]);
+  EXPECT_NEAR(b.width(), 40.0, 1e-6);
+  EXPECT_NEAR(b.height(), 18.0, 0.01);
+  EXPECT_NEAR(r->height_mm, 18.0, 0.01);
+  // Each half encloses ∫ y dx = ∫ (36t − 36t²)(30 + 60t − 60t²) dt = 252 mm²
+  // between its chord and its curve; the flattened outline lies just inside.
+  EXPECT_NEAR(polyops::area(d.objects[0].rings()), 504.0, 1.0);
 }
 
 TEST(SvgImport, FailuresLeaveTheDesignAlone) {
