@@ -173,8 +173,23 @@ bool within_reach(const std::vector<Subpath>& subs) {
   return true;
 }
 
+// The path with the paints that show: a paint that is fully transparent, or
+// a shape wholly outside its clip path, draws nothing.
+Path shown(const Path& path) {
+  Path p = path;
+  if (p.clipped_away || p.fill_opacity <= 0.0) p.fill = {};
+  if (p.clipped_away || p.stroke_opacity <= 0.0) p.stroke = {};
+  return p;
+}
+
 // False when the path lies out of reach.
-bool add_candidates(const Path& path, std::vector<Candidate>& out, std::size_t& skipped) {
+bool add_candidates(const Path& drawn, std::vector<Candidate>& out, std::size_t& skipped) {
+  const Path path = shown(drawn);
+  const bool painted = drawn.fill.kind != Paint::Kind::None || drawn.stroke.kind != Paint::Kind::None;
+  if (painted && path.fill.kind == Paint::Kind::None && path.stroke.kind == Paint::Kind::None) {
+    ++skipped;  // an invisible shape
+    return true;
+  }
   std::vector<Subpath> subs = subpaths(path);
   if (!within_reach(subs)) return false;
   for (Subpath& s : subs) mark_smooth(s.nodes);

@@ -33,8 +33,9 @@ constexpr double DEFAULT_VIEWPORT = 100.0;
 constexpr double KAPPA = 0.5522847498307936;
 
 // The style properties the reader resolves; other properties are ignored.
-constexpr std::array<std::string_view, 7> PROPERTIES{"fill",       "fill-rule", "stroke", "stroke-width",
-                                                     "visibility", "display",   "color"};
+constexpr std::array<std::string_view, 11> PROPERTIES{
+    "fill",  "fill-rule", "stroke",       "stroke-width",   "visibility", "display",
+    "color", "opacity",   "fill-opacity", "stroke-opacity", "clip-path"};
 
 // Inherited state while walking the tree.
 struct Style {
@@ -44,7 +45,65 @@ struct Style {
   double stroke_width = 1.0;
   bool visible = true;
   design::Rgb color{0, 0, 0};
+  // The product of the element's and its ancestors' opacity; the paints' own
+  // opacities, which inherit.
+  double opacity = 1.0;
+  double fill_opacity = 1.0;
+  double stroke_opacity = 1.0;
+  // Where the clip paths of the element and its ancestors let drawing through,
+  // as a box in document user units; none when nothing clips.
+  std::optional<geom::BBox> clip;
 };
+
+// An opacity value: a number or a percentage, limited to 0 … 1.
+std::optional<double> parse_opacity(std::string_view text) {
+  text = trim(text);
+  const bool percent = text.ends_with('%');
+  if (percent) text.remove_suffix(1);
+  const auto v = parse_length(text, 0.0);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return std::clamp(percent ? *v / 100.0 : *v, 0.0, 1.0);
+}
+
+// The id a url(#id) reference names, or empty.
+std::string_view url_id(std::string_view text) {
+  text = trim(text);
+  if (!text.starts_with("url(") || !text.ends_with(')')) return {};
+  text = trim(text.substr(4, text.size() - 5));
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    text = text.substr(1, text.size() - 2);
+  return text.starts_with('#') ? text.substr(1) : std::string_view{};
+}
+
+// The bounds of a segment list's points (controls included, so the curves lie
+// inside) through a transform.
+geom::BBox segments_box(const std::vector<Segment>& segs, const Affine& m) {
+  geom::BBox b;
+  for (const Segment& s : segs) {
+    const std::size_t n = s.kind == SegmentKind::Close     ? 0
+                          : s.kind == SegmentKind::QuadTo  ? 2
+                          : s.kind == SegmentKind::CubicTo ? 3
+                                                           : 1;
+    for (std::size_t i = 0; i < n; ++i) b.extend(m.apply(s.pts[i]));
+  }
+  return b;
+}
+
+geom::BBox group_box(const Group& g) {
+  geom::BBox b;
+  for (const Node& n : g.children) {
+    if (const auto* p = std::get_if<Path>(&n.v)) b.extend(segments_box(p->segments, p->transform));
+    if (const auto* c = std::get_if<Group>(&n.v)) b.extend(group_box(*c));
+  }
+  return b;
+}
+
+// The overlap of two boxes; empty when they do not meet.
+geom::BBox overlap(const geom::BBox& a, const geom::BBox& b) {
+  geom::BBox o{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
+               std::min(a.max_y, b.max_y)};
+  return o.min_x <= o.max_x && o.min_y <= o.max_y ? o : geom::BBox{};
+}
 
 // Width and height of the nearest viewport, for percentages.
 struct Viewport {
@@ -219,6 +278,7 @@ class Reader {
   StyleSheet sheet_;
   std::unordered_map<std::string, std::pair<const ::xml::Element*, Names>> ids_;
   std::vector<const ::xml::Element*> using_;  // <use> targets being expanded
+  std::vector<const ::xml::Element*> clipping_;  // clip paths being drawn
   std::size_t elements_ = 0, segments_ = 0;
   bool too_big_ = false;
 
@@ -291,6 +351,32 @@ class Reader {
       if (r == "hidden" || r == "collapse") s.visible = false;
       if (r == "visible") s.visible = true;
     }
+    if (const auto& v = get(d, "opacity")) s.opacity *= parse_opacity(*v).value_or(1.0);
+    if (const auto& v = get(d, "fill-opacity")) s.fill_opacity = parse_opacity(*v).value_or(s.fill_opacity);
+    if (const auto& v = get(d, "stroke-opacity")) s.stroke_opacity = parse_opacity(*v).value_or(s.stroke_opacity);
+  }
+
+  // Narrows the style's clip to the element's clip path, drawn in the
+  // element's user space `m`. Only clip paths in user-space units are
+  // followed; a missing or unfollowed reference clips nothing.
+  void clip_to(const Declared& d, const Affine& m, const Viewport& vp, Style& s) {
+    const auto& v = get(d, "clip-path");
+    if (!v) return;
+    const auto found = ids_.find(std::string(url_id(*v)));
+    if (found == ids_.end()) return;
+    const ::xml::Element* clip = found->second.first;
+    const Names& names = found->second.second;
+    if (names.local(*clip) != "clipPath" ||
+        std::find(clipping_.begin(), clipping_.end(), clip) != clipping_.end())
+      return;
+    const std::string* units = clip->attribute("clipPathUnits");
+    if (units && trim(*units) == "objectBoundingBox") return;
+    clipping_.push_back(clip);
+    Group drawn;
+    children(*clip, names, Style{}, m * own_transform(*clip), vp, drawn);
+    clipping_.pop_back();
+    const geom::BBox box = group_box(drawn);
+    s.clip = s.clip ? overlap(*s.clip, box) : box;
   }
 
   static double length(const ::xml::Element& e, std::string_view attr, double percent_of, double fallback = 0.0) {
@@ -410,6 +496,7 @@ class Reader {
     Style style = parent;
     apply(d, style, vp);
     const Affine here = m * own_transform(e);
+    clip_to(d, here, vp, style);
 
     if (other) {
       if (style.visible && count(0)) out.children.push_back({Other{std::string(local)}});
@@ -422,8 +509,11 @@ class Reader {
       p.fill_rule = style.fill_rule;
       p.stroke = style.stroke;
       p.stroke_width = style.stroke_width;
+      p.fill_opacity = style.opacity * style.fill_opacity;
+      p.stroke_opacity = style.opacity * style.stroke_opacity;
       p.transform = here;
       p.segments = shape_segments(e, local, vp);
+      p.clipped_away = style.clip && overlap(*style.clip, segments_box(p.segments, here)).is_empty();
       if (!p.segments.empty() && count(p.segments.size())) out.children.push_back({std::move(p)});
       return;
     }

@@ -54,6 +54,12 @@ struct Path {
   FillRule fill_rule = FillRule::NonZero;
   Paint stroke;
   double stroke_width = 1.0;  // user units, before the transform
+  // How much of each paint shows, 0 … 1: its own opacity times every
+  // enclosing element's opacity.
+  double fill_opacity = 1.0;
+  double stroke_opacity = 1.0;
+  // The shape lies wholly outside its clip paths (or an ancestor's).
+  bool clipped_away = false;
   Affine transform;           // every ancestor's and the viewport's included
   std::vector<Segment> segments;
 };

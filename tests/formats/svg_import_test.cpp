@@ -223,6 +223,43 @@ TEST(SvgImport, TwoNodeLeafIsKeptAsARingAndAFlatOneCounted) {
   EXPECT_NEAR(polyops::area(d.objects[0].rings()), 504.0, 1.0);
 }
 
+TEST(SvgImport, InvisibleAndClippedAwayShapesAreSkippedAndCounted) {
+  // As design tools save artwork: a clipped badge, see-through helper shapes
+  // and a faded-out layer.
+  const std::string file = R"svg(<?xml version="1.0" encoding="utf-8"?>
+<svg version="1.1" xmlns="http://www.w3.org/2000/svg" x="0px" y="0px" viewBox="0 0 400 100">
+<defs>
+  <clipPath id="clip-badge"><rect x="0" y="0" width="100" height="100"/></clipPath>
+</defs>
+<g clip-path="url(#clip-badge)">
+  <rect x="10" y="10" width="80" height="80" fill="#E01B24"/>
+  <circle cx="150" cy="50" r="20" fill="#1A5FB4"/>
+  <rect x="90" y="40" width="30" height="20" fill="#33D17A"/>
+</g>
+<rect x="10" y="10" width="80" height="80" transform="translate(300,0)" clip-path="url(#clip-badge)" fill="#F6D32D"/>
+<rect x="120" y="10" width="20" height="20" style="opacity:0;fill:#ffffff;stroke:none"/>
+<rect x="120" y="70" width="20" height="20" fill="#000000" fill-opacity="0"/>
+<rect x="150" y="70" width="20" height="20" style="fill:#000000;fill-opacity:0;stroke:#241F31;stroke-width:1"/>
+<g opacity="0"><path d="M 200,10 L 290,90" stroke="#000000" fill="none"/></g>
+<rect x="200" y="10" width="10" height="10" fill="#613583" opacity="50%"/>
+</svg>)svg";
+  design::Design d;
+  const auto r = formats::svg::import(d, bytes(file), std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  // Kept: the red and the partly clipped green rectangles, the moved yellow one
+  // inside its own clip, the outline of the see-through square and the
+  // half-transparent square. Skipped: the circle outside the clip, the two
+  // invisible squares and the faded-out line.
+  EXPECT_EQ(r->added, 5u);
+  EXPECT_EQ(r->skipped, 4u);
+  std::vector<std::string> threads;
+  for (const design::EmbObject& o : d.objects) threads.push_back(d.threads[o.color].name);
+  EXPECT_EQ(threads, (std::vector<std::string>{"#E01B24", "#33D17A", "#F6D32D", "#241F31", "#613583"}));
+  EXPECT_EQ(d.objects[3].style, Style::Run);
+  // Hidden shapes do not stretch the artwork: it runs from x = 10 to 390.
+  EXPECT_NEAR(r->width_mm, 380.0 * UNIT_MM, 1e-9);
+}
+
 TEST(SvgImport, FailuresLeaveTheDesignAlone) {
   struct Case {
     const char* what;
