@@ -204,41 +204,93 @@ std::optional<std::uint8_t> channel(std::string_view s) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(x, 0.0, 255.0)));
 }
 
-// Splits a selector such as "path.cls-1#logo" into its parts; none when it uses
-// anything beyond type, id and class (combinators, pseudo-classes, attributes).
-std::optional<Selector> parse_selector(std::string_view text) {
-  text = trim(text);
+bool ident_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// One compound such as "path.cls-1#logo" (or "*"), counted into the
+// specificity; none when it holds anything else (pseudo-classes, attributes).
+std::optional<Compound> parse_compound(std::string_view text, Selector& counts) {
   if (text.empty()) return std::nullopt;
-  Selector sel;
+  Compound c;
   std::size_t i = 0;
   auto ident = [&]() {
     const std::size_t from = i;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-' ||
-                                text[i] == '_' || static_cast<unsigned char>(text[i]) >= 0x80))
-      ++i;
+    while (i < text.size() && ident_char(text[i])) ++i;
     return text.substr(from, i - from);
   };
   if (text[0] == '*') {
     i = 1;
   } else if (text[0] != '.' && text[0] != '#') {
-    sel.type = std::string(ident());
-    if (sel.type.empty()) return std::nullopt;
-    sel.types = 1;
+    c.type = std::string(ident());
+    if (c.type.empty()) return std::nullopt;
+    ++counts.types;
   }
   while (i < text.size()) {
-    const char c = text[i++];
+    const char kind = text[i++];
     const std::string_view name = ident();
     if (name.empty()) return std::nullopt;
-    if (c == '#') {
-      sel.id = std::string(name);
-      ++sel.ids;
-    } else if (c == '.') {
-      sel.classes.emplace_back(name);
+    if (kind == '#') {
+      c.id = std::string(name);
+      ++counts.ids;
+    } else if (kind == '.') {
+      c.classes.emplace_back(name);
+      ++counts.classes;
     } else {
       return std::nullopt;
     }
   }
+  return c;
+}
+
+// A selector such as "g.outline > rect" or "#logo .st0"; none when it uses
+// anything beyond compounds joined by descendant and child combinators.
+std::optional<Selector> parse_selector(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  // Compounds from left to right, each with whether a ">" comes before it.
+  std::vector<std::pair<std::string_view, bool>> parts;
+  bool child = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (space(text[i])) {
+      ++i;
+    } else if (text[i] == '>') {
+      if (parts.empty() || child) return std::nullopt;
+      child = true;
+      ++i;
+    } else {
+      const std::size_t from = i;
+      while (i < text.size() && !space(text[i]) && text[i] != '>') ++i;
+      parts.emplace_back(text.substr(from, i - from), child);
+      child = false;
+    }
+  }
+  if (parts.empty() || child) return std::nullopt;
+  Selector sel;
+  auto subject = parse_compound(parts.back().first, sel);
+  if (!subject) return std::nullopt;
+  sel.subject = std::move(*subject);
+  for (std::size_t k = parts.size() - 1; k-- > 0;) {
+    auto c = parse_compound(parts[k].first, sel);
+    if (!c) return std::nullopt;
+    // The combinator written before the compound on this one's right.
+    sel.context.push_back({std::move(*c), parts[k + 1].second});
+  }
   return sel;
+}
+
+// Whether context steps from `step` on match at or above chain[at + 1 …],
+// chain[at] having matched the compound right of that step.
+bool context_matches(const Selector& sel, std::size_t step, const std::vector<ElementFacts>& chain, std::size_t at) {
+  if (step == sel.context.size()) return true;
+  const Selector::Step& s = sel.context[step];
+  for (std::size_t up = at + 1; up < chain.size(); ++up) {
+    const ElementFacts& f = chain[up];
+    if (s.compound.matches(f.type, f.id, f.classes) && context_matches(sel, step + 1, chain, up)) return true;
+    if (s.child) break;  // only the parent may match
+  }
+  return false;
 }
 
 // The text with /* comments */ and the old <!-- --> markers blanked out.
@@ -422,13 +474,18 @@ StyleSheet parse_style_sheet(std::string_view css_text) {
   }
   // Later and more specific rules win: apply in this order.
   std::stable_sort(sheet.rules.begin(), sheet.rules.end(), [](const Rule& a, const Rule& b) {
-    return std::tuple(a.selector.ids, a.selector.classes.size(), a.selector.types) <
-           std::tuple(b.selector.ids, b.selector.classes.size(), b.selector.types);
+    return std::tuple(a.selector.ids, a.selector.classes, a.selector.types) <
+           std::tuple(b.selector.ids, b.selector.classes, b.selector.types);
   });
   return sheet;
 }
 
-bool Selector::matches(std::string_view element, std::string_view element_id,
+bool Selector::matches(const std::vector<ElementFacts>& chain) const {
+  if (chain.empty() || !subject.matches(chain[0].type, chain[0].id, chain[0].classes)) return false;
+  return context_matches(*this, 0, chain, 0);
+}
+
+bool Compound::matches(std::string_view element, std::string_view element_id,
                        const std::vector<std::string_view>& element_classes) const {
   if (!type.empty() && type != element) return false;
   if (!id.empty() && id != element_id) return false;

@@ -30,15 +30,38 @@ using Declarations = std::vector<Declaration>;
 // "fill:#fff; stroke : none" → its declarations in order; "!important" is dropped.
 Declarations parse_declarations(std::string_view text);
 
-// A compound selector of an optional type, an optional id and classes.
-struct Selector {
+// A compound selector: an optional type, an optional id and classes.
+struct Compound {
   std::string type;  // empty: any element
   std::string id;
   std::vector<std::string> classes;
-  std::size_t ids = 0, types = 0;  // specificity with classes.size()
 
   bool matches(std::string_view element, std::string_view element_id,
                const std::vector<std::string_view>& element_classes) const;
+};
+
+// What selectors look at of one element.
+struct ElementFacts {
+  std::string_view type;
+  std::string_view id;
+  std::vector<std::string_view> classes;
+};
+
+// Compounds joined by descendant (" ") and child (">") combinators, as
+// drawing programs write them ("g.outline > rect", "#logo .st0").
+struct Selector {
+  Compound subject;
+  // The compounds left of the subject, nearest first. `child`: the compound
+  // to its right must be a child of it, not any descendant.
+  struct Step {
+    Compound compound;
+    bool child = false;
+  };
+  std::vector<Step> context;
+  std::size_t ids = 0, classes = 0, types = 0;  // specificity
+
+  // chain: the element's facts, then its parent's, grandparent's, …
+  bool matches(const std::vector<ElementFacts>& chain) const;
 };
 
 struct Rule {
@@ -47,7 +70,8 @@ struct Rule {
 };
 
 // Rules in the order they apply (specificity, then document order). Rules with
-// selectors beyond type, id and class are left out; at-rules are skipped.
+// selectors beyond type, id, class and the descendant and child combinators
+// are left out; at-rules are skipped.
 struct StyleSheet {
   std::vector<Rule> rules;
 };

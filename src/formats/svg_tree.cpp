@@ -247,8 +247,10 @@ class Reader {
  public:
   explicit Reader(const ::xml::Element& root) {
     std::string css;
-    index(root, Names{}.inside(root), css);
+    index(root, nullptr, Names{}.inside(root), css);
     sheet_ = parse_style_sheet(css);
+    contextual_ = std::any_of(sheet_.rules.begin(), sheet_.rules.end(),
+                              [](const Rule& r) { return !r.selector.context.empty(); });
   }
 
   std::expected<Group, std::string> read(const ::xml::Element& root) {
@@ -276,6 +278,13 @@ class Reader {
   using Declared = std::array<std::optional<std::string>, PROPERTIES.size()>;
 
   StyleSheet sheet_;
+  bool contextual_ = false;  // some rule looks at ancestors
+  // Every element's parent and local name, for selectors with combinators.
+  struct Place {
+    const ::xml::Element* parent = nullptr;
+    std::string_view local;
+  };
+  std::unordered_map<const ::xml::Element*, Place> places_;
   std::unordered_map<std::string, std::pair<const ::xml::Element*, Names>> ids_;
   std::vector<const ::xml::Element*> using_;  // <use> targets being expanded
   std::vector<const ::xml::Element*> clipping_;  // clip paths being drawn
@@ -284,14 +293,15 @@ class Reader {
 
   // Ids of the whole document (the first of equal ids wins) and the text of
   // every <style> element in document order.
-  void index(const ::xml::Element& e, const Names& names, std::string& css) {
+  void index(const ::xml::Element& e, const ::xml::Element* parent, const Names& names, std::string& css) {
     const std::string_view local = names.local(e);
+    places_.emplace(&e, Place{parent, local});
     if (const std::string* id = e.attribute("id")) ids_.try_emplace(*id, &e, names);
     if (local == "style") {
       const std::string* type = e.attribute("type");
       if (!type || lower(trim(*type)) == "text/css") css += e.text + "\n";
     }
-    for (const ::xml::Element& c : e.children) index(c, names.inside(c), css);
+    for (const ::xml::Element& c : e.children) index(c, &e, names.inside(c), css);
   }
 
   static void set(Declared& d, std::string_view property, const std::string& value) {
@@ -300,14 +310,32 @@ class Reader {
     }
   }
 
+  static ElementFacts facts_of(const ::xml::Element& e, std::string_view local) {
+    const std::string* id = e.attribute("id");
+    return {local, id ? std::string_view(*id) : std::string_view{}, split_classes(e.attribute("class"))};
+  }
+
+  // The element's facts and, when some rule looks at them, its ancestors' in
+  // the document (a <use>'s copy is matched where its original stands).
+  std::vector<ElementFacts> facts(const ::xml::Element& e, std::string_view local) const {
+    std::vector<ElementFacts> chain{facts_of(e, local)};
+    if (!contextual_) return chain;
+    const auto here = places_.find(&e);
+    for (const ::xml::Element* p = here == places_.end() ? nullptr : here->second.parent; p;) {
+      const Place& place = places_.at(p);
+      chain.push_back(facts_of(*p, place.local));
+      p = place.parent;
+    }
+    return chain;
+  }
+
   // Presentation attributes, then matching style-sheet rules, then the style attribute.
   Declared declared(const ::xml::Element& e, std::string_view local) const {
     Declared d;
     for (const ::xml::Attribute& a : e.attributes) set(d, a.name, std::string(trim(a.value)));
-    const std::string* id = e.attribute("id");
-    const std::vector<std::string_view> classes = split_classes(e.attribute("class"));
+    const std::vector<ElementFacts> chain = facts(e, local);
     for (const Rule& r : sheet_.rules) {
-      if (!r.selector.matches(local, id ? std::string_view(*id) : std::string_view{}, classes)) continue;
+      if (!r.selector.matches(chain)) continue;
       for (const Declaration& decl : r.declarations) set(d, decl.property, decl.value);
     }
     if (const std::string* style = e.attribute("style")) {

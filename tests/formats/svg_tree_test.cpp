@@ -164,8 +164,8 @@ TEST(SvgTree, StylesCascadeFromAttributesRulesAndStyle) {
 </svg>)svg");
   const auto p = paths_of(g);
   ASSERT_EQ(p.size(), 6u);
-  // Inherited from the group.
-  EXPECT_EQ(p[0]->fill, color(128, 0, 128));
+  // Inherited from the group, but for the fill of the child rule.
+  EXPECT_EQ(p[0]->fill, color(255, 255, 0));
   EXPECT_EQ(p[0]->stroke, color(0, 0, 0));
   EXPECT_EQ(p[0]->stroke_width, 2.0);
   EXPECT_EQ(p[0]->fill_rule, FillRule::EvenOdd);
@@ -180,10 +180,48 @@ TEST(SvgTree, StylesCascadeFromAttributesRulesAndStyle) {
   // The style attribute beats every rule; currentColor takes the colour property.
   EXPECT_EQ(p[4]->fill, color(1, 2, 3));
   EXPECT_EQ(p[4]->stroke.kind, Paint::Kind::Other);
-  // Values that do not parse leave the inherited ones.
-  EXPECT_EQ(p[5]->fill, color(128, 0, 128));
+  // Values that do not parse leave the inherited ones; the child rule beats
+  // the fill attribute.
+  EXPECT_EQ(p[5]->fill, color(255, 255, 0));
   EXPECT_EQ(p[5]->stroke, color(0, 0, 0));
   EXPECT_EQ(p[5]->stroke_width, 2.0);
+}
+
+TEST(SvgTree, ChildAndDescendantSelectors) {
+  // Rules as design tools export them: an outline group whose shapes are
+  // stroked only, classes under an id, and rules the reader cannot follow.
+  const Group g = tree(R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="logo">
+  <style>
+    g.outline > rect { fill: none; stroke: #222222; stroke-width: 2 }
+    #logo .a { fill: #ff0000 }
+    svg g .b{fill:#00ff00}
+    g>g>path { stroke: blue }
+    .outline path.deep { fill: #0000ff }
+    rect + rect, g ~ path, path:hover, [class] { fill: black }
+  </style>
+  <g class="outline">
+    <rect width="10" height="10"/>
+    <g><rect class="a" width="10" height="10"/></g>
+  </g>
+  <rect width="10" height="10"/>
+  <path class="a" d="M0 0H1V1Z"/>
+  <g><g class="outline"><path class="b deep" d="M0 0H1V1Z"/></g></g>
+</svg>)svg");
+  const auto p = paths_of(g);
+  ASSERT_EQ(p.size(), 5u);
+  // A child of the outline group: stroked, not filled.
+  EXPECT_EQ(p[0]->fill, NONE);
+  EXPECT_EQ(p[0]->stroke, color(0x22, 0x22, 0x22));
+  EXPECT_EQ(p[0]->stroke_width, 2.0);
+  // A grandchild is no child: only the descendant rule under the id applies.
+  EXPECT_EQ(p[1]->fill, color(255, 0, 0));
+  EXPECT_EQ(p[1]->stroke, NONE);
+  // Outside the group: the default black fill, untouched by the rules it cannot read.
+  EXPECT_EQ(p[2]->fill, color(0, 0, 0));
+  EXPECT_EQ(p[3]->fill, color(255, 0, 0));
+  // Two classes beat one; the child chain finds the two groups above.
+  EXPECT_EQ(p[4]->fill, color(0, 0, 255));
+  EXPECT_EQ(p[4]->stroke, color(0, 0, 255));
 }
 
 TEST(SvgTree, DisplayVisibilityAndUnstitchableElements) {
