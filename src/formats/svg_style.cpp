@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -280,17 +281,23 @@ std::optional<Selector> parse_selector(std::string_view text) {
   return sel;
 }
 
-// Whether context steps from `step` on match at or above chain[at + 1 …],
-// chain[at] having matched the compound right of that step.
-bool context_matches(const Selector& sel, std::size_t step, const std::vector<ElementFacts>& chain, std::size_t at) {
+// Whether the context steps from `step` on match above chain[at], chain[at]
+// having matched the compound right of that step. Each (step, at) pair is
+// worked out once, so descendant steps never search the same ancestors again.
+bool context_matches(const Selector& sel, std::size_t step, const std::vector<ElementFacts>& chain, std::size_t at,
+                     std::vector<std::int8_t>& memo) {
   if (step == sel.context.size()) return true;
+  std::int8_t& known = memo[step * chain.size() + at];
+  if (known >= 0) return known != 0;
   const Selector::Step& s = sel.context[step];
-  for (std::size_t up = at + 1; up < chain.size(); ++up) {
+  bool found = false;
+  for (std::size_t up = at + 1; up < chain.size() && !found; ++up) {
     const ElementFacts& f = chain[up];
-    if (s.compound.matches(f.type, f.id, f.classes) && context_matches(sel, step + 1, chain, up)) return true;
+    found = s.compound.matches(f.type, f.id, f.classes) && context_matches(sel, step + 1, chain, up, memo);
     if (s.child) break;  // only the parent may match
   }
-  return false;
+  known = found ? 1 : 0;
+  return found;
 }
 
 // The text with /* comments */ and the old <!-- --> markers blanked out.
@@ -482,7 +489,9 @@ StyleSheet parse_style_sheet(std::string_view css_text) {
 
 bool Selector::matches(const std::vector<ElementFacts>& chain) const {
   if (chain.empty() || !subject.matches(chain[0].type, chain[0].id, chain[0].classes)) return false;
-  return context_matches(*this, 0, chain, 0);
+  if (context.empty()) return true;
+  std::vector<std::int8_t> memo(context.size() * chain.size(), -1);
+  return context_matches(*this, 0, chain, 0, memo);
 }
 
 bool Compound::matches(std::string_view element, std::string_view element_id,

@@ -224,6 +224,24 @@ TEST(SvgTree, ChildAndDescendantSelectors) {
   EXPECT_EQ(p[4]->stroke, color(0, 0, 255));
 }
 
+TEST(SvgTree, LongDescendantSelectorsOnDeepNestingStayQuick) {
+  // Sixty nested groups and a rule of twelve descendant steps whose first
+  // never matches: tried naively, every way of placing the steps on the
+  // ancestors (about 10^12) would be searched.
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "<g>";
+  body += R"(<path d="M0 0H1V1Z"/>)";
+  for (int i = 0; i < 60; ++i) body += "</g>";
+  std::string rule = "h";
+  for (int i = 0; i < 12; ++i) rule += " g";
+  const Group g = tree("<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" + rule + " path { fill: red } " +
+                       "svg g g > g path { stroke: blue }</style>" + body + "</svg>");
+  const auto p = paths_of(g);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0]->fill, color(0, 0, 0));
+  EXPECT_EQ(p[0]->stroke, color(0, 0, 255));
+}
+
 TEST(SvgTree, DisplayVisibilityAndUnstitchableElements) {
   const std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg">
   <g style="display:none"><path d="M0 0H1V1Z"/><image href="a.png"/></g>
