@@ -22,6 +22,9 @@ namespace imageio {
 
 namespace {
 
+// Longest side resize takes: a row of this many RGBA pixels still fits stb's int strides.
+constexpr std::uint32_t MAX_RESIZE_SIDE = std::uint32_t{1} << 24;
+
 // Smallest buffer read_file starts with when the size is unknown (a pipe).
 constexpr std::size_t kFirstReadBytes = std::size_t{1} << 16;
 
@@ -118,6 +121,26 @@ std::expected<std::vector<std::uint8_t>, std::string> resize_grey(std::uint32_t 
   const int nw = static_cast<int>(new_width), nh = static_cast<int>(new_height);
   if (!stbir_resize_uint8_generic(grey.data(), w, h, w, out.data(), nw, nh, nw, 1, STBIR_ALPHA_CHANNEL_NONE, 0,
                                   STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
+    return std::unexpected("the image couldn't be resized");
+  return out;
+}
+
+std::expected<Image, std::string> resize(const Image& image, std::uint32_t new_width, std::uint32_t new_height,
+                                         Filter filter) {
+  // Working images may be long and thin, so only the pixel count is limited here.
+  const auto fits = [](std::uint32_t w, std::uint32_t h) {
+    return w > 0 && h > 0 && w <= MAX_RESIZE_SIDE && h <= MAX_RESIZE_SIDE && std::uint64_t{w} * h <= MAX_PIXELS;
+  };
+  if (!fits(image.width, image.height) || !fits(new_width, new_height))
+    return std::unexpected(std::string("image is too large"));
+  if (image.rgba.size() != std::size_t{image.width} * image.height * 4)
+    return std::unexpected(std::string("image buffer has the wrong size"));
+  Image out{new_width, new_height, std::vector<std::uint8_t>(std::size_t{new_width} * new_height * 4)};
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  const int nw = static_cast<int>(new_width), nh = static_cast<int>(new_height);
+  const stbir_filter f = filter == Filter::CatmullRom ? STBIR_FILTER_CATMULLROM : STBIR_FILTER_TRIANGLE;
+  if (!stbir_resize_uint8_generic(image.rgba.data(), w, h, w * 4, out.rgba.data(), nw, nh, nw * 4, 4, 3, 0,
+                                  STBIR_EDGE_CLAMP, f, STBIR_COLORSPACE_LINEAR, nullptr))
     return std::unexpected("the image couldn't be resized");
   return out;
 }

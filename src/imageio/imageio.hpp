@@ -38,6 +38,14 @@ std::expected<std::vector<std::uint8_t>, std::string> resize_grey(std::uint32_t 
                                                                  std::span<const std::uint8_t> grey,
                                                                  std::uint32_t new_width, std::uint32_t new_height);
 
+// Resampling filters: Catmull-Rom for enlarging, triangle (bilinear) for reducing.
+enum class Filter : std::uint8_t { Triangle, CatmullRom };
+
+// An RGBA image resized with the filter, edges clamped; colours are weighted
+// by alpha so transparent pixels lend no colour to their neighbours.
+std::expected<Image, std::string> resize(const Image& image, std::uint32_t new_width, std::uint32_t new_height,
+                                         Filter filter);
+
 // Writes an RGBA image with the encoder the extension names (.png, .bmp, .tga,
 // .jpg/.jpeg), any case.
 std::expected<void, std::string> save(const std::filesystem::path& path, const Image& image);

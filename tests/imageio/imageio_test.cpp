@@ -172,3 +172,33 @@ TEST(ReadFileStream, ReadsAFileThatReportsNoSize) {
   EXPECT_NE(text.find("Name:"), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
 }
+
+namespace {
+
+TEST(Resize, KeepsFlatColourAndTakesNoColourFromTransparentPixels) {
+  // Left half opaque red, right half transparent black.
+  imageio::Image img{8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 0)};
+  for (std::size_t y = 0; y < 4; ++y)
+    for (std::size_t x = 0; x < 4; ++x) {
+      std::uint8_t* p = &img.rgba[4 * (y * 8 + x)];
+      p[0] = 200;
+      p[3] = 255;
+    }
+  for (const auto filter : {imageio::Filter::Triangle, imageio::Filter::CatmullRom}) {
+    for (const auto& [w, h] : {std::pair{16u, 8u}, std::pair{4u, 2u}}) {
+      const auto out = imageio::resize(img, w, h, filter);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->rgba.size(), std::size_t{w} * h * 4);
+      EXPECT_EQ(out->rgba[0], 200);  // the red corner stays red
+      EXPECT_EQ(out->rgba[3], 255);
+      for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+        if (out->rgba[4 * i + 3] == 0) continue;
+        EXPECT_NEAR(out->rgba[4 * i], 200, 1) << i;  // no darkening at the edge
+      }
+    }
+  }
+  EXPECT_FALSE(imageio::resize(img, 0, 4, imageio::Filter::Triangle));
+  EXPECT_FALSE(imageio::resize(imageio::Image{2, 2, {}}, 4, 4, imageio::Filter::Triangle));
+}
+
+}  // namespace

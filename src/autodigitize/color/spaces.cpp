@@ -1,16 +1,29 @@
 #include "autodigitize/color/color.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 namespace autodigitize::color {
 namespace {
 
-double linearise(std::uint8_t byte) {
+double linearise_exact(std::uint8_t byte) {
   const double c = byte / 255.0;
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
+
+// The 256 linear values, worked out once: whole images convert pixel by pixel.
+const std::array<double, 256>& linear_table() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = linearise_exact(static_cast<std::uint8_t>(i));
+    return t;
+  }();
+  return table;
+}
+
+double linearise(std::uint8_t byte) { return linear_table()[byte]; }
 
 std::uint8_t encode(double linear) {
   // A NaN channel counts as 0: converting NaN to a byte is undefined.

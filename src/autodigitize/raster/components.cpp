@@ -8,18 +8,19 @@ namespace autodigitize::raster {
 namespace {
 
 // Flood fill of one component from seed with an explicit stack; neighbours W, E, N, S.
-std::vector<std::uint32_t> fill_component(const Labels& labels, Ids& ids, std::size_t seed, std::uint32_t id,
-                                          std::vector<std::size_t>& stack) {
+// Returns the component's pixel count.
+std::size_t fill_component(const Labels& labels, Ids& ids, std::size_t seed, std::uint32_t id,
+                           std::vector<std::size_t>& stack) {
   const std::uint16_t label = labels.data[seed];
   const std::size_t w = labels.w;
   const std::size_t h = labels.h;
-  std::vector<std::uint32_t> pixels;
+  std::size_t count = 0;
   ids.data[seed] = id;
   stack.assign(1, seed);
   while (!stack.empty()) {
     const std::size_t p = stack.back();
     stack.pop_back();
-    pixels.push_back(static_cast<std::uint32_t>(p));
+    ++count;
     const std::size_t x = p % w;
     const std::size_t y = p / w;
     const std::array<bool, 4> inside = {x > 0, x + 1 < w, y > 0, y + 1 < h};
@@ -33,8 +34,7 @@ std::vector<std::uint32_t> fill_component(const Labels& labels, Ids& ids, std::s
       }
     }
   }
-  std::sort(pixels.begin(), pixels.end());
-  return pixels;
+  return count;
 }
 
 }  // namespace
@@ -43,11 +43,18 @@ Components components(const Labels& labels, bool include_none) {
   require_valid(labels);
   Components out{Ids::like(labels, NO_COMPONENT), {}};
   std::vector<std::size_t> stack;
+  std::vector<std::size_t> counts;
   for (std::size_t i = 0; i < labels.data.size(); ++i) {
     if (out.ids.data[i] != NO_COMPONENT) continue;
     if (!include_none && labels.data[i] == NO_LABEL) continue;
-    const auto id = static_cast<std::uint32_t>(out.pixels.size());
-    out.pixels.push_back(fill_component(labels, out.ids, i, id, stack));
+    counts.push_back(fill_component(labels, out.ids, i, static_cast<std::uint32_t>(counts.size()), stack));
+  }
+  // One row-major pass lists every component's pixels in ascending order.
+  out.pixels.resize(counts.size());
+  for (std::size_t k = 0; k < counts.size(); ++k) out.pixels[k].reserve(counts[k]);
+  for (std::size_t i = 0; i < out.ids.data.size(); ++i) {
+    const std::uint32_t id = out.ids.data[i];
+    if (id != NO_COMPONENT) out.pixels[id].push_back(static_cast<std::uint32_t>(i));
   }
   return out;
 }

@@ -1,0 +1,138 @@
+// The analysis stage driver, the option presets and the sewn colours.
+#include <algorithm>
+#include <cmath>
+
+#include "autodigitize/mod/work.hpp"
+
+namespace autodigitize {
+
+namespace {
+
+// Progress marks of the analysis.
+constexpr float MARK_START = 0.01f;
+constexpr float MARK_IMAGE = 0.08f;
+constexpr float MARK_COLOURS = 0.20f;
+constexpr float MARK_LABELS = 0.30f;
+constexpr float MARK_DONE = 0.40f;
+// Gradient factors: boundaries smoother than this share of the colours'
+// distance join them (photos are always graded, other artwork when asked).
+constexpr float PHOTO_GRADIENT_Q = 0.35f;
+constexpr float ARTWORK_GRADIENT_Q = 0.15f;
+
+constexpr const char* EMPTY_NOTE = "The artwork is empty or fully transparent.";
+
+double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+Analysis empty_analysis(const work::Work& w) {
+  Analysis a;
+  a.labels = raster::Labels::sized(w.size.w, w.size.h, raster::NO_LABEL);
+  a.origin = w.geometry.origin;
+  a.mm_per_px = w.geometry.mm_per_px;
+  a.px_per_mm = w.size.s;
+  a.notes.push_back(EMPTY_NOTE);
+  return a;
+}
+
+}  // namespace
+
+AutoOpts AutoOpts::for_preset(Preset preset) {
+  AutoOpts o;
+  o.preset = preset;
+  switch (preset) {
+    case Preset::Logo: break;
+    case Preset::LineArt: o.gradients = false; break;
+    case Preset::Photo:
+      o.spacing = 0.42;
+      o.remove_background = false;
+      o.satins = false;
+      o.gradients = false;
+      break;
+  }
+  return o;
+}
+
+std::vector<std::size_t> Analysis::sewn_colours(std::size_t first, std::size_t last) const {
+  std::vector<std::size_t> out;
+  for (std::size_t c = first; c < last; ++c) {
+    if (std::find(dropped.begin(), dropped.end(), c) != dropped.end()) continue;
+    const bool region = std::any_of(regions.begin(), regions.end(), [&](const Region& r) {
+      return r.colour == c && r.kind != RegionKind::DontSew;
+    });
+    const bool word = c < threads.size() && std::any_of(words.begin(), words.end(), [&](const auto& w) {
+                        return w.second == threads[c];
+                      });
+    if (region || word) out.push_back(c);
+  }
+  return out;
+}
+
+AutoOpts usable_options(const AutoOpts& opts) {
+  const AutoOpts d = AutoOpts::for_preset(opts.preset);
+  AutoOpts o = opts;
+  if (o.colours) o.colours = std::min(*o.colours, MAX_COLOURS);
+  if (o.underlap && !std::isfinite(*o.underlap)) o.underlap = d.underlap;
+  o.width_mm = finite_or(o.width_mm, d.width_mm);
+  o.centre = {finite_or(o.centre.x, d.centre.x), finite_or(o.centre.y, d.centre.y)};
+  o.speck_mm2 = std::isfinite(o.speck_mm2) ? std::max(o.speck_mm2, 0.0) : 0.0;
+  o.spacing = finite_or(o.spacing, d.spacing);
+  o.angle = finite_or(o.angle, d.angle);
+  o.max_px_per_mm = finite_or(o.max_px_per_mm, d.max_px_per_mm);
+  return o;
+}
+
+std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& given, const production::Palette* chart,
+                                const Progress& progress) {
+  if (!progress(MARK_START)) return std::nullopt;
+  const AutoOpts opts = usable_options(given);
+  work::Work w = work::prepare(image, opts);
+  if (!progress(MARK_IMAGE)) return std::nullopt;
+
+  auto quantised = work::quantise(w, opts);
+  if (!quantised) return empty_analysis(w);
+  w.swatches = std::move(quantised->swatches);
+  if (!progress(MARK_COLOURS)) return std::nullopt;
+
+  Analysis a;
+  a.colours_found = quantised->found;
+  a.origin = w.geometry.origin;
+  a.mm_per_px = w.geometry.mm_per_px;
+  a.px_per_mm = w.size.natural;
+
+  work::label_pixels(w, opts);
+  work::dissolve_blends(w);
+  a.dropped = work::dropped_colours(w.swatches, opts);
+  if (opts.remove_background) {
+    a.background = work::find_background(w.labels, w.swatches.size());
+    if (a.background) a.dropped.push_back(*a.background);
+  }
+  work::clear_dropped(w.labels, a.dropped);
+  work::relabel_edges(w);
+
+  std::vector<std::pair<Rebuild, std::uint16_t>> lifted;
+  for (const auto& word : opts.words)
+    if (auto ink = lift_text(word, w.labels, w.geometry)) lifted.emplace_back(word, *ink);
+
+  const std::size_t specks = work::merge_specks(w.labels, opts.speck_mm2, w.size.s);
+
+  const bool photo = opts.preset == Preset::Photo;
+  if (photo || opts.gradients)
+    a.groups = find_gradients(w.labels, w.swatches, w.label_image(), photo ? PHOTO_GRADIENT_Q : ARTWORK_GRADIENT_Q);
+  if (!progress(MARK_LABELS)) return std::nullopt;
+
+  a.threads = work::choose_threads(w.swatches, opts, chart);
+  auto regions = work::make_regions(w, opts, progress);
+  if (!regions) return std::nullopt;
+  a.regions = std::move(*regions);
+  if (!photo && w.subject) read_subject(a.regions, *w.subject, w.swatches.size(), opts, w.geometry);
+  const auto candidates = work::thread_candidates(opts, chart);
+  work::add_ramps(a.regions, a.groups, w.label_image(), w.size.w, opts.preset, {candidates, a.threads});
+
+  a.notes = work::region_notes(specks, opts.speck_mm2, a.regions);
+  for (auto& [word, ink] : lifted) a.words.emplace_back(std::move(word), a.threads[ink]);
+  a.swatches = std::move(w.swatches);
+  a.labels = std::move(w.labels);
+  if (!progress(MARK_DONE)) return std::nullopt;
+  return a;
+}
+
+}  // namespace autodigitize

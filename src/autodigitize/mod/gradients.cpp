@@ -1,0 +1,216 @@
+// Colour gradients: bands of one smooth gradient merged back into one colour,
+// and the ramp of each region of such a colour.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <compare>
+#include <numeric>
+
+#include "autodigitize/mod/work.hpp"
+
+namespace autodigitize {
+
+namespace {
+
+using color::Oklab;
+using raster::NO_LABEL;
+
+// Boundary distances kept per colour pair, and how many a pair needs.
+constexpr std::size_t MAX_BOUNDARY_SAMPLES = 4000;
+constexpr std::size_t MIN_BOUNDARY_SAMPLES = 20;
+constexpr float MIN_PAIR_DISTANCE = 1e-4f;
+// Colours this far apart (CIEDE2000) are never one gradient.
+constexpr double MAX_GRADIENT_DE = 20.0;
+// Ramps: regions of at least 50 pixels, ends 3 % in from either side, at
+// least CIEDE2000 6 apart.
+constexpr std::size_t MIN_RAMP_PIXELS = 50;
+constexpr std::size_t END_PERCENT = 3;
+constexpr double MIN_RAMP_DE = 6.0;
+constexpr double AXIS_START = 0.577;
+constexpr int POWER_STEPS = 50;
+constexpr double TINY = 1e-12;
+constexpr double FLAT_DET = 1e-9;
+// A satin wider than this with a ramp is sewn as a graded fill.
+constexpr double SATIN_RAMP_MAX_MM = 2.0;
+
+float distance(const Oklab& a, const Oklab& b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+}
+
+double de_between(const Oklab& a, const Oklab& b) {
+  return color::ciede2000(color::cielab(color::oklab_to_rgb(a)), color::cielab(color::oklab_to_rgb(b)));
+}
+
+std::size_t root_of(std::vector<std::size_t>& parent, std::size_t i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std::span<const color::Swatch> swatches,
+                                                     std::span<const Oklab> label_image, float q) {
+  const std::size_t n = swatches.size();
+  if (n < 2) return {};
+  const std::size_t W = labels.w, H = labels.h;
+  std::vector<std::vector<float>> boundary(n * n);
+  const auto sample = [&](std::size_t i, std::size_t j) {
+    const std::uint16_t a = labels.data[i], b = labels.data[j];
+    if (a == NO_LABEL || b == NO_LABEL || a == b || a >= n || b >= n) return;
+    auto& list = boundary[std::min(a, b) * n + std::max(a, b)];
+    if (list.size() < MAX_BOUNDARY_SAMPLES) list.push_back(distance(label_image[i], label_image[j]));
+  };
+  for (std::size_t y = 0; y < H; ++y) {
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::size_t i = y * W + x;
+      if (x + 1 < W) sample(i, i + 1);
+      if (y + 1 < H) sample(i, i + W);
+    }
+  }
+
+  std::vector<std::size_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a + 1; b < n; ++b) {
+      auto& list = boundary[a * n + b];
+      if (list.size() < MIN_BOUNDARY_SAMPLES) continue;
+      std::sort(list.begin(), list.end(), [](float u, float v) { return std::strong_order(u, v) < 0; });
+      const float median = list[list.size() / 2];
+      const float d = distance(swatches[a].lab, swatches[b].lab);
+      if (!(d > MIN_PAIR_DISTANCE && median < q * d && de_between(swatches[a].lab, swatches[b].lab) < MAX_GRADIENT_DE))
+        continue;
+      const std::size_t ra = root_of(parent, a), rb = root_of(parent, b);
+      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+    }
+  }
+
+  std::vector<std::vector<std::size_t>> members(n);
+  for (std::size_t c = 0; c < n; ++c) members[root_of(parent, c)].push_back(c);
+  std::vector<std::size_t> pixels(n, 0);
+  for (const std::uint16_t l : labels.data)
+    if (l < n) ++pixels[l];
+  std::vector<std::vector<std::size_t>> groups;
+  for (auto& m : members) {
+    if (m.size() < 2) continue;
+    std::stable_sort(m.begin(), m.end(), [&](std::size_t u, std::size_t v) { return pixels[u] > pixels[v]; });
+    groups.push_back(std::move(m));
+  }
+  if (groups.empty()) return groups;
+  std::vector<std::uint16_t> kept(n);
+  std::iota(kept.begin(), kept.end(), std::uint16_t{0});
+  for (const auto& g : groups)
+    for (const std::size_t c : g) kept[c] = static_cast<std::uint16_t>(g.front());
+  for (auto& l : labels.data)
+    if (l < n) l = kept[l];
+  return groups;
+}
+
+std::optional<Ramp> ramp_of(const Region& region, std::span<const Oklab> label_image, std::size_t w, Preset preset,
+                            const RampThreads& threads) {
+  const std::size_t n = region.pixels.size();
+  if (n < MIN_RAMP_PIXELS || w == 0) return std::nullopt;
+  const double nd = static_cast<double>(n);
+  std::array<double, 3> mu{0, 0, 0};
+  for (const std::uint32_t p : region.pixels)
+    for (int i = 0; i < 3; ++i) mu[i] += label_image[p][i];
+  for (auto& m : mu) m /= nd;
+  std::array<std::array<double, 3>, 3> cov{};
+  for (const std::uint32_t p : region.pixels) {
+    std::array<double, 3> d{};
+    for (int i = 0; i < 3; ++i) d[i] = label_image[p][i] - mu[i];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) cov[i][j] += d[i] * d[j];
+  }
+  for (auto& row : cov)
+    for (auto& c : row) c /= nd;
+
+  std::array<double, 3> v{AXIS_START, AXIS_START, AXIS_START};
+  for (int step = 0; step < POWER_STEPS; ++step) {
+    std::array<double, 3> nv{};
+    for (int i = 0; i < 3; ++i) nv[i] = cov[i][0] * v[0] + cov[i][1] * v[1] + cov[i][2] * v[2];
+    const double len = std::sqrt(nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2]);
+    if (len < TINY) return std::nullopt;
+    for (int i = 0; i < 3; ++i) v[i] = nv[i] / len;
+  }
+
+  std::vector<double> t(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Oklab& c = label_image[region.pixels[k]];
+    t[k] = (c[0] - mu[0]) * v[0] + (c[1] - mu[1]) * v[1] + (c[2] - mu[2]) * v[2];
+  }
+  // The two order statistics of the sorted projections, without sorting them all.
+  std::vector<double> sorted = t;
+  const auto order_stat = [&](std::size_t k) {
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+    return sorted[k];
+  };
+  const double lo = order_stat(END_PERCENT * n / 100), hi = order_stat((100 - END_PERCENT) * n / 100);
+  const auto end_colour = [&](double at) {
+    return color::oklab_to_rgb(Oklab{static_cast<float>(mu[0] + at * v[0]), static_cast<float>(mu[1] + at * v[1]),
+                                     static_cast<float>(mu[2] + at * v[2])});
+  };
+  const Rgb from = end_colour(lo), to = end_colour(hi);
+  if (color::ciede2000(color::cielab(from), color::cielab(to)) < MIN_RAMP_DE) return std::nullopt;
+
+  double mx = 0, my = 0, mt = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    mx += static_cast<double>(region.pixels[k] % w);
+    my += static_cast<double>(region.pixels[k] / w);
+    mt += t[k];
+  }
+  mx /= nd;
+  my /= nd;
+  mt /= nd;
+  double sxx = 0, syy = 0, sxy = 0, sxt = 0, syt = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double dx = static_cast<double>(region.pixels[k] % w) - mx;
+    const double dy = static_cast<double>(region.pixels[k] / w) - my;
+    const double dt = t[k] - mt;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+    sxt += dx * dt;
+    syt += dy * dt;
+  }
+  const double det = sxx * syy - sxy * sxy;
+  if (std::abs(det) < FLAT_DET) return std::nullopt;
+  const geom::Pt g{(sxt * syy - syt * sxy) / det, (syt * sxx - sxt * sxy) / det};
+  const double glen = std::hypot(g.x, g.y);
+  if (!(glen > TINY)) return std::nullopt;
+
+  const auto thread_for = [&](Rgb c) -> design::Thread {
+    if (preset == Preset::Photo) return nearest_thread(c, threads.detected).value_or(work::named_thread(c));
+    if (auto near = nearest_thread(c, threads.candidates)) return *near;
+    return work::named_thread(c);
+  };
+  Ramp ramp{thread_for(from), thread_for(to), from, to, g / glen};
+  if (ramp.from_thread.rgb == ramp.to_thread.rgb) return std::nullopt;
+  return ramp;
+}
+
+namespace work {
+
+// Gives every candidate region its ramp; wide satins with a ramp become fills.
+void add_ramps(std::vector<Region>& regions, const std::vector<std::vector<std::size_t>>& groups,
+               std::span<const Oklab> label_image, std::size_t w, Preset preset, const RampThreads& threads) {
+  for (Region& r : regions) {
+    const bool candidate = preset == Preset::Photo || std::any_of(groups.begin(), groups.end(), [&](const auto& g) {
+                             return g.front() == r.colour;
+                           });
+    if (!candidate) continue;
+    r.gradient = ramp_of(r, label_image, w, preset, threads);
+    if (r.gradient && r.kind == RegionKind::Satin && r.width > SATIN_RAMP_MAX_MM) {
+      r.kind = RegionKind::Fill;
+      r.suggested = RegionKind::Fill;
+      r.arms = false;
+    }
+  }
+}
+
+}  // namespace work
+
+}  // namespace autodigitize

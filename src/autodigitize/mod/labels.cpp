@@ -1,0 +1,426 @@
+// Label clean-up, specks, and regions with their suggested kinds.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+#include "autodigitize/mod/work.hpp"
+#include "autodigitize/raster/raster.hpp"
+
+namespace autodigitize {
+
+namespace {
+
+using color::Oklab;
+using raster::NO_LABEL;
+
+// A component with no pixel farther than this from its outside is a sliver.
+// Only a pixel whose eight neighbours all belong to the component lies farther
+// (the next pixels out are 2 away), so the test needs no distance transform.
+constexpr float SLIVER_MAX_DISTANCE = 1.6f;
+// A sliver dissolves when its mean colour lies this close (squared) to a blend
+// of two neighbour colours, between 5 % and 95 % of the way.
+constexpr float BLEND_RESIDUAL2 = 0.001225f;
+constexpr float BLEND_MIN_T = 0.05f;
+constexpr float BLEND_MAX_T = 0.95f;
+constexpr float BLEND_EPS = 1e-9f;
+// Dropped colours are matched within this CIEDE2000.
+constexpr double DROP_DE = 10.0;
+// Edge pixels look for flat colours this far around them (a 5 × 5 window).
+constexpr std::ptrdiff_t EDGE_REACH = 2;
+// Islands in empty space this large (mm²) stay.
+constexpr double ISLAND_MM2 = 0.2;
+constexpr int SPECK_PASSES = 3;
+// Margins of the crops that measure a region.
+constexpr std::size_t REGION_MARGIN = 2;
+// Suggested kinds: runs below 1 mm wide, satins up to 7 mm, arms tested above.
+constexpr double RUN_BELOW_MM = 1.0;
+constexpr double SATIN_UP_TO_MM = 7.0;
+// The arm test opens a wide region by 3.5 mm; arms count when they hold 8 % of it.
+constexpr float ARM_BODY_RADIUS_MM = 3.5f;
+constexpr std::size_t ARM_SHARE_PERCENT = 8;
+// Progress between the marks 0.30 and 0.40, reported before every 16th region.
+constexpr float REGIONS_FROM = 0.30f;
+constexpr float REGIONS_SPAN = 0.10f;
+constexpr std::size_t REGIONS_PER_MARK = 16;
+// Regions narrower than this (mm) are details too small to sew cleanly.
+constexpr double DETAIL_MM = 0.5;
+
+float distance2(const Oklab& a, const Oklab& b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+// The four neighbours (left, right, above, below) of pixel i inside the image.
+template <class F>
+void each_neighbour(std::size_t i, std::size_t W, std::size_t H, F&& f) {
+  const std::size_t x = i % W, y = i / W;
+  if (x > 0) f(i - 1);
+  if (x + 1 < W) f(i + 1);
+  if (y > 0) f(i - W);
+  if (y + 1 < H) f(i + W);
+}
+
+bool is_sliver(const std::vector<std::uint32_t>& pixels, const raster::Ids& ids, std::uint32_t id) {
+  static_assert(SLIVER_MAX_DISTANCE > std::numbers::sqrt2_v<float> && SLIVER_MAX_DISTANCE < 2.0f);
+  const std::size_t W = ids.w, H = ids.h;
+  for (const std::uint32_t p : pixels) {
+    const std::size_t x = p % W, y = p / W;
+    if (x == 0 || y == 0 || x + 1 == W || y + 1 == H) continue;
+    bool inner = true;
+    for (std::size_t yy = y - 1; yy <= y + 1 && inner; ++yy)
+      for (std::size_t xx = x - 1; xx <= x + 1 && inner; ++xx) inner = ids.data[yy * W + xx] == id;
+    if (inner) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Crop crop(std::span<const std::uint32_t> pixels, std::size_t w, std::size_t h, std::size_t margin) {
+  Crop c;
+  if (pixels.empty() || w == 0) return c;
+  std::size_t x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (const std::uint32_t p : pixels) {
+    const std::size_t x = p % w, y = p / w;
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+  c.x0 = x0 > margin ? x0 - margin : 0;
+  c.y0 = y0 > margin ? y0 - margin : 0;
+  const std::size_t xe = std::min(x1 + margin + 1, w), ye = std::min(y1 + margin + 1, h);
+  c.mask = raster::Mask::sized(xe - c.x0, ye - c.y0);
+  for (const std::uint32_t p : pixels) c.mask.set(p % w - c.x0, p / w - c.y0, true);
+  return c;
+}
+
+std::optional<std::size_t> pixel_at(const Geometry& g, geom::Pt p) {
+  // Floor before testing: a point just left of or above the image is outside,
+  // not on column or row 0. The comparisons also turn away non-numbers.
+  const double col = std::floor((p.x - g.origin.x) / g.mm_per_px);
+  const double row = std::floor((p.y - g.origin.y) / g.mm_per_px);
+  if (!(col >= 0.0 && row >= 0.0 && col < static_cast<double>(g.w) && row < static_cast<double>(g.h)))
+    return std::nullopt;
+  return static_cast<std::size_t>(row) * g.w + static_cast<std::size_t>(col);
+}
+
+namespace work {
+
+void dissolve_blends(Work& w) {
+  raster::Labels& labels = w.labels;
+  const std::size_t W = labels.w, H = labels.h;
+  const auto comps = raster::components(labels, false);
+  const auto& img = w.label_image();
+  for (std::size_t k = 0; k < comps.pixels.size(); ++k) {
+    const auto& pixels = comps.pixels[k];
+    const auto id = static_cast<std::uint32_t>(k);
+    if (!is_sliver(pixels, comps.ids, id)) continue;
+    const std::uint16_t own = labels.data[pixels.front()];
+    std::vector<std::uint16_t> around;
+    std::array<double, 3> sum{0, 0, 0};
+    for (const std::uint32_t p : pixels) {
+      each_neighbour(p, W, H, [&](std::size_t q) {
+        const std::uint16_t l = labels.data[q];
+        if (comps.ids.data[q] == id || l == NO_LABEL || l == own) return;
+        if (std::find(around.begin(), around.end(), l) == around.end()) around.push_back(l);
+      });
+      for (int c = 0; c < 3; ++c) sum[c] += img[p][c];
+    }
+    const double n = static_cast<double>(pixels.size());
+    const Oklab m{static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)};
+    float best = std::numeric_limits<float>::infinity();
+    std::uint16_t best_a = 0, best_b = 0;
+    for (std::size_t i = 0; i < around.size(); ++i) {
+      for (std::size_t j = i + 1; j < around.size(); ++j) {
+        const Oklab& A = w.swatches[around[i]].lab;
+        const Oklab& B = w.swatches[around[j]].lab;
+        const Oklab d{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+        const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (len2 < BLEND_EPS) continue;
+        const float t = ((m[0] - A[0]) * d[0] + (m[1] - A[1]) * d[1] + (m[2] - A[2]) * d[2]) / len2;
+        if (!(t >= BLEND_MIN_T && t <= BLEND_MAX_T)) continue;
+        const float residual = distance2(m, Oklab{A[0] + t * d[0], A[1] + t * d[1], A[2] + t * d[2]});
+        if (residual < best) {
+          best = residual;
+          best_a = around[i];
+          best_b = around[j];
+        }
+      }
+    }
+    if (!(best < BLEND_RESIDUAL2)) continue;
+    const Oklab& A = w.swatches[best_a].lab;
+    const Oklab& B = w.swatches[best_b].lab;
+    for (const std::uint32_t p : pixels)
+      labels.data[p] = distance2(img[p], A) <= distance2(img[p], B) ? best_a : best_b;
+  }
+}
+
+std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts) {
+  std::vector<Rgb> colours = opts.drop;
+  for (const auto& e : opts.edits)
+    if (const auto* d = std::get_if<edit::Drop>(&e)) colours.push_back(d->colour);
+  std::vector<std::size_t> out;
+  for (const Rgb& c : colours) {
+    const auto s = nearest_swatch(swatches, c);
+    if (s && color::ciede2000(color::cielab(c), color::cielab(color::oklab_to_rgb(swatches[*s].lab))) < DROP_DE)
+      out.push_back(*s);
+  }
+  return out;
+}
+
+std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count) {
+  if (colour_count == 0 || labels.empty()) return std::nullopt;
+  std::vector<std::size_t> counts(colour_count, 0);
+  std::size_t none = 0, total = 0;
+  const auto count = [&](std::size_t x, std::size_t y) {
+    const std::uint16_t l = labels.at(x, y);
+    ++total;
+    if (l == NO_LABEL || l >= colour_count) ++none;
+    else ++counts[l];
+  };
+  for (std::size_t x = 0; x < labels.w; ++x) {
+    count(x, 0);
+    count(x, labels.h - 1);
+  }
+  for (std::size_t y = 0; y < labels.h; ++y) {
+    count(0, y);
+    count(labels.w - 1, y);
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < colour_count; ++i)
+    if (counts[i] >= counts[best]) best = i;
+  if (2 * counts[best] > total && none < counts[best]) return best;
+  return std::nullopt;
+}
+
+void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped) {
+  if (dropped.empty()) return;
+  for (auto& l : labels.data)
+    if (l != NO_LABEL && std::find(dropped.begin(), dropped.end(), l) != dropped.end()) l = NO_LABEL;
+}
+
+void relabel_edges(Work& w) {
+  const raster::Labels before = w.labels;
+  const std::size_t W = before.w, H = before.h;
+  std::vector<std::uint16_t> found;
+  for (std::size_t y = 0; y < H; ++y) {
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::size_t i = y * W + x;
+      const std::uint16_t own = before.data[i];
+      if (own == NO_LABEL || w.flat[i]) continue;
+      found.clear();
+      const std::size_t ylo = y >= EDGE_REACH ? y - EDGE_REACH : 0, yhi = std::min(H - 1, y + EDGE_REACH);
+      const std::size_t xlo = x >= EDGE_REACH ? x - EDGE_REACH : 0, xhi = std::min(W - 1, x + EDGE_REACH);
+      for (std::size_t yy = ylo; yy <= yhi; ++yy) {
+        for (std::size_t xx = xlo; xx <= xhi; ++xx) {
+          const std::size_t j = yy * W + xx;
+          const std::uint16_t l = before.data[j];
+          if (!w.flat[j] || l == NO_LABEL) continue;
+          if (std::find(found.begin(), found.end(), l) == found.end()) found.push_back(l);
+        }
+      }
+      if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
+      std::uint16_t best = found.front();
+      float best_d = std::numeric_limits<float>::infinity();
+      for (const std::uint16_t l : found) {
+        const float d = distance2(w.colour[i], w.swatches[l].lab);
+        if (d < best_d) {
+          best_d = d;
+          best = l;
+        }
+      }
+      w.labels.data[i] = best;
+    }
+  }
+}
+
+std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s) {
+  const std::size_t W = labels.w, H = labels.h;
+  const double limit = std::ceil(speck_mm2 * s * s);
+  const double island = std::ceil(ISLAND_MM2 * s * s);
+  // Counts indexed by label, none kept in its own slot.
+  std::vector<std::size_t> counts(std::size_t{NO_LABEL} + 1, 0);
+  std::vector<std::uint16_t> seen;
+  std::optional<std::size_t> before, after;
+  for (int pass = 0; pass < SPECK_PASSES; ++pass) {
+    const auto comps = raster::components(labels, true);
+    if (!before) before = comps.pixels.size();
+    bool changed = false;
+    for (std::size_t k = 0; k < comps.pixels.size(); ++k) {
+      const auto& pixels = comps.pixels[k];
+      if (!(static_cast<double>(pixels.size()) < limit)) continue;
+      const std::uint16_t own = labels.data[pixels.front()];
+      if (own == NO_LABEL) {
+        const bool touches = std::any_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) {
+          const std::size_t x = p % W, y = p / W;
+          return x == 0 || y == 0 || x + 1 == W || y + 1 == H;
+        });
+        if (touches) continue;
+      }
+      seen.clear();
+      for (const std::uint32_t p : pixels) {
+        each_neighbour(p, W, H, [&](std::size_t q) {
+          if (comps.ids.data[q] == k) return;
+          const std::uint16_t l = labels.data[q];
+          if (counts[l]++ == 0) seen.push_back(l);
+        });
+      }
+      const bool only_none = std::all_of(seen.begin(), seen.end(), [](std::uint16_t l) { return l == NO_LABEL; });
+      const bool stays = seen.empty() || (own != NO_LABEL && only_none && static_cast<double>(pixels.size()) >= island);
+      if (!stays) {
+        // Most counts; a colour beats none, a larger index a smaller one.
+        std::uint16_t winner = seen.front();
+        for (const std::uint16_t l : seen) {
+          const std::size_t c = counts[l], cw = counts[winner];
+          const bool better = c > cw || (c == cw && ((winner == NO_LABEL && l != NO_LABEL) ||
+                                                     (l != NO_LABEL && winner != NO_LABEL && l > winner)));
+          if (better) winner = l;
+        }
+        if (winner != own) {
+          for (const std::uint32_t p : pixels) labels.data[p] = winner;
+          changed = true;
+        }
+      }
+      for (const std::uint16_t l : seen) counts[l] = 0;
+    }
+    if (!changed) {
+      after = comps.pixels.size();  // the labels are as this pass found them
+      break;
+    }
+  }
+  if (!after) after = raster::components(labels, true).pixels.size();
+  return *before > *after ? *before - *after : 0;
+}
+
+namespace {
+
+// The suggested kind of a non-photo region of the given width, and whether the
+// arm test found real arms.
+std::pair<RegionKind, bool> suggest(const Crop& c, std::size_t count, double width, double s, const AutoOpts& opts) {
+  if (opts.preset == Preset::Photo) return {RegionKind::Fill, false};
+  const bool line_art = opts.preset == Preset::LineArt;
+  const RegionKind base = width < RUN_BELOW_MM || line_art ? RegionKind::Run : RegionKind::Fill;
+  if (!(width >= RUN_BELOW_MM) || !opts.satins) return {base, false};
+  if (width <= SATIN_UP_TO_MM) return {RegionKind::Satin, false};
+  if (line_art) return {RegionKind::Run, false};
+  const float r = ARM_BODY_RADIUS_MM * static_cast<float>(s);
+  const raster::Mask body = raster::opening(c.mask, r);
+  raster::Labels arms = raster::Labels::like(c.mask, NO_LABEL);
+  for (std::size_t i = 0; i < c.mask.data.size(); ++i)
+    if (c.mask.data[i] && !body.data[i]) arms.data[i] = 0;
+  std::size_t real = 0;
+  for (const auto& arm : raster::components(arms, false).pixels)
+    if (arm_is_real(arm, c.mask.w, body, r, s)) real += arm.size();
+  if (real > 0 && real * 100 >= ARM_SHARE_PERCENT * count) return {RegionKind::Satin, true};
+  return {RegionKind::Fill, false};
+}
+
+// The last kind the user chose for a point on the component.
+std::optional<RegionKind> chosen_kind(const AutoOpts& opts, const Geometry& g, const raster::Ids& ids,
+                                      std::uint32_t id) {
+  std::optional<RegionKind> out;
+  for (const auto& [pt, kind] : opts.kinds) {
+    const auto p = pixel_at(g, pt);
+    if (p && ids.data[*p] == id) out = kind;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress) {
+  const auto comps = raster::components(w.labels, false);
+  const std::size_t n = comps.pixels.size();
+  const double s = w.size.s;
+  const Geometry& g = w.geometry;
+  std::vector<Region> regions;
+  regions.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k % REGIONS_PER_MARK == 0 &&
+        !progress(REGIONS_FROM + REGIONS_SPAN * static_cast<float>(k) / static_cast<float>(n)))
+      return std::nullopt;
+    const auto& pixels = comps.pixels[k];
+    const Crop c = crop(pixels, g.w, g.h, REGION_MARGIN);
+    const raster::Distances d = raster::edt(c.mask, true);
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < d.data.size(); ++i)
+      if (d.data[i] > d.data[at]) at = i;
+    const double maxd = d.data[at];
+    Region r;
+    r.width = 2.0 * maxd / s;
+    const auto [suggested, arms] = suggest(c, pixels.size(), r.width, s, opts);
+    r.suggested = suggested;
+    r.kind = chosen_kind(opts, g, comps.ids, static_cast<std::uint32_t>(k)).value_or(suggested);
+    r.arms = arms && r.kind == RegionKind::Satin;
+    r.pixels = pixels;
+    r.colour = w.labels.data[pixels.front()];
+    r.area = static_cast<double>(pixels.size()) / (s * s);
+    const std::size_t cx = at % c.mask.w, cy = at / c.mask.w;
+    r.anchor = {g.origin.x + g.mm_per_px * (static_cast<double>(c.x0 + cx) + 0.5),
+                g.origin.y + g.mm_per_px * (static_cast<double>(c.y0 + cy) + 0.5)};
+    regions.push_back(std::move(r));
+  }
+  return regions;
+}
+
+}  // namespace work
+
+void read_subject(std::vector<Region>& regions, const raster::Mask& subject, std::size_t colour_count,
+                  const AutoOpts& opts, const Geometry& g) {
+  std::vector<std::size_t> inside(regions.size(), 0);
+  std::vector<std::size_t> colour_inside(colour_count, 0), colour_pixels(colour_count, 0);
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    for (const std::uint32_t p : regions[k].pixels) inside[k] += subject.data[p] ? 1 : 0;
+    if (regions[k].colour >= colour_count) continue;
+    colour_inside[regions[k].colour] += inside[k];
+    colour_pixels[regions[k].colour] += regions[k].pixels.size();
+  }
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    Region& r = regions[k];
+    if (r.colour >= colour_count) continue;
+    if (!(2 * colour_inside[r.colour] < colour_pixels[r.colour] && 2 * inside[k] < r.pixels.size())) continue;
+    r.suggested = RegionKind::DontSew;
+    const bool chosen = std::any_of(opts.kinds.begin(), opts.kinds.end(), [&](const auto& entry) {
+      const auto p = pixel_at(g, entry.first);
+      return p && std::binary_search(r.pixels.begin(), r.pixels.end(), static_cast<std::uint32_t>(*p));
+    });
+    if (chosen) continue;
+    r.kind = RegionKind::DontSew;
+    r.arms = false;
+  }
+}
+
+namespace work {
+
+std::vector<std::string> region_notes(std::size_t specks, double speck_mm2, const std::vector<Region>& regions) {
+  std::vector<std::string> notes;
+  const auto plural = [](std::size_t n, const char* one, const char* many) { return n == 1 ? one : many; };
+  if (specks > 0) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%.1f", speck_mm2);
+    notes.push_back(std::to_string(specks) + " speck" + plural(specks, "", "s") + " under " + size +
+                    " mm² took the colour around " + plural(specks, "it", "them") + ".");
+  }
+  std::size_t details = 0, lines = 0;
+  for (const auto& r : regions) {
+    if (r.width < DETAIL_MM && r.kind != RegionKind::DontSew) ++details;
+    if (r.width >= DETAIL_MM && r.kind == RegionKind::Run) ++lines;
+  }
+  if (details > 0)
+    notes.push_back(std::to_string(details) + " detail" + plural(details, "", "s") + " under 0.5 mm wide " +
+                    plural(details, "is", "are") + " too small to sew cleanly; " +
+                    plural(details, "it's", "they're") + " sewn as a single run.");
+  if (lines > 0)
+    notes.push_back(std::to_string(lines) + " line" + plural(lines, "", "s") + " under 1 mm wide " +
+                    plural(lines, "is", "are") + " too narrow for satin, so " + plural(lines, "it's", "they're") +
+                    " sewn as runs along the middle.");
+  return notes;
+}
+
+}  // namespace work
+
+}  // namespace autodigitize

@@ -1,0 +1,70 @@
+#pragma once
+// Working data of one analysis, passed between its steps.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autodigitize/color/color.hpp"
+#include "autodigitize/mod/analysis.hpp"
+#include "autodigitize/raster/grid.hpp"
+#include "imageio/imageio.hpp"
+
+namespace autodigitize::work {
+
+struct Work {
+  WorkingSize size;
+  Geometry geometry;
+  imageio::Image image;                  // working image
+  std::vector<std::uint8_t> opaque;      // alpha at least 128
+  std::vector<color::Oklab> colour;      // OKLab of every pixel, alpha ignored
+  std::vector<color::Oklab> softened;    // the label image of photos; empty otherwise
+  std::vector<std::uint8_t> flat;
+  std::optional<raster::Mask> subject;   // the subject mask at working size (logos and line art)
+  raster::Labels labels;
+  std::vector<color::Swatch> swatches;
+
+  // The colours labels are computed from.
+  const std::vector<color::Oklab>& label_image() const { return softened.empty() ? colour : softened; }
+};
+
+// Working image, subject, opacity, colours, denoising and flat flags.
+Work prepare(const imageio::Image& artwork, const AutoOpts& opts);
+// The detected colours and their count before the requested count applied;
+// nothing when there is no opaque pixel.
+struct Quantised {
+  std::vector<color::Swatch> swatches;
+  std::size_t found = 0;
+};
+std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts);
+// The label image and the nearest detected colour of every opaque pixel.
+void label_pixels(Work& w, const AutoOpts& opts);
+// One thread per detected colour.
+std::vector<design::Thread> choose_threads(const std::vector<color::Swatch>& swatches, const AutoOpts& opts,
+                                           const production::Palette* chart);
+// The thread candidates: the options' threads, else the chart's rows, else none.
+std::vector<design::Thread> thread_candidates(const AutoOpts& opts, const production::Palette* chart);
+// A new thread of the colour, named after the nearest chart colour.
+design::Thread named_thread(Rgb colour);
+
+// Label clean-up before the words: blends, dropped colours, background, edges.
+void dissolve_blends(Work& w);
+std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts);
+std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count);
+void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped);
+void relabel_edges(Work& w);
+// Speck merging; the number of specks merged.
+std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s);
+// The regions with their kinds; nothing when the progress callback cancels.
+std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress);
+// The notes of the analysis, in order.
+std::vector<std::string> region_notes(std::size_t specks, double speck_mm2, const std::vector<Region>& regions);
+
+}  // namespace autodigitize::work
+
+namespace autodigitize::work {
+// Ramps of the candidate regions (every region of a photo, else the kept colours of gradient groups).
+void add_ramps(std::vector<Region>& regions, const std::vector<std::vector<std::size_t>>& groups,
+               std::span<const color::Oklab> label_image, std::size_t w, Preset preset, const RampThreads& threads);
+}  // namespace autodigitize::work

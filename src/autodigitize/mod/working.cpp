@@ -1,0 +1,507 @@
+// Working image, subject and colour quantisation.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <compare>
+#include <limits>
+
+#include "autodigitize/mod/work.hpp"
+#include "formats/charts.hpp"
+#include "vision/vision.hpp"
+
+namespace autodigitize {
+
+namespace {
+
+using color::Oklab;
+
+// The working resolution stays between these (px/mm) unless the pixel cap lowers it.
+constexpr double MIN_PX_PER_MM = 6.0;
+// An artwork within 2 % of the working scale is used as it is.
+constexpr double KEEP_WITHIN = 0.02;
+// Lowers a capped scale until the rounded size fits.
+constexpr double CAP_STEP = 0.999;
+
+constexpr std::uint8_t OPAQUE_ALPHA = 128;
+// Mask values from this up are on the subject.
+constexpr std::uint8_t SUBJECT_GREY = 128;
+// Noise is measured on every third pixel; above this median-ish distance the
+// artwork is denoised.
+constexpr std::size_t NOISE_STRIDE = 3;
+constexpr float NOISY = 0.012f;
+// Flat pixels: every neighbour within an OKLab distance of 0.03.
+constexpr float FLAT_DISTANCE2 = 0.0009f;
+// k-means sees at most about this many samples.
+constexpr std::size_t MAX_SAMPLES = 60000;
+constexpr unsigned KMEANS_ITERATIONS = 30;
+constexpr unsigned DETAIL_KMEANS_ITERATIONS = 20;
+// Cluster counts: photos 2 … 15 (8 when not asked), other artwork 16 unless asked for more.
+constexpr std::size_t PHOTO_MIN_K = 2;
+constexpr std::size_t PHOTO_MAX_K = 15;
+constexpr std::size_t PHOTO_DEFAULT_K = 8;
+constexpr std::size_t ARTWORK_K = 16;
+constexpr float PHOTO_CONTRAST = 1.15f;
+// Swatches closer than this (CIEDE2000) merge; smaller shares fold into a neighbour.
+constexpr double PHOTO_MERGE_DE = 3.0;
+constexpr double ARTWORK_MERGE_DE = 7.0;
+constexpr double MIN_SHARE = 0.0015;
+// Small-detail colours: far (0.08) from every swatch and (0.04) from every blend of two.
+constexpr std::size_t DETAIL_VISITS = 200000;
+constexpr float DETAIL_FAR2 = 0.0064f;
+constexpr float DETAIL_OFF_BLEND2 = 0.0016f;
+constexpr float SEGMENT_EPS = 1e-9f;
+constexpr std::size_t DETAIL_MIN_SHARE_DIV = 2000;
+constexpr std::size_t DETAIL_MIN_COUNT = 30;
+constexpr unsigned DETAIL_K = 2;
+// Photos are labelled from colours softened over half a millimetre.
+constexpr double SOFTEN_MM = 0.5;
+// Threads of an Assign edit go to detected colours within this CIEDE2000.
+constexpr double ASSIGN_DE = 10.0;
+
+float distance2(const Oklab& a, const Oklab& b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+// Index of the colour nearest c (smallest squared distance, first on ties).
+std::size_t nearest_colour(const Oklab& c, const std::vector<Oklab>& colours) {
+  std::size_t best = 0;
+  float best_d = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const float d = distance2(c, colours[i]);
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// OKLab of every pixel. Neighbouring pixels repeat colours, so conversions are
+// remembered in a small table indexed by a hash of the colour.
+constexpr std::size_t COLOUR_CACHE_BITS = 16;
+
+std::vector<Oklab> colour_image(const imageio::Image& img) {
+  const std::size_t n = std::size_t{img.width} * img.height;
+  std::vector<Oklab> out(n);
+  struct Entry {
+    std::uint32_t key = 0xFFFFFFFF;  // no colour has all bits set
+    Oklab lab{};
+  };
+  std::vector<Entry> cache(std::size_t{1} << COLOUR_CACHE_BITS);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = &img.rgba[4 * i];
+    const std::uint32_t key = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    Entry& e = cache[(key * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
+    if (e.key != key) {
+      e.key = key;
+      e.lab = color::oklab({p[0], p[1], p[2]});
+    }
+    out[i] = e.lab;
+  }
+  return out;
+}
+
+float noise_of(const work::Work& w) {
+  const std::size_t W = w.size.w, H = w.size.h;
+  std::vector<float> values;
+  for (std::size_t y = 1; y + 2 <= H; y += NOISE_STRIDE) {
+    for (std::size_t x = 1; x + 2 <= W; x += NOISE_STRIDE) {
+      const std::size_t i = y * W + x;
+      if (!w.opaque[i]) continue;
+      const Oklab& c = w.colour[i];
+      const float d = std::max({distance2(c, w.colour[i - 1]), distance2(c, w.colour[i + 1]),
+                                distance2(c, w.colour[i - W]), distance2(c, w.colour[i + W])});
+      values.push_back(std::sqrt(d));
+    }
+  }
+  if (values.empty()) return 0.0f;
+  const std::size_t at = 2 * values.size() / 5;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+  return values[at];
+}
+
+// The median of nine values by a fixed network of 19 compare-exchanges.
+std::uint8_t median9(std::array<std::uint8_t, 9> p) {
+  const auto sort2 = [&](int a, int b) {
+    if (p[a] > p[b]) std::swap(p[a], p[b]);
+  };
+  sort2(1, 2); sort2(4, 5); sort2(7, 8); sort2(0, 1); sort2(3, 4); sort2(6, 7);
+  sort2(1, 2); sort2(4, 5); sort2(7, 8); sort2(0, 3); sort2(5, 8); sort2(4, 7);
+  sort2(3, 6); sort2(1, 4); sort2(2, 5); sort2(4, 7); sort2(4, 2); sort2(6, 4);
+  sort2(4, 2);
+  return p[4];
+}
+
+// Red, green and blue each the median of the 3 × 3 neighbourhood (edges clamped).
+imageio::Image median3(const imageio::Image& img) {
+  imageio::Image out = img;
+  const std::size_t W = img.width, H = img.height;
+  for (std::size_t y = 0; y < H; ++y) {
+    const std::array<std::size_t, 3> rows{y > 0 ? y - 1 : 0, y, std::min(y + 1, H - 1)};
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::array<std::size_t, 3> cols{x > 0 ? x - 1 : 0, x, std::min(x + 1, W - 1)};
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        std::array<std::uint8_t, 9> v{};
+        std::size_t k = 0;
+        for (const std::size_t yy : rows)
+          for (const std::size_t xx : cols) v[k++] = img.rgba[4 * (yy * W + xx) + ch];
+        out.rgba[4 * (y * W + x) + ch] = median9(v);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> flat_flags(const work::Work& w) {
+  const std::size_t W = w.size.w, H = w.size.h;
+  std::vector<std::uint8_t> flat(W * H, 0);
+  for (std::size_t y = 1; y + 2 <= H; ++y) {
+    for (std::size_t x = 1; x + 2 <= W; ++x) {
+      const std::size_t i = y * W + x;
+      if (!w.opaque[i]) continue;
+      bool ok = true;
+      for (int dy = -1; dy <= 1 && ok; ++dy) {
+        for (int dx = -1; dx <= 1 && ok; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const std::size_t j = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) +
+                                                         dy * static_cast<std::ptrdiff_t>(W) + dx);
+          ok = w.opaque[j] && distance2(w.colour[i], w.colour[j]) < FLAT_DISTANCE2;
+        }
+      }
+      flat[i] = ok;
+    }
+  }
+  return flat;
+}
+
+// The subject mask at the working size; none when the options carry none or an empty one.
+std::optional<vision::Mask> subject_at(const AutoOpts& opts, std::size_t W, std::size_t H) {
+  if (!opts.subject || !opts.subject->mask) return std::nullopt;
+  const vision::Mask& m = *opts.subject->mask;
+  if (m.width == 0 || m.height == 0 || m.grey.size() != std::size_t{m.width} * m.height) return std::nullopt;
+  if (W == 0 || H == 0) return std::nullopt;
+  if (m.width == W && m.height == H) return m;
+  auto resized = imageio::resize_grey(m.width, m.height, m.grey, static_cast<std::uint32_t>(W),
+                                      static_cast<std::uint32_t>(H));
+  if (!resized) return std::nullopt;
+  return vision::Mask{static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H), std::move(*resized)};
+}
+
+imageio::Image working_image(const imageio::Image& artwork, const WorkingSize& ws) {
+  const bool usable = artwork.width > 0 && artwork.height > 0 &&
+                      artwork.rgba.size() == std::size_t{artwork.width} * artwork.height * 4;
+  if (ws.resample == Resample::Keep && usable) return artwork;
+  imageio::Image blank{static_cast<std::uint32_t>(ws.w), static_cast<std::uint32_t>(ws.h),
+                       std::vector<std::uint8_t>(ws.w * ws.h * 4, 0)};
+  if (!usable) return blank;
+  auto resized = imageio::resize(artwork, static_cast<std::uint32_t>(ws.w), static_cast<std::uint32_t>(ws.h),
+                                 ws.resample == Resample::Enlarge ? imageio::Filter::CatmullRom
+                                                                  : imageio::Filter::Triangle);
+  // Sizes within the working cap always resize; a failure leaves nothing to sew.
+  assert(resized);
+  return resized ? std::move(*resized) : blank;
+}
+
+std::size_t round_half_away(double v) { return static_cast<std::size_t>(std::round(v)); }
+
+}  // namespace
+
+WorkingSize working_size(std::size_t wa, std::size_t ha, const AutoOpts& opts) {
+  WorkingSize ws;
+  ws.natural = static_cast<double>(std::max<std::size_t>(wa, 1)) / std::max(opts.width_mm, 1.0);
+  ws.s = std::min(std::max(ws.natural, MIN_PX_PER_MM), std::max(opts.max_px_per_mm, MIN_PX_PER_MM));
+  const auto sized = [&](double s) {
+    return std::pair{std::max<std::size_t>(round_half_away(static_cast<double>(wa) * s / ws.natural), 1),
+                     std::max<std::size_t>(round_half_away(static_cast<double>(ha) * s / ws.natural), 1)};
+  };
+  const auto too_many = [](std::pair<std::size_t, std::size_t> p) {
+    return static_cast<double>(p.first) * static_cast<double>(p.second) > static_cast<double>(MAX_WORKING_PIXELS);
+  };
+  if (std::abs(ws.s - ws.natural) / ws.natural < KEEP_WITHIN) {
+    ws.s = ws.natural;
+    ws.w = wa;
+    ws.h = ha;
+    if (static_cast<double>(wa) * static_cast<double>(ha) <= static_cast<double>(MAX_WORKING_PIXELS)) return ws;
+  } else {
+    std::tie(ws.w, ws.h) = sized(ws.s);
+  }
+  if (too_many({ws.w, ws.h})) {
+    // Capped: the scale drops (below the usual minimum if it must) until the image fits.
+    ws.s *= std::sqrt(static_cast<double>(MAX_WORKING_PIXELS) /
+                      (static_cast<double>(ws.w) * static_cast<double>(ws.h)));
+    while (too_many(sized(ws.s))) ws.s *= CAP_STEP;
+    std::tie(ws.w, ws.h) = sized(ws.s);
+  }
+  ws.resample = ws.s > ws.natural ? Resample::Enlarge : Resample::Reduce;
+  return ws;
+}
+
+std::optional<design::Thread> nearest_thread(Rgb colour, std::span<const design::Thread> threads) {
+  if (threads.empty()) return std::nullopt;
+  const color::Lab lab = color::cielab(colour);
+  std::size_t best = 0;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < threads.size(); ++i) {
+    const double d = color::ciede2000(lab, color::cielab(threads[i].rgb));
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return threads[best];
+}
+
+std::optional<std::size_t> nearest_swatch(std::span<const color::Swatch> swatches, Rgb colour) {
+  if (swatches.empty()) return std::nullopt;
+  const color::Lab lab = color::cielab(colour);
+  std::size_t best = 0;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < swatches.size(); ++i) {
+    const double d = color::ciede2000(lab, color::cielab(color::oklab_to_rgb(swatches[i].lab)));
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::vector<Oklab> soften(std::span<const Oklab> image, std::size_t w, std::size_t h, std::size_t radius) {
+  std::vector<Oklab> a(image.begin(), image.end());
+  std::vector<Oklab> b(a.size());
+  if (w == 0 || h == 0) return a;
+  // Each output pixel is the mean over the window [i - radius, i + radius] cut
+  // at the edges, kept as running sums while the window slides.
+  const auto window = [radius](std::size_t i, std::size_t n) {
+    return std::pair{i > radius ? i - radius : 0, std::min(n, i + radius + 1)};
+  };
+  const auto horizontal = [&](const std::vector<Oklab>& src, std::vector<Oklab>& dst) {
+    for (std::size_t y = 0; y < h; ++y) {
+      const Oklab* row = &src[y * w];
+      std::array<double, 3> sum{0, 0, 0};
+      std::size_t lo = 0, hi = 0;
+      for (std::size_t x = 0; x < w; ++x) {
+        const auto [want_lo, want_hi] = window(x, w);
+        for (; hi < want_hi; ++hi)
+          for (int c = 0; c < 3; ++c) sum[c] += row[hi][c];
+        for (; lo < want_lo; ++lo)
+          for (int c = 0; c < 3; ++c) sum[c] -= row[lo][c];
+        const double count = static_cast<double>(hi - lo);
+        for (int c = 0; c < 3; ++c) dst[y * w + x][c] = static_cast<float>(sum[c] / count);
+      }
+    }
+  };
+  // Columns advance together, a row at a time, so memory is read in order.
+  std::vector<std::array<double, 3>> sums(w);
+  const auto vertical = [&](const std::vector<Oklab>& src, std::vector<Oklab>& dst) {
+    std::fill(sums.begin(), sums.end(), std::array<double, 3>{0, 0, 0});
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t y = 0; y < h; ++y) {
+      const auto [want_lo, want_hi] = window(y, h);
+      for (; hi < want_hi; ++hi)
+        for (std::size_t x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c) sums[x][c] += src[hi * w + x][c];
+      for (; lo < want_lo; ++lo)
+        for (std::size_t x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c) sums[x][c] -= src[lo * w + x][c];
+      const double count = static_cast<double>(hi - lo);
+      for (std::size_t x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) dst[y * w + x][c] = static_cast<float>(sums[x][c] / count);
+    }
+  };
+  horizontal(a, b);
+  vertical(b, a);
+  horizontal(a, b);
+  vertical(b, a);
+  return a;
+}
+
+namespace work {
+
+Work prepare(const imageio::Image& artwork, const AutoOpts& opts) {
+  Work w;
+  const bool usable = artwork.rgba.size() == std::size_t{artwork.width} * artwork.height * 4;
+  const std::size_t wa = usable ? artwork.width : 0, ha = usable ? artwork.height : 0;
+  w.size = working_size(wa, ha, opts);
+  const std::size_t W = w.size.w, H = w.size.h;
+  const double mm_per_px = 1.0 / w.size.s;
+  w.geometry = {W, H,
+                geom::Pt{opts.centre.x - static_cast<double>(W) / 2.0 * mm_per_px,
+                         opts.centre.y - static_cast<double>(H) / 2.0 * mm_per_px},
+                mm_per_px};
+  w.image = working_image(artwork, w.size);
+
+  if (auto grey = subject_at(opts, W, H)) {
+    if (opts.preset == Preset::Photo) {
+      w.image = vision::cut_out(w.image, *grey);
+    } else {
+      w.subject = raster::Mask::sized(W, H);
+      for (std::size_t i = 0; i < grey->grey.size(); ++i) w.subject->data[i] = grey->grey[i] >= SUBJECT_GREY;
+    }
+  }
+
+  const std::size_t n = W * H;
+  w.opaque.resize(n);
+  for (std::size_t i = 0; i < n; ++i) w.opaque[i] = w.image.rgba[4 * i + 3] >= OPAQUE_ALPHA;
+  w.colour = colour_image(w.image);
+
+  if (noise_of(w) > NOISY) {
+    w.image = median3(w.image);
+    w.colour = colour_image(w.image);
+  }
+  w.flat = flat_flags(w);
+  return w;
+}
+
+std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts) {
+  const bool photo = opts.preset == Preset::Photo;
+  std::vector<std::uint32_t> opaque, flat;
+  opaque.reserve(w.opaque.size());
+  flat.reserve(w.opaque.size());
+  for (std::size_t i = 0; i < w.opaque.size(); ++i) {
+    if (w.opaque[i]) opaque.push_back(static_cast<std::uint32_t>(i));
+    if (w.flat[i]) flat.push_back(static_cast<std::uint32_t>(i));
+  }
+  const auto& sampled = flat.size() > opaque.size() / 5 ? flat : opaque;
+  const std::size_t step = std::max<std::size_t>(sampled.size() / MAX_SAMPLES, 1);
+  std::vector<Oklab> samples;
+  samples.reserve(sampled.size() / step + 1);
+  for (std::size_t k = 0; k < sampled.size(); k += step) samples.push_back(w.colour[sampled[k]]);
+  if (samples.empty()) return std::nullopt;
+
+  std::size_t k = ARTWORK_K;
+  if (photo) k = opts.colours ? std::clamp(*opts.colours, PHOTO_MIN_K, PHOTO_MAX_K) : PHOTO_DEFAULT_K;
+  else if (opts.colours && *opts.colours > ARTWORK_K) k = std::min(*opts.colours, MAX_COLOURS);
+  std::vector<Oklab> centres = color::kmeans(samples, static_cast<unsigned>(k), KMEANS_ITERATIONS);
+
+  if (photo && centres.size() >= 2) {
+    Oklab mean{0, 0, 0};
+    for (const auto& c : centres)
+      for (int i = 0; i < 3; ++i) mean[i] += c[i];
+    for (int i = 0; i < 3; ++i) mean[i] /= static_cast<float>(centres.size());
+    for (auto& c : centres) {
+      c[0] = std::clamp(mean[0] + PHOTO_CONTRAST * (c[0] - mean[0]), 0.0f, 1.0f);
+      c[1] = mean[1] + PHOTO_CONTRAST * (c[1] - mean[1]);
+      c[2] = mean[2] + PHOTO_CONTRAST * (c[2] - mean[2]);
+    }
+  }
+
+  std::vector<color::Swatch> list =
+      color::merge_similar(color::swatches(samples, centres), photo ? PHOTO_MERGE_DE : ARTWORK_MERGE_DE, MIN_SHARE);
+
+  if (!photo) {
+    std::vector<Oklab> refs;
+    for (const auto& s : list) refs.push_back(s.lab);
+    const auto far = [&](const Oklab& c) {
+      for (const auto& r : refs)
+        if (!(distance2(c, r) > DETAIL_FAR2)) return false;
+      for (std::size_t i = 0; i < refs.size(); ++i) {
+        for (std::size_t j = i + 1; j < refs.size(); ++j) {
+          const Oklab& a = refs[i];
+          const Oklab d{refs[j][0] - a[0], refs[j][1] - a[1], refs[j][2] - a[2]};
+          const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+          const float t = std::clamp(
+              ((c[0] - a[0]) * d[0] + (c[1] - a[1]) * d[1] + (c[2] - a[2]) * d[2]) / std::max(len2, SEGMENT_EPS),
+              0.0f, 1.0f);
+          const Oklab on{a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
+          if (distance2(c, on) < DETAIL_OFF_BLEND2) return false;
+        }
+      }
+      return true;
+    };
+    std::vector<Oklab> collected;
+    const std::size_t visit = std::max<std::size_t>(opaque.size() / DETAIL_VISITS, 1);
+    for (std::size_t i = 0; i < opaque.size(); i += visit)
+      if (far(w.colour[opaque[i]])) collected.push_back(w.colour[opaque[i]]);
+    const std::size_t m = collected.size();
+    if (m >= std::max(opaque.size() / DETAIL_MIN_SHARE_DIV, DETAIL_MIN_COUNT)) {
+      const auto detail = color::swatches(collected, color::kmeans(collected, DETAIL_K, DETAIL_KMEANS_ITERATIONS));
+      for (const auto& s : detail)
+        if (s.count * 3 >= m) list.push_back(s);
+      list = color::merge_similar(std::move(list), ARTWORK_MERGE_DE, 0.0);
+    }
+  }
+
+  Quantised q;
+  q.found = list.size();
+  if (opts.colours) list = color::merge_to(std::move(list), static_cast<unsigned>(*opts.colours));
+
+  for (const auto& e : opts.edits) {
+    const auto* merge = std::get_if<edit::Merge>(&e);
+    if (!merge) continue;
+    const auto sa = nearest_swatch(list, merge->from);
+    const auto sb = nearest_swatch(list, merge->into);
+    if (!sa || !sb || *sa == *sb) continue;
+    list[*sb].count += list[*sa].count;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*sa));
+  }
+
+  std::stable_sort(list.begin(), list.end(), [](const color::Swatch& a, const color::Swatch& b) {
+    if (a.count != b.count) return a.count > b.count;
+    return std::strong_order(a.lab[0], b.lab[0]) < 0;
+  });
+  q.swatches = std::move(list);
+  return q;
+}
+
+void label_pixels(Work& w, const AutoOpts& opts) {
+  if (opts.preset == Preset::Photo) {
+    const auto radius = std::max<std::size_t>(round_half_away(SOFTEN_MM * w.size.s), 1);
+    w.softened = soften(w.colour, w.size.w, w.size.h, radius);
+  }
+  std::vector<Oklab> centres;
+  for (const auto& s : w.swatches) centres.push_back(s.lab);
+  const auto& img = w.label_image();
+  w.labels = raster::Labels::sized(w.size.w, w.size.h, raster::NO_LABEL);
+  bool have_last = false;
+  Oklab last{};
+  std::uint16_t last_label = 0;
+  for (std::size_t i = 0; i < img.size(); ++i) {
+    if (!w.opaque[i]) continue;
+    if (!have_last || img[i] != last) {
+      last = img[i];
+      last_label = static_cast<std::uint16_t>(nearest_colour(last, centres));
+      have_last = true;
+    }
+    w.labels.data[i] = last_label;
+  }
+}
+
+design::Thread named_thread(Rgb colour) {
+  return design::Thread{formats::charts::nearest_name(colour).first, colour, "", "", 0};
+}
+
+std::vector<design::Thread> thread_candidates(const AutoOpts& opts, const production::Palette* chart) {
+  if (!opts.threads.empty()) return opts.threads;
+  std::vector<design::Thread> out;
+  if (chart)
+    for (const auto& row : chart->threads) out.push_back(chart->thread(row));
+  return out;
+}
+
+std::vector<design::Thread> choose_threads(const std::vector<color::Swatch>& swatches, const AutoOpts& opts,
+                                           const production::Palette* chart) {
+  const auto candidates = thread_candidates(opts, chart);
+  std::vector<design::Thread> out;
+  for (const auto& s : swatches) {
+    const Rgb c = color::oklab_to_rgb(s.lab);
+    const color::Lab lab = color::cielab(c);
+    std::optional<design::Thread> chosen;
+    for (const auto& e : opts.edits) {
+      const auto* assign = std::get_if<edit::Assign>(&e);
+      if (assign && color::ciede2000(color::cielab(assign->colour), lab) < ASSIGN_DE) {
+        chosen = assign->thread;
+        break;
+      }
+    }
+    if (!chosen) chosen = nearest_thread(c, candidates);
+    if (!chosen) chosen = named_thread(c);
+    out.push_back(std::move(*chosen));
+  }
+  return out;
+}
+
+}  // namespace work
+
+}  // namespace autodigitize

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "autodigitize/mod/analysis.hpp"
+#include "autodigitize/mod/picture.hpp"
+#include "support/artwork.hpp"
+
+namespace {
+
+using namespace autodigitize;
+
+const Progress ALWAYS = [](float) { return true; };
+
+Analysis run(const imageio::Image& img, const AutoOpts& o) {
+  auto a = analyze(img, o, nullptr, ALWAYS);
+  EXPECT_TRUE(a);
+  return a ? std::move(*a) : Analysis{};
+}
+
+TEST(Analyze, FindsTheLogosFourColoursOnWhite) {
+  const auto img = test_art::logo(1000, 90.0);
+  AutoOpts o = AutoOpts::for_preset(Preset::Logo);
+  const Analysis a = run(img, o);
+  test_picture::save_for_look(a, "logo");
+  ASSERT_TRUE(a.background);
+  EXPECT_EQ(a.swatches.size(), 5u);
+  EXPECT_EQ(a.sewn_colours(0, a.swatches.size()).size(), 4u);
+  for (const auto& r : a.regions) EXPECT_NE(r.colour, *a.background);
+  // The four black lines 0.7 mm wide are runs; the ring a satin; disc and bar fills.
+  EXPECT_EQ(a.notes, std::vector<std::string>{
+                         "4 lines under 1 mm wide are too narrow for satin, so they're sewn as runs along the middle."});
+  std::map<RegionKind, std::size_t> kinds;
+  for (const auto& r : a.regions) ++kinds[r.kind];
+  EXPECT_EQ(kinds[RegionKind::Run], 4u);
+  EXPECT_EQ(kinds[RegionKind::Satin], 1u);
+  EXPECT_EQ(kinds[RegionKind::Fill], 2u);
+}
+
+TEST(Analyze, ReportsItsMarksInOrder) {
+  // Many small discs: more than 16 regions, so the region marks show.
+  test_art::Canvas c(400, 400);
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) c.disc(30 + 60 * i, 30 + 60 * j, 15, (i + j) % 2 ? test_art::RED : test_art::NAVY, false);
+  std::vector<float> marks;
+  const auto a = analyze(c.image, AutoOpts::for_preset(Preset::Logo), nullptr, [&](float f) {
+    marks.push_back(f);
+    return true;
+  });
+  ASSERT_TRUE(a);
+  const std::size_t n = a->regions.size();
+  ASSERT_EQ(n, 36u);
+  std::vector<float> expected = {0.01f, 0.08f, 0.20f, 0.30f};
+  for (std::size_t k = 0; k < n; k += 16) expected.push_back(0.30f + 0.10f * float(k) / float(n));
+  expected.push_back(0.40f);
+  EXPECT_EQ(marks, expected);
+  EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end()));
+}
+
+TEST(Analyze, StopsAtOnceWhenCancelled) {
+  const auto img = test_art::logo(300, 90.0);
+  for (const float stop_at : {0.01f, 0.08f, 0.20f, 0.30f, 0.40f}) {
+    SCOPED_TRACE(stop_at);
+    std::vector<float> marks;
+    const auto a = analyze(img, AutoOpts{}, nullptr, [&](float f) {
+      marks.push_back(f);
+      return f != stop_at;
+    });
+    EXPECT_FALSE(a);
+    ASSERT_FALSE(marks.empty());
+    EXPECT_EQ(marks.back(), stop_at);
+  }
+  // Before any image work: an artwork too large to work on is never touched.
+  std::size_t calls = 0;
+  EXPECT_FALSE(analyze(imageio::Image{1, 1, {}}, AutoOpts{}, nullptr, [&](float) { return ++calls, false; }));
+  EXPECT_EQ(calls, 1u);
+}
+
+TEST(Analyze, GivesEqualResultsForEqualInputs) {
+  const auto img = test_art::logo(300, 30.0);
+  AutoOpts o;
+  o.width_mm = 30.0;
+  o.kinds = {{{0, 0}, RegionKind::Run}};
+  EXPECT_EQ(run(img, o), run(img, o));
+  const auto photo = test_art::noisy_gradient(200, 150);
+  AutoOpts p = AutoOpts::for_preset(Preset::Photo);
+  p.width_mm = 20.0;
+  EXPECT_EQ(run(photo, p), run(photo, p));
+}
+
+TEST(Analyze, EmptyArtworkGivesOneNoteAndNothingElse) {
+  for (const auto& img : {test_art::Canvas(120, 80, test_art::RED, 0).image, imageio::Image{}}) {
+    const Analysis a = run(img, AutoOpts{});
+    EXPECT_EQ(a.notes, std::vector<std::string>{"The artwork is empty or fully transparent."});
+    EXPECT_TRUE(a.regions.empty());
+    EXPECT_TRUE(a.swatches.empty());
+    EXPECT_TRUE(a.threads.empty());
+    EXPECT_FALSE(a.background);
+    EXPECT_EQ(a.colours_found, 0u);
+    EXPECT_TRUE(std::all_of(a.labels.data.begin(), a.labels.data.end(),
+                            [](auto l) { return l == raster::NO_LABEL; }));
+    EXPECT_DOUBLE_EQ(a.px_per_mm, 1.0 / a.mm_per_px);
+  }
+}
+
+TEST(Analyze, PlacesTheWorkingImageOnTheCentre) {
+  test_art::Canvas c(100, 50, test_art::RED);
+  AutoOpts o;
+  o.width_mm = 10.0;  // 10 px/mm
+  o.centre = {5.0, -3.0};
+  const Analysis a = run(c.image, o);
+  EXPECT_DOUBLE_EQ(a.mm_per_px, 0.1);
+  EXPECT_DOUBLE_EQ(a.px_per_mm, 10.0);
+  EXPECT_NEAR(a.origin.x, 0.0, 1e-12);
+  EXPECT_NEAR(a.origin.y, -5.5, 1e-12);
+}
+
+TEST(Analyze, NumbersThatAreNotNumbersTakeTheirDefaults) {
+  test_art::Canvas c(180, 180);
+  c.disc(90, 90, 60, test_art::RED);
+  AutoOpts plain;
+  AutoOpts odd;
+  odd.width_mm = std::numeric_limits<double>::quiet_NaN();
+  odd.max_px_per_mm = std::numeric_limits<double>::infinity();
+  odd.centre = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+  const Analysis a = run(c.image, odd);
+  const Analysis b = run(c.image, plain);
+  EXPECT_EQ(a, b);
+  // A negative or non-numeric speck size acts as 0: nothing is merged.
+  for (const double speck : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    AutoOpts s;
+    s.speck_mm2 = speck;
+    const AutoOpts u = usable_options(s);
+    EXPECT_EQ(u.speck_mm2, 0.0);
+  }
+}
+
+TEST(WorkingSize, IsCappedAndKeepsItsScaleTruthful) {
+  struct Case {
+    std::size_t wa, ha;
+    double width_mm;
+  };
+  // 6 px/mm would make 120,000 × 90,000 pixels; a huge artwork kept at its own scale is capped too.
+  for (const Case c : {Case{40, 30, 20000.0}, Case{20000, 1, 300000.0}, Case{6000, 5000, 90.0}}) {
+    SCOPED_TRACE(c.width_mm);
+    AutoOpts o;
+    o.width_mm = c.width_mm;
+    o.max_px_per_mm = 1000.0;
+    const WorkingSize ws = working_size(c.wa, c.ha, o);
+    const double pixels = double(ws.w) * double(ws.h);
+    EXPECT_LE(pixels, double(MAX_WORKING_PIXELS));
+    EXPECT_NE(ws.resample, Resample::Keep);
+    EXPECT_NEAR(double(ws.w) / ws.s, c.width_mm, c.width_mm * 2e-3);
+    EXPECT_DOUBLE_EQ(ws.natural, double(c.wa) / c.width_mm);
+  }
+}
+
+TEST(Analyze, ColourCountsBeyondTheLabelsAreClamped) {
+  auto img = test_art::noisy_gradient(120, 90);
+  AutoOpts o;
+  o.width_mm = 12.0;
+  o.colours = std::numeric_limits<std::size_t>::max();
+  EXPECT_EQ(usable_options(o).colours, MAX_COLOURS);
+  const Analysis a = run(img, o);
+  EXPECT_LE(a.swatches.size(), MAX_COLOURS);
+  for (const auto l : a.labels.data) EXPECT_TRUE(l == raster::NO_LABEL || l < a.swatches.size());
+}
+
+TEST(Analyze, AZeroSizeSubjectMaskIsIgnored) {
+  const auto img = test_art::logo(200, 90.0);
+  for (const Preset p : {Preset::Logo, Preset::Photo}) {
+    AutoOpts o = AutoOpts::for_preset(p);
+    const Analysis plain = run(img, o);
+    o.subject = Subject{std::make_shared<const vision::Mask>()};
+    EXPECT_EQ(run(img, o), plain);
+  }
+}
+
+TEST(Analyze, PhotoSubjectCutsTheBackgroundAway) {
+  test_art::Canvas c(120, 120, test_art::GOLD);
+  c.disc(60, 60, 30, test_art::NAVY, false);
+  vision::Mask m{60, 60, std::vector<std::uint8_t>(3600, 0)};
+  for (std::size_t y = 15; y < 45; ++y)
+    for (std::size_t x = 15; x < 45; ++x) m.grey[y * 60 + x] = 255;
+  AutoOpts o = AutoOpts::for_preset(Preset::Photo);
+  o.width_mm = 12.0;
+  o.subject = Subject{std::make_shared<const vision::Mask>(m)};
+  const Analysis a = run(c.image, o);
+  EXPECT_EQ(a.labels.at(2, 2), raster::NO_LABEL);
+  EXPECT_NE(a.labels.at(60, 60), raster::NO_LABEL);
+}
+
+}  // namespace

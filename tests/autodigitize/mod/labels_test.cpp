@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "autodigitize/mod/work.hpp"
+#include "support/artwork.hpp"
+
+namespace {
+
+using namespace autodigitize;
+using raster::NO_LABEL;
+
+const Progress ALWAYS = [](float) { return true; };
+
+// Analysed at 10 px/mm, so the artwork is its own working image.
+Analysis run(const imageio::Image& img, AutoOpts o = {}) {
+  if (o.width_mm == 90.0) o.width_mm = img.width / 10.0;
+  auto a = analyze(img, o, nullptr, ALWAYS);
+  EXPECT_TRUE(a);
+  return a ? std::move(*a) : Analysis{};
+}
+
+// A label grid drawn as text: digits are labels, '.' is none.
+raster::Labels labels_of(const std::vector<std::string>& rows) {
+  auto g = raster::Labels::sized(rows[0].size(), rows.size());
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    for (std::size_t x = 0; x < rows[0].size(); ++x)
+      g.set(x, y, rows[y][x] == '.' ? NO_LABEL : std::uint16_t(rows[y][x] - '0'));
+  return g;
+}
+
+// A working state of five columns A A M B B whose middle column's colour lies
+// off the A–B blend by `off` (OKLab).
+work::Work sliver(float off) {
+  work::Work w;
+  w.size.w = 5;
+  w.size.h = 6;
+  w.size.s = 10.0;
+  const color::Oklab A{0.3f, 0.1f, 0.0f}, B{0.7f, -0.1f, 0.0f};
+  const color::Oklab M{0.5f, 0.0f, off};
+  w.swatches = {{A, 10}, {B, 10}, {M, 5}};
+  w.labels = raster::Labels::sized(5, 6);
+  for (std::size_t y = 0; y < 6; ++y)
+    for (std::size_t x = 0; x < 5; ++x) {
+      const std::uint16_t l = x < 2 ? 0 : x == 2 ? 2 : 1;
+      w.labels.set(x, y, l);
+      w.colour.push_back(w.swatches[l].lab);
+    }
+  w.opaque.assign(30, 1);
+  w.flat.assign(30, 0);
+  return w;
+}
+
+TEST(DissolveBlends, ALineHalfwayBetweenTwoColoursDisappearsIntoThem) {
+  for (const auto& [off, dissolves] : {std::pair{0.0f, true}, std::pair{0.034f, true}, std::pair{0.036f, false}}) {
+    SCOPED_TRACE(off);
+    work::Work w = sliver(off);
+    work::dissolve_blends(w);
+    const bool gone = std::none_of(w.labels.data.begin(), w.labels.data.end(), [](auto l) { return l == 2; });
+    EXPECT_EQ(gone, dissolves);
+    if (dissolves) {
+      EXPECT_EQ(w.labels.at(2, 3), 0);  // equally near both: the first neighbour colour
+    }
+  }
+}
+
+TEST(DissolveBlends, AWideComponentIsNoSliver) {
+  work::Work w = sliver(0.0f);
+  // Widen the middle colour to three columns: its centre column lies 2 px from any other colour.
+  for (std::size_t y = 0; y < 6; ++y) {
+    w.labels.set(1, y, 2);
+    w.labels.set(3, y, 2);
+  }
+  work::dissolve_blends(w);
+  EXPECT_EQ(w.labels.at(2, 2), 2);
+}
+
+TEST(Background, AWhiteFrameIsTheBackgroundAndATransparentBorderIsNot) {
+  test_art::Canvas framed(200, 200, test_art::WHITE);
+  framed.disc(100, 100, 60, test_art::RED);
+  const Analysis a = run(framed.image);
+  ASSERT_TRUE(a.background);
+  EXPECT_EQ(color::oklab_to_rgb(a.swatches[*a.background].lab), (Rgb{255, 255, 255}));
+  EXPECT_EQ(a.dropped, std::vector<std::size_t>{*a.background});
+  EXPECT_EQ(a.labels.at(5, 5), NO_LABEL);
+  EXPECT_EQ(a.regions.size(), 1u);
+
+  test_art::Canvas clear(200, 200, test_art::WHITE, 0);
+  clear.band(20, 20, 180, 180, test_art::WHITE);
+  clear.disc(100, 100, 50, test_art::RED);
+  EXPECT_FALSE(run(clear.image).background);
+
+  AutoOpts keep;
+  keep.remove_background = false;
+  EXPECT_FALSE(run(framed.image, keep).background);
+}
+
+TEST(Background, CountsTheBorderAsTheRuleSays) {
+  // Two colours, white on 3 of 4 sides: white wins; half the border is not enough.
+  EXPECT_EQ(work::find_background(labels_of({"0000", "0110", "0111", "0111"}), 2), 0u);
+  EXPECT_EQ(work::find_background(labels_of({"0011", "0011", "0011", "0011"}), 2), std::nullopt);
+  EXPECT_EQ(work::find_background(labels_of({"....", ".00.", ".00.", "...."}), 1), std::nullopt);
+  EXPECT_EQ(work::find_background(labels_of({"0000"}), 0), std::nullopt);
+}
+
+TEST(DroppedColours, AreMatchedWithinTenAndLeaveNoLabel) {
+  const auto img = [] {
+    test_art::Canvas c(200, 100, test_art::WHITE);
+    c.band(20, 20, 90, 80, test_art::RED);
+    c.band(110, 20, 180, 80, test_art::NAVY);
+    return c.image;
+  }();
+  AutoOpts o;
+  o.drop = {{205, 35, 45}, {0, 255, 0}};  // near red, and a colour the artwork lacks
+  o.edits = {edit::Drop{test_art::NAVY}};
+  const Analysis a = run(img, o);
+  ASSERT_EQ(a.dropped.size(), 3u);  // red, navy, then white as background
+  EXPECT_EQ(a.dropped.back(), *a.background);
+  EXPECT_TRUE(a.regions.empty());
+  EXPECT_TRUE(std::all_of(a.labels.data.begin(), a.labels.data.end(), [](auto l) { return l == NO_LABEL; }));
+}
+
+TEST(EdgeRelabelling, GivesAnEdgePixelTheNearestFlatColourAround) {
+  test_art::Canvas c(60, 40, test_art::RED);
+  c.band(30, 0, 60, 40, test_art::NAVY);
+  // A one-pixel seam of a third colour, found elsewhere in a flat patch of its own.
+  c.band(29, 0, 30, 40, {150, 30, 60});
+  c.band(0, 0, 6, 6, {150, 30, 60});
+  AutoOpts o;
+  o.remove_background = false;
+  o.width_mm = 6.0;
+  const Analysis a = run(c.image, o);
+  const auto red = nearest_swatch(a.swatches, test_art::RED);
+  for (std::size_t y = 0; y < 40; ++y) EXPECT_EQ(a.labels.at(29, y), *red);
+}
+
+struct SpeckCase {
+  const char* what;
+  std::size_t side;  // of a square speck, pixels at 10 px/mm
+  int around;        // label around it: -1 for none
+  int speck;         // the speck's label: -1 for none
+  bool on_border;
+  int expected;      // the speck's label afterwards
+  std::size_t count; // specks reported
+};
+
+TEST(MergeSpecks, FollowsTheFiveRules) {
+  const std::vector<SpeckCase> cases = {
+      {"a 0.5 mm² dot alone in empty space stays", 7, -1, 0, false, 0, 0},
+      {"a 0.1 mm² dot alone in empty space goes", 3, -1, 0, false, -1, 1},
+      {"a 0.5 mm² speck inside a fill takes its colour", 7, 1, 0, false, 1, 1},
+      {"a small hole inside a fill is filled", 5, 1, -1, false, 1, 1},
+      {"an empty area touching the border stays", 5, 1, -1, true, -1, 0},
+      {"a speck of a full square millimetre stays", 10, 1, 0, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto g = raster::Labels::sized(40, 40, c.around < 0 ? NO_LABEL : std::uint16_t(c.around));
+    const std::size_t at = c.on_border ? 0 : 15;
+    for (std::size_t y = at; y < at + c.side; ++y)
+      for (std::size_t x = at; x < at + c.side; ++x) g.set(x, y, c.speck < 0 ? NO_LABEL : std::uint16_t(c.speck));
+    if (c.around < 0)  // something else in the picture, far away and too large to be a speck
+      for (std::size_t y = 30; y < 40; ++y)
+        for (std::size_t x = 30; x < 40; ++x) g.set(x, y, 1);
+    const std::size_t n = work::merge_specks(g, 1.0, 10.0);
+    const auto l = g.at(at + 1, at + 1);
+    EXPECT_EQ(l == NO_LABEL ? -1 : int(l), c.expected);
+    EXPECT_EQ(n, c.count);
+  }
+}
+
+TEST(MergeSpecks, ASpeckBorderedMostlyByEmptySpaceBecomesNone) {
+  auto g = labels_of({"........", "..11....", "..1100..", "..1100..", "........"});
+  // At 1 px/mm and 7 mm² both pieces are specks; the island limit is 1 px.
+  const std::size_t n = work::merge_specks(g, 7.0, 1.0);
+  EXPECT_EQ(g.at(2, 1), NO_LABEL);
+  EXPECT_GE(n, 1u);
+}
+
+// 3 red specks (4 × 4 px, 0.16 mm²) inside the navy half of a navy and red picture.
+imageio::Image specks(int count) {
+  test_art::Canvas c(200, 100, test_art::NAVY);
+  c.band(100, 0, 200, 100, test_art::RED);
+  for (int i = 0; i < count; ++i) c.speck(20 + 25 * i, 40, 4, test_art::RED);
+  return c.image;
+}
+
+TEST(Notes, CountSpecksInWords) {
+  EXPECT_EQ(run(specks(3)).notes, std::vector<std::string>{"3 specks under 1.0 mm² took the colour around them."});
+  EXPECT_EQ(run(specks(1)).notes, std::vector<std::string>{"1 speck under 1.0 mm² took the colour around it."});
+  EXPECT_TRUE(run(specks(0)).notes.empty());
+  AutoOpts o;
+  o.speck_mm2 = 0.25;
+  EXPECT_EQ(run(specks(2), o).notes, std::vector<std::string>{"2 specks under 0.2 mm² took the colour around them."});
+}
+
+// Black lines on white, `width` pixels wide, at 10 px/mm.
+imageio::Image lines(std::initializer_list<std::size_t> widths) {
+  test_art::Canvas c(300, 200);
+  std::size_t x = 30;
+  for (const std::size_t w : widths) {
+    c.band(x, 20, x + w, 180, test_art::BLACK);
+    x += w + 40;
+  }
+  return c.image;
+}
+
+TEST(Notes, NameDetailsAndLinesTooThinForSatin) {
+  EXPECT_EQ(run(lines({3})).notes, std::vector<std::string>{"1 detail under 0.5 mm wide is too small to sew cleanly; "
+                                                            "it's sewn as a single run."});
+  EXPECT_EQ(run(lines({3, 3})).notes, std::vector<std::string>{"2 details under 0.5 mm wide are too small to sew "
+                                                               "cleanly; they're sewn as a single run."});
+  EXPECT_EQ(run(lines({5})).notes, std::vector<std::string>{"1 line under 1 mm wide is too narrow for satin, so it's "
+                                                            "sewn as runs along the middle."});
+  EXPECT_EQ(run(lines({3, 5, 5})).notes,
+            (std::vector<std::string>{
+                "1 detail under 0.5 mm wide is too small to sew cleanly; it's sewn as a single run.",
+                "2 lines under 1 mm wide are too narrow for satin, so they're sewn as runs along the middle."}));
+  // Not sewn, not counted: the notes follow the chosen kinds.
+  AutoOpts o;
+  o.kinds = {{{-15.0 + 3.15, 0.0}, RegionKind::DontSew}};
+  EXPECT_TRUE(run(lines({3}), o).notes.empty());
+}
+
+// A black block 90 px (9 mm) wide with, optionally, a bar sticking out of it.
+imageio::Image block(bool arm) {
+  test_art::Canvas c(300, 200);
+  c.band(40, 40, 130, 130, test_art::BLACK);
+  if (arm) c.band(130, 79, 205, 91, test_art::BLACK);  // 75 × 12 px, 10 % of the region
+  return c.image;
+}
+
+TEST(Kinds, AreSuggestedByPresetAndWidth) {
+  struct Case {
+    Preset preset;
+    bool arm;
+    RegionKind kind;
+    bool arms;
+  };
+  for (const Case c : {Case{Preset::LineArt, false, RegionKind::Run, false},
+                       Case{Preset::Logo, false, RegionKind::Fill, false},
+                       Case{Preset::Logo, true, RegionKind::Satin, true},
+                       Case{Preset::Photo, true, RegionKind::Fill, false}}) {
+    SCOPED_TRACE(testing::Message() << label(c.preset) << (c.arm ? " with an arm" : ""));
+    const Analysis a = run(block(c.arm), AutoOpts::for_preset(c.preset));
+    const auto black = nearest_swatch(a.swatches, test_art::BLACK);
+    const auto it = std::find_if(a.regions.begin(), a.regions.end(), [&](const Region& r) { return r.colour == *black; });
+    ASSERT_NE(it, a.regions.end());
+    EXPECT_NEAR(it->width, 9.0, 0.2);
+    EXPECT_EQ(it->suggested, c.kind);
+    EXPECT_EQ(it->kind, c.kind);
+    EXPECT_EQ(it->arms, c.arms);
+  }
+}
+
+TEST(Kinds, SatinUpToSevenMillimetresAndRunsBelowOne) {
+  struct Case {
+    std::size_t px;
+    Preset preset;
+    bool satins;
+    RegionKind kind;
+  };
+  for (const Case c : {Case{5, Preset::Logo, true, RegionKind::Run}, Case{20, Preset::Logo, true, RegionKind::Satin},
+                       Case{20, Preset::Logo, false, RegionKind::Fill}, Case{20, Preset::LineArt, true, RegionKind::Satin},
+                       Case{20, Preset::LineArt, false, RegionKind::Run}}) {
+    SCOPED_TRACE(testing::Message() << c.px << " px " << label(c.preset) << (c.satins ? " satins" : ""));
+    AutoOpts o = AutoOpts::for_preset(c.preset);
+    o.satins = c.satins;
+    const Analysis a = run(lines({c.px}), o);
+    ASSERT_EQ(a.regions.size(), 1u);
+    EXPECT_EQ(a.regions[0].kind, c.kind);
+  }
+}
+
+TEST(Kinds, TheUsersChoiceWinsAndItsPointIsFlooredBeforeTheTest) {
+  const auto img = lines({20});  // columns 30 … 49, image origin at x = -15 mm
+  AutoOpts o;
+  o.kinds = {{{-15.0 + 3.05, 0.0}, RegionKind::Fill}};  // on column 30
+  o.kinds.push_back({{-15.0 + 4.95, 0.0}, RegionKind::Run});  // later, column 49: wins
+  const Analysis a = run(img, o);
+  ASSERT_EQ(a.regions.size(), 1u);
+  EXPECT_EQ(a.regions[0].kind, RegionKind::Run);
+  EXPECT_EQ(a.regions[0].suggested, RegionKind::Satin);
+
+  // Half a pixel left of the image is no pixel at all, not column 0.
+  const Geometry g{10, 10, {0.0, 0.0}, 1.0};
+  struct P {
+    geom::Pt p;
+    std::optional<std::size_t> pixel;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const P c : {P{{0.5, 0.5}, 0u}, P{{-0.5, 0.5}, std::nullopt}, P{{0.5, -0.5}, std::nullopt},
+                    P{{9.99, 9.99}, 99u}, P{{10.0, 1.0}, std::nullopt}, P{{nan, 1.0}, std::nullopt},
+                    P{{1e300, 1.0}, std::nullopt}}) {
+    EXPECT_EQ(pixel_at(g, c.p), c.pixel) << c.p.x << ", " << c.p.y;
+  }
+}
+
+TEST(Subject, RegionsOutsideTheSubjectAreNotSewnUnlessChosen) {
+  // Two red discs; the mask covers the left one only.
+  test_art::Canvas c(300, 150);
+  c.disc(75, 75, 40, test_art::RED, false);
+  c.disc(225, 75, 40, test_art::NAVY, false);
+  c.disc(225, 20, 8, test_art::RED, false);
+  vision::Mask m{300, 150, std::vector<std::uint8_t>(300 * 150, 0)};
+  for (std::size_t y = 0; y < 150; ++y)
+    for (std::size_t x = 0; x < 150; ++x) m.grey[y * 300 + x] = 255;
+  AutoOpts o;
+  o.subject = Subject{std::make_shared<const vision::Mask>(m)};
+  Analysis a = run(c.image, o);
+  const auto kind_at = [&](const Analysis& an, std::size_t x, std::size_t y) {
+    for (const auto& r : an.regions)
+      if (std::binary_search(r.pixels.begin(), r.pixels.end(), std::uint32_t(y * 300 + x))) return std::pair{r.kind, r.suggested};
+    return std::pair{RegionKind::Fill, RegionKind::Fill};
+  };
+  EXPECT_EQ(kind_at(a, 75, 75).first, RegionKind::Fill);
+  EXPECT_EQ(kind_at(a, 225, 75).first, RegionKind::DontSew);
+  // The small red disc lies outside, but its colour lies mostly inside: it stays.
+  EXPECT_EQ(kind_at(a, 225, 20).first, RegionKind::Satin);
+
+  o.kinds = {{{(225 - 150) / 10.0, 0.0}, RegionKind::Fill}};
+  a = run(c.image, o);
+  EXPECT_EQ(kind_at(a, 225, 75), (std::pair{RegionKind::Fill, RegionKind::DontSew}));
+
+  // Photos take the mask as a cut-out instead.
+  o = AutoOpts::for_preset(Preset::Photo);
+  o.subject = Subject{std::make_shared<const vision::Mask>(m)};
+  a = run(c.image, o);
+  EXPECT_EQ(a.labels.at(225, 75), NO_LABEL);
+}
+
+TEST(Crop, GrowsTheBoxByTheMarginWithinTheImage) {
+  const std::vector<std::uint32_t> px = {1 * 10 + 1, 2 * 10 + 3};
+  const Crop c = crop(px, 10, 5, 2);
+  EXPECT_EQ(c.x0, 0u);
+  EXPECT_EQ(c.y0, 0u);
+  EXPECT_EQ(c.mask.w, 6u);  // columns 0 … 5
+  EXPECT_EQ(c.mask.h, 5u);  // rows 0 … 4, clipped
+  EXPECT_TRUE(c.mask.at(1, 1));
+  EXPECT_TRUE(c.mask.at(3, 2));
+  EXPECT_EQ(std::count(c.mask.data.begin(), c.mask.data.end(), 1), 2);
+  EXPECT_TRUE(crop({}, 10, 5, 2).mask.empty());
+}
+
+}  // namespace
