@@ -211,28 +211,28 @@ WorkingSize working_size(std::size_t wa, std::size_t ha, const AutoOpts& opts) {
   WorkingSize ws;
   ws.natural = static_cast<double>(std::max<std::size_t>(wa, 1)) / std::max(opts.width_mm, 1.0);
   ws.s = std::min(std::max(ws.natural, MIN_PX_PER_MM), std::max(opts.max_px_per_mm, MIN_PX_PER_MM));
-  const auto sized = [&](double s) {
-    return std::pair{std::max<std::size_t>(round_half_away(static_cast<double>(wa) * s / ws.natural), 1),
-                     std::max<std::size_t>(round_half_away(static_cast<double>(ha) * s / ws.natural), 1)};
+  // Sides at a scale, in floating point: a huge width must not overflow a size.
+  const auto side = [&](std::size_t artwork, double s) {
+    return std::max(std::round(static_cast<double>(artwork) * s / ws.natural), 1.0);
   };
-  const auto too_many = [](std::pair<std::size_t, std::size_t> p) {
-    return static_cast<double>(p.first) * static_cast<double>(p.second) > static_cast<double>(MAX_WORKING_PIXELS);
-  };
+  const auto pixels = [&](double s) { return side(wa, s) * side(ha, s); };
+  const double cap = static_cast<double>(MAX_WORKING_PIXELS);
   if (std::abs(ws.s - ws.natural) / ws.natural < KEEP_WITHIN) {
     ws.s = ws.natural;
-    ws.w = wa;
-    ws.h = ha;
-    if (static_cast<double>(wa) * static_cast<double>(ha) <= static_cast<double>(MAX_WORKING_PIXELS)) return ws;
-  } else {
-    std::tie(ws.w, ws.h) = sized(ws.s);
+    if (static_cast<double>(wa) * static_cast<double>(ha) <= cap) {
+      ws.w = wa;
+      ws.h = ha;
+      return ws;
+    }
   }
-  if (too_many({ws.w, ws.h})) {
+  if (pixels(ws.s) > cap) {
     // Capped: the scale drops (below the usual minimum if it must) until the image fits.
-    ws.s *= std::sqrt(static_cast<double>(MAX_WORKING_PIXELS) /
-                      (static_cast<double>(ws.w) * static_cast<double>(ws.h)));
-    while (too_many(sized(ws.s))) ws.s *= CAP_STEP;
-    std::tie(ws.w, ws.h) = sized(ws.s);
+    const double area = static_cast<double>(std::max<std::size_t>(wa, 1)) * static_cast<double>(std::max<std::size_t>(ha, 1));
+    ws.s = std::isfinite(pixels(ws.s)) ? ws.s * std::sqrt(cap / pixels(ws.s)) : ws.natural * std::sqrt(cap / area);
+    while (pixels(ws.s) > cap) ws.s *= CAP_STEP;
   }
+  ws.w = static_cast<std::size_t>(side(wa, ws.s));
+  ws.h = static_cast<std::size_t>(side(ha, ws.s));
   ws.resample = ws.s > ws.natural ? Resample::Enlarge : Resample::Reduce;
   return ws;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -143,7 +146,8 @@ TEST(WorkingSize, IsCappedAndKeepsItsScaleTruthful) {
     double width_mm;
   };
   // 6 px/mm would make 120,000 × 90,000 pixels; a huge artwork kept at its own scale is capped too.
-  for (const Case c : {Case{40, 30, 20000.0}, Case{20000, 1, 300000.0}, Case{6000, 5000, 90.0}}) {
+  for (const Case c : {Case{40, 30, 20000.0}, Case{20000, 1, 300000.0}, Case{6000, 5000, 90.0},
+                       Case{40, 30, 1e300}, Case{40, 30, std::numeric_limits<double>::max()}}) {
     SCOPED_TRACE(c.width_mm);
     AutoOpts o;
     o.width_mm = c.width_mm;
@@ -152,6 +156,7 @@ TEST(WorkingSize, IsCappedAndKeepsItsScaleTruthful) {
     const double pixels = double(ws.w) * double(ws.h);
     EXPECT_LE(pixels, double(MAX_WORKING_PIXELS));
     EXPECT_NE(ws.resample, Resample::Keep);
+    EXPECT_GT(ws.s, 0.0);
     EXPECT_NEAR(double(ws.w) / ws.s, c.width_mm, c.width_mm * 2e-3);
     EXPECT_DOUBLE_EQ(ws.natural, double(c.wa) / c.width_mm);
   }
@@ -190,6 +195,38 @@ TEST(Analyze, PhotoSubjectCutsTheBackgroundAway) {
   const Analysis a = run(c.image, o);
   EXPECT_EQ(a.labels.at(2, 2), raster::NO_LABEL);
   EXPECT_NE(a.labels.at(60, 60), raster::NO_LABEL);
+}
+
+}  // namespace
+
+namespace {
+
+// With VELMORA_LOOK_DIR and VELMORA_LOOK_IMAGES (paths joined by ':') set,
+// writes the analysis picture of each image for a person to look at.
+TEST(Look, WritesPicturesOfNamedArtwork) {
+  const char* images = std::getenv("VELMORA_LOOK_IMAGES");
+  if (!images || !std::getenv("VELMORA_LOOK_DIR")) GTEST_SKIP() << "no artwork named to look at";
+  std::string list = images;
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    const std::filesystem::path path = list.substr(start, end - start);
+    start = end + 1;
+    const auto img = imageio::load(path);
+    ASSERT_TRUE(img) << path;
+    const auto a = autodigitize::analyze(*img, autodigitize::AutoOpts{}, nullptr, [](float) { return true; });
+    ASSERT_TRUE(a);
+    test_picture::save_for_look(*a, path.stem().string());
+    std::printf("%s: %zu colours, %zu regions\n", path.stem().c_str(), a->swatches.size(), a->regions.size());
+    for (std::size_t i = 0; i < a->swatches.size(); ++i) {
+      const auto rgb = autodigitize::color::oklab_to_rgb(a->swatches[i].lab);
+      std::printf("  colour %zu: #%02x%02x%02x %s%s\n", i, rgb[0], rgb[1], rgb[2], a->threads[i].name.c_str(),
+                  a->background == i ? " (background)" : "");
+    }
+    for (const auto& r : a->regions)
+      std::printf("  region colour %zu, %.1f mm², %.2f mm wide, %s%s%s\n", r.colour, r.area, r.width,
+                  std::string(label(r.kind)).c_str(), r.arms ? " with arms" : "", r.gradient ? ", graded" : "");
+    for (const auto& n : a->notes) std::printf("  note: %s\n", n.c_str());
+  }
 }
 
 }  // namespace
