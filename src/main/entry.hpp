@@ -22,8 +22,4 @@ bool wants_window(const std::vector<std::string>& args);
 // allowed); 1440 x 920 when it does not read.
 std::pair<std::int32_t, std::int32_t> window_size(const std::optional<std::string>& value);
 
-// What the window path says in a build without the window.
-inline constexpr const char* NO_WINDOW =
-    "the window is not part of this build; run velmora with a subcommand, such as convert or export";
-
 }  // namespace cli

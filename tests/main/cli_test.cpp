@@ -429,6 +429,9 @@ BinaryRun run_binary_with(const std::string& env, const std::string& args) {
 }
 
 BinaryRun run_binary(const std::string& args) { return run_binary_with("", args); }
+BinaryRun run_binary_without_display(const std::string& args) {
+  return run_binary_with("env -u DISPLAY -u WAYLAND_DISPLAY", args);
+}
 
 }  // namespace
 
@@ -438,10 +441,11 @@ TEST(CliBinary, UsageAndWindowPaths) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string(cli::USAGE) + "\n");
 
+  // Without a display the window path reports that the window cannot open.
   for (const char* args : {"", "-psn_0_12345"}) {
-    r = run_binary(args);
-    EXPECT_EQ(r.status, 1) << args;
-    EXPECT_EQ(r.err, std::string(cli::NO_WINDOW) + "\n") << args;
+    const BinaryRun w = run_binary_without_display(args);
+    EXPECT_EQ(w.status, 1) << args;
+    EXPECT_EQ(w.err, "the window system could not be started\n") << args;
   }
   r = run_binary("'" + scratch("missing.vlm").string() + "'");
   EXPECT_EQ(r.status, 1);

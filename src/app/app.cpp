@@ -1,0 +1,69 @@
+#include "app/app.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "app/rules.hpp"
+
+namespace app {
+
+Doc Doc::fresh(std::uint64_t tab_id) {
+  Doc d;
+  d.tab_id = tab_id;
+  d.history.reset(d.design);
+  return d;
+}
+
+std::string Doc::tab_name() const {
+  if (path) return path->filename().string();
+  return design.name + ".vlm";
+}
+
+void App::toast(std::string_view text) { toasts.push_back({std::string(text), -1.0, false}); }
+
+void App::toast_err(std::string_view text) { toasts.push_back({std::string(text), -1.0, true}); }
+
+std::string App::document_title() const {
+  const std::string name = tab_name();
+  return unsaved ? name + " (edited)" : name;
+}
+
+void App::interface_zoom(float step) { tk.zoom = zoom_after(tk.zoom, step); }
+
+std::string App::recovery_key(std::uint64_t tab) const {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "-%04llu", static_cast<unsigned long long>(tab));
+  return session_tag + buf;
+}
+
+void App::prune_selection() {
+  std::erase_if(selection, [&](std::uint64_t id) { return design.find(id) == nullptr; });
+}
+
+void App::mark_edited() {
+  history.dirty = true;
+  unsaved = true;
+  needs_rebuild = true;
+}
+
+Doc& App::tab_at(std::size_t position) {
+  assert(position < tab_count());
+  if (position == front) return *this;
+  return position < front ? docs[position] : docs[position - 1];
+}
+
+void App::switch_tab(std::size_t position) {
+  if (position >= tab_count() || position == front) return;
+  // The active block goes back into the list at its place; the chosen one comes out.
+  Doc& self = *this;
+  const std::size_t index = position < front ? position : position - 1;
+  Doc chosen = std::move(docs[index]);
+  docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(index));
+  const std::size_t back_at = front < position ? front : front - 1;
+  docs.insert(docs.begin() + static_cast<std::ptrdiff_t>(back_at), std::move(self));
+  self = std::move(chosen);
+  front = position;
+}
+
+}  // namespace app

@@ -1,0 +1,385 @@
+#pragma once
+// The application object: the whole state of the window. The active tab's
+// block of fields is held inline (`Doc`, which `App` extends); the other tabs
+// are `Doc` records in `App::docs`. Its methods are spread over the files of
+// this folder, one per area of the interface.
+#include <imgui.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/platform.hpp"
+#include "app/tabs.hpp"
+#include "design/design.hpp"
+#include "design/params.hpp"
+#include "formats/format.hpp"
+#include "history/history.hpp"
+#include "lettering/lettering.hpp"
+#include "production/library.hpp"
+#include "production/presets.hpp"
+#include "shapes/shapes.hpp"
+#include "stitch/arrivals.hpp"
+#include "stitch/diagnostics.hpp"
+#include "stitch/types/types.hpp"
+#include "ui/input.hpp"
+#include "ui/theme.hpp"
+
+namespace app {
+
+// The canvas tool, with its key.
+enum class Tool : std::uint8_t { Select, Points, Stitches, Run, Satin, Fill, Shape, Text, Angle, Measure, Pan };
+
+// The left panel's tab.
+enum class LeftTab : std::uint8_t { Sequence, Checks };
+
+// The open dialog, by number.
+enum class Dialog : std::uint8_t {
+  None = 0,
+  Auto = 1,
+  Export = 2,
+  Threads = 3,
+  Library = 4,
+  Personalize = 5,
+  Patch = 6,
+  Offset = 7,
+  Optimize = 8,
+  Recover = 9,
+  ConfirmDiscard = 10,
+  Setup = 11,
+  Tutorials = 12,
+  ImportSvg = 13,
+  Limits = 14,
+  Updates = 16,
+};
+
+// What the confirm-discard dialog was opened for.
+struct CloseTarget {
+  enum class Kind : std::uint8_t { Quit, CloseTab } kind = Kind::Quit;
+  std::uint64_t tab_id = 0;  // for CloseTab
+  bool operator==(const CloseTarget&) const = default;
+};
+
+namespace menu {
+// A user command: a tag with an optional sub-kind or list index.
+struct Cmd {
+  std::uint8_t tag = 0;
+  std::uint8_t sub = 0;
+  std::optional<std::size_t> index;
+  bool operator==(const Cmd&) const = default;
+};
+}  // namespace menu
+
+// The outcome a finished digitize job leaves in its slot.
+struct JobResult {
+  design::Design design;
+  std::size_t objects = 0;
+  std::size_t colours = 0;
+};
+struct JobSlot {
+  std::mutex lock;
+  // Empty while the job runs; then no result (cancelled) or the result.
+  std::optional<std::optional<JobResult>> outcome;
+};
+
+// A background job of one tab.
+struct Job {
+  std::string label;
+  std::shared_ptr<std::atomic<std::uint64_t>> progress = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<JobSlot> slot = std::make_shared<JobSlot>();
+  bool replace = true;
+};
+
+// One transient message.
+struct Toast {
+  std::string text;
+  double start = -1.0;  // toolkit time when first painted; -1 until then
+  bool error = false;
+};
+
+// The canvas drag in progress; the canvas adds its kinds.
+struct Drag {
+  bool was_dirty = false;  // the history was marked dirty when the drag began
+};
+
+// An entry or exit point waiting for the next canvas click.
+struct MarkerPick {
+  enum class End : std::uint8_t { Entry, Exit } end = End::Entry;
+  std::uint64_t object = 0;
+};
+
+struct Rect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float width() const { return x1 - x0; }
+  float height() const { return y1 - y0; }
+  bool operator==(const Rect&) const = default;
+};
+
+// The per-document block: one per tab.
+struct Doc {
+  design::Design design;
+  history::History history;
+  std::optional<std::filesystem::path> path;
+  bool unsaved = false;
+  std::uint64_t tab_id = 1;
+  double last_recovery = 0.0;
+  stitch::Pattern pattern;
+  bool needs_rebuild = true;
+  std::vector<stitch::diagnostics::Warning> warnings;
+  std::vector<std::optional<stitch::plan::Arrival>> arrivals;
+  std::optional<stitch::diagnostics::DensityMap> density;
+  float zoom = 4.0f;  // screen points per millimetre (100 %)
+  std::pair<float, float> pan{0.0f, 0.0f};
+  bool fit_pending = true;
+  std::vector<std::array<float, 3>> view_history;
+  std::vector<std::uint64_t> selection;
+  std::vector<std::uint64_t> last_selection;
+  bool selection_changed = false;
+  bool selection_quiet = false;
+  std::optional<std::size_t> selected_node;
+  std::optional<std::size_t> selected_handle;
+  std::vector<std::size_t> stitch_selection;
+  std::optional<std::uint64_t> guide_target;
+  std::vector<geom::Pt> draft;
+  std::vector<design::geometry::NodeKind> draft_corners;
+  std::optional<std::pair<geom::Pt, geom::Pt>> measurement;
+  std::optional<MarkerPick> marker_pick;
+  std::optional<Drag> drag_state;
+  std::size_t current_thread = 0;
+  std::size_t sim_pos = 0;
+  float sim_frac = 0.0f;
+  float sim_speed = 600.0f;  // stitches per second
+  bool sim_playing = false;
+  bool sim_active = false;
+  std::optional<ImTextureID> backdrop_texture;
+  std::optional<imageio::Image> artwork;
+  std::optional<Job> job;
+
+  // A fresh tab with its number: a default design and a history started from it.
+  static Doc fresh(std::uint64_t tab_id);
+  // The tab's label: its file's name, else the design's name with ".vlm".
+  std::string tab_name() const;
+  // Unsaved changes and at least one object: closing or quitting asks first.
+  bool needs_asking() const { return unsaved && !design.objects.empty(); }
+};
+
+// Dialog state: the frame's fields and the forms of the dialogs.
+struct Forms {
+  Dialog dialog = Dialog::None;
+  Dialog seen_dialog = Dialog::None;
+  bool just_opened = false;
+  bool pending_return = false;
+  std::optional<ImGuiID> focus_before;
+  std::optional<ImGuiID> focus_to_restore;
+  std::uint8_t restore_countdown = 0;
+  // Forms with their start values.
+  std::string names_text = "Ava\nBen\nCleo\nDev";
+  std::string field_name = "name";
+  std::uint32_t grid_columns = 2;
+  double grid_gap = 8.0;  // mm
+  std::string chart_name = "My threads";
+  std::string chart_csv;
+  std::size_t library_section = 0;
+  double offset_distance = 1.0;   // mm
+  double overlap_margin = 0.4;    // mm
+  bool offset_overlaps = false;   // the offset dialog removes overlaps instead
+  std::size_t patch_template = 0;
+  std::optional<std::filesystem::path> svg_path;
+  bool svg_drawn_size = true;
+  double svg_width = 80.0;  // mm
+  std::size_t setup_chart = 0;
+  std::vector<tabs::RecoveredWork> recovered;
+};
+
+// The toolkit's side of a frame: what the loop tells the application about the
+// frame and what the application asks of the window.
+struct Toolkit {
+  float zoom = 1.0f;  // interface zoom factor
+  ui::theme::Preference theme = ui::theme::Preference::System;
+  std::optional<double> repaint_after;  // seconds from now
+  bool close_requested = false;         // the window was asked to close this frame
+  bool close_cancelled = false;         // the application kept the window open
+  bool close_command = false;           // close the window: a close request next frame
+  bool closing = false;                 // the close went through; the loop ends
+  std::vector<platform::KeyEvent> presses;  // key presses of this frame, in order
+  std::vector<std::filesystem::path> dropped;
+  std::optional<ImGuiID> focus_request;
+  bool snapshot = false;  // screenshot mode (VELMORA_SNAPSHOT)
+
+  void request_repaint(double after = 0.0) {
+    repaint_after = repaint_after ? std::min(*repaint_after, after) : after;
+  }
+};
+
+// Widths and rectangles of the panels in the last frame.
+struct PanelRects {
+  Rect title, options, timeline;
+};
+
+class App : public Doc {
+ public:
+  // Tabs.
+  std::vector<Doc> docs;
+  std::size_t front = 0;
+  std::uint64_t next_tab_id = 2;
+  std::optional<std::size_t> dragged_tab;
+  // Production data.
+  production::Library library;
+  production::MachinePreset machine;
+  lettering::FontCache fonts;
+  std::vector<std::string> system_fonts;
+  std::vector<std::string> resource_fonts;
+  // New-object settings.
+  design::params::Params new_params;
+  std::map<design::params::Style, design::params::Params> style_defaults;
+  design::params::Style new_params_style = design::params::Style::Run;
+  design::params::Style line_style = design::params::Style::Run;
+  design::params::Style fill_style = design::params::Style::Tatami;
+  shapes::ShapeSpec shape_spec;
+  bool shape_outline = false;
+  double rotate_step = 15.0;  // degrees
+  // Tool and view.
+  Tool tool = Tool::Select;
+  LeftTab left_tab = LeftTab::Sequence;
+  bool show_stitches = true, thread_shading = true, stage_colours = false, show_needles = false, show_jumps = false,
+       show_markers = false, show_density = false, show_outlines = false, grid_and_weave = true, show_rulers = true,
+       snap = true, wooden_hoop = false, selection_actions = true;
+  // Updates.
+  bool updater_live = false;
+  bool install_when_ready = false;
+  std::optional<std::filesystem::path> staged_update;
+  // Dialogs and the quit sequence.
+  Forms forms;
+  std::optional<CloseTarget> pending_discard;
+  std::vector<std::uint64_t> quit_queue;
+  bool quitting = false;
+  // Frame bookkeeping.
+  std::vector<menu::Cmd> commands;
+  bool native_menus = false;
+  std::vector<std::filesystem::path> pending_files;
+  std::vector<Toast> toasts;
+  std::optional<std::pair<ImGuiID, int>> pending_focus;
+  std::optional<ImGuiID> focus_last_frame;
+  bool text_was_focused = false;
+  std::optional<std::pair<float, float>> title_bar;
+  PanelRects panel_rects;
+  float order_width = 0, props_width = 0;
+  Rect canvas_rect;
+  std::optional<std::pair<float, float>> tab_gap;
+  bool reset_panels = false;
+  bool replace_design = true;
+  // Session.
+  std::string session_tag;
+  bool session_on = false;
+  // Export choices.
+  formats::Format export_format{formats::Format::Dst};
+  formats::ExportOptions export_options;
+  bool with_worksheet = true;
+  // The toolkit's side of the current frame.
+  Toolkit tk;
+  // Toolkit time at start-up: the first recovery copies count from it.
+  double started = 0.0;
+
+  // Start-up (start.cpp): the toolkit context must exist with its display size.
+  App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Messages (app.cpp).
+  void toast(std::string_view text);
+  void toast_err(std::string_view text);
+  std::string document_title() const;
+  void interface_zoom(float step);
+  // The recovery key of a tab: session tag, hyphen, tab number in four digits.
+  std::string recovery_key(std::uint64_t tab) const;
+
+  // The edit wrapper: runs the edit on the active design with a copy of the
+  // selection; a failure becomes an error toast, a success prunes the
+  // selection, marks the document edited and shows the done message.
+  template <class F>
+  auto op(std::string_view done, F&& edit) {
+    using R = decltype(edit(design, std::vector<std::uint64_t>{}));
+    using T = typename R::value_type;
+    using Out = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+    R r = edit(design, std::vector<std::uint64_t>(selection));
+    if (!r) {
+      toast_err(r.error());
+      return Out{};
+    }
+    prune_selection();
+    mark_edited();
+    if (!done.empty()) toast(done);
+    if constexpr (std::is_void_v<T>) {
+      return Out{true};
+    } else {
+      return Out{std::move(*r)};
+    }
+  }
+  void prune_selection();
+  void mark_edited();
+
+  // Tabs (app.cpp): the number of tabs, the block at a position, making a
+  // position the active one.
+  std::size_t tab_count() const { return docs.size() + 1; }
+  Doc& tab_at(std::size_t position);
+  void switch_tab(std::size_t position);
+
+  // The frame (frame.cpp).
+  void raw_input_hook(platform::RawInput& raw);
+  void ui();
+  void frame_ui();
+  void run(const menu::Cmd& cmd);
+  // The close-request gate and the quit sequence.
+  void close_gate();
+  void continue_quit();
+  // Pressed keys of this frame (the shortcut keys read presses, not state).
+  bool pressed(platform::Key key, bool command) const;
+  void zoom_keys();
+  void shortcuts();
+  void collect_jobs();
+  void open_pending_files();
+  void simulation_step(float dt);
+  void commit_history();
+  void write_recovery_copies(double now);
+  void write_session();
+  void track_focus();
+  void track_selection();
+
+  // The stitch plan (rebuild.cpp).
+  void rebuild();
+
+  // Panels and the stand-in canvas (panels.cpp).
+  void panels();
+  void canvas(const Rect& area);
+  // A design point in millimetres on the screen, by the canvas's view.
+  ImVec2 screen_at(geom::Pt p) const;
+  void fit_view(const Rect& area);
+
+  // Dialogs and the job overlay (dialogs.cpp).
+  void dialog_step();
+  void track_dialog_focus();
+  void dialogs(Dialog d);
+  // The dialogs' primary button: fires on a click or a pending Return.
+  bool primary(bool enabled, std::string_view caption);
+  // Returns whether "Cancel" was pressed.
+  bool job_overlay(std::string_view label, float fraction);
+
+  // Transient messages (toasts.cpp).
+  void paint_toasts();
+
+  // Exit (exit.cpp): called once after the window closed.
+  void on_exit();
+};
+
+}  // namespace app

@@ -1,0 +1,244 @@
+// The frame: what runs once per frame, in order.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "app/panels.hpp"
+#include "app/rules.hpp"
+#include "design/project/project.hpp"
+
+namespace app {
+namespace {
+
+// A tab's recovery copy is written again after this long unsaved, in seconds.
+constexpr double RECOVERY_INTERVAL = 30.0;
+// Repaint while a background job runs, in seconds.
+constexpr double JOB_REPAINT = 0.05;
+
+}  // namespace
+
+bool text_focused() {
+  const ImGuiContext& g = *GImGui;
+  return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+std::optional<unsigned> focused_widget() {
+  const ImGuiContext& g = *GImGui;
+  if (g.NavId == 0) return std::nullopt;
+  return g.NavId;
+}
+
+// The job card's window must exist beneath any modal before it first appears
+// over one: a window appearing over an open modal has no modal to go behind.
+void reserve_overlay_window() {
+  if (ImGui::FindWindowByName("job")) return;
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(1, 1));
+  ImGui::Begin("job", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
+                   ImGuiWindowFlags_NoSavedSettings);
+  ImGui::End();
+}
+
+// A card appearing in the very frame a modal first opens has no modal to go
+// behind yet; it appears one frame later.
+bool overlay_may_show() {
+  const ImGuiWindow* card = ImGui::FindWindowByName("job");
+  return !modal_opened_this_frame() || (card && card->WasActive);
+}
+
+void App::raw_input_hook(platform::RawInput&) {
+  // No native menu bar on Linux: the title band draws the in-window one.
+  native_menus = false;
+}
+
+void App::ui() { frame_ui(); }
+
+void App::run(const menu::Cmd&) { toast_err("Couldn't run the command: commands are not part of this build yet"); }
+
+bool App::pressed(platform::Key key, bool command) const {
+  return std::ranges::any_of(tk.presses, [&](const platform::KeyEvent& e) {
+    return e.down && e.key == key && e.mods.ctrl == command && !e.mods.alt;
+  });
+}
+
+void App::close_gate() {
+  if (!tk.close_requested || quitting) return;
+  for (std::size_t p = 0; p < tab_count(); ++p) {
+    if (tab_at(p).needs_asking()) {
+      tk.close_cancelled = true;
+      continue_quit();
+      return;
+    }
+  }
+}
+
+void App::continue_quit() {
+  for (std::size_t p = 0; p < tab_count(); ++p) {
+    const Doc& d = tab_at(p);
+    if (d.needs_asking() && std::ranges::find(quit_queue, d.tab_id) == quit_queue.end()) {
+      switch_tab(p);
+      pending_discard = CloseTarget{CloseTarget::Kind::Quit, 0};
+      forms.dialog = Dialog::ConfirmDiscard;
+      return;
+    }
+  }
+  for (std::uint64_t id : std::exchange(quit_queue, {})) {
+    for (std::size_t p = 0; p < tab_count(); ++p) {
+      if (tab_at(p).tab_id == id) tab_at(p).unsaved = false;
+    }
+    if (auto f = design::project::recovery_file(recovery_key(id))) {
+      std::error_code ec;
+      std::filesystem::remove(*f, ec);
+    }
+  }
+  pending_discard.reset();
+  quitting = true;
+  tk.close_command = true;
+}
+
+void App::open_pending_files() {
+  for (auto& p : std::exchange(tk.dropped, {})) pending_files.push_back(std::move(p));
+  for (auto& p : tabs::take_open_later()) pending_files.push_back(std::move(p));
+  while (forms.dialog == Dialog::None && !pending_files.empty()) {
+    const std::filesystem::path p = pending_files.front();
+    pending_files.erase(pending_files.begin());
+    toast_err("Couldn't open " + p.filename().string() + ": opening files is not part of this build yet");
+  }
+}
+
+void App::zoom_keys() {
+  // Before the shortcut gate: these work while a field or a dialog has the keyboard.
+  constexpr float STEP = 0.1f;
+  for (const platform::KeyEvent& e : tk.presses) {
+    if (!e.down || !e.mods.ctrl || e.mods.alt) continue;
+    if (e.key == platform::KEY_EQUAL || e.key == platform::KEY_KP_ADD) interface_zoom(STEP);
+    if (e.key == platform::KEY_MINUS || e.key == platform::KEY_KP_SUBTRACT) interface_zoom(-STEP);
+    // Quit: a close request of the window, through the unsaved-changes questions.
+    if (e.key == 'Q' && !e.repeat && !e.mods.shift) tk.close_command = true;
+  }
+}
+
+void App::shortcuts() {}
+
+void App::collect_jobs() {
+  bool running = job.has_value();
+  for (const Doc& d : docs) running = running || d.job.has_value();
+  if (running) tk.request_repaint(JOB_REPAINT);
+}
+
+void App::simulation_step(float dt) {
+  if (!sim_playing) return;
+  advance_simulation(*this, dt);
+  tk.request_repaint();
+}
+
+void App::commit_history() {
+  if (ImGui::IsAnyMouseDown() || text_focused()) return;
+  history.commit(design);
+}
+
+void App::write_recovery_copies(double now) {
+  if (ImGui::IsAnyMouseDown()) return;
+  std::optional<std::string> failure;
+  auto copy = [&](Doc& d) {
+    if (!d.unsaved || now - d.last_recovery <= RECOVERY_INTERVAL) return;
+    d.last_recovery = now;
+    auto r = design::project::write_recovery(recovery_key(d.tab_id), d.design, d.path);
+    if (!r) failure = r.error();
+  };
+  copy(*this);
+  for (Doc& d : docs) copy(d);
+  if (failure) toast_err("Couldn't write the recovery copy: " + *failure);
+}
+
+// The session file comes with the documents' own handling.
+void App::write_session() {}
+
+void App::track_focus() {
+  text_was_focused = text_focused();
+  focus_last_frame = focused_widget();
+}
+
+void App::track_selection() {
+  if (selection != last_selection) {
+    if (!selection_quiet) selection_changed = true;
+    last_selection = selection;
+  }
+  selection_quiet = false;
+}
+
+void App::frame_ui() {
+  const ImGuiIO& io = ImGui::GetIO();
+  const double now = ImGui::GetTime();
+  // 1. Theme flag.
+  ui::theme::refresh(tk.theme, ui::theme::SystemAppearance::Unknown);
+  // The dim behind a dialog: black at the theme's backdrop alpha.
+  ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] =
+      ImVec4(0, 0, 0, static_cast<float>(ui::theme::palette().backdrop_alpha) / 255.0f);
+  // 2-6. The updater comes with its own subsystem.
+  // 7. Commands queued before this frame.
+  for (const menu::Cmd& c : std::exchange(commands, {})) run(c);
+  // 8. Pending focus, and focus coming back after a dialog closed.
+  if (pending_focus) {
+    if (pending_focus->second > 1) {
+      --pending_focus->second;
+    } else {
+      tk.focus_request = pending_focus->first;
+      pending_focus.reset();
+    }
+  }
+  if (forms.focus_to_restore) {
+    if (forms.restore_countdown > 0) --forms.restore_countdown;
+    if (forms.restore_countdown == 0) tk.focus_request = *std::exchange(forms.focus_to_restore, std::nullopt);
+  }
+  if (tk.focus_request) {
+    ImGuiContext& g = *GImGui;
+    if (g.NavWindow) ImGui::SetFocusID(*tk.focus_request, g.NavWindow);
+    tk.focus_request.reset();
+  }
+  // 9. Close request.
+  close_gate();
+  // 10. Files to open.
+  open_pending_files();
+  // 11. Interface zoom and quit keys.
+  zoom_keys();
+  // 12. Shortcuts.
+  if (!text_focused() && !text_was_focused && forms.dialog == Dialog::None) shortcuts();
+  // 13. Background jobs.
+  collect_jobs();
+  // 14. Stitch plan.
+  rebuild();
+  // 15. Sew-out simulation.
+  simulation_step(io.DeltaTime);
+  // 16. Title bar.
+  if (!title_bar) title_bar = platform::unify_title_bar();
+  // 17. Panels and the canvas.
+  reserve_overlay_window();
+  panels();
+  // 18. Dialog.
+  dialog_step();
+  // 19. Job overlay.
+  if (job && overlay_may_show() &&
+      job_overlay(job->label, static_cast<float>(job->progress->load()) / 1000.0f)) {
+    job->cancel->store(true);
+  }
+  // 20. Toasts.
+  paint_toasts();
+  // 21. Edits of this frame's panels and dialogs.
+  rebuild();
+  // 22. Undo commit.
+  commit_history();
+  // 23. Recovery copies.
+  write_recovery_copies(now);
+  // 24. Session file.
+  write_session();
+  // 25. Focus memory.
+  track_focus();
+  // 26. Selection tracking.
+  track_selection();
+}
+
+}  // namespace app

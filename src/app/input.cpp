@@ -1,0 +1,105 @@
+#include "app/input.hpp"
+
+#include <array>
+#include <utility>
+
+namespace app {
+namespace {
+
+// The keys the toolkit knows, by key code.
+constexpr std::array<std::pair<platform::Key, ImGuiKey>, 22> TOOLKIT_KEYS{{
+    {platform::KEY_TAB, ImGuiKey_Tab},
+    {platform::KEY_LEFT, ImGuiKey_LeftArrow},
+    {platform::KEY_RIGHT, ImGuiKey_RightArrow},
+    {platform::KEY_UP, ImGuiKey_UpArrow},
+    {platform::KEY_DOWN, ImGuiKey_DownArrow},
+    {platform::KEY_PAGE_UP, ImGuiKey_PageUp},
+    {platform::KEY_PAGE_DOWN, ImGuiKey_PageDown},
+    {platform::KEY_HOME, ImGuiKey_Home},
+    {platform::KEY_END, ImGuiKey_End},
+    {platform::KEY_INSERT, ImGuiKey_Insert},
+    {platform::KEY_DELETE, ImGuiKey_Delete},
+    {platform::KEY_BACKSPACE, ImGuiKey_Backspace},
+    {platform::KEY_SPACE, ImGuiKey_Space},
+    {platform::KEY_ENTER, ImGuiKey_Enter},
+    {platform::KEY_ESCAPE, ImGuiKey_Escape},
+    {platform::KEY_KP_ENTER, ImGuiKey_KeyPadEnter},
+    {'A', ImGuiKey_A},
+    {'C', ImGuiKey_C},
+    {'V', ImGuiKey_V},
+    {'X', ImGuiKey_X},
+    {'Y', ImGuiKey_Y},
+    {'Z', ImGuiKey_Z},
+}};
+
+std::optional<ImGuiKey> toolkit_key(platform::Key k) {
+  for (const auto& [key, imgui] : TOOLKIT_KEYS) {
+    if (key == k) return imgui;
+  }
+  return std::nullopt;
+}
+
+// A modifier key itself changes the held modifiers.
+void track_modifier(platform::Mods& held, platform::Key key, bool down) {
+  switch (key) {
+    case platform::KEY_LEFT_SHIFT:
+    case platform::KEY_RIGHT_SHIFT: held.shift = down; break;
+    case platform::KEY_LEFT_CONTROL:
+    case platform::KEY_RIGHT_CONTROL: held.ctrl = down; break;
+    case platform::KEY_LEFT_ALT:
+    case platform::KEY_RIGHT_ALT: held.alt = down; break;
+    case platform::KEY_LEFT_SUPER:
+    case platform::KEY_RIGHT_SUPER: held.super = down; break;
+    default: break;
+  }
+}
+
+void send_modifiers(ui::input::Queue& q, const platform::Mods& m, platform::Mods& sent) {
+  if (m == sent) return;
+  q.modifiers({m.shift, m.ctrl, m.alt, m.super});
+  sent = m;
+}
+
+}  // namespace
+
+void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, platform::Mods& held) {
+  tk.presses.clear();
+  tk.close_requested = raw.close_requested;
+  tk.close_cancelled = false;
+  for (auto& p : raw.dropped) tk.dropped.push_back(std::move(p));
+  raw.dropped.clear();
+  platform::Mods sent = held;
+  const float zoom = tk.zoom > 0 ? tk.zoom : 1.0f;
+  for (const platform::Event& e : raw.events) {
+    switch (e.kind) {
+      case platform::Event::Kind::Keyboard: {
+        const platform::KeyEvent& k = e.key;
+        if (k.down) tk.presses.push_back(k);
+        platform::Mods m = k.mods;
+        track_modifier(m, k.key, k.down);
+        held = m;
+        send_modifiers(queue, m, sent);
+        if (k.repeat) {
+          // A held key repeats in the toolkit as a release and a press.
+          if (auto ik = toolkit_key(k.key)) {
+            queue.key(*ik, false);
+            queue.key(*ik, true);
+          }
+        } else if (auto ik = toolkit_key(k.key)) {
+          queue.key(*ik, k.down);
+        }
+        break;
+      }
+      case platform::Event::Kind::Text: queue.events.emplace_back(ui::input::Text{e.text.codepoint}); break;
+      case platform::Event::Kind::Pointer: queue.move(e.pointer.x / zoom, e.pointer.y / zoom); break;
+      case platform::Event::Kind::Button:
+        held = e.button.mods;
+        send_modifiers(queue, held, sent);
+        queue.button(e.button.button, e.button.down);
+        break;
+      case platform::Event::Kind::Wheel: queue.events.emplace_back(ui::input::Wheel{e.wheel.dy}); break;
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,358 @@
+// The panels of the window and the stand-in canvas.
+#include "app/panels.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+#include "app/app.hpp"
+#include "app/rules.hpp"
+#include "ui/widgets.hpp"
+
+namespace app {
+namespace {
+
+namespace w = ui::widgets;
+using ui::theme::palette;
+
+constexpr const char* SETTINGS_TYPE = "VelmoraPanels";
+PanelMemory g_memory;
+
+void* read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
+  return std::strcmp(name, "widths") == 0 ? &g_memory : nullptr;
+}
+
+void read_line(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
+  float v = 0;
+  if (std::sscanf(line, "order=%f", &v) == 1) g_memory.order = v;
+  if (std::sscanf(line, "props=%f", &v) == 1) g_memory.props = v;
+}
+
+void write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buf) {
+  buf->appendf("[%s][widths]\n", handler->TypeName);
+  if (g_memory.order) buf->appendf("order=%.1f\n", static_cast<double>(*g_memory.order));
+  if (g_memory.props) buf->appendf("props=%.1f\n", static_cast<double>(*g_memory.props));
+  buf->append("\n");
+}
+
+void clear_all(ImGuiContext*, ImGuiSettingsHandler*) { g_memory = {}; }
+
+// Heights of the content-sized panels in the last frame, by panel.
+struct Heights {
+  float title = 0, options = 0, timeline = 0;
+};
+Heights g_heights;
+
+struct Margins {
+  float x, y;  // left and right, top and bottom
+};
+
+constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// Draws one panel window over the rectangle; returns the height its content
+// asked for, margins included.
+template <class F>
+float panel(const char* name, const Rect& r, Margins m, ui::theme::Rgba fill, ImGuiWindowFlags extra, F&& content) {
+  ImGui::SetNextWindowPos(ImVec2(r.x0, r.y0));
+  ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(m.x, m.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, w::col(fill));
+  ImGui::Begin(name, nullptr, PANEL_FLAGS | extra);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  content();
+  const float wanted = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + m.y;
+  ImGui::End();
+  return wanted;
+}
+
+// A drag handle on a side panel's inner edge; returns the new width.
+float resize_handle(const char* id, float edge_x, float y0, float y1, float width, float sign, const SideWidth& range) {
+  constexpr float GRIP = 6;  // points either side of the edge a drag can start in
+  ImGui::SetNextWindowPos(ImVec2(edge_x - GRIP / 2, y0));
+  ImGui::SetNextWindowSize(ImVec2(GRIP, y1 - y0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  ImGui::Begin(id, nullptr, PANEL_FLAGS | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+  ImGui::PopStyleVar(2);
+  ImGui::InvisibleButton("grip", ImVec2(GRIP, y1 - y0));
+  float out = width;
+  if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(edge_x, y0), ImVec2(edge_x, y1), w::col(palette().accent), 2);
+  }
+  if (ImGui::IsItemActive()) out = std::clamp(width + sign * ImGui::GetIO().MouseDelta.x, range.min, range.max);
+  ImGui::End();
+  return out;
+}
+
+// Placeholder content of a panel whose own drawing comes later.
+void placeholder(std::string_view heading, std::string_view note) {
+  if (!heading.empty()) {
+    ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, 13));
+    ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().strong_text));
+    ImGui::TextUnformatted(heading.data(), heading.data() + heading.size());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+  }
+  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().faint_text));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(note.data(), note.data() + note.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+// The title band's stand-in: the program's name and the front design's title.
+void title_content(const App& app) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, 13));
+  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().strong_text));
+  ImGui::TextUnformatted("Velmora");
+  ImGui::SameLine(0, 14);
+  ImGui::PopFont();
+  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
+  ImGui::TextUnformatted(app.document_title().c_str());
+  ImGui::PopStyleColor(2);
+}
+
+// The status line's stand-in: the size of the stitch plan.
+void timeline_content(const App& app) {
+  std::size_t stitches = 0;
+  for (const auto& s : app.pattern.stitches) stitches += s.cmd == stitch::Cmd::Stitch;
+  const std::string text = std::to_string(stitches) + " stitches  \u00b7  " + std::to_string(app.pattern.colors.size()) +
+                           " colours  \u00b7  " + std::to_string(app.design.objects.size()) + " objects";
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+}
+
+struct ThemeFills {
+  ui::theme::Rgba panel, extreme;
+};
+
+// A 1-point hairline along one edge of a panel, between it and its neighbour.
+enum class Edge { Top, Bottom, Left, Right };
+void edge_line(const Rect& r, Edge e) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRectFullScreen();
+  const ImU32 c = w::col(palette().hairline);
+  switch (e) {
+    case Edge::Top: dl->AddLine(ImVec2(r.x0, r.y0 + 0.5f), ImVec2(r.x1, r.y0 + 0.5f), c, 1); break;
+    case Edge::Bottom: dl->AddLine(ImVec2(r.x0, r.y1 - 0.5f), ImVec2(r.x1, r.y1 - 0.5f), c, 1); break;
+    case Edge::Left: dl->AddLine(ImVec2(r.x0 + 0.5f, r.y0), ImVec2(r.x0 + 0.5f, r.y1), c, 1); break;
+    case Edge::Right: dl->AddLine(ImVec2(r.x1 - 0.5f, r.y0), ImVec2(r.x1 - 0.5f, r.y1), c, 1); break;
+  }
+  dl->PopClipRect();
+}
+
+ImU32 rgb_col(const stitch::Rgb& c) { return IM_COL32(c[0], c[1], c[2], 255); }
+
+}  // namespace
+
+PanelMemory& panel_memory() { return g_memory; }
+
+void install_panel_memory() {
+  g_memory = {};
+  g_heights = {};
+  if (ImGui::FindSettingsHandler(SETTINGS_TYPE)) return;
+  ImGuiSettingsHandler h;
+  h.TypeName = SETTINGS_TYPE;
+  h.TypeHash = ImHashStr(SETTINGS_TYPE);
+  h.ClearAllFn = clear_all;
+  h.ReadOpenFn = read_open;
+  h.ReadLineFn = read_line;
+  h.WriteAllFn = write_all;
+  GImGui->SettingsHandlers.push_back(h);
+}
+
+void App::panels() {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const float W = vp->Size.x, H = vp->Size.y;
+  const ThemeFills fills{palette().panel_fill, palette().extreme_bg};
+  const float row = ImGui::GetFrameHeight();
+  float top = vp->Pos.y, bottom = vp->Pos.y + H;
+  const float left0 = vp->Pos.x, right0 = vp->Pos.x + W;
+
+  // Title band: the window manager keeps its own title bar, so the band takes
+  // its content's height and default margins.
+  constexpr Margins TITLE_M{10, 6}, OPTIONS_M{12, 6}, TIMELINE_M{12, 8}, RAIL_M{6, 10}, ORDER_M{10, 10},
+      PROPS_M{12, 10};
+  constexpr float TITLE_MIN = 36, RAIL_W = 64;
+  float title_h = g_heights.title > 0 ? g_heights.title : row + 2 * TITLE_M.y;
+  Rect title_rect{left0, top, right0, top + title_h};
+  if (title_bar) title_rect.y1 = top + std::max(title_bar->first, TITLE_MIN);
+  const Margins tm = title_bar ? Margins{10, 0} : TITLE_M;
+  g_heights.title = panel("title", title_rect, tm, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
+    title_content(*this);
+    // The hairline along the band's bottom edge, broken under the front tab.
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRectFullScreen();
+    const float y = title_rect.y1 - 0.5f;
+    const ImU32 line = w::col(palette().hairline);
+    if (tab_gap) {
+      dl->AddLine(ImVec2(title_rect.x0, y), ImVec2(tab_gap->first, y), line, 1);
+      dl->AddLine(ImVec2(tab_gap->second, y), ImVec2(title_rect.x1, y), line, 1);
+    } else {
+      dl->AddLine(ImVec2(title_rect.x0, y), ImVec2(title_rect.x1, y), line, 1);
+    }
+    dl->PopClipRect();
+  });
+  if (title_bar) g_heights.title = title_rect.height();
+  top = title_rect.y1;
+
+  const float options_h = g_heights.options > 0 ? g_heights.options : row + 2 * OPTIONS_M.y;
+  const Rect options_rect{left0, top, right0, top + options_h};
+  g_heights.options = panel("options", options_rect, OPTIONS_M, fills.extreme, ImGuiWindowFlags_NoScrollbar, [&] {
+    ImGui::AlignTextToFramePadding();
+    placeholder({}, "The options of the current tool and selection appear here.");
+    edge_line(options_rect, Edge::Bottom);
+  });
+  top = options_rect.y1;
+
+  const float timeline_h = g_heights.timeline > 0 ? g_heights.timeline : row + 2 * TIMELINE_M.y;
+  const Rect timeline_rect{left0, bottom - timeline_h, right0, bottom};
+  g_heights.timeline =
+      panel("timeline", timeline_rect, TIMELINE_M, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
+    timeline_content(*this);
+    edge_line(timeline_rect, Edge::Top);
+  });
+  bottom = timeline_rect.y0;
+  panel_rects = {title_rect, options_rect, timeline_rect};
+
+  float left = left0, right = right0;
+  const Rect rail_rect{left, top, left + RAIL_W, bottom};
+  panel("rail", rail_rect, RAIL_M, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] { edge_line(rail_rect, Edge::Right); });
+  left = rail_rect.x1;
+
+  if (reset_panels) {
+    reset_panels = false;
+    g_memory = {};
+    ImGui::MarkIniSettingsDirty();
+  }
+  const SideWidth order_range = order_panel_width(W), props_range = props_panel_width(W);
+  order_width = std::clamp(g_memory.order.value_or(order_range.initial), order_range.min, order_range.max);
+  props_width = std::clamp(g_memory.props.value_or(props_range.initial), props_range.min, props_range.max);
+  const Rect order_rect{left, top, left + order_width, bottom};
+  panel("order", order_rect, ORDER_M, fills.panel, 0,
+        [&] {
+          placeholder("Sequence", "The sewing sequence and the design checks appear here.");
+          edge_line(order_rect, Edge::Right);
+        });
+  const Rect props_rect{right - props_width, top, right, bottom};
+  panel("props", props_rect, PROPS_M, fills.panel, 0,
+        [&] {
+          placeholder("Design", "The design's settings and the selected objects' properties appear here.");
+          edge_line(props_rect, Edge::Left);
+        });
+  const float new_order = resize_handle("order-edge", order_rect.x1, top, bottom, order_width, 1, order_range);
+  const float new_props = resize_handle("props-edge", props_rect.x0, top, bottom, props_width, -1, props_range);
+  if (new_order != order_width) {
+    g_memory.order = new_order;
+    ImGui::MarkIniSettingsDirty();
+  }
+  if (new_props != props_width) {
+    g_memory.props = new_props;
+    ImGui::MarkIniSettingsDirty();
+  }
+  canvas({order_rect.x1, top, props_rect.x0, bottom});
+}
+
+ImVec2 App::screen_at(geom::Pt p) const {
+  const float cx = (canvas_rect.x0 + canvas_rect.x1) / 2 + pan.first;
+  const float cy = (canvas_rect.y0 + canvas_rect.y1) / 2 + pan.second;
+  return ImVec2(cx + static_cast<float>(p.x) * zoom, cy + static_cast<float>(p.y) * zoom);
+}
+
+void App::fit_view(const Rect& area) {
+  const View v = fitted_view(design, area.width(), area.height());
+  zoom = v.zoom;
+  pan = v.pan;
+  fit_pending = false;
+}
+
+void App::canvas(const Rect& area) {
+  canvas_rect = area;
+  if (fit_pending && area.width() > 0 && area.height() > 0) fit_view(area);
+  ImGui::SetNextWindowPos(ImVec2(area.x0, area.y0));
+  ImGui::SetNextWindowSize(ImVec2(area.width(), area.height()));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, w::col(palette().backdrop));
+  ImGui::Begin("canvas", nullptr, PANEL_FLAGS | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  const w::Response r = w::allocate(ImVec2(area.width(), area.height()), w::Sense::Hover, ImGui::GetID("design"));
+  w::name(r, w::Role::Label, "Design canvas");
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+
+  // The hoop: the fabric inside, its edge around.
+  const design::Hoop& hoop = design.hoop;
+  const ImVec2 c = screen_at({0, 0});
+  const float hw = static_cast<float>(hoop.width / 2) * zoom, hh = static_cast<float>(hoop.height / 2) * zoom;
+  const ImU32 fabric = IM_COL32(design.fabric[0], design.fabric[1], design.fabric[2], 255);
+  const ImU32 edge = w::col(palette().weak_text);
+  constexpr float HOOP_EDGE = 1.5f;
+  if (hoop.shape == design::HoopShape::Round) {
+    constexpr int SEGMENTS = 128;
+    std::vector<ImVec2> ring;
+    for (int i = 0; i < SEGMENTS; ++i) {
+      const double a = 2 * std::numbers::pi * i / SEGMENTS;
+      ring.emplace_back(c.x + hw * static_cast<float>(std::cos(a)), c.y + hh * static_cast<float>(std::sin(a)));
+    }
+    dl->AddConvexPolyFilled(ring.data(), SEGMENTS, fabric);
+    dl->AddPolyline(ring.data(), SEGMENTS, edge, ImDrawFlags_Closed, HOOP_EDGE);
+  } else {
+    constexpr float CORNER_MM = 6;  // the rounded corners of a frame hoop
+    const float radius = std::min({CORNER_MM * zoom, hw, hh});
+    dl->AddRectFilled(ImVec2(c.x - hw, c.y - hh), ImVec2(c.x + hw, c.y + hh), fabric, radius);
+    dl->AddRect(ImVec2(c.x - hw, c.y - hh), ImVec2(c.x + hw, c.y + hh), edge, radius, 0, HOOP_EDGE);
+  }
+
+  // The plan as thread-coloured lines, up to the simulation's position.
+  constexpr float THREAD_MM = 0.35f;  // drawn width of a thread
+  const float thickness = std::clamp(THREAD_MM * zoom, 1.0f, 3.0f);
+  std::vector<ImVec2> run;
+  std::size_t block = 0;
+  auto colour = [&] {
+    return block < pattern.colors.size() ? rgb_col(pattern.colors[block].rgb) : w::col(palette().strong_text);
+  };
+  auto flush = [&] {
+    if (run.size() >= 2) dl->AddPolyline(run.data(), static_cast<int>(run.size()), colour(), 0, thickness);
+    run.clear();
+  };
+  const std::size_t shown = std::min(sim_pos, pattern.stitches.size());
+  for (std::size_t i = 0; i < shown; ++i) {
+    const stitch::Stitch& s = pattern.stitches[i];
+    const ImVec2 p = screen_at({s.x / 10.0, s.y / 10.0});
+    switch (s.cmd) {
+      case stitch::Cmd::Stitch: run.push_back(p); break;
+      case stitch::Cmd::Jump:
+      case stitch::Cmd::Stop:
+        flush();
+        run.push_back(p);
+        break;
+      case stitch::Cmd::ColorChange:
+        flush();
+        ++block;
+        run.push_back(p);
+        break;
+      case stitch::Cmd::Trim:
+      case stitch::Cmd::End: flush(); break;
+    }
+  }
+  flush();
+  ImGui::End();
+}
+
+}  // namespace app

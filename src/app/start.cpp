@@ -1,0 +1,62 @@
+// Start-up of the application object.
+#include <cstdlib>
+
+#include "app/app.hpp"
+#include "app/panels.hpp"
+#include "app/rules.hpp"
+#include "design/project/project.hpp"
+#include "lettering/discovery.hpp"
+
+namespace app {
+namespace {
+
+ui::theme::Preference preference_of(production::Appearance a) {
+  switch (a) {
+    case production::Appearance::Light: return ui::theme::Preference::Light;
+    case production::Appearance::Dark: return ui::theme::Preference::Dark;
+    case production::Appearance::System: break;
+  }
+  return ui::theme::Preference::System;
+}
+
+std::size_t chart_position(const production::Library& library) {
+  const auto all = library.all_palettes();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name == library.chart) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+App::App() {
+  // The library, and its one notice when library.json could not be used.
+  auto loaded = production::Library::load();
+  library = std::move(loaded.library);
+  if (loaded.notice) toast_err(*loaded.notice);
+  // Theme preference from the library; the system's theme is unknown here.
+  tk.theme = preference_of(library.appearance);
+  ui::theme::refresh(tk.theme, ui::theme::SystemAppearance::Unknown);
+  forms.setup_chart = chart_position(library);
+  static_cast<Doc&>(*this) = Doc::fresh(1);
+  system_fonts = lettering::system_fonts();
+  resource_fonts = fontgen::bundled_fonts();
+  new_params = design::params::Params::for_style(design::params::Style::Run);
+  machine = production::machines().front();
+  started = ImGui::GetTime();
+  session_tag = new_session_tag();
+  tabs::wake_for_files(platform::wake);
+  install_panel_memory();
+  tk.snapshot = std::getenv("VELMORA_SNAPSHOT") != nullptr;
+  platform::set_appearance(library.appearance);
+  if (tk.snapshot) return;
+  session_on = true;
+  for (const auto& r : design::project::read_recoveries()) forms.recovered.push_back(tabs::RecoveredWork::from_disk(r));
+  if (!forms.recovered.empty()) {
+    forms.dialog = Dialog::Recover;
+  } else if (!library.setup_done) {
+    forms.dialog = Dialog::Setup;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,331 @@
+#include "app/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/tabs.hpp"
+#include "design/project/project.hpp"
+#include "fixtures/samples.hpp"
+#include "harness.hpp"
+#include "production/library.hpp"
+
+namespace {
+
+using apptest::Harness;
+using app::platform::Mods;
+using app::platform::RawInput;
+
+constexpr Mods CTRL{false, true, false, false};
+
+void setup_done(const std::filesystem::path& dir) {
+  production::Library lib;
+  lib.setup_done = true;
+  ASSERT_TRUE(production::save_to(lib, dir));
+}
+
+// Moves every object by d through the edit wrapper.
+bool move_all(app::App& a, geom::Pt d) {
+  return a.op("", [&](design::Design& design, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+    for (auto& o : design.objects) o.translate(d);
+    return {};
+  });
+}
+
+TEST(AppObject, DocumentTitleShowsTheEditedMark) {
+  Harness h;
+  h.app->design.name = "Untitled 2";
+  EXPECT_EQ(h.app->document_title(), "Untitled 2.vlm");
+  EXPECT_TRUE(move_all(*h.app, {1, 0}));
+  EXPECT_EQ(h.app->document_title(), "Untitled 2.vlm (edited)");
+  h.app->path = "/work/designs/logo.vlm";
+  EXPECT_EQ(h.app->document_title(), "logo.vlm (edited)");
+}
+
+TEST(AppObject, RecoveryKeysCarryTheSessionTagAndTabNumber) {
+  Harness h;
+  app::App& a = *h.app;
+  EXPECT_EQ(a.session_tag.size(), 16u);
+  EXPECT_EQ(a.tab_id, 1u);
+  EXPECT_EQ(a.next_tab_id, 2u);
+  EXPECT_EQ(a.recovery_key(a.tab_id), a.session_tag + "-0001");
+  const app::Doc second = app::Doc::fresh(a.next_tab_id);
+  EXPECT_EQ(a.recovery_key(second.tab_id), a.session_tag + "-0002");
+}
+
+TEST(AppObject, TwoToastsOfOneFrameAreKeptInOrder) {
+  Harness h(1600, 1000, setup_done);
+  h.app->toast("first");
+  h.app->toast_err("second");
+  h.frame();
+  ASSERT_EQ(h.app->toasts.size(), 2u);
+  EXPECT_EQ(h.app->toasts[0].text, "first");
+  EXPECT_TRUE(h.app->toasts[1].error);
+  EXPECT_TRUE(h.app->tk.repaint_after.has_value());
+}
+
+TEST(StartUp, AFreshDataFolderOpensTheSetup) {
+  Harness h;
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::Setup);
+  EXPECT_TRUE(h.app->toasts.empty());
+  Harness done(1600, 1000, setup_done);
+  EXPECT_EQ(done.app->forms.dialog, app::Dialog::None);
+}
+
+TEST(StartUp, RecoveryCopiesOpenTheRecoverDialogFirst) {
+  Harness h(1600, 1000, [](const std::filesystem::path&) {
+    design::Design d;
+    d.name = "Lost work";
+    ASSERT_TRUE(design::project::write_recovery("1765000000000000-0001", d, std::nullopt));
+  });
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::Recover);
+  ASSERT_EQ(h.app->forms.recovered.size(), 1u);
+  EXPECT_EQ(h.app->forms.recovered[0].design.name, "Lost work");
+  EXPECT_EQ(h.app->forms.recovered[0].age, "a moment ago");
+}
+
+TEST(StartUp, ADamagedLibraryIsOneErrorToast) {
+  Harness h(1600, 1000, [](const std::filesystem::path& dir) { std::ofstream(dir / "library.json") << "{ not json"; });
+  ASSERT_EQ(h.app->toasts.size(), 1u);
+  EXPECT_TRUE(h.app->toasts[0].error);
+  EXPECT_NE(h.app->toasts[0].text.find("library"), std::string::npos) << h.app->toasts[0].text;
+}
+
+TEST(StartUp, NamedFilesEachSayTheyCannotOpenYet) {
+  Harness h(1600, 1000, setup_done);
+  app::tabs::open_later({"/tmp/one.vlm", "/tmp/two.vlm"});
+  h.frame();
+  ASSERT_EQ(h.app->toasts.size(), 2u);
+  EXPECT_TRUE(h.app->toasts[0].error);
+  EXPECT_NE(h.app->toasts[0].text.find("one.vlm"), std::string::npos);
+  EXPECT_NE(h.app->toasts[1].text.find("two.vlm"), std::string::npos);
+}
+
+TEST(StartUp, FilesWaitWhileADialogIsOpen) {
+  Harness h;  // the setup stand-in is open
+  app::tabs::open_later({"/tmp/later.vlm"});
+  h.frame();
+  EXPECT_TRUE(h.app->toasts.empty());
+  EXPECT_EQ(h.app->pending_files.size(), 1u);
+  h.app->forms.dialog = app::Dialog::None;
+  h.frame();
+  EXPECT_EQ(h.app->toasts.size(), 1u);
+}
+
+TEST(Frame, SidePanelsTakeTheirDefaultWidths) {
+  Harness wide(1600, 1000, setup_done);
+  wide.frame();
+  EXPECT_FLOAT_EQ(wide.app->order_width, 300);
+  EXPECT_FLOAT_EQ(wide.app->props_width, 380);
+  Harness narrow(1000, 700, setup_done);
+  narrow.frame();
+  EXPECT_FLOAT_EQ(narrow.app->order_width, 200);
+  EXPECT_FLOAT_EQ(narrow.app->props_width, 260);
+  // The canvas takes what is left between the rail and the side panels.
+  EXPECT_FLOAT_EQ(narrow.app->canvas_rect.width(), 1000 - 64 - 200 - 260);
+}
+
+TEST(Frame, APressAndReleaseInOneFrameActOnce) {
+  Harness h(1600, 1000, setup_done);
+  RawInput raw;
+  raw.press(app::platform::KEY_EQUAL, CTRL);
+  raw.release(app::platform::KEY_EQUAL, CTRL);
+  h.frame(raw);
+  EXPECT_FLOAT_EQ(h.app->tk.zoom, 1.1f);
+  h.settle();
+  EXPECT_FLOAT_EQ(h.app->tk.zoom, 1.1f);
+  RawInput minus;
+  minus.press(app::platform::KEY_MINUS, CTRL);
+  minus.release(app::platform::KEY_MINUS, CTRL);
+  minus.press(app::platform::KEY_MINUS, CTRL);
+  minus.release(app::platform::KEY_MINUS, CTRL);
+  h.frame(minus);
+  EXPECT_FLOAT_EQ(h.app->tk.zoom, 0.9f);
+}
+
+TEST(Frame, ZoomKeysWorkWhileADialogIsOpen) {
+  Harness h;  // setup stand-in open
+  RawInput raw;
+  raw.press(app::platform::KEY_EQUAL, CTRL);
+  h.frame(raw);
+  EXPECT_FLOAT_EQ(h.app->tk.zoom, 1.1f);
+}
+
+TEST(Quit, CtrlQClosesThroughTheCloseGate) {
+  Harness h(1600, 1000, setup_done);
+  RawInput raw;
+  raw.press('Q', CTRL);
+  raw.release('Q', CTRL);
+  h.frame(raw);
+  ASSERT_TRUE(h.app->tk.close_command);
+  // The loop turns the command into the window's close request.
+  RawInput close;
+  close.close_requested = true;
+  h.frame(close);
+  EXPECT_TRUE(h.app->tk.close_requested);
+  EXPECT_FALSE(h.app->tk.close_cancelled);
+}
+
+TEST(Quit, AnUnsavedTabWithObjectsIsAskedAboutFirst) {
+  Harness h(1600, 1000, setup_done);
+  lettering::FontCache fonts;
+  auto sample = fixtures::build("bordered-patch", fonts);
+  ASSERT_TRUE(sample);
+  h.app->design = *sample;
+  h.app->mark_edited();
+  RawInput close;
+  close.close_requested = true;
+  h.frame(close);
+  EXPECT_TRUE(h.app->tk.close_cancelled);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::ConfirmDiscard);
+  EXPECT_EQ(h.app->pending_discard, (app::CloseTarget{app::CloseTarget::Kind::Quit, 0}));
+  // Escape is the dialog's "Cancel": the quit is abandoned.
+  h.app->quit_queue = {7};
+  h.app->staged_update = "/tmp/Velmora-new";
+  RawInput esc;
+  esc.press(app::platform::KEY_ESCAPE);
+  h.frame(esc);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+  EXPECT_FALSE(h.app->pending_discard);
+  EXPECT_TRUE(h.app->quit_queue.empty());
+  EXPECT_FALSE(h.app->staged_update);
+}
+
+TEST(Quit, AnUnsavedTabWithoutObjectsClosesWithoutAQuestion) {
+  Harness h(1600, 1000, setup_done);
+  h.app->mark_edited();
+  RawInput close;
+  close.close_requested = true;
+  h.frame(close);
+  EXPECT_FALSE(h.app->tk.close_cancelled);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+}
+
+TEST(Quit, AfterEveryTabIsAnsweredTheWindowCloses) {
+  Harness h(1600, 1000, setup_done);
+  h.app->design.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
+  h.app->mark_edited();
+  h.app->quit_queue = {h.app->tab_id};
+  h.app->continue_quit();
+  EXPECT_TRUE(h.app->quitting);
+  EXPECT_FALSE(h.app->unsaved);
+  EXPECT_TRUE(h.app->tk.close_command);
+}
+
+TEST(Dialogs, EscapeClosesTheStandInButNotTheRecoverDialog) {
+  Harness h;
+  h.frame();
+  RawInput esc;
+  esc.press(app::platform::KEY_ESCAPE);
+  h.frame(esc);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+  h.app->forms.dialog = app::Dialog::Recover;
+  h.frame();
+  h.frame(esc);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::Recover);
+}
+
+TEST(Dialogs, ReturnPressesTheStandInsClose) {
+  Harness h;
+  h.frame();
+  RawInput ret;
+  ret.press(app::platform::KEY_ENTER);
+  h.frame(ret);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+}
+
+TEST(Dialogs, ShortcutsAreGatedWhileADialogIsOpen) {
+  Harness h;
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::Setup);
+  h.app->forms.dialog = app::Dialog::None;
+  h.frame();
+  EXPECT_EQ(h.app->forms.seen_dialog, app::Dialog::None);
+  h.app->forms.dialog = app::Dialog::Export;
+  h.frame();
+  EXPECT_EQ(h.app->forms.seen_dialog, app::Dialog::Export);
+  EXPECT_TRUE(h.app->forms.just_opened);
+}
+
+TEST(Rebuild, TheDensityMapIsMadeWithoutReassembling) {
+  Harness h(1600, 1000, setup_done);
+  h.frame();
+  ASSERT_FALSE(h.app->needs_rebuild);
+  // A plan that assembling the empty design would never give.
+  stitch::Pattern marker;
+  marker.stitches = {{0, 0, stitch::Cmd::Stitch}, {20, 0, stitch::Cmd::Stitch}, {0, 0, stitch::Cmd::End}};
+  h.app->pattern = marker;
+  h.app->show_density = true;
+  h.app->rebuild();
+  ASSERT_TRUE(h.app->density.has_value());
+  EXPECT_EQ(h.app->pattern, marker);
+  // Turning the view off keeps the map until the next rebuild drops it.
+  h.app->show_density = false;
+  h.app->rebuild();
+  EXPECT_TRUE(h.app->density.has_value());
+  h.app->needs_rebuild = true;
+  h.app->rebuild();
+  EXPECT_FALSE(h.app->density.has_value());
+}
+
+TEST(Rebuild, AnEditIsReplannedInTheSameFrameAndCommittedOnce) {
+  Harness h(1600, 1000, setup_done);
+  lettering::FontCache fonts;
+  auto sample = fixtures::build("routed-logo", fonts);
+  ASSERT_TRUE(sample);
+  h.app->design = *sample;
+  h.app->history.reset(h.app->design);
+  h.frame();
+  const stitch::Pattern before = h.app->pattern;
+  ASSERT_FALSE(before.stitches.empty());
+  EXPECT_EQ(h.app->sim_pos, before.stitches.size());
+  EXPECT_TRUE(move_all(*h.app, {0.1, 0}));
+  h.frame();
+  EXPECT_FALSE(h.app->needs_rebuild);
+  EXPECT_NE(h.app->pattern, before);
+  EXPECT_EQ(h.app->history.undo_stack.size(), 1u);
+  EXPECT_FALSE(h.app->history.dirty);
+}
+
+TEST(Simulation, AHalfSecondFrameMovesSixtyStitches) {
+  Harness h(1600, 1000, setup_done);
+  lettering::FontCache fonts;
+  auto sample = fixtures::build("routed-logo", fonts);
+  ASSERT_TRUE(sample);
+  h.app->design = *sample;
+  h.frame();
+  ASSERT_GT(h.app->pattern.stitches.size(), 100u);
+  h.app->sim_pos = 0;
+  h.app->sim_active = h.app->sim_playing = true;
+  h.frame({}, 0.5f);
+  EXPECT_EQ(h.app->sim_pos, 60u);
+  EXPECT_TRUE(h.app->tk.repaint_after.has_value());
+}
+
+TEST(Tabs, SwitchingSwapsTheActiveBlock) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  a.design.name = "First";
+  a.docs.push_back(app::Doc::fresh(a.next_tab_id++));
+  a.docs.back().design.name = "Second";
+  a.switch_tab(1);
+  EXPECT_EQ(a.front, 1u);
+  EXPECT_EQ(a.design.name, "Second");
+  EXPECT_EQ(a.tab_at(0).design.name, "First");
+  a.switch_tab(0);
+  EXPECT_EQ(a.design.name, "First");
+  EXPECT_EQ(a.tab_id, 1u);
+}
+
+TEST(Exit, WritesTheLibraryAndCopiesOfEditedTabs) {
+  Harness h(1600, 1000, setup_done);
+  h.app->design.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
+  h.app->mark_edited();
+  h.app->docs.push_back(app::Doc::fresh(h.app->next_tab_id++));
+  h.app->on_exit();
+  EXPECT_TRUE(std::filesystem::exists(h.data.path / "library.json"));
+  const auto copies = design::project::read_recoveries();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].path.stem().string(), h.app->recovery_key(1));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// A headless toolkit context with an application object in a data folder of
+// its own: frames run with raw input and no window.
+#include <imgui.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/app.hpp"
+#include "app/input.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/frame.hpp"
+
+namespace apptest {
+
+inline constexpr float FRAME_SECONDS = 1.0f / 60;
+
+struct Harness {
+  test_support::TempDir data{"velmora-app"};
+  ImGuiContext* ctx = nullptr;
+  std::unique_ptr<app::App> app;
+  ui::input::Queue queue;
+  app::platform::Mods held;
+
+  // `prepare` runs on the data folder before the application object is made.
+  explicit Harness(float width = 1600, float height = 1000,
+                   const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+    ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
+    if (prepare) prepare(data.path);
+    ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(width, height);
+    io.DeltaTime = FRAME_SECONDS;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    ui::input::use_identity_keymap(io);
+    ui::setup({});
+    app = std::make_unique<app::App>();
+  }
+  ~Harness() {
+    app.reset();
+    ImGui::DestroyContext(ctx);
+  }
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // One frame with this raw input.
+  void frame(app::platform::RawInput raw = {}, float dt = FRAME_SECONDS) {
+    ImGui::GetIO().DeltaTime = dt;
+    app->tk.repaint_after.reset();
+    app->raw_input_hook(raw);
+    app::take_input(app->tk, raw, queue, held);
+    ui::begin_frame(&queue);
+    app->ui();
+    ui::end_frame();
+  }
+  // Frames until the toolkit's queue is empty, then one more.
+  void settle() {
+    do {
+      frame();
+    } while (!queue.empty());
+    frame();
+  }
+};
+
+}  // namespace apptest
