@@ -31,6 +31,15 @@ std::string App::document_title() const {
 
 void App::interface_zoom(float step) { tk.zoom = zoom_after(tk.zoom, step); }
 
+void App::set_appearance(production::Appearance appearance) {
+  library.appearance = appearance;
+  tk.theme = appearance == production::Appearance::Light  ? ui::theme::Preference::Light
+             : appearance == production::Appearance::Dark ? ui::theme::Preference::Dark
+                                                          : ui::theme::Preference::System;
+  platform::set_appearance(appearance);
+  if (auto r = library.save(); !r) toast_err("Couldn't save the appearance: " + r.error());
+}
+
 std::string App::recovery_key(std::uint64_t tab) const {
   char buf[32];
   std::snprintf(buf, sizeof buf, "-%04llu", static_cast<unsigned long long>(tab));

@@ -301,6 +301,9 @@ class App : public Doc {
   void toast_err(std::string_view text);
   std::string document_title() const;
   void interface_zoom(float step);
+  // Stores the appearance in the library, sets the theme preference and the
+  // window's appearance, and saves the library.
+  void set_appearance(production::Appearance appearance);
   // The recovery key of a tab: session tag, hyphen, tab number in four digits.
   std::string recovery_key(std::uint64_t tab) const;
 

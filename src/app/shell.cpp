@@ -20,6 +20,9 @@ constexpr float STATE_SAVE_INTERVAL = 30.0f;
 // After input the loop keeps drawing this long, so hover, focus and tooltips settle.
 constexpr double SETTLE_SECONDS = 1.0;
 constexpr double SETTLE_FRAME = 1.0 / 60;
+// Shortest wait between frames asked for at once (fades, the simulation):
+// input still wakes the loop at once.
+constexpr double MIN_FRAME_WAIT = 1.0 / 120;
 // The window's clear colour: red, green and blue 8/255, alpha 180/255.
 constexpr float CLEAR_RGB = 8.0f / 255, CLEAR_ALPHA = 180.0f / 255;
 // Shortest frame time handed to the toolkit.
@@ -69,7 +72,7 @@ double Shell::next_wait() const {
   const App& a = *app_;
   if (!queue_.empty() || close_next_) return 0;
   double wait = -1;
-  if (a.tk.repaint_after) wait = std::max(0.0, *a.tk.repaint_after);
+  if (a.tk.repaint_after) wait = std::max(MIN_FRAME_WAIT, *a.tk.repaint_after);
   if (platform::now() < settle_until_) wait = wait < 0 ? SETTLE_FRAME : std::min(wait, SETTLE_FRAME);
   return wait;
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/panels.hpp"
 #include "app/tabs.hpp"
 #include "design/project/project.hpp"
 #include "fixtures/samples.hpp"
@@ -244,6 +245,35 @@ TEST(Dialogs, ShortcutsAreGatedWhileADialogIsOpen) {
   h.frame();
   EXPECT_EQ(h.app->forms.seen_dialog, app::Dialog::Export);
   EXPECT_TRUE(h.app->forms.just_opened);
+}
+
+TEST(Frame, SideWidthsAreKeptWithTheWindowState) {
+  Harness h(1600, 1000, setup_done);
+  h.frame();
+  app::panel_memory().order = 250;
+  const std::string saved = ImGui::SaveIniSettingsToMemory();
+  EXPECT_NE(saved.find("order=250"), std::string::npos) << saved;
+  app::panel_memory() = {};
+  ImGui::LoadIniSettingsFromMemory(saved.c_str());
+  ASSERT_TRUE(app::panel_memory().order.has_value());
+  h.frame();
+  EXPECT_FLOAT_EQ(h.app->order_width, 250);
+  // "Reset panel sizes" forgets them.
+  h.app->reset_panels = true;
+  h.frame();
+  EXPECT_FLOAT_EQ(h.app->order_width, 300);
+}
+
+TEST(Appearance, SettingItStoresAndSavesThePreference) {
+  Harness h(1600, 1000, setup_done);
+  h.app->set_appearance(production::Appearance::Light);
+  h.frame();
+  EXPECT_FALSE(ui::theme::DARK_MODE);
+  EXPECT_EQ(production::Library::load().library.appearance, production::Appearance::Light);
+  // Like the system: the system's theme is unknown here, so the interface is dark.
+  h.app->set_appearance(production::Appearance::System);
+  h.frame();
+  EXPECT_TRUE(ui::theme::DARK_MODE);
 }
 
 TEST(Rebuild, TheDensityMapIsMadeWithoutReassembling) {
