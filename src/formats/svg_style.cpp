@@ -469,7 +469,8 @@ StyleSheet parse_style_sheet(std::string_view css_text) {
     const std::string_view body =
         s.substr(open + 1, (close == std::string_view::npos ? s.size() : close) - open - 1);
     i = close == std::string_view::npos ? s.size() : close + 1;
-    const Declarations decls = parse_declarations(body);
+    auto decls = std::make_shared<const Declarations>(parse_declarations(body));
+    if (decls->empty()) continue;  // a rule that declares nothing changes nothing
     std::string_view rest = selectors;
     while (!rest.empty()) {
       const std::size_t comma = std::min(rest.find(','), rest.size());

@@ -1,6 +1,7 @@
 #pragma once
 // Colours, lengths, paints and simple style sheets of the SVG reader.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +65,11 @@ struct Selector {
   bool matches(const std::vector<ElementFacts>& chain) const;
 };
 
+// The selectors of one rule share its declarations: a long selector list does
+// not multiply them.
 struct Rule {
   Selector selector;
-  Declarations declarations;
+  std::shared_ptr<const Declarations> declarations;
 };
 
 // Rules in the order they apply (specificity, then document order). Rules with

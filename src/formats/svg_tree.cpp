@@ -27,6 +27,10 @@ constexpr std::size_t MAX_ELEMENTS = 200'000;
 constexpr std::size_t MAX_SEGMENTS = 2'000'000;
 // <use> of <use> … deeper than this is left out.
 constexpr int MAX_USE_DEPTH = 16;
+// Style-sheet work: every rule tried on an element, every step of its
+// selector tried on an ancestor and every declaration it applies counts one. Real drawings need a small fraction of this; a sheet of
+// tens of thousands of universal rules would otherwise run for minutes.
+constexpr std::size_t MAX_STYLE_WORK = 10'000'000;
 // The viewport of a document that gives neither width, height nor viewBox.
 constexpr double DEFAULT_VIEWPORT = 100.0;
 // A quarter of a circle as one cubic: handle length over the radius.
@@ -266,6 +270,10 @@ class Reader {
     Viewport vp;
     const Affine m = viewport(root, vp, std::nullopt, std::nullopt, true);
     children(root, names, style, m, vp, out);
+    if (style_work_ > MAX_STYLE_WORK) {
+      return std::unexpected("the SVG's style sheet needs more than " + std::to_string(MAX_STYLE_WORK) +
+                             " rule matches");
+    }
     if (too_big_) {
       return std::unexpected("the SVG expands to more than " + std::to_string(MAX_ELEMENTS) + " elements or " +
                              std::to_string(MAX_SEGMENTS) + " path segments");
@@ -289,6 +297,7 @@ class Reader {
   std::vector<const ::xml::Element*> using_;  // <use> targets being expanded
   std::vector<const ::xml::Element*> clipping_;  // clip paths being drawn
   std::size_t elements_ = 0, segments_ = 0;
+  std::size_t style_work_ = 0;  // counted while matching, see MAX_STYLE_WORK
   bool too_big_ = false;
 
   // Ids of the whole document (the first of equal ids wins) and the text of
@@ -330,13 +339,21 @@ class Reader {
   }
 
   // Presentation attributes, then matching style-sheet rules, then the style attribute.
-  Declared declared(const ::xml::Element& e, std::string_view local) const {
+  // Past the style-work budget no further rule is matched and the read fails.
+  Declared declared(const ::xml::Element& e, std::string_view local) {
     Declared d;
     for (const ::xml::Attribute& a : e.attributes) set(d, a.name, std::string(trim(a.value)));
     const std::vector<ElementFacts> chain = facts(e, local);
     for (const Rule& r : sheet_.rules) {
+      // A selector with combinators may try each of its steps on each ancestor once.
+      style_work_ += 1 + r.selector.context.size() * chain.size();
+      if (style_work_ > MAX_STYLE_WORK) {
+        too_big_ = true;
+        break;
+      }
       if (!r.selector.matches(chain)) continue;
-      for (const Declaration& decl : r.declarations) set(d, decl.property, decl.value);
+      style_work_ += r.declarations->size();
+      for (const Declaration& decl : *r.declarations) set(d, decl.property, decl.value);
     }
     if (const std::string* style = e.attribute("style")) {
       for (const Declaration& decl : parse_declarations(*style)) set(d, decl.property, decl.value);

@@ -419,4 +419,28 @@ TEST(SvgTree, ReaderErrors) {
   EXPECT_TRUE(formats::svg::read_tree("\xEF\xBB\xBF<svg/>"));  // a byte-order mark is fine
 }
 
+// Style sheets that would multiply work: a long selector list shares one copy
+// of its declarations, and rule matching stops at a budget.
+TEST(SvgTree, StyleSheetsStayBounded) {
+  std::string shared = "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>";
+  for (int i = 0; i < 20000; ++i) shared += ".c" + std::to_string(i) + ",";
+  shared += ".hit{";
+  for (int i = 0; i < 2000; ++i) shared += "stroke-width:" + std::to_string(i % 9 + 1) + ";";
+  shared += "fill:#00ff00}</style><rect class=\"hit\" width=\"4\" height=\"4\"/></svg>";
+  const auto t = formats::svg::read_tree(shared);
+  ASSERT_TRUE(t) << t.error();
+  ASSERT_EQ(t->children.size(), 1u);
+  const auto& p = std::get<Path>(t->children[0].v);
+  EXPECT_EQ(p.fill.color, (design::Rgb{0, 255, 0}));
+
+  std::string universal = "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>";
+  for (int i = 0; i < 30000; ++i) universal += "*{fill:#" + std::string(i % 2 ? "f00" : "0f0") + "}";
+  universal += "</style>";
+  for (int i = 0; i < 2000; ++i) universal += "<rect width=\"1\" height=\"1\"/>";
+  universal += "</svg>";
+  const auto u = formats::svg::read_tree(universal);
+  ASSERT_FALSE(u);
+  EXPECT_EQ(u.error(), "the SVG's style sheet needs more than 10000000 rule matches");
+}
+
 }  // namespace
