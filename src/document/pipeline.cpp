@@ -28,8 +28,8 @@ std::expected<void, std::string> write_text(const std::string& path, const std::
 }  // namespace
 
 std::expected<stitch::Pattern, std::string> plan(design::Design& design, lettering::FontCache& fonts) {
-  return polyops::guarded([&] {
-    stitch::ensure_cache(design, fonts);
+  return polyops::guarded([&]() -> std::expected<stitch::Pattern, std::string> {
+    if (auto made = stitch::ensure_cache(design, fonts); !made) return std::unexpected(made.error());
     return stitch::plan::assemble(design, design.sewing);
   });
 }

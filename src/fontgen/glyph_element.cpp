@@ -158,11 +158,19 @@ bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {
   return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
 }
 
-bool polylines_cross(const Polyline& p, const Polyline& q) {
+// Segment pairs compared while telling rails from rungs. Real satin columns
+// need a few thousand; past it the rule for unclear columns (the two longest
+// lines are the rails) decides.
+constexpr std::size_t RAIL_SEARCH_BUDGET = 2'000'000;
+
+// Whether the polylines cross; none once the budget is spent.
+std::optional<bool> polylines_cross(const Polyline& p, const Polyline& q, std::size_t& budget) {
   if (p.size() < 2 || q.size() < 2 || !boxes_meet(geom::BBox::of(p), geom::BBox::of(q))) return false;
   for (std::size_t i = 0; i + 1 < p.size(); ++i) {
     const auto seg = geom::BBox::spanning(p[i], p[i + 1]);
     for (std::size_t j = 0; j + 1 < q.size(); ++j) {
+      if (budget == 0) return std::nullopt;
+      --budget;
       if (boxes_meet(seg, geom::BBox::spanning(q[j], q[j + 1])) && segments_cross(p[i], p[i + 1], q[j], q[j + 1]))
         return true;
     }
@@ -286,13 +294,17 @@ std::pair<std::size_t, std::size_t> rails_and_rungs(const std::vector<Polyline>&
   const std::size_t n = lines.size();
   assert(n >= 3);
   std::vector<std::size_t> crossings(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (polylines_cross(lines[i], lines[j])) ++crossings[i], ++crossings[j];
+  std::size_t budget = RAIL_SEARCH_BUDGET;
+  bool counted = true;
+  for (std::size_t i = 0; i < n && counted; ++i) {
+    for (std::size_t j = i + 1; j < n && counted; ++j) {
+      const auto cross = polylines_cross(lines[i], lines[j], budget);
+      if (!cross) counted = false;
+      else if (*cross) ++crossings[i], ++crossings[j];
     }
   }
   std::vector<std::size_t> rails;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && counted; ++i) {
     if (crossings[i] != 2) rails.push_back(i);
   }
   if (rails.size() == 2) return {rails[0], rails[1]};
@@ -310,10 +322,45 @@ std::vector<Polyline> path_polylines(std::string_view d) {
   return std::move(b.done);
 }
 
-ElementPieces element_pieces(const xmlns::Document& doc, std::size_t index, double scale, double baseline) {
+namespace {
+
+std::size_t point_count(const PolylineBuilder& b) {
+  std::size_t n = b.current.size();
+  for (const auto& l : b.done) n += l.size();
+  return n;
+}
+
+// The polylines of path data within `points_left` points, counted as they are
+// made (every segment makes at least one); none past that.
+std::optional<std::vector<Polyline>> bounded_polylines(std::string_view d, std::size_t& points_left) {
+  PolylineBuilder b;
+  std::size_t made = 0;
+  for (const auto& seg : svg::parse_path_data(d, points_left + 1)) {
+    const std::size_t before = b.current.size();
+    std::visit(b, seg);
+    // A move or close finishes the current line; count only what was added.
+    made += b.current.size() >= before ? b.current.size() - before : b.current.size();
+    if (made > points_left) return std::nullopt;
+  }
+  b.finish();
+  points_left -= std::min(points_left, point_count(b));
+  return std::move(b.done);
+}
+
+}  // namespace
+
+ElementPieces element_pieces(const xmlns::Document& doc, std::size_t index, double scale, double baseline,
+                             std::size_t* points_left) {
   const xmlns::Element& el = doc.elements[index];
   const std::string* d = el.attribute("", "d");
-  std::vector<Polyline> lines = d ? path_polylines(*d) : std::vector<Polyline>{};
+  std::vector<Polyline> lines;
+  if (d && points_left) {
+    auto bounded = bounded_polylines(*d, *points_left);
+    if (!bounded) return {{}, false, true};
+    lines = std::move(*bounded);
+  } else if (d) {
+    lines = path_polylines(*d);
+  }
   const svg::Affine m = placement(doc, index);
   for (auto& line : lines) {
     for (Pt& p : line) {

@@ -46,10 +46,17 @@ std::vector<geom::Polyline> path_polylines(std::string_view d);
 struct ElementPieces {
   std::vector<lettering::GlyphPiece> pieces;
   bool left_out = false;  // an element Velmora cannot stitch
+  bool over_budget = false;  // its path data holds more points than were left
 };
 
+// Points the paths of one glyph file may flatten to, counted while they are
+// read: real fonts need a few hundred thousand.
+inline constexpr std::size_t GLYPH_FILE_POINTS = 4'000'000;
+
 // The pieces of the path element at `index`, in millimetres from the baseline
-// (`scale` mm per user unit, `baseline` in user units).
-ElementPieces element_pieces(const xmlns::Document& doc, std::size_t index, double scale, double baseline);
+// (`scale` mm per user unit, `baseline` in user units). With `points_left`, its
+// points are taken from that budget, and past it nothing is made.
+ElementPieces element_pieces(const xmlns::Document& doc, std::size_t index, double scale, double baseline,
+                             std::size_t* points_left = nullptr);
 
 }  // namespace fontgen

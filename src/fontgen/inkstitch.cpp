@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -35,6 +36,8 @@ constexpr double MM_PER_PX = 25.4 / 96.0;
 constexpr double MM_PER_INCH = 25.4;
 // Caps guides this close to the baseline cannot be the capital height.
 constexpr double MIN_CAP_HEIGHT_MM = 0.5;
+// Capitals taller than this fit no hoop: such a guide is a mistake or an attack.
+constexpr double MAX_CAP_HEIGHT_MM = 1000.0;
 // Letters are spaced by this share of the capital height.
 constexpr double LETTER_SPACING_SHARE = 0.1;
 
@@ -265,6 +268,7 @@ struct Extent {
 struct Progress {
   std::size_t letters = 0;
   std::size_t left_out = 0;
+  std::size_t points_left = GLYPH_FILE_POINTS;
   std::map<std::string, double> baselines;
   std::map<char32_t, Extent> extents;  // of every letter written
 };
@@ -281,26 +285,48 @@ std::optional<Extent> extent_of(const std::vector<lettering::GlyphPiece>& pieces
   return e;
 }
 
-// The pieces of a glyph layer's visible paths, with the count of paths left out.
-std::pair<std::vector<lettering::GlyphPiece>, std::size_t> layer_pieces(const xmlns::Document& doc, std::size_t layer,
-                                                                        double scale, double baseline) {
+// The pieces of a glyph layer's visible paths, with the count of paths left
+// out; `over_budget` when their points pass what `points_left` allowed.
+struct LayerPieces {
   std::vector<lettering::GlyphPiece> pieces;
   std::size_t left_out = 0;
+  bool over_budget = false;
+};
+
+LayerPieces layer_pieces(const xmlns::Document& doc, std::size_t layer, double scale, double baseline,
+                         std::size_t* points_left) {
+  LayerPieces out;
   for (std::size_t i = layer + 1; i < doc.elements[layer].end; ++i) {
+    // A glyph layer inside this one is a letter of its own, stitched when the walk meets it.
+    if (glyph_layer_letter(doc.elements[i])) {
+      i = doc.elements[i].end - 1;
+      continue;
+    }
     if (doc.elements[i].name != "path" || hidden_within(doc, i, layer)) continue;
-    auto converted = element_pieces(doc, i, scale, baseline);
-    if (converted.left_out) ++left_out;
-    for (auto& piece : converted.pieces) pieces.push_back(std::move(piece));
+    auto converted = element_pieces(doc, i, scale, baseline, points_left);
+    if (converted.over_budget) {
+      out.over_budget = true;
+      return out;
+    }
+    if (converted.left_out) ++out.left_out;
+    for (auto& piece : converted.pieces) out.pieces.push_back(std::move(piece));
   }
-  return {std::move(pieces), left_out};
+  return out;
+}
+
+std::string too_many_points() {
+  return "the glyph file's paths hold more than " + std::to_string(GLYPH_FILE_POINTS) + " points";
 }
 
 // How far the tallest letter reaches above the baseline (mm); 0 without letters.
-double tallest_letter(const xmlns::Document& doc, double scale, double baseline) {
+std::expected<double, std::string> tallest_letter(const xmlns::Document& doc, double scale, double baseline) {
   double top = 0.0;
+  std::size_t points_left = GLYPH_FILE_POINTS;
   for (std::size_t i = 0; i < doc.elements.size(); ++i) {
     if (!glyph_layer_letter(doc.elements[i])) continue;
-    for (const auto& piece : layer_pieces(doc, i, scale, baseline).first) {
+    const LayerPieces layer = layer_pieces(doc, i, scale, baseline, &points_left);
+    if (layer.over_budget) return std::unexpected(too_many_points());
+    for (const auto& piece : layer.pieces) {
       for (const auto& p : piece.points()) top = std::min(top, p.y);
     }
   }
@@ -320,9 +346,10 @@ std::expected<double, std::string> cap_height_of(const xmlns::Document& doc, con
     const double h = (baseline - *ascender) * frame.scale;
     if (h > MIN_CAP_HEIGHT_MM) return h;
   }
-  const double tallest = tallest_letter(doc, frame.scale, baseline);
-  if (!(tallest > MIN_CAP_HEIGHT_MM)) return std::unexpected(no_caps);
-  return tallest;
+  const auto tallest = tallest_letter(doc, frame.scale, baseline);
+  if (!tallest) return std::unexpected(tallest.error());
+  if (!(*tallest > MIN_CAP_HEIGHT_MM)) return std::unexpected(no_caps);
+  return *tallest;
 }
 
 // Stitches one glyph layer and writes its files when it sews anything.
@@ -331,9 +358,10 @@ std::expected<void, std::string> import_layer(const xmlns::Document& doc, std::s
                                               lettering::FontCache& fonts, Progress& progress) {
   design::Design d = scratch_design();
   std::vector<lettering::GlyphPiece> kept;
-  auto [pieces, left_out] = layer_pieces(doc, layer, scale, baseline);
-  progress.left_out += left_out;
-  for (auto& piece : pieces) {
+  auto layer_found = layer_pieces(doc, layer, scale, baseline, &progress.points_left);
+  if (layer_found.over_budget) return std::unexpected(too_many_points());
+  progress.left_out += layer_found.left_out;
+  for (auto& piece : layer_found.pieces) {
     auto stitches = stitch::blocks_to_manual(stitch::piece_blocks(piece));
     if (stitches.empty()) continue;
     d.add(design::Stitches{std::move(stitches)}, Style::Run, 0);
@@ -423,6 +451,11 @@ std::string import_license(const std::optional<std::string>& font_license, std::
 }
 
 std::expected<Imported, std::string> import_inkstitch(const fs::path& input, const fs::path& output) {
+  // Letters written into the font's own folder would replace its files, or
+  // follow links planted among them.
+  std::error_code same_ec;
+  if (fs::equivalent(input, output, same_ec))
+    return std::unexpected(std::string("the output folder is the Ink/Stitch font folder itself; choose another"));
   const auto meta = read_input_meta(input);
   if (!meta) return std::unexpected(meta.error());
   const auto doc = read_glyph_file(input, meta->right_to_left);
@@ -433,6 +466,9 @@ std::expected<Imported, std::string> import_inkstitch(const fs::path& input, con
   const auto measured = cap_height_of(*doc, frame, *baseline);
   if (!measured) return std::unexpected(measured.error());
   const double cap_height = *measured;
+  // Metrics of such a font would not even be finite numbers in font.json.
+  if (!(cap_height <= MAX_CAP_HEIGHT_MM))
+    return std::unexpected(std::string("the font's caps guide lies more than 1000 mm above its baseline"));
   if (auto made = make_folder(output); !made) return std::unexpected(made.error());
 
   lettering::FontCache fonts;
@@ -445,7 +481,9 @@ std::expected<Imported, std::string> import_inkstitch(const fs::path& input, con
   }
   if (progress.letters == 0) return std::unexpected(std::string("no letters could be stitched from that font"));
 
-  const auto license_text = lettering::read_text_file(input / "LICENSE", TEXT_FILE_CAP).value_or("");
+  // Only a regular file is copied: a link could lead to any file of the user's.
+  const auto license_text =
+      lettering::read_text_file(input / "LICENSE", TEXT_FILE_CAP, files::Links::Refuse).value_or("");
   FontJson out;
   out.baselines = std::move(progress.baselines);
   out.cap_height_mm = round_hundredth(cap_height);

@@ -52,8 +52,8 @@ void optional_map(pj::Writer& w, std::string_view key, const std::map<std::strin
 
 std::expected<std::optional<stitch::Pattern>, std::string> stitched_plan(design::Design& design,
                                                                           lettering::FontCache& fonts) {
-  auto plan = polyops::guarded([&] {
-    stitch::ensure_cache(design, fonts);
+  auto plan = polyops::guarded([&]() -> std::expected<stitch::Pattern, std::string> {
+    if (auto made = stitch::ensure_cache(design, fonts); !made) return std::unexpected(made.error());
     return stitch::plan::assemble(design, design.sewing);
   });
   if (!plan) return std::unexpected(plan.error());

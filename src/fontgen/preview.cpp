@@ -2,7 +2,10 @@
 
 #include "fontgen/letters.hpp"
 #include "lettering/folder.hpp"
+#include "lettering/layout_lines.hpp"
 #include "lettering/lettering.hpp"
+#include "lettering/stitch_font.hpp"
+#include "stitch/types/types.hpp"
 
 namespace fontgen {
 namespace {
@@ -10,6 +13,16 @@ namespace {
 // The preview's layout.
 constexpr double LETTER_SPACING = 0.6;
 constexpr double LINE_SPACING = 1.5;
+
+// Stitches the text's fixed letters would hold, counted before any is copied.
+std::size_t stitched_count(const lettering::StitchFont& font, const std::u32string& text) {
+  std::size_t n = 0;
+  for (const char32_t ch : text) {
+    const auto it = font.stitched.find(ch);
+    if (it != font.stitched.end()) n += it->second.stitches.size();
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -26,9 +39,19 @@ std::expected<stitch::Pattern, std::string> preview_plan(const std::string& fold
   l.align = design::Align::Center;
   l.baseline = design::BaselineStraight{};
   l.kerning = true;
+  // Only the text's letters are read, and the loader's own sentence is kept.
+  const std::u32string chars = lettering::decode_text(text);
+  auto font = lettering::StitchFont::load(folder, &chars);
+  if (!font) {
+    const std::string_view meta = "font.json: ";
+    const std::string& why = font.error();
+    return std::unexpected(why.starts_with(meta) ? folder + "/" + why : why);
+  }
+  if (stitched_count(*font, chars) > stitch::kStitchBudget) return std::unexpected(std::string(stitch::kOverBudgetMessage));
+  lettering::FontCache fonts;
+  fonts.fonts.emplace(folder, std::move(*font));
   design::Design d;
   d.add(design::Text{std::move(l)}, design::params::Style::SatinFill, 0);
-  lettering::FontCache fonts;
   auto plan = stitched_plan(d, fonts);
   if (!plan) return std::unexpected(plan.error());
   if (!*plan) return std::unexpected(folder + " has no letters for that text");

@@ -255,13 +255,13 @@ bool read_command(char cmd, Reader& r, PathState& st, std::vector<Segment>& out)
 
 }  // namespace
 
-std::vector<Segment> parse_path_data(std::string_view d) {
+std::vector<Segment> parse_path_data(std::string_view d, std::size_t max_segments) {
   std::vector<Segment> out;
   Reader r{d};
   PathState st;
   char previous = 0;  // command repeated by bare numbers; none after Z or an error
   r.skip_wsp();
-  while (!r.done()) {
+  while (!r.done() && out.size() < max_segments) {
     char cmd = 0;
     if (is_command(r.peek())) {
       cmd = r.s[r.i++];

@@ -1,5 +1,6 @@
 #pragma once
 // SVG path data and transform lists, as Ink/Stitch font glyphs use them.
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -37,7 +38,8 @@ using Segment = std::variant<MoveTo, LineTo, CubicTo, QuadTo, ClosePath, Malform
 
 // Absolute segments of path data: relative, horizontal, vertical, smooth and arc
 // commands come back as moves, lines, cubic and quadratic curves.
-std::vector<Segment> parse_path_data(std::string_view d);
+// Reading stops after `max_segments` segments.
+std::vector<Segment> parse_path_data(std::string_view d, std::size_t max_segments = SIZE_MAX);
 
 // (x, y) ↦ (a·x + c·y + e, b·x + d·y + f).
 struct Affine {

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 
+#include "autodigitize/color/color.hpp"
 #include "formats/svg.hpp"
 #include "formats/svg_tree.hpp"
 #include "polyops/polyops.hpp"
@@ -130,6 +134,33 @@ std::optional<Nodes> lens_ring(Nodes nodes) {
   return nodes;
 }
 
+// Edge pairs of overlapping rings one nonzero fill may ask the polygon library
+// to resolve: each may become a crossing the library holds in memory. Real
+// artwork stays far below; thousands of stacked squares would take gigabytes.
+constexpr std::size_t MAX_NONZERO_EDGE_PAIRS = 20'000'000;
+
+// Whether the edge pairs of rings whose boxes overlap stay within the budget,
+// counted by a sweep along x that stops as soon as they do not.
+bool nonzero_affordable(const geom::RingSet& rings) {
+  std::vector<std::pair<geom::BBox, std::size_t>> boxes;
+  for (const geom::Ring& r : rings) boxes.emplace_back(geom::BBox::of(r), r.size());
+  std::ranges::sort(boxes, {}, [](const auto& b) { return b.first.min_x; });
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].first.min_x <= boxes[i].first.max_x; ++j) {
+      const geom::BBox& a = boxes[i].first;
+      const geom::BBox& b = boxes[j].first;
+      if (b.min_y > a.max_y || a.min_y > b.max_y) {
+        if (++pairs > MAX_NONZERO_EDGE_PAIRS) return false;  // the sweep itself is work too
+        continue;
+      }
+      pairs += boxes[i].second * boxes[j].second;
+      if (pairs > MAX_NONZERO_EDGE_PAIRS) return false;
+    }
+  }
+  return true;
+}
+
 // The rings of a fill; nonzero rings that overlap are resolved into rings
 // that read the same region with the even-odd rule. `flat` counts the closed
 // subpaths that enclose no area.
@@ -147,6 +178,9 @@ std::vector<Nodes> fill_rings(const std::vector<Subpath>& subs, FillRule rule, s
   if (rule != FillRule::NonZero || rings.size() <= 1) return rings;
   geom::RingSet flat;
   for (const Nodes& r : rings) flat.push_back(design::geometry::flatten(r, true));
+  if (!nonzero_affordable(flat)) {
+    throw polyops::Failure("a filled shape of the SVG overlaps itself too often to be resolved");
+  }
   const geom::RingSet resolved = polyops::from_nonzero(flat);
   const double a = polyops::area(resolved);
   if (std::fabs(a - polyops::area(flat)) <= AREA_TOLERANCE * std::max(a, 1.0)) return rings;
@@ -217,6 +251,53 @@ bool add_candidates(const Path& drawn, std::vector<Candidate>& out, std::size_t&
   return true;
 }
 
+// Threads one import may add to the palette: more than any machine sews in a
+// design. Past it every further colour takes the nearest thread, so matching
+// stays linear in the number of shapes, not quadratic in their colours.
+constexpr std::size_t MAX_IMPORT_THREADS = 128;
+// Colours closer than this (CIEDE2000) share a thread, as in the design's own matching.
+constexpr double SAME_THREAD_DE = 2.0;
+
+// Palette threads for the imported colours: each colour is matched once, against
+// the palette's colours converted once.
+class ThreadMatcher {
+ public:
+  explicit ThreadMatcher(const design::Design& d) {
+    for (const auto& t : d.threads) labs_.push_back(autodigitize::color::cielab(t.rgb));
+  }
+
+  std::size_t thread_for(design::Design& d, design::Rgb rgb, const std::string& name) {
+    const std::uint32_t key = static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+    if (const auto it = memo_.find(key); it != memo_.end()) return it->second;
+    const auto want = autodigitize::color::cielab(rgb);
+    std::size_t found = labs_.size();
+    // The first thread close enough, as the design's own matching takes it.
+    for (std::size_t i = 0; i < labs_.size() && found == labs_.size(); ++i) {
+      if (autodigitize::color::ciede2000(labs_[i], want) < SAME_THREAD_DE) found = i;
+    }
+    if (found == labs_.size() && added_ < MAX_IMPORT_THREADS) {
+      found = d.thread_for_rgb(rgb, name);
+      if (found == labs_.size()) {
+        labs_.push_back(want);
+        ++added_;
+      }
+    } else if (found == labs_.size()) {
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i < labs_.size(); ++i) {
+        const double de = autodigitize::color::ciede2000(labs_[i], want);
+        if (de < best) best = de, found = i;
+      }
+    }
+    memo_.emplace(key, found);
+    return found;
+  }
+
+ private:
+  std::vector<autodigitize::color::Lab> labs_;
+  std::unordered_map<std::uint32_t, std::size_t> memo_;
+  std::size_t added_ = 0;
+};
+
 std::string thread_name(design::Rgb c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c[0], c[1], c[2]);
@@ -269,10 +350,11 @@ std::expected<Imported, std::string> import(design::Design& design, std::span<co
   const std::uint64_t group = design.next_id;
   design.next_id += 1;
   const Pt centre{box.min_x + w / 2.0, box.min_y + h / 2.0};
+  ThreadMatcher threads(design);
   for (Candidate& c : candidates) {
     c.shape.translate(-centre);
     c.shape.transform({s, 0.0, 0.0, s}, Pt{});
-    const std::size_t thread = design.thread_for_rgb(c.color, thread_name(c.color));
+    const std::size_t thread = threads.thread_for(design, c.color, thread_name(c.color));
     [[maybe_unused]] const std::uint64_t id =
         design.add_with(std::move(c.shape), c.style, design::params::Params::for_style(c.style), thread);
     design::EmbObject& obj = design.objects.back();

@@ -156,7 +156,7 @@ Affine Affine::operator*(const Affine& o) const {
           b * o.c + d * o.d,     a * o.e + c * o.f + e, b * o.e + d * o.f + f};
 }
 
-std::vector<Segment> parse_path_data(std::string_view d) {
+std::vector<Segment> parse_path_data(std::string_view d, std::size_t max_segments) {
   std::vector<Segment> out;
   Scanner sc{d};
   Pt cur{}, start{};
@@ -164,7 +164,7 @@ std::vector<Segment> parse_path_data(std::string_view d) {
   char prev = '\0';   // previous command, for S and T reflections
   bool open = false;  // a subpath has been started
   char cmd = '\0';
-  while (!sc.done()) {
+  while (!sc.done() && out.size() < max_segments) {
     const char c = sc.peek();
     if (std::isalpha(static_cast<unsigned char>(c))) {
       cmd = c;

@@ -3,6 +3,7 @@
 #include "formats/svg_tree.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -247,6 +248,23 @@ const std::string* href_of(const ::xml::Element& e) {
   return nullptr;
 }
 
+std::string too_big_message() {
+  return "the SVG expands to more than " + std::to_string(MAX_ELEMENTS) + " elements or " +
+         std::to_string(MAX_SEGMENTS) + " path segments";
+}
+
+// Start tags in the text ("<" and a name), counted before it is parsed, so that
+// a file of millions of elements is refused before its tree is built. Comments
+// and character data may add a few; never fewer than the elements.
+std::size_t start_tags(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = s.find('<'); i != std::string_view::npos && i + 1 < s.size(); i = s.find('<', i + 1)) {
+    const char c = s[i + 1];
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80) ++n;
+  }
+  return n;
+}
+
 class Reader {
  public:
   explicit Reader(const ::xml::Element& root) {
@@ -274,10 +292,7 @@ class Reader {
       return std::unexpected("the SVG's style sheet needs more than " + std::to_string(MAX_STYLE_WORK) +
                              " rule matches");
     }
-    if (too_big_) {
-      return std::unexpected("the SVG expands to more than " + std::to_string(MAX_ELEMENTS) + " elements or " +
-                             std::to_string(MAX_SEGMENTS) + " path segments");
-    }
+    if (too_big_) return std::unexpected(too_big_message());
     return out;
   }
 
@@ -483,7 +498,8 @@ class Reader {
     const double d = vp.diagonal();
     if (local == "path") {
       const std::string* data = e.attribute("d");
-      return data ? parse_path_data(*data) : std::vector<Segment>{};
+      // Counted while read: one segment past what is left marks the file too big.
+      return data ? parse_path_data(*data, MAX_SEGMENTS - std::min(segments_, MAX_SEGMENTS) + 1) : std::vector<Segment>{};
     }
     if (local == "rect") {
       const double w = length(e, "width", vp.w), h = length(e, "height", vp.h);
@@ -646,6 +662,7 @@ std::expected<Group, std::string> read_tree(std::string_view bytes) {
   }
   if (!text::utf8::valid(bytes)) return std::unexpected(std::string("the file is not UTF-8 text"));
   if (bytes.starts_with(UTF8_BOM)) bytes.remove_prefix(UTF8_BOM.size());
+  if (start_tags(bytes) > MAX_ELEMENTS) return std::unexpected(too_big_message());
   auto root = ::xml::parse(bytes);
   if (!root) return std::unexpected(root.error());
   return Reader(*root).read(*root);

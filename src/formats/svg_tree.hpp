@@ -84,8 +84,8 @@ std::expected<Group, std::string> read_tree(std::string_view bytes);
 // Path data ("M 0 0 L 10 0 …") as absolute segments: H and V become lines, S and
 // T get their reflected controls, arcs become cubics, and a command after a
 // close starts a new subpath where the closed one began. Reading stops at the
-// first error, keeping what came before it.
-std::vector<Segment> parse_path_data(std::string_view d);
+// first error, keeping what came before it, or after `max_segments` segments.
+std::vector<Segment> parse_path_data(std::string_view d, std::size_t max_segments = SIZE_MAX);
 
 // A transform list ("translate(10) rotate(45 5 5) …"); none when malformed.
 std::optional<Affine> parse_transform(std::string_view text);

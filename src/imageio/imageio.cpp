@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/files.hpp"
 #include "imageio/png.hpp"
 #include "text/path.hpp"
 
@@ -66,20 +68,73 @@ std::expected<std::vector<std::uint8_t>, std::string> encode(const std::string& 
 
 }  // namespace
 
+std::optional<Kind> sniff(std::span<const std::uint8_t> bytes) {
+  auto at = [&](std::size_t offset, std::string_view magic) {
+    return bytes.size() >= offset + magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+  };
+  if (at(0, "\x89PNG\r\n\x1A\n")) return Kind::Png;
+  if (at(0, "\xFF\xD8\xFF")) return Kind::Jpeg;
+  if (at(0, "RIFF") && at(8, "WEBP")) return Kind::WebP;
+  if (at(0, "BM")) return Kind::Bmp;
+  if (at(0, "GIF87a") || at(0, "GIF89a")) return Kind::Gif;
+  return std::nullopt;
+}
+
+namespace {
+
+// Bytes per pixel a decoder holds besides the RGBA result: its samples, and for
+// JPEG its coefficients, counted generously at four per channel.
+constexpr std::uint64_t DECODER_BYTES_PER_CHANNEL = 4;
+constexpr std::uint64_t RGBA_BYTES = 4;
+
+std::expected<void, std::string> check_dimensions(int w, int h, std::uint64_t bytes_per_pixel) {
+  if (w <= 0 || h <= 0) return std::unexpected(std::string("image has no pixels"));
+  const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  if (static_cast<std::uint64_t>(w) > MAX_SIDE || static_cast<std::uint64_t>(h) > MAX_SIDE || pixels > MAX_PIXELS ||
+      pixels * bytes_per_pixel > MAX_DECODE_BYTES) {
+    return std::unexpected(std::string("image is too large"));
+  }
+  return {};
+}
+
+std::expected<Image, std::string> decode_webp(std::span<const std::uint8_t> bytes) {
+  int w = 0, h = 0;
+  if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) {
+    return std::unexpected(std::string("unsupported or damaged image"));
+  }
+  if (auto ok = check_dimensions(w, h, RGBA_BYTES); !ok) return std::unexpected(ok.error());
+  Image img;
+  img.width = static_cast<std::uint32_t>(w);
+  img.height = static_cast<std::uint32_t>(h);
+  img.rgba.resize(std::size_t{img.width} * img.height * RGBA_BYTES);
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.rgba.data(), img.rgba.size(),
+                          static_cast<int>(img.width * RGBA_BYTES))) {
+    return std::unexpected(std::string("could not decode the image"));
+  }
+  return img;
+}
+
+}  // namespace
+
 std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > MAX_FILE_BYTES) return std::unexpected(std::string("image file is too large"));
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
+  // Only the named formats reach a decoder; others (HDR, PIC, PNM …) are refused unread.
+  const auto kind = sniff(bytes);
+  if (!kind) return std::unexpected(std::string("unsupported or damaged image"));
+  if (*kind == Kind::WebP) return decode_webp(bytes);
   const auto* data = bytes.data();
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
-  if (bytes.empty() || !stbi_info_from_memory(data, len, &w, &h, &comp)) {
+  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
     return std::unexpected(std::string("unsupported or damaged image"));
   }
-  if (w <= 0 || h <= 0) return std::unexpected(std::string("image has no pixels"));
-  if (static_cast<std::uint64_t>(w) > MAX_SIDE || static_cast<std::uint64_t>(h) > MAX_SIDE ||
-      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > MAX_PIXELS) {
-    return std::unexpected(std::string("image is too large"));
-  }
+  const std::uint64_t sample_scale = stbi_is_16_bit_from_memory(data, len) ? 2 : 1;
+  const std::uint64_t per_pixel =
+      RGBA_BYTES + DECODER_BYTES_PER_CHANNEL * sample_scale * static_cast<std::uint64_t>(std::max(comp, 1));
+  if (auto ok = check_dimensions(w, h, per_pixel); !ok) return std::unexpected(ok.error());
   std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, len, &w, &h, &comp, 4), stbi_image_free);
   if (!px) {
     const char* why = stbi_failure_reason();
@@ -192,29 +247,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  // Written beside the target and renamed over it: a failed write (a full disk,
-  // a size limit) leaves any existing file as it was and no partial new one.
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  int err = 0;
-  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
-    const ::ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return std::unexpected(std::string(std::strerror(err)));
-  }
-  return {};
+  return files::write_atomic(path, bytes);
 }
 
 }  // namespace imageio

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.hpp"
+
 namespace lettering {
 
-inline constexpr std::uint64_t MIB = 1024 * 1024;
+using files::MIB;
 // Outline fonts with large character sets stay well below this.
 inline constexpr std::uint64_t MAX_FONT_BYTES = 64 * MIB;
 // One letter of a stitch font: a machine file or a vector letter.
@@ -22,10 +24,14 @@ inline constexpr std::uint64_t MAX_LETTER_BYTES = 16 * MIB;
 std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(const std::filesystem::path& path,
                                                                         std::uint64_t cap);
 
-// The file as UTF-8 text; "stream did not contain valid UTF-8" otherwise.
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path, std::uint64_t cap);
+// The file as UTF-8 text; "stream did not contain valid UTF-8" otherwise. With
+// Links::Refuse a symbolic link is not read.
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path, std::uint64_t cap,
+                                                       files::Links links = files::Links::Follow);
 
-// Creates or replaces the file; the error is the system's text.
+// Creates or replaces the file through a uniquely named temporary sibling and
+// a rename: a failed write leaves the old file, and a link at the path is
+// replaced, never written through. The error is the system's text.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace lettering

@@ -1,6 +1,7 @@
 #include "lettering/kerning.hpp"
 
 #include <bit>
+#include <utility>
 
 namespace lettering::kerning {
 namespace {
@@ -59,31 +60,53 @@ std::optional<std::int32_t> x_advance(const Reader& r, std::size_t at, std::uint
   return *v;
 }
 
-std::optional<std::size_t> coverage_index(const Reader& cov, std::uint16_t glyph) {
+// Index of the record whose key range holds the glyph, by binary search over
+// `count` records sorted by key (as OpenType requires). `key` gives a record's
+// first and last glyph; none when a record cannot be read.
+template <class Key>
+std::optional<std::size_t> search(std::size_t count, std::uint16_t glyph, Budget& budget, Key key) {
+  std::size_t lo = 0, hi = count;
+  while (lo < hi) {
+    if (!budget.spend()) return std::nullopt;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const auto range = key(mid);
+    if (!range) return std::nullopt;
+    if (glyph < range->first) hi = mid;
+    else if (glyph > range->second) lo = mid + 1;
+    else return mid;
+  }
+  return std::nullopt;
+}
+
+using Range = std::optional<std::pair<std::uint16_t, std::uint16_t>>;
+
+std::optional<std::size_t> coverage_index(const Reader& cov, std::uint16_t glyph, Budget& budget) {
   auto format = cov.u16(0);
   auto count = cov.u16(2);
   if (!format || !count) return std::nullopt;
   if (*format == 1) {
-    for (std::size_t i = 0; i < *count; ++i) {
+    return search(*count, glyph, budget, [&](std::size_t i) -> Range {
       auto g = cov.u16(4 + 2 * i);
       if (!g) return std::nullopt;
-      if (*g == glyph) return i;
-    }
-    return std::nullopt;
+      return std::pair{*g, *g};
+    });
   }
   if (*format == 2) {
-    for (std::size_t i = 0; i < *count; ++i) {
-      const std::size_t rec = 4 + 6 * i;
-      auto start = cov.u16(rec), end = cov.u16(rec + 2), first = cov.u16(rec + 4);
-      if (!start || !end || !first) return std::nullopt;
-      if (glyph >= *start && glyph <= *end) return static_cast<std::size_t>(*first) + (glyph - *start);
-    }
+    const auto i = search(*count, glyph, budget, [&](std::size_t k) -> Range {
+      auto start = cov.u16(4 + 6 * k), end = cov.u16(4 + 6 * k + 2);
+      if (!start || !end) return std::nullopt;
+      return std::pair{*start, *end};
+    });
+    if (!i) return std::nullopt;
+    auto start = cov.u16(4 + 6 * *i), first = cov.u16(4 + 6 * *i + 4);
+    if (!start || !first) return std::nullopt;
+    return static_cast<std::size_t>(*first) + (glyph - *start);
   }
   return std::nullopt;
 }
 
 // Glyphs a class definition does not list are in class 0.
-std::optional<std::uint16_t> class_of(const Reader& cd, std::uint16_t glyph) {
+std::optional<std::uint16_t> class_of(const Reader& cd, std::uint16_t glyph, Budget& budget) {
   auto format = cd.u16(0);
   if (!format) return std::nullopt;
   if (*format == 1) {
@@ -95,21 +118,27 @@ std::optional<std::uint16_t> class_of(const Reader& cd, std::uint16_t glyph) {
   if (*format == 2) {
     auto count = cd.u16(2);
     if (!count) return std::nullopt;
-    for (std::size_t i = 0; i < *count; ++i) {
-      const std::size_t rec = 4 + 6 * i;
-      auto start = cd.u16(rec), end = cd.u16(rec + 2), cls = cd.u16(rec + 4);
-      if (!start || !end || !cls) return std::nullopt;
-      if (glyph >= *start && glyph <= *end) return *cls;
-    }
-    return 0;
+    bool unreadable = false;
+    const auto i = search(*count, glyph, budget, [&](std::size_t k) -> Range {
+      auto start = cd.u16(4 + 6 * k), end = cd.u16(4 + 6 * k + 2);
+      if (!start || !end) {
+        unreadable = true;
+        return std::nullopt;
+      }
+      return std::pair{*start, *end};
+    });
+    if (unreadable || budget.left == 0) return std::nullopt;
+    if (!i) return 0;
+    return cd.u16(4 + 6 * *i + 4);
   }
   return std::nullopt;
 }
 
-std::optional<std::int32_t> pair_format1(const Reader& st, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> pair_format1(const Reader& st, std::uint16_t left, std::uint16_t right,
+                                         Budget& budget) {
   auto cov = st.u16(2), vf1 = st.u16(4), vf2 = st.u16(6), sets = st.u16(8);
   if (!cov || !vf1 || !vf2 || !sets) return std::nullopt;
-  auto idx = coverage_index(st.from(*cov), left);
+  auto idx = coverage_index(st.from(*cov), left, budget);
   if (!idx || *idx >= *sets) return std::nullopt;
   auto set_off = st.u16(10 + 2 * *idx);
   if (!set_off) return std::nullopt;
@@ -117,21 +146,23 @@ std::optional<std::int32_t> pair_format1(const Reader& st, std::uint16_t left, s
   auto count = set.u16(0);
   if (!count) return std::nullopt;
   const std::size_t rec_size = 2 + value_record_size(*vf1) + value_record_size(*vf2);
-  for (std::size_t i = 0; i < *count; ++i) {
-    const std::size_t rec = 2 + rec_size * i;
-    auto second = set.u16(rec);
+  // Pair records are sorted by their second glyph.
+  const auto i = search(*count, right, budget, [&](std::size_t k) -> Range {
+    auto second = set.u16(2 + rec_size * k);
     if (!second) return std::nullopt;
-    if (*second == right) return x_advance(set, rec + 2, *vf1);
-  }
-  return std::nullopt;
+    return std::pair{*second, *second};
+  });
+  if (!i) return std::nullopt;
+  return x_advance(set, 2 + rec_size * *i + 2, *vf1);
 }
 
-std::optional<std::int32_t> pair_format2(const Reader& st, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> pair_format2(const Reader& st, std::uint16_t left, std::uint16_t right,
+                                         Budget& budget) {
   auto cov = st.u16(2), vf1 = st.u16(4), vf2 = st.u16(6), cd1 = st.u16(8), cd2 = st.u16(10);
   auto n1 = st.u16(12), n2 = st.u16(14);
   if (!cov || !vf1 || !vf2 || !cd1 || !cd2 || !n1 || !n2) return std::nullopt;
-  if (!coverage_index(st.from(*cov), left)) return std::nullopt;
-  auto c1 = class_of(st.from(*cd1), left), c2 = class_of(st.from(*cd2), right);
+  if (!coverage_index(st.from(*cov), left, budget)) return std::nullopt;
+  auto c1 = class_of(st.from(*cd1), left, budget), c2 = class_of(st.from(*cd2), right, budget);
   if (!c1 || !c2 || *c1 >= *n1 || *c2 >= *n2) return std::nullopt;
   const std::size_t s1 = value_record_size(*vf1), s2 = value_record_size(*vf2);
   const std::size_t rec = 16 + (static_cast<std::size_t>(*c1) * *n2 + *c2) * (s1 + s2);
@@ -140,11 +171,12 @@ std::optional<std::int32_t> pair_format2(const Reader& st, std::uint16_t left, s
   return x_advance(st, rec, *vf1);
 }
 
-std::optional<std::int32_t> pair_subtable(const Reader& st, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> pair_subtable(const Reader& st, std::uint16_t left, std::uint16_t right,
+                                          Budget& budget) {
   auto format = st.u16(0);
   if (!format) return std::nullopt;
-  if (*format == 1) return pair_format1(st, left, right);
-  if (*format == 2) return pair_format2(st, left, right);
+  if (*format == 1) return pair_format1(st, left, right, budget);
+  if (*format == 2) return pair_format2(st, left, right, budget);
   return std::nullopt;
 }
 
@@ -161,13 +193,15 @@ struct KernSubtable {
   bool variation;
 };
 
-std::optional<std::int32_t> kern_format0(const KernSubtable& s, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> kern_format0(const KernSubtable& s, std::uint16_t left, std::uint16_t right,
+                                         Budget& budget) {
   auto count = s.data.u16(s.body);
   if (!count) return std::nullopt;
   const std::uint32_t key = (static_cast<std::uint32_t>(left) << 16) | right;
   // Pairs are sorted by (left, right).
   std::size_t lo = 0, hi = *count;
   while (lo < hi) {
+    if (!budget.spend()) return std::nullopt;
     const std::size_t mid = lo + (hi - lo) / 2;
     const std::size_t rec = s.body + 8 + 6 * mid;
     auto pair = s.data.u32(rec);
@@ -212,9 +246,10 @@ std::optional<std::int32_t> kern_format3(const KernSubtable& s, std::uint16_t le
   return s.data.i16(value_at + 2u * *ki);
 }
 
-std::optional<std::int32_t> kern_value(const KernSubtable& s, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> kern_value(const KernSubtable& s, std::uint16_t left, std::uint16_t right,
+                                       Budget& budget) {
   switch (s.format) {
-    case 0: return kern_format0(s, left, right);
+    case 0: return kern_format0(s, left, right, budget);
     case 2: return kern_format2(s, left, right);
     case 3: return kern_format3(s, left, right);
     default: return std::nullopt;  // state machines kern nothing here
@@ -229,7 +264,7 @@ constexpr std::uint16_t kOpenTypeHorizontal = 0x0001;
 
 }  // namespace
 
-std::optional<std::int32_t> gpos_pair(Table gpos, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> gpos_pair(Table gpos, std::uint16_t left, std::uint16_t right, Budget& budget) {
   const Reader g{gpos};
   auto list_off = g.u16(kLookupListOffset);
   if (!list_off) return std::nullopt;
@@ -237,12 +272,14 @@ std::optional<std::int32_t> gpos_pair(Table gpos, std::uint16_t left, std::uint1
   auto lookups = list.u16(0);
   if (!lookups) return std::nullopt;
   for (std::size_t i = 0; i < *lookups; ++i) {
+    if (!budget.spend()) return std::nullopt;
     auto lookup_off = list.u16(2 + 2 * i);
     if (!lookup_off) return std::nullopt;
     const Reader lookup = list.from(*lookup_off);
     auto type = lookup.u16(0), count = lookup.u16(4);
     if (!type || !count) continue;
     for (std::size_t k = 0; k < *count; ++k) {
+      if (!budget.spend()) return std::nullopt;
       auto sub_off = lookup.u16(6 + 2 * k);
       if (!sub_off) break;
       Reader sub = lookup.from(*sub_off);
@@ -255,13 +292,13 @@ std::optional<std::int32_t> gpos_pair(Table gpos, std::uint16_t left, std::uint1
         sub = sub.from(*ext_off);
       }
       if (kind != kPairAdjustment) continue;
-      if (auto v = pair_subtable(sub, left, right); v && *v != 0) return v;
+      if (auto v = pair_subtable(sub, left, right, budget); v && *v != 0) return v;
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::int32_t> kern_pair(Table kern, std::uint16_t left, std::uint16_t right) {
+std::optional<std::int32_t> kern_pair(Table kern, std::uint16_t left, std::uint16_t right, Budget& budget) {
   const Reader k{kern};
   auto version = k.u16(0);
   if (!version) return std::nullopt;
@@ -278,6 +315,7 @@ std::optional<std::int32_t> kern_pair(Table kern, std::uint16_t left, std::uint1
     count = *n;
   }
   for (std::size_t i = 0; i < count; ++i) {
+    if (!budget.spend()) return std::nullopt;
     KernSubtable s{};
     std::size_t length = 0;
     if (apple) {
@@ -296,16 +334,42 @@ std::optional<std::int32_t> kern_pair(Table kern, std::uint16_t left, std::uint1
     // A subtable too short for its own header ends the table.
     if (length < s.body) return std::nullopt;
     if (s.horizontal && !s.variation) {
-      if (auto v = kern_value(s, left, right)) return v;
+      if (auto v = kern_value(s, left, right, budget)) return v;
     }
     at += length;
   }
   return std::nullopt;
 }
 
+std::optional<std::int32_t> gpos_pair(Table gpos, std::uint16_t left, std::uint16_t right) {
+  Budget budget;
+  return gpos_pair(gpos, left, right, budget);
+}
+
+std::optional<std::int32_t> kern_pair(Table kern, std::uint16_t left, std::uint16_t right) {
+  Budget budget;
+  return kern_pair(kern, left, right, budget);
+}
+
+std::int32_t pair_adjustment(Table gpos, Table kern, std::uint16_t left, std::uint16_t right, Budget& budget) {
+  if (auto v = gpos_pair(gpos, left, right, budget); v && *v != 0) return *v;
+  return kern_pair(kern, left, right, budget).value_or(0);
+}
+
 std::int32_t pair_adjustment(Table gpos, Table kern, std::uint16_t left, std::uint16_t right) {
-  if (auto v = gpos_pair(gpos, left, right); v && *v != 0) return *v;
-  return kern_pair(kern, left, right).value_or(0);
+  Budget budget;
+  return pair_adjustment(gpos, kern, left, right, budget);
+}
+
+std::int32_t PairKerning::adjustment(std::uint16_t left, std::uint16_t right) {
+  if (budget_.left == 0) return 0;
+  const std::uint32_t key = (static_cast<std::uint32_t>(left) << 16) | right;
+  if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
+  const std::int32_t v = pair_adjustment(gpos_, kern_, left, right, budget_);
+  // A search cut short by the budget found nothing it can vouch for.
+  if (budget_.left == 0) return 0;
+  cache_.emplace(key, v);
+  return v;
 }
 
 }  // namespace lettering::kerning

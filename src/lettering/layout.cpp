@@ -8,6 +8,7 @@
 #include "lettering/layout_lines.hpp"
 #include "lettering/lettering.hpp"
 #include "lettering/outline.hpp"
+#include "text/utf8.hpp"
 
 namespace lettering {
 namespace {
@@ -220,7 +221,13 @@ std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
     if (!data) data = bytes(std::nullopt);
     // The outline parser works on a private copy of the cached bytes.
     const std::vector<std::uint8_t> copy(data->begin(), data->end());
-    auto outline = place_outline(copy, l);
+    bool kerning_dropped = false;
+    auto outline = place_outline(copy, l, &kerning_dropped);
+    if (kerning_dropped) {
+      const std::string note = "the kerning data of " + text::utf8::printable(l.font.value_or(std::string(BUILTIN_SANS))) +
+                               " needs too much work to read, so its lettering is set without kerning";
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
     if (!outline) return {};
     placed = std::move(*outline);
   }

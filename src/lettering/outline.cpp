@@ -61,15 +61,10 @@ void Flatten::finish() {
   current.clear();
 }
 
-std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l) {
-  auto face = OutlineFace::open(font);
-  if (!face) return std::nullopt;
-  const double s = l.height / std::max(face->units_per_cap(), kMinUnits);
-  std::vector<std::uint8_t> gpos, kern;
-  if (l.kerning) {
-    gpos = face->table(tag('G', 'P', 'O', 'S'));
-    kern = face->table(tag('k', 'e', 'r', 'n'));
-  }
+namespace {
+
+std::vector<Placed> place(const OutlineFace& face, const design::Lettering& l, kerning::PairKerning* kerner) {
+  const double s = l.height / std::max(face.units_per_cap(), kMinUnits);
   Lines lines(l, l.letter_spacing);
   std::optional<std::uint16_t> previous;
   for (const char32_t ch : decode_text(l.text)) {
@@ -79,16 +74,16 @@ std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> f
       previous.reset();
       continue;
     }
-    const auto glyph = face->glyph(ch);
+    const auto glyph = face.glyph(ch);
     if (!glyph) {
       // The previous glyph stays: a pair kerns across an unmapped character.
       lines.advance(lines.missing_advance());
       continue;
     }
-    if (l.kerning && previous) lines.advance(kerning::pair_adjustment(gpos, kern, *previous, *glyph) * s);
-    const double a = face->advance(*glyph) * s;
+    if (kerner && previous) lines.advance(kerner->adjustment(*previous, *glyph) * s);
+    const double a = face.advance(*glyph) * s;
     Flatten f;
-    face->outline(*glyph, f);
+    face.outline(*glyph, f);
     if (!f.rings.empty()) {
       Placed p;
       p.rings = std::move(f.rings);
@@ -103,6 +98,23 @@ std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> f
     previous = glyph;
   }
   return lines.finish();
+}
+
+}  // namespace
+
+std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l,
+                                                 bool* kerning_dropped) {
+  auto face = OutlineFace::open(font);
+  if (!face) return std::nullopt;
+  if (!l.kerning) return place(*face, l, nullptr);
+  const std::vector<std::uint8_t> gpos = face->table(tag('G', 'P', 'O', 'S'));
+  const std::vector<std::uint8_t> kern = face->table(tag('k', 'e', 'r', 'n'));
+  kerning::PairKerning kerner(gpos, kern);
+  auto placed = place(*face, l, &kerner);
+  if (!kerner.exhausted()) return placed;
+  // Kerning data too costly to read sets the whole text without kerning, never half of it.
+  if (kerning_dropped) *kerning_dropped = true;
+  return place(*face, l, nullptr);
 }
 
 }  // namespace lettering

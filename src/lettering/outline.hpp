@@ -33,7 +33,9 @@ struct Flatten {
 inline constexpr int CURVE_POINTS = 8;
 
 // The characters placed with a TrueType or OpenType font (face 0); none when the
-// bytes do not parse as a font.
-std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l);
+// bytes do not parse as a font. When the kerning data needs more work than its
+// budget the text is set without kerning and `kerning_dropped` is set.
+std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l,
+                                                 bool* kerning_dropped = nullptr);
 
 }  // namespace lettering

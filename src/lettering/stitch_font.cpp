@@ -124,7 +124,7 @@ Range size_range(const StitchFont& f) {
 
 }  // namespace
 
-std::expected<StitchFont, std::string> StitchFont::load(const std::string& folder) {
+std::expected<StitchFont, std::string> StitchFont::load(const std::string& folder, const std::u32string* only) {
   const fs::path dir(folder);
   auto meta_text = read_text_file(dir / "font.json", MAX_LETTER_BYTES);
   if (!meta_text) return std::unexpected("font.json: " + meta_text.error());
@@ -141,14 +141,19 @@ std::expected<StitchFont, std::string> StitchFont::load(const std::string& folde
     return letter;
   };
   StitchFont font;
+  bool any_letter = false;
   for (const auto& path : *entries) {
     const std::string file_name = path.filename().native();
     const auto letter = parse_letter_name(file_name);
     if (!letter) continue;
     const std::string stem = file_name.substr(0, file_name.rfind('.'));
-    if (letter->ext == "json") {
+    const bool vector = letter->ext == "json";
+    if (!vector && !formats::Format::from_ext(letter->ext)) continue;
+    any_letter = true;
+    if (only && only->find(letter->ch) == std::u32string::npos) continue;
+    if (vector) {
       auto text = read_text_file(path, MAX_LETTER_BYTES);
-      if (!text) return std::unexpected(std::move(text.error()));
+      if (!text) return std::unexpected((dir / file_name).string() + ": " + text.error());
       auto glyph = read_vector_glyph(*text);
       if (!glyph) return std::unexpected((dir / file_name).string() + ": " + glyph.error());
       if (auto placed = place_vector_letter(glyph->pieces)) font.vectors[letter->ch] = with_metrics(std::move(*placed), stem);
@@ -157,13 +162,13 @@ std::expected<StitchFont, std::string> StitchFont::load(const std::string& folde
     const auto format = formats::Format::from_ext(letter->ext);
     if (!format) continue;
     auto stitches = machine_letter(path, *format);
-    if (!stitches) return std::unexpected(std::move(stitches.error()));
+    if (!stitches) return std::unexpected((dir / file_name).string() + ": " + stitches.error());
     const auto base = meta->baselines.find(stem);
     const double offset = base == meta->baselines.end() ? 0.0 : base->second;
     if (auto placed = place_stitched_letter(std::move(*stitches), offset))
       font.stitched[letter->ch] = with_metrics(std::move(*placed), stem);
   }
-  if (font.stitched.empty() && font.vectors.empty())
+  if (!any_letter || (!only && font.stitched.empty() && font.vectors.empty()))
     return std::unexpected("no letter files (named like U+0041.dst or U+0041.json) in " + folder);
 
   font.name = std::move(meta->name);

@@ -10,11 +10,14 @@
 #include "fontgen/inkstitch.hpp"
 #include "fontgen/make_font.hpp"
 #include "fontgen/preview.hpp"
+#include "text/utf8.hpp"
 
 namespace cli {
 namespace {
 
 constexpr double DEFAULT_HEIGHT_MM = 10.0;
+// Letters taller than this fit no hoop; beyond it a height is a mistake.
+constexpr double MAX_HEIGHT_MM = 1000.0;
 constexpr std::string_view DEFAULT_LICENSE = "See the source font's licence.";
 // Capitals, small letters, digits and the marks lettering needs most.
 constexpr std::string_view DEFAULT_CHARS =
@@ -41,6 +44,19 @@ std::string with_line_breaks(const std::string& text) {
   return out;
 }
 
+// The --height option: its default when absent; refused unless a number of
+// millimetres above 0 and within the largest letter height.
+std::expected<double, std::string> height_option(const Args& args) {
+  const auto text = opt_text(args, "--height");
+  if (!text) return DEFAULT_HEIGHT_MM;
+  const auto v = parse_number(*text);
+  if (!v || !(*v > 0.0) || *v > MAX_HEIGHT_MM) {
+    return std::unexpected("--height must be a number of millimetres above 0 and at most 1000, not \"" +
+                           text::utf8::printable(*text) + "\"");
+  }
+  return *v;
+}
+
 }  // namespace
 
 std::string shortest_decimal(double v) {
@@ -56,10 +72,12 @@ std::expected<void, std::string> make_font_command(const Args& args) {
   r.chars = opt_text(args, "--chars").value_or(std::string(DEFAULT_CHARS));
   r.name = opt_text(args, "--name").value_or(fontgen::path_stem(args[1]));
   r.license = opt_text(args, "--license").value_or(std::string(DEFAULT_LICENSE));
-  r.height = opt_number(args, "--height").value_or(DEFAULT_HEIGHT_MM);
+  const auto height = height_option(args);
+  if (!height) return std::unexpected(height.error());
+  r.height = *height;
   const auto made = fontgen::make_stitch_font(r, args[2]);
   if (!made) return std::unexpected(made.error());
-  print(std::to_string(*made) + " letters of " + r.name + " at " + shortest_decimal(r.height) + " mm \u2192 " +
+  print(std::to_string(*made) + " letters of " + text::utf8::printable(r.name) + " at " + shortest_decimal(r.height) + " mm \u2192 " +
         args[2] + "\n");
   return {};
 }
@@ -71,7 +89,7 @@ std::expected<void, std::string> import_inkstitch_font_command(const Args& args)
       imported->left_out > 0
           ? " (" + std::to_string(imported->left_out) + " elements Velmora can't stitch were left out)"
           : "";
-  print(std::to_string(imported->letters) + " letters of " + imported->name + " \u2192 " + args[2] + note + "\n");
+  print(std::to_string(imported->letters) + " letters of " + text::utf8::printable(imported->name) + " \u2192 " + args[2] + note + "\n");
   return {};
 }
 
@@ -80,8 +98,9 @@ std::expected<void, std::string> preview_font_command(const Args& args) {
   const auto folder = std::filesystem::canonical(args[1], ec);
   if (ec) return std::unexpected(args[1] + ": " + ec.message());
   const std::string text = with_line_breaks(opt_text(args, "--text").value_or(std::string(DEFAULT_PREVIEW)));
-  const double height = opt_number(args, "--height").value_or(DEFAULT_HEIGHT_MM);
-  const auto plan = fontgen::preview_plan(folder.string(), text, height);
+  const auto height = height_option(args);
+  if (!height) return std::unexpected(height.error());
+  const auto plan = fontgen::preview_plan(folder.string(), text, *height);
   if (!plan) return std::unexpected(plan.error());
   return document::write_output(args[2], *plan, "preview");
 }

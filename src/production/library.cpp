@@ -10,6 +10,7 @@
 #include "design/project/json_writer.hpp"
 #include "design/project/project.hpp"
 #include "design/project/records.hpp"
+#include "files/files.hpp"
 
 namespace production {
 
@@ -244,16 +245,18 @@ struct FileText {
   std::string text;  // the contents, or why they could not be read
 };
 
+// The library is a few hundred kilobytes at most; a file beyond this is not one.
+constexpr std::uint64_t MAX_LIBRARY_BYTES = 16 * files::MIB;
+
 FileText read_file(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {ReadState::Unreadable, "the file could not be opened"};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return {ReadState::Unreadable, "the file could not be read"};
+  // Only a regular file under the cap is read: a FIFO or a link to a device is
+  // unreadable, never waited on or read without end.
+  auto bytes = files::read_regular(path, MAX_LIBRARY_BYTES);
+  if (!bytes) return {ReadState::Unreadable, std::move(bytes.error())};
   // Text that is not UTF-8 fails in the JSON parser.
-  return {ReadState::Text, std::move(ss).str()};
+  return {ReadState::Text, std::string(bytes->begin(), bytes->end())};
 }
 
 // "library-unreadable-2026-12-14-095501.json"; a number is added when that
@@ -342,7 +345,9 @@ Loaded load_from(const std::filesystem::path& folder, const Clock& now) {
 
 std::expected<void, std::string> save_to(const Library& library, const std::filesystem::path& folder) {
   if (auto made = design::project::create_private_dirs(folder); !made) return made;
-  return design::project::write_atomic(folder / LIBRARY_FILE, library_text(library));
+  // A library that is a link (kept in a synced folder) stays one: its target is
+  // replaced, with the permissions it had.
+  return files::write_atomic(folder / LIBRARY_FILE, library_text(library), files::Links::Follow, ".vlm-tmp");
 }
 
 Loaded Library::load() {

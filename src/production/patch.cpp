@@ -133,7 +133,7 @@ design::Design grid(const design::Design& design, const Personalize& request, le
   cells.reserve(request.values.size());
   for (const std::string& value : request.values) {
     design::Design cell = filled_copy(design, request.field, value);
-    stitch::ensure_cache(cell, fonts);
+    (void)stitch::ensure_cache(cell, fonts);  // a cell past the budget is refused when the grid is assembled
     boxes.push_back(cell_box(cell));
     cells.push_back(std::move(cell));
   }

@@ -189,13 +189,20 @@ std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design
   return {std::move(blocks), outline(obj, fonts)};
 }
 
-void ensure_cache(design::Design& design, lettering::FontCache& fonts) {
+std::expected<void, std::string> ensure_cache(design::Design& design, lettering::FontCache& fonts,
+                                              std::size_t budget) {
+  // Counted as objects are made, so that a hostile design stops before memory runs out.
+  std::size_t points = 0;
   for (auto& obj : design.objects) {
-    if (obj.blocks) continue;
-    auto [blocks, lines] = generate(obj, fonts);
-    obj.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
-    obj.outline = std::make_shared<const design::OutlineList>(std::move(lines));
+    if (!obj.blocks) {
+      auto [blocks, lines] = generate(obj, fonts);
+      obj.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+      obj.outline = std::make_shared<const design::OutlineList>(std::move(lines));
+    }
+    for (const Block& b : *obj.blocks) points += b.points.size();
+    if (points > budget) return std::unexpected(std::string(kOverBudgetMessage));
   }
+  return {};
 }
 
 }  // namespace stitch

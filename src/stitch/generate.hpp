@@ -1,5 +1,7 @@
 #pragma once
 // Object stitch generation: the blocks and the outline of every design object.
+#include <expected>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,7 +14,10 @@
 namespace stitch {
 
 // Fills the block and outline caches of every object whose block cache is empty.
-void ensure_cache(design::Design& design, lettering::FontCache& fonts);
+// Stops with the over-budget sentence once the objects' points exceed the
+// generation budget; later objects are then left without blocks.
+std::expected<void, std::string> ensure_cache(design::Design& design, lettering::FontCache& fonts,
+                                              std::size_t budget = kGenerationBudget);
 
 // One object's blocks (empty ones dropped) and its outline polylines.
 std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design::EmbObject& obj,

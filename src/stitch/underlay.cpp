@@ -112,16 +112,20 @@ std::vector<std::vector<Pt>> area_layer(const UnderlayLayer& layer, const geom::
 
 }  // namespace
 
-std::vector<Block> area(const geom::RingSet& rings, const design::params::Params& raw) {
+std::vector<Block> area(const geom::RingSet& rings, const design::params::Params& raw, std::size_t budget) {
   const auto params = satin::finite_lengths(raw);
   const double angle = std::isfinite(params.angle) ? params.angle : 0.0;
   std::vector<Block> out;
+  std::size_t points = 0;
   for (const auto& layer : params.underlay) {
+    // Past the budget no plan can hold the object: no further layer is made.
+    if (points > budget) break;
     // An inset that leaves nothing skips the layer.
     const geom::RingSet working = layer.inset > 0.0 ? polyops::offset(rings, -layer.inset) : rings;
     if (working.empty()) continue;
     for (auto& pts : area_layer(layer, working, angle, params.max_len)) {
       if (pts.size() < 2) continue;
+      points += pts.size();
       out.push_back(Block{.points = std::move(pts),
                           .reversible = true,
                           .closed = layer.kind == UnderlayKind::Edge,
@@ -133,11 +137,14 @@ std::vector<Block> area(const geom::RingSet& rings, const design::params::Params
 }
 
 std::vector<Block> column(const std::vector<Pt>& left, const std::vector<Pt>& right, const std::vector<Pt>& centre,
-                          const design::params::Params& raw) {
+                          const design::params::Params& raw, std::size_t budget) {
   const auto params = satin::finite_lengths(raw);
   std::vector<Block> out;
+  std::size_t points = 0;
   for (const auto& layer : params.underlay) {
+    if (points > budget) break;
     auto pts = layer_points(layer, left, right, centre);
+    points += pts.size();
     if (pts.size() > 1) out.push_back(Block{.points = std::move(pts), .reversible = true, .stage = Stage::Underlay});
   }
   satin::orient(out);

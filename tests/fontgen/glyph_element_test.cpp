@@ -247,4 +247,32 @@ TEST(GlyphHidden, DisplayNoneBelowTheLayerHidesAndTheLayerItselfDoesNot) {
   EXPECT_FALSE(fontgen::hidden_within(*doc, 2, 2));
 }
 
+// Lines whose boxes all overlap but which never cross: counting crossings pair by
+// pair would compare billions of segments; past its budget the longest two are the rails.
+TEST(GlyphRails, ManyLongLinesStopAtTheSearchBudget) {
+  std::vector<Polyline> lines;
+  for (int k = 0; k < 60; ++k) {
+    Polyline l;
+    for (int i = 0; i < 3000; ++i) l.push_back({i * 0.01, k * 0.001 + (i % 2) * 0.01});  // same phase: no crossing
+    if (k == 17 || k == 42) l.push_back({40.0, k * 0.001});  // the two longest
+    lines.push_back(std::move(l));
+  }
+  EXPECT_EQ(fontgen::rails_and_rungs(lines), (std::pair<std::size_t, std::size_t>{17, 42}));
+}
+
+TEST(GlyphMapping, PathPointsComeFromTheFilesBudget) {
+  std::string d = "M0 0";
+  for (int i = 1; i <= 1000; ++i) d += " L" + std::to_string(i) + " 0";
+  const auto doc = doc_with(R"(style="stroke:#000" d=")" + d + R"(")");
+  std::size_t left = 600;
+  const auto over = element_pieces(doc, PATH, 1.0, 0.0, &left);
+  EXPECT_TRUE(over.over_budget);
+  EXPECT_TRUE(over.pieces.empty());
+  left = 5000;
+  const auto fits = element_pieces(doc, PATH, 1.0, 0.0, &left);
+  EXPECT_FALSE(fits.over_budget);
+  ASSERT_EQ(fits.pieces.size(), 1u);
+  EXPECT_EQ(left, 5000u - 1001u);
+}
+
 }  // namespace

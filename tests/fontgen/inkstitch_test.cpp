@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({})", "the font has no baseline guide"},
         Refusal{"no caps", R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/>)", R"({})",
                 "the font has no caps guide"},
+        Refusal{"caps guide far away",
+                R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/><sodipodi:guide position="0,1e308" inkscape:label="caps"/>)",
+                R"({})", "the font's caps guide lies more than 1000 mm above its baseline"},
         Refusal{"caps below baseline",
                 R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/><sodipodi:guide position="0,20" inkscape:label="caps"/>)",
                 R"({})", "the font has no caps guide"}),
@@ -550,5 +553,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "OFL. SIL Open Font License Hand-digitized for Ink/Stitch; letters stitched to DST by Velmora. "
                     "See LICENSE."}),
     [](const auto& row) { return test_support::param_name(row.param.name); });
+
+// Importing a folder into itself would replace its own files or follow links
+// planted among them; a LICENSE that is a link is not copied.
+TEST(InkstitchImport, LinksAndTheFontsOwnFolderAreNotWrittenThrough) {
+  InkFolder f(GUIDES + LETTER_A);
+  f.tmp.write("secret.key", "private key");
+  fs::create_symlink(f.tmp.path / "secret.key", f.in / "LICENSE");
+  fs::create_symlink(f.tmp.path / "secret.key", f.in / "U+0041.dst");
+  const auto itself = fontgen::import_inkstitch(f.in, f.in);
+  ASSERT_FALSE(itself);
+  EXPECT_EQ(itself.error(), "the output folder is the Ink/Stitch font folder itself; choose another");
+  fs::create_symlink(f.in, f.tmp.path / "alias");
+  EXPECT_FALSE(fontgen::import_inkstitch(f.in, f.tmp.path / "alias"));
+
+  fs::create_directories(f.out);
+  fs::create_symlink(f.tmp.path / "secret.key", f.out / "U+0041.dst");
+  fs::create_symlink(f.tmp.path / "secret.key", f.out / "U+0041.json");
+  const auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(slurp(f.tmp.path / "secret.key"), "private key");
+  EXPECT_FALSE(fs::is_symlink(f.out / "U+0041.dst"));
+  EXPECT_FALSE(fs::is_symlink(f.out / "U+0041.json"));
+  EXPECT_FALSE(fs::exists(f.out / "LICENSE"));
+}
+
+// A glyph layer inside another is its own letter, not part of the outer one, so
+// deep nesting does not stitch the inner paths again at every level.
+TEST(InkstitchImport, NestedGlyphLayersAreLettersOfTheirOwn) {
+  std::string body = GUIDES;
+  const std::string letters = "ABCDEFGHIJ";
+  for (char c : letters) body += R"(<g inkscape:groupmode="layer" inkscape:label="GlyphLayer-)" + std::string(1, c) +
+                                 R"(">)" + run_path("M 10,70 L 15,60 L 20,70");
+  for (std::size_t i = 0; i < letters.size(); ++i) body += "</g>";
+  InkFolder f(body);
+  const auto r = fontgen::import_inkstitch(f.in, f.out);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->letters, letters.size());
+  const auto font = lettering::StitchFont::load(f.out.string());
+  ASSERT_TRUE(font) << font.error();
+  for (char c : letters) EXPECT_EQ(font->vectors.at(static_cast<char32_t>(c)).pieces.size(), 1u) << c;
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "formats/svg.hpp"
@@ -366,6 +367,60 @@ TEST(SvgImport, DrawingProgramFiles) {
     EXPECT_NEAR(r->height_mm, c.height_mm, 1e-6) << c.what;
     EXPECT_EQ(r->skipped, c.skipped) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Hostile artwork: the work of an import stays bounded by budgets counted while
+// it reads, and each refusal is one sentence.
+TEST(SvgImportBounds, ManyDistinctColoursShareAtMostTheImportsThreads) {
+  std::string body;
+  for (int i = 0; i < 20000; ++i) {
+    char fill[8];
+    std::snprintf(fill, sizeof fill, "#%06x", (i * 2654435761u) & 0xFFFFFF);
+    body += "<rect x=\"" + std::to_string(i % 200) + "\" y=\"" + std::to_string(i / 200) +
+            "\" width=\"1\" height=\"1\" fill=\"" + fill + "\"/>";
+  }
+  design::Design d;
+  const std::size_t before = d.threads.size();
+  const auto r = formats::svg::import(d, bytes(doc(body)), std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->added, 20000u);
+  EXPECT_LE(d.threads.size(), before + 128);
+  for (const auto& o : d.objects) EXPECT_LT(o.color, d.threads.size());
+}
+
+TEST(SvgImportBounds, OverlapsTooManyToResolveAreRefused) {
+  std::string data;
+  for (int i = 0; i < 20000; ++i) {
+    const double x = (i % 100) * 0.05, y = (i / 100) * 0.05;
+    data += "M" + std::to_string(x) + " " + std::to_string(y) + "h50v50h-50z";
+  }
+  design::Design d;
+  const auto r = formats::svg::import(d, bytes(doc("<path fill=\"#f00\" d=\"" + data + "\"/>")), std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "a filled shape of the SVG overlaps itself too often to be resolved");
+  EXPECT_TRUE(d.objects.empty());
+}
+
+TEST(SvgImportBounds, ElementAndSegmentCapsAreCountedWhileReading) {
+  std::string many;
+  for (int i = 0; i < 200001; ++i) many += "<g/>";
+  design::Design d;
+  const std::string too_big =
+      "couldn't read the SVG (the SVG expands to more than 200000 elements or 2000000 path segments)";
+  auto r = formats::svg::import(d, bytes(doc(many)), std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), too_big);
+
+  std::string data = "M0 0";
+  data.reserve(2000010 * 3);
+  for (int i = 0; i < 2000010; ++i) data += i % 2 ? "h1" : "v1";
+  r = formats::svg::import(d, bytes(doc("<path stroke=\"#000\" d=\"" + data + "\"/>")), std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), too_big);
 }
 
 }  // namespace

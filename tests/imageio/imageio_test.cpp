@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace {
 
@@ -201,4 +204,88 @@ TEST(Resize, KeepsFlatColourAndTakesNoColourFromTransparentPixels) {
   EXPECT_FALSE(imageio::resize(imageio::Image{2, 2, {}}, 4, 4, imageio::Filter::Triangle));
 }
 
+void be32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// A PNG chunk with its checksum.
+void chunk(std::vector<std::uint8_t>& b, const char* type, const std::vector<std::uint8_t>& data) {
+  be32(b, static_cast<std::uint32_t>(data.size()));
+  const std::size_t from = b.size();
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), data.begin(), data.end());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < b.size(); ++i) {
+    crc ^= b[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  be32(b, ~crc);
+}
+
+// A small PNG whose header claims a large 16-bit RGBA picture.
+std::vector<std::uint8_t> claimed_png(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<std::uint8_t> ihdr;
+  be32(ihdr, w);
+  be32(ihdr, h);
+  ihdr.insert(ihdr.end(), {16, 6, 0, 0, 0});
+  chunk(b, "IHDR", ihdr);
+  // A stored zlib block of zeros: rows of filter 0 and black samples.
+  std::vector<std::uint8_t> idat{0x78, 0x01, 0x01, 0x00, 0x80, 0xFF, 0x7F};
+  idat.resize(idat.size() + 0x8000, 0);
+  chunk(b, "IDAT", idat);
+  chunk(b, "IEND", {});
+  return b;
+}
+
 }  // namespace
+
+// Only the formats the program names are decoded, and the decoded size is
+// bounded from the header before anything is allocated.
+TEST(ImageIo, OnlyNamedFormatsAreDecodedWithinTheMemoryBound) {
+  // A Radiance header: a format the decoder library knows but the program does not read.
+  const std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n\x02\x02\x00\x08";
+  const auto r = imageio::decode(std::span(reinterpret_cast<const std::uint8_t*>(hdr.data()), hdr.size()));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "unsupported or damaged image");
+
+  // 10000 × 9000 16-bit RGBA: within the pixel cap, far past the memory bound.
+  const auto big = claimed_png(10000, 9000);
+  EXPECT_LT(big.size(), 40000u);
+  const auto b = imageio::decode(big);
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error(), "image is too large");
+
+  struct Magic {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::optional<imageio::Kind> kind;
+  };
+  const std::vector<Magic> magics{
+      {"png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, imageio::Kind::Png},
+      {"jpeg", {0xFF, 0xD8, 0xFF, 0xE0}, imageio::Kind::Jpeg},
+      {"webp", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, imageio::Kind::WebP},
+      {"riff wave", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, std::nullopt},
+      {"bmp", {'B', 'M', 0, 0}, imageio::Kind::Bmp},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a'}, imageio::Kind::Gif},
+      {"tga", {0, 0, 2, 0, 0, 0, 0, 0}, std::nullopt},
+      {"psd", {'8', 'B', 'P', 'S'}, std::nullopt},
+  };
+  for (const auto& m : magics) EXPECT_EQ(imageio::sniff(m.bytes), m.kind) << m.what;
+}
+
+TEST(ImageIo, WebPDecodes) {
+  // A lossless 2 × 1 WebP: a red and a half-transparent blue pixel.
+  const std::vector<std::uint8_t> webp{0x52, 0x49, 0x46, 0x46, 0x20, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50,
+                                       0x56, 0x50, 0x38, 0x4C, 0x13, 0x00, 0x00, 0x00, 0x2F, 0x01, 0x00, 0x00,
+                                       0x10, 0x0F, 0x10, 0xFB, 0x3F, 0xFF, 0x0F, 0xFC, 0x8F, 0x0A, 0x15, 0x88,
+                                       0xE8, 0x7F, 0x00, 0x00};
+  ASSERT_EQ(imageio::sniff(webp), imageio::Kind::WebP);
+  const auto img = imageio::decode(webp);
+  ASSERT_TRUE(img) << img.error();
+  EXPECT_EQ(img->width, 2u);
+  EXPECT_EQ(img->height, 1u);
+  EXPECT_EQ(img->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 128}));
+  std::vector<std::uint8_t> cut(webp.begin(), webp.end() - 12);
+  EXPECT_FALSE(imageio::decode(cut));
+}

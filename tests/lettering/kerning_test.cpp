@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "lettering/lettering.hpp"
 #include "lettering/outline.hpp"
 #include "lettering/outline_face.hpp"
@@ -240,6 +242,85 @@ TEST(KerningFuzz, DamagedFontFilesLayOutOrGiveNothing) {
     const Bytes damaged = mutated(font, rng);
     (void)lettering::place_outline(damaged, l);
   }
+}
+
+// A GPOS whose lookups all point at one lookup whose subtables all point at
+// one pair subtable that covers glyph 1 but pairs it only with glyph 2: a pair
+// (1, x) would visit lookups × subtables subtables.
+Bytes amplifying_gpos(std::size_t lookups, std::size_t subtables) {
+  const Bytes sub = pair_format1(-50);
+  Bytes lk;
+  u16(lk, 2), u16(lk, 0), u16(lk, static_cast<int>(subtables));
+  for (std::size_t i = 0; i < subtables; ++i) u16(lk, static_cast<int>(6 + 2 * subtables));
+  lk.insert(lk.end(), sub.begin(), sub.end());
+  Bytes b;
+  u32(b, 0x00010000);
+  u16(b, 0), u16(b, 0);
+  u16(b, 10);
+  u16(b, static_cast<int>(lookups));
+  for (std::size_t i = 0; i < lookups; ++i) u16(b, static_cast<int>(2 + 2 * lookups));
+  b.insert(b.end(), lk.begin(), lk.end());
+  return b;
+}
+
+TEST(PairKerning, AHostileTableStopsAtTheFaceBudget) {
+  const Bytes g = amplifying_gpos(30000, 30000);
+  lettering::kerning::PairKerning k(g, {});
+  EXPECT_EQ(k.adjustment(1, 2), -50);  // found in the first subtable
+  EXPECT_FALSE(k.exhausted());
+  EXPECT_EQ(k.adjustment(1, 3), 0);    // would take 900 million subtable visits
+  EXPECT_TRUE(k.exhausted());
+  EXPECT_EQ(k.adjustment(1, 2), 0) << "past the budget the face has no kerning";
+}
+
+TEST(PairKerning, EachPairIsLookedUpOnce) {
+  const Bytes g = gpos({lookup(2, {pair_format1(0), pair_format1(-70)})});
+  lettering::kerning::Budget probe;
+  ASSERT_EQ(pair_adjustment(g, {}, 1, 2, probe), -70);
+  const std::size_t one_lookup = lettering::kerning::FACE_BUDGET - probe.left;
+  lettering::kerning::PairKerning k(g, {}, one_lookup + 1);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(k.adjustment(1, 2), -70);
+  EXPECT_FALSE(k.exhausted());
+}
+
+// DejaVu with its GPOS overwritten in place by an amplifying one: the lettering
+// is set without kerning, and the font cache says so once.
+TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  Bytes font = font_file(path);
+  auto be16 = [&](std::size_t at) { return static_cast<std::size_t>(font[at] << 8 | font[at + 1]); };
+  auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
+  std::size_t gpos_at = 0, gpos_len = 0;
+  for (std::size_t t = 0; t < be16(4); ++t) {
+    const std::size_t rec = 12 + 16 * t;
+    if (be32(rec) == kGpos) gpos_at = be32(rec + 8), gpos_len = be32(rec + 12);
+  }
+  ASSERT_GT(gpos_len, 0u);
+  const std::size_t n = std::min<std::size_t>(15000, (gpos_len - 64) / 4);
+  const Bytes hostile = amplifying_gpos(n, n);
+  ASSERT_LE(hostile.size(), gpos_len);
+  std::copy(hostile.begin(), hostile.end(), font.begin() + static_cast<std::ptrdiff_t>(gpos_at));
+
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("velmora-hostile-gpos-" + std::to_string(::getpid()) + ".ttf")).string();
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(font.data()),
+                                               static_cast<std::streamsize>(font.size()));
+  lettering::FontCache cache;
+  design::Lettering l;
+  l.text = "AVATAR";
+  l.font = file;
+  l.kerning = true;
+  const auto kerned = cache.layout_text(l);
+  const auto again = cache.layout_text(l);
+  l.kerning = false;
+  const auto plain = cache.layout_text(l);
+  std::filesystem::remove(file);
+  ASSERT_EQ(kerned.size(), 6u);
+  EXPECT_EQ(kerned, plain);
+  EXPECT_EQ(again, plain);
+  ASSERT_EQ(cache.notes.size(), 1u);
+  EXPECT_EQ(cache.notes[0], "the kerning data of " + file + " needs too much work to read, so its lettering is set without kerning");
 }
 
 }  // namespace

@@ -145,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadError{"NoLetters", Setup::NoLetters, "no letter files (named like U+0041.dst or U+0041.json) in {dir}"},
         LoadError{"EmptyLetters", Setup::EmptyLetters,
                   "no letter files (named like U+0041.dst or U+0041.json) in {dir}"},
-        LoadError{"SvgLetter", Setup::SvgLetter, "SVG import is not supported"},
-        LoadError{"ShortDst", Setup::ShortDst, "file too short for a DST header"},
-        LoadError{"LetterFolder", Setup::LetterFolder, "Is a directory"},
+        LoadError{"SvgLetter", Setup::SvgLetter, "{dir}/U+0041.svg: SVG import is not supported"},
+        LoadError{"ShortDst", Setup::ShortDst, "{dir}/U+0041.dst: file too short for a DST header"},
+        LoadError{"LetterFolder", Setup::LetterFolder, "{dir}/U+0041.dst: Is a directory"},
         LoadError{"BadVector", Setup::BadVector, "{dir}/U+0041.json: missing field `shape` at line 1 column 13"},
-        LoadError{"Fifo", Setup::Fifo, "not a regular file"},
-        LoadError{"Huge", Setup::Huge, "the file is larger than 16 MiB"}),
+        LoadError{"Fifo", Setup::Fifo, "{dir}/U+0041.dst: not a regular file"},
+        LoadError{"Huge", Setup::Huge, "{dir}/U+0041.dst: the file is larger than 16 MiB"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 StitchFont font(bool vector, std::optional<double> min = {}, std::optional<double> max = {}) {

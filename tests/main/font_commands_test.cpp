@@ -42,6 +42,23 @@ TEST(FontCommands, PreviewFailures) {
   EXPECT_FALSE(fs::exists(tmp.path / "p.png"));
 }
 
+// Only the letters of the text are read; a letter that fails names its file.
+TEST(FontCommands, PreviewReadsOnlyTheTextsLetters) {
+  TempDir tmp;
+  const fs::path mini = tmp.path / "mini";
+  ASSERT_TRUE(cli::run({"import-inkstitch-font", MINI.string(), mini.string()}));
+  tmp.write("mini/U+005A.dst", "short");
+  const std::string png = (tmp.path / "p.png").string();
+  const auto fine = cli::run({"preview-font", mini.string(), png, "--text", "Il"});
+  EXPECT_TRUE(fine) << fine.error();
+  const auto broken = cli::run({"preview-font", mini.string(), png, "--text", "IZ"});
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), (fs::canonical(mini) / "U+005A.dst").string() + ": file too short for a DST header");
+  fs::remove(mini / "font.json");
+  EXPECT_EQ(cli::run({"preview-font", mini.string(), png}).error(),
+            (fs::canonical(mini) / "font.json").string() + ": No such file or directory");
+}
+
 #ifdef VELMORA_BINARY
 struct BinaryRun {
   int status;
@@ -86,13 +103,33 @@ TEST(FontCommandsBinary, MakeFontDefaults) {
   const fs::path copy = tmp.path / "Serif-Bold.ttf";
   fs::copy_file(DEJAVU, copy);
   const fs::path dir = tmp.path / "out";
-  const BinaryRun r = run_binary(tmp, "make-font " + q(copy) + " " + q(dir) + " --chars H --height tall");
+  const BinaryRun r = run_binary(tmp, "make-font " + q(copy) + " " + q(dir) + " --chars H");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 letters of Serif-Bold at 10 mm \u2192 " + dir.string() + "\n");
   EXPECT_NE(slurp(dir / "font.json").find("\"license\": \"See the source font's licence.\""), std::string::npos);
   const BinaryRun bad = run_binary(tmp, "make-font " + q(tmp.path / "none.ttf") + " " + q(dir));
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, (tmp.path / "none.ttf").string() + ": No such file or directory\n");
+}
+
+// Heights that cannot make letters are refused naming the option, and nothing is written.
+TEST(FontCommandsBinary, HeightsNotAboveZeroOrUnreadableAreRefused) {
+  TempDir tmp;
+  const fs::path dir = tmp.path / "out";
+  for (const char* h : {"tall", "0", "-5", "nan", "inf", "1e6"}) {
+    const BinaryRun r = run_binary(tmp, "make-font '" + DEJAVU + "' " + q(dir) + " --chars H --height " + h);
+    EXPECT_EQ(r.status, 1) << h;
+    EXPECT_EQ(r.err, std::string("--height must be a number of millimetres above 0 and at most 1000, not \"") + h +
+                         "\"\n");
+    EXPECT_FALSE(fs::exists(dir)) << h;
+  }
+  const auto made = cli::run({"import-inkstitch-font", MINI.string(), (tmp.path / "mini").string()});
+  ASSERT_TRUE(made) << made.error();
+  const BinaryRun r = run_binary(tmp, "preview-font " + q(tmp.path / "mini") + " " + q(tmp.path / "p.png") +
+                                          " --text Il --height -10");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "--height must be a number of millimetres above 0 and at most 1000, not \"-10\"\n");
+  EXPECT_FALSE(fs::exists(tmp.path / "p.png"));
 }
 
 TEST(FontCommandsBinary, ImportPrintsWhatWasLeftOut) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "design/project/temp_dir.hpp"
@@ -214,6 +216,50 @@ TEST(LibraryFile, SaveReportsTheSystemsErrorText) {
 TEST(Units, FormatLengths) {
   EXPECT_EQ(fmt(Units::Inches, 25.4), "1.00 in");
   EXPECT_EQ(fmt(Units::Millimetres, 3.0), "3.0 mm");
+}
+
+}  // namespace
+}  // namespace production
+
+namespace production {
+namespace {
+
+// A library that is a FIFO or leads to a device is unreadable at once: it is
+// set aside and the defaults are used, never waited on or read without end.
+TEST(LibraryFile, SpecialFilesAreNotRead) {
+  TempDir dir;
+  fs::create_directories(dir.path / "fifo");
+  ASSERT_EQ(::mkfifo((dir.path / "fifo" / "library.json").c_str(), 0600), 0);
+  const Loaded fifo = load_from(dir.path / "fifo", FIXED_NOW);
+  EXPECT_EQ(fifo.library, Library{});
+  ASSERT_TRUE(fifo.notice);
+  EXPECT_TRUE(fifo.notice->starts_with("The production library couldn't be read (not a regular file)")) << *fifo.notice;
+
+  fs::create_directories(dir.path / "zero");
+  fs::create_symlink("/dev/zero", dir.path / "zero" / "library.json");
+  const Loaded zero = load_from(dir.path / "zero", FIXED_NOW);
+  EXPECT_EQ(zero.library, Library{});
+  ASSERT_TRUE(zero.notice);
+  EXPECT_TRUE(zero.notice->starts_with("The production library couldn't be read (not a regular file)")) << *zero.notice;
+}
+
+// A library kept elsewhere and linked in stays linked; its file keeps its permissions.
+TEST(LibraryFile, ALinkedLibraryIsWrittenThroughItsLink) {
+  TempDir dir;
+  fs::create_directories(dir.path / "data");
+  fs::create_directories(dir.path / "synced");
+  const fs::path real = dir.path / "synced" / "library.json";
+  ASSERT_TRUE(save_to(Library{}, dir.path / "synced"));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, dir.path / "data" / "library.json");
+
+  const Library lib = every_key_set();
+  ASSERT_TRUE(save_to(lib, dir.path / "data"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "data" / "library.json"));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(load_from(dir.path / "synced", FIXED_NOW).library, lib);
+  for (const auto& e : fs::directory_iterator(dir.path / "synced"))
+    EXPECT_EQ(e.path().filename(), "library.json") << "temporary left behind";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
+#include "stitch/underlay.hpp"
 
 namespace {
 
@@ -261,3 +262,50 @@ TEST(PieceBlocks, RunPieceIsAnOpenReversibleRun) {
 }
 
 }  // namespace
+
+namespace {
+
+design::EmbObject& add_square(design::Design& d, double side, std::size_t fill_layers) {
+  const auto id = d.add(design::Area{{design::geometry::corners({{0, 0}, {side, 0}, {side, side}, {0, side}})}},
+                        Style::Tatami, 0);
+  design::EmbObject& o = *d.find(id);
+  o.params.underlay.assign(fill_layers, {design::params::UnderlayKind::Fill, 0.0, 2.0, 90.0, 3.0});
+  return o;
+}
+
+}  // namespace
+
+// Generation counts its points as it goes: layers stop once an object's
+// underlay holds more than the budget, objects once the design does.
+TEST(GenerationBudget, UnderlayLayersStopAtTheBudget) {
+  const geom::RingSet square{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}};
+  design::params::Params p;
+  p.underlay.assign(1000, {design::params::UnderlayKind::Fill, 0.0, 2.0, 90.0, 3.0});
+  design::params::Params single;
+  single.underlay = {p.underlay[0]};
+  const auto one = stitch::underlay::area(square, single);
+  std::size_t per_layer = 0;
+  for (const auto& b : one) per_layer += b.points.size();
+  ASSERT_GT(per_layer, 100u);
+  const auto capped = stitch::underlay::area(square, p, 3 * per_layer);
+  std::size_t points = 0;
+  for (const auto& b : capped) points += b.points.size();
+  EXPECT_EQ(points, 4 * per_layer);  // the layer that passes the budget is the last
+}
+
+TEST(GenerationBudget, EnsureCacheStopsWithTheBudgetSentence) {
+  design::Design d;
+  add_square(d, 40, 2);
+  add_square(d, 40, 2);
+  add_square(d, 40, 2);
+  lettering::FontCache fonts;
+  const auto made = stitch::ensure_cache(d, fonts, 500);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), "the design needs more than 5,000,000 stitches, the most a stitch plan may hold");
+  EXPECT_TRUE(d.objects[0].blocks);
+  EXPECT_FALSE(d.objects[2].blocks) << "objects after the budget is passed are not generated";
+
+  design::Design small;
+  add_square(small, 40, 2);
+  EXPECT_TRUE(stitch::ensure_cache(small, fonts));
+}

@@ -12,6 +12,7 @@
 #include "design/project/json_reader.hpp"
 #include "design/project/legacy.hpp"
 #include "design/project/records.hpp"
+#include "files/files.hpp"
 #include "text/utf8.hpp"
 
 namespace design::project {
@@ -26,11 +27,21 @@ constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
 const std::string kTooLarge = "the design document is larger than 64 MB, the most Velmora reads";
 
 std::expected<std::string, std::string> read_text(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO cannot hang the read; only regular files are read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_text(errno));
   std::string data;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(errno_text(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(S_ISDIR(st.st_mode) ? errno_text(EISDIR) : std::string("not a regular file"));
+  }
+  if (st.st_size > 0) {
     if (static_cast<std::uint64_t>(st.st_size) > kMaxDocumentBytes) {
       ::close(fd);
       return std::unexpected(kTooLarge);
@@ -56,18 +67,6 @@ std::expected<std::string, std::string> read_text(const std::filesystem::path& p
   ::close(fd);
   if (!text::utf8::valid(data)) return std::unexpected(std::string("the file does not contain valid UTF-8 text"));
   return data;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string wrapper_text(const Design& d, const std::optional<std::string>& source, bool indented,
@@ -107,6 +106,22 @@ std::expected<std::string, std::string> document_text(const Design& design, cons
   if (non_finite) return std::unexpected(std::string("the design holds a number that is not finite and cannot be saved"));
   return text;
 }
+
+namespace {
+
+// Refuses what no editor makes and generation could not afford: more underlay
+// layers on one object than the cap.
+std::expected<void, std::string> check_limits(const Design& d) {
+  for (const EmbObject& o : d.objects) {
+    if (o.params.underlay.size() <= params::kMaxUnderlayLayers) continue;
+    return std::unexpected("the object \"" + text::utf8::printable(o.name) + "\" has " +
+                           std::to_string(o.params.underlay.size()) + " underlay layers, more than the " +
+                           std::to_string(params::kMaxUnderlayLayers) + " an object may carry");
+  }
+  return {};
+}
+
+}  // namespace
 
 std::expected<Loaded, std::string> load_text(std::string_view text) {
   std::string big_version;
@@ -156,6 +171,7 @@ std::expected<Loaded, std::string> load_text(std::string_view text) {
     out.version = 1;
     out.upgraded = true;
   }
+  if (auto fits = check_limits(out.design); !fits) return std::unexpected(fits.error());
   repair(out.design);
   return out;
 }
@@ -167,27 +183,7 @@ std::expected<Loaded, std::string> load(const std::filesystem::path& path) {
 }
 
 std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path tmp = path;
-  tmp.replace_extension("vlm-tmp");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(errno_text(errno));
-  int err = 0;
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return std::unexpected(errno_text(err));
-  }
-  // Make the rename itself durable; a failure here does not undo the save.
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return {};
+  return files::write_atomic(path, bytes, files::Links::Refuse, ".vlm-tmp");
 }
 
 std::expected<void, std::string> save(const Design& design, const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 
 #include "sample_design.hpp"
 #include "temp_dir.hpp"
+#include "design/geometry.hpp"
 
 using design::Design;
 using design::EmbObject;
@@ -99,14 +100,23 @@ TEST(ProjectSave, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
-TEST(ProjectSave, TemporaryNameReplacesTheExtension) {
+TEST(ProjectSave, TemporaryNamesAreUniqueAndTakeNothingOver) {
   TempDir tmp;
-  // A folder with the temporary name makes the write fail, which shows the name used.
+  // Files with the names a fixed temporary name would have had are neither
+  // consumed nor followed.
   std::filesystem::create_directory(tmp.path / "flower.vlm-tmp");
-  EXPECT_FALSE(dp::write_atomic(tmp.path / "flower.vlm", "x").has_value());
-  EXPECT_FALSE(dp::write_atomic(tmp.path / "flower", "x").has_value());
-  EXPECT_TRUE(dp::write_atomic(tmp.path / "other.vlm", "x").has_value());
-  EXPECT_EQ(slurp(tmp.path / "other.vlm"), "x");
+  tmp.write("secret.txt", "keep");
+  std::filesystem::create_symlink(tmp.path / "secret.txt", tmp.path / "other.vlm-tmp");
+  EXPECT_TRUE(dp::write_atomic(tmp.path / "flower.vlm", "x").has_value());
+  EXPECT_TRUE(dp::write_atomic(tmp.path / "flower", "y").has_value());
+  EXPECT_TRUE(dp::write_atomic(tmp.path / "other.vlm", "z").has_value());
+  EXPECT_EQ(slurp(tmp.path / "flower.vlm"), "x");
+  EXPECT_EQ(slurp(tmp.path / "flower"), "y");
+  EXPECT_EQ(slurp(tmp.path / "other.vlm"), "z");
+  EXPECT_EQ(slurp(tmp.path / "secret.txt"), "keep");
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path / "flower.vlm-tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "temporary left behind: " << e.path();
 }
 
 TEST(ProjectSave, NonFiniteNumbersAreRepairedSoTheDocumentReadsBack) {
@@ -334,4 +344,32 @@ TEST(ProjectLoad, DocumentsPastTheSizeCapAreRefused) {
   auto fits = design::project::load(big);
   ASSERT_FALSE(fits);
   EXPECT_NE(fits.error(), "the design document is larger than 64 MB, the most Velmora reads");
+}
+
+namespace {
+
+// An area object with `layers` fill underlay layers, saved and read back.
+std::expected<dp::Loaded, std::string> with_layers(std::size_t layers, const std::string& name) {
+  Design d;
+  EmbObject o = object(1, design::Area{{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}},
+                       design::params::Style::Tatami);
+  o.name = name;
+  o.params.underlay.assign(layers, {design::params::UnderlayKind::Fill, 0.5, 2.0, 90.0, 3.0});
+  d.objects.push_back(o);
+  auto text = dp::document_text(d, std::nullopt, false);
+  if (!text) return std::unexpected(text.error());
+  return dp::load_text(*text);
+}
+
+}  // namespace
+
+TEST(ProjectLoad, UnderlayLayersAreCappedNamingTheObject) {
+  const std::size_t cap = design::params::kMaxUnderlayLayers;
+  const auto fits = with_layers(cap, "Leaf");
+  ASSERT_TRUE(fits) << fits.error();
+  EXPECT_EQ(fits->design.objects[0].params.underlay.size(), cap);
+
+  const auto refused = with_layers(10000, "Leaf\x1B[2J");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the object \"Leaf\\x1B[2J\" has 10000 underlay layers, more than the 16 an object may carry");
 }

@@ -1,0 +1,42 @@
+// Hostile inputs run through the built program under a memory ceiling: each is
+// refused with one sentence (or handled) instead of exhausting memory or time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "design/geometry.hpp"
+#include "design/project/project.hpp"
+#include "support/bounded_run.hpp"
+#include "support/temp_dir.hpp"
+
+#ifdef VELMORA_BINARY
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::quoted;
+using test_support::run_bounded;
+using test_support::TempDir;
+
+test_support::BoundedRun velmora(const std::string& args, const TempDir& tmp) {
+  return run_bounded(VELMORA_BINARY, args, tmp.path);
+}
+
+TEST(HostileInputs, TenThousandUnderlayLayersAreRefusedNamingTheObject) {
+  TempDir tmp;
+  design::Design d;
+  const auto id = d.add(design::Area{{design::geometry::corners({{0, 0}, {400, 0}, {400, 400}, {0, 400}})}},
+                        design::params::Style::Tatami, 0);
+  design::EmbObject& o = *d.find(id);
+  o.name = "Backing";
+  o.params.underlay.assign(10000, {design::params::UnderlayKind::Fill, 0.0, 0.3, 90.0, 3.0});
+  const fs::path doc = tmp.path / "layers.vlm";
+  ASSERT_TRUE(design::project::save(d, doc));
+  const auto r = velmora("export " + quoted(doc) + " " + quoted(tmp.path / "out.dst"), tmp);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "the object \"Backing\" has 10000 underlay layers, more than the 16 an object may carry\n");
+  EXPECT_FALSE(fs::exists(tmp.path / "out.dst"));
+}
+
+}  // namespace
+#endif
