@@ -57,10 +57,6 @@ enum class Tie : std::uint8_t { Off = 0, Small = 1, Lock = 2 };
 enum class Trim : std::uint8_t { Auto = 0, Always = 1, Never = 2 };
 enum class Travel : std::uint8_t { Auto = 0, Jump = 1 };
 
-// Most underlay layers one object may carry: the built-in styles use two, and
-// every layer is a pass over the whole shape.
-inline constexpr std::size_t kMaxUnderlayLayers = 16;
-
 struct UnderlayLayer {
   UnderlayKind kind = UnderlayKind::Center;
   double inset = 0.0;       // distance in from the edge

@@ -4,8 +4,8 @@
 #include "lettering/folder.hpp"
 #include "lettering/layout_lines.hpp"
 #include "lettering/lettering.hpp"
-#include "lettering/stitch_font.hpp"
-#include "stitch/types/types.hpp"
+#include "lettering/font_subset.hpp"
+#include "stitch/generate.hpp"
 
 namespace fontgen {
 namespace {
@@ -41,7 +41,7 @@ std::expected<stitch::Pattern, std::string> preview_plan(const std::string& fold
   l.kerning = true;
   // Only the text's letters are read, and the loader's own sentence is kept.
   const std::u32string chars = lettering::decode_text(text);
-  auto font = lettering::StitchFont::load(folder, &chars);
+  auto font = lettering::load_letters(folder, chars);
   if (!font) {
     const std::string_view meta = "font.json: ";
     const std::string& why = font.error();

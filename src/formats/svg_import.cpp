@@ -252,11 +252,19 @@ bool add_candidates(const Path& drawn, std::vector<Candidate>& out, std::size_t&
 }
 
 // Threads one import may add to the palette: more than any machine sews in a
-// design. Past it every further colour takes the nearest thread, so matching
+// design. Past it every further colour takes the thread nearest in Lab, so matching
 // stays linear in the number of shapes, not quadratic in their colours.
 constexpr std::size_t MAX_IMPORT_THREADS = 128;
 // Colours closer than this (CIEDE2000) share a thread, as in the design's own matching.
 constexpr double SAME_THREAD_DE = 2.0;
+// CIEDE2000 weighs Lab differences down by at most about seven (saturated
+// colours), so colours this far apart in Lab never share a thread.
+constexpr double SHARING_LAB_DISTANCE = 20.0;
+
+double lab_distance2(const autodigitize::color::Lab& a, const autodigitize::color::Lab& b) {
+  const double dl = a[0] - b[0], da = a[1] - b[1], db = a[2] - b[2];
+  return dl * dl + da * da + db * db;
+}
 
 // Palette threads for the imported colours: each colour is matched once, against
 // the palette's colours converted once.
@@ -270,10 +278,16 @@ class ThreadMatcher {
     const std::uint32_t key = static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
     if (const auto it = memo_.find(key); it != memo_.end()) return it->second;
     const auto want = autodigitize::color::cielab(rgb);
-    std::size_t found = labs_.size();
-    // The first thread close enough, as the design's own matching takes it.
+    std::size_t found = labs_.size(), nearest = labs_.size();
+    double nearest_d2 = std::numeric_limits<double>::infinity();
+    // The first thread close enough, as the design's own matching takes it; the
+    // costly difference is computed only for threads near in Lab.
     for (std::size_t i = 0; i < labs_.size() && found == labs_.size(); ++i) {
-      if (autodigitize::color::ciede2000(labs_[i], want) < SAME_THREAD_DE) found = i;
+      const double d2 = lab_distance2(labs_[i], want);
+      if (d2 < nearest_d2) nearest_d2 = d2, nearest = i;
+      if (d2 < SHARING_LAB_DISTANCE * SHARING_LAB_DISTANCE &&
+          autodigitize::color::ciede2000(labs_[i], want) < SAME_THREAD_DE)
+        found = i;
     }
     if (found == labs_.size() && added_ < MAX_IMPORT_THREADS) {
       found = d.thread_for_rgb(rgb, name);
@@ -282,11 +296,7 @@ class ThreadMatcher {
         ++added_;
       }
     } else if (found == labs_.size()) {
-      double best = std::numeric_limits<double>::infinity();
-      for (std::size_t i = 0; i < labs_.size(); ++i) {
-        const double de = autodigitize::color::ciede2000(labs_[i], want);
-        if (de < best) best = de, found = i;
-      }
+      found = nearest;
     }
     memo_.emplace(key, found);
     return found;

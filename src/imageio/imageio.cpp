@@ -14,6 +14,7 @@
 
 #include "files/files.hpp"
 #include "imageio/png.hpp"
+#include "imageio/sniff.hpp"
 #include "text/path.hpp"
 
 #include <fcntl.h>

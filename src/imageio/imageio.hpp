@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,17 +22,8 @@ struct Image {
 inline constexpr std::size_t MAX_FILE_BYTES = std::size_t{256} << 20;
 inline constexpr std::uint32_t MAX_SIDE = 20000;
 inline constexpr std::uint64_t MAX_PIXELS = std::uint64_t{100} << 20;
-// Memory a decode may take, estimated from the header before anything is
-// allocated: the RGBA result plus the decoder's own copies of the samples
-// (two for PNG's 16-bit samples, which need twice the bytes).
-inline constexpr std::uint64_t MAX_DECODE_BYTES = std::uint64_t{1} << 30;
 
-// The image formats the program reads, told apart by their first bytes.
-enum class Kind : std::uint8_t { Png, Jpeg, WebP, Bmp, Gif };
-std::optional<Kind> sniff(std::span<const std::uint8_t> bytes);
-
-// Decodes PNG, JPEG, WebP, BMP or GIF (first frame) bytes into RGBA; any
-// other bytes are refused before a decoder sees them.
+// Decodes PNG, JPEG, WebP, BMP or GIF (first frame) bytes into RGBA (sniff.hpp).
 std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes);
 std::expected<Image, std::string> load(const std::filesystem::path& path);
 
@@ -66,9 +56,8 @@ std::expected<void, std::string> save_grey(const std::filesystem::path& path, st
 // Reads a whole file; the message is the system's text.
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
                                                                 std::size_t max_bytes = MAX_FILE_BYTES);
-// Writes bytes to a file through a uniquely named temporary sibling renamed into
-// place, so a failed write leaves an existing file untouched and a link at the
-// path is replaced, not followed; the message is the system's text.
+// Writes bytes to a file through a unique temporary sibling renamed into place, so a failed
+// write leaves an existing file untouched and a link is replaced; the message is the system's text.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace imageio

@@ -361,6 +361,11 @@ std::int32_t pair_adjustment(Table gpos, Table kern, std::uint16_t left, std::ui
   return pair_adjustment(gpos, kern, left, right, budget);
 }
 
+std::vector<std::string>& dropped_notes() {
+  thread_local std::vector<std::string> notes;
+  return notes;
+}
+
 std::int32_t PairKerning::adjustment(std::uint16_t left, std::uint16_t right) {
   if (budget_.left == 0) return 0;
   const std::uint32_t key = (static_cast<std::uint32_t>(left) << 16) | right;

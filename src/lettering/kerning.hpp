@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace lettering::kerning {
 
@@ -56,5 +58,9 @@ class PairKerning {
   Budget budget_;
   std::unordered_map<std::uint32_t, std::int32_t> cache_;
 };
+
+// The fonts laid out on this thread without their kerning because it needed
+// more work than its budget, each named once in the order met.
+std::vector<std::string>& dropped_notes();
 
 }  // namespace lettering::kerning

@@ -5,10 +5,11 @@
 #include <optional>
 #include <utility>
 
+#include "lettering/kerning.hpp"
 #include "lettering/layout_lines.hpp"
 #include "lettering/lettering.hpp"
 #include "lettering/outline.hpp"
-#include "text/utf8.hpp"
+#include "text/printable.hpp"
 
 namespace lettering {
 namespace {
@@ -224,8 +225,9 @@ std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
     bool kerning_dropped = false;
     auto outline = place_outline(copy, l, &kerning_dropped);
     if (kerning_dropped) {
-      const std::string note = "the kerning data of " + text::utf8::printable(l.font.value_or(std::string(BUILTIN_SANS))) +
+      const std::string note = "the kerning data of " + text::printable(l.font.value_or(std::string(BUILTIN_SANS))) +
                                " needs too much work to read, so its lettering is set without kerning";
+      auto& notes = kerning::dropped_notes();
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
     if (!outline) return {};

@@ -62,8 +62,6 @@ struct FontCache {
 
   std::unordered_map<std::string, std::optional<std::vector<std::uint8_t>>> files;
   std::unordered_map<std::string, std::optional<StitchFont>> fonts;
-  // Things the user should hear about, each said once: fonts set without their kerning.
-  std::vector<std::string> notes;
 };
 
 // Characters of a stitch font placed along lines.

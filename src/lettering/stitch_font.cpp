@@ -1,5 +1,7 @@
 #include "lettering/stitch_font.hpp"
 
+#include "lettering/font_subset.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -124,7 +126,9 @@ Range size_range(const StitchFont& f) {
 
 }  // namespace
 
-std::expected<StitchFont, std::string> StitchFont::load(const std::string& folder, const std::u32string* only) {
+namespace {
+
+std::expected<StitchFont, std::string> load_folder(const std::string& folder, const std::u32string* only) {
   const fs::path dir(folder);
   auto meta_text = read_text_file(dir / "font.json", MAX_LETTER_BYTES);
   if (!meta_text) return std::unexpected("font.json: " + meta_text.error());
@@ -183,6 +187,16 @@ std::expected<StitchFont, std::string> StitchFont::load(const std::string& folde
     if (const auto pair = parse_pair_key(key)) font.kerning[*pair] = mm;
   }
   return font;
+}
+
+}  // namespace
+
+std::expected<StitchFont, std::string> StitchFont::load(const std::string& folder) {
+  return load_folder(folder, nullptr);
+}
+
+std::expected<StitchFont, std::string> load_letters(const std::string& folder, const std::u32string& only) {
+  return load_folder(folder, &only);
 }
 
 std::size_t StitchFont::len() const {

@@ -52,10 +52,8 @@ struct StitchFont {
   // mm added between two letters, keyed by the pair in reading order.
   std::unordered_map<std::pair<char32_t, char32_t>, double, PairHash> kerning;
 
-  // Reads a stitch-font folder; the first problem fails the whole font. With
-  // `only`, just the letters of those characters are read.
-  static std::expected<StitchFont, std::string> load(const std::string& folder,
-                                                     const std::u32string* only = nullptr);
+  // Reads a stitch-font folder; the first problem fails the whole font.
+  static std::expected<StitchFont, std::string> load(const std::string& folder);
 
   // Distinct characters over both letter tables.
   std::size_t len() const;

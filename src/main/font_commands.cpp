@@ -10,7 +10,7 @@
 #include "fontgen/inkstitch.hpp"
 #include "fontgen/make_font.hpp"
 #include "fontgen/preview.hpp"
-#include "text/utf8.hpp"
+#include "text/printable.hpp"
 
 namespace cli {
 namespace {
@@ -52,7 +52,7 @@ std::expected<double, std::string> height_option(const Args& args) {
   const auto v = parse_number(*text);
   if (!v || !(*v > 0.0) || *v > MAX_HEIGHT_MM) {
     return std::unexpected("--height must be a number of millimetres above 0 and at most 1000, not \"" +
-                           text::utf8::printable(*text) + "\"");
+                           text::printable(*text) + "\"");
   }
   return *v;
 }
@@ -77,7 +77,7 @@ std::expected<void, std::string> make_font_command(const Args& args) {
   r.height = *height;
   const auto made = fontgen::make_stitch_font(r, args[2]);
   if (!made) return std::unexpected(made.error());
-  print(std::to_string(*made) + " letters of " + text::utf8::printable(r.name) + " at " + shortest_decimal(r.height) + " mm \u2192 " +
+  print(std::to_string(*made) + " letters of " + text::printable(r.name) + " at " + shortest_decimal(r.height) + " mm \u2192 " +
         args[2] + "\n");
   return {};
 }
@@ -89,7 +89,7 @@ std::expected<void, std::string> import_inkstitch_font_command(const Args& args)
       imported->left_out > 0
           ? " (" + std::to_string(imported->left_out) + " elements Velmora can't stitch were left out)"
           : "";
-  print(std::to_string(imported->letters) + " letters of " + text::utf8::printable(imported->name) + " \u2192 " + args[2] + note + "\n");
+  print(std::to_string(imported->letters) + " letters of " + text::printable(imported->name) + " \u2192 " + args[2] + note + "\n");
   return {};
 }
 

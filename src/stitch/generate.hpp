@@ -13,6 +13,15 @@
 
 namespace stitch {
 
+// Most block points generation makes for one design before it gives up. Close
+// points merge when a plan is assembled, so generation allows twice the plan's
+// budget; anything beyond cannot become a plan and would only exhaust memory.
+inline constexpr std::size_t kGenerationBudget = 2 * kStitchBudget;
+
+// The sentence a design beyond the stitch budget is refused with.
+inline constexpr const char* kOverBudgetMessage =
+    "the design needs more than 5,000,000 stitches, the most a stitch plan may hold";
+
 // Fills the block and outline caches of every object whose block cache is empty.
 // Stops with the over-budget sentence once the objects' points exceed the
 // generation budget; later objects are then left without blocks.

@@ -5,6 +5,7 @@
 
 #include "design/params.hpp"
 #include "geom/geom.hpp"
+#include "stitch/generate.hpp"
 #include "stitch/types/types.hpp"
 
 namespace stitch::underlay {

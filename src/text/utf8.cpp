@@ -41,24 +41,3 @@ std::u32string decode(std::string_view s) {
 }
 
 }  // namespace text::utf8
-
-namespace text::utf8 {
-
-std::string printable(std::string_view s) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (const char32_t c : decode(s)) {
-    const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
-    if (!control) {
-      append(out, c);
-      continue;
-    }
-    out += "\\x";
-    out += HEX[(c >> 4) & 0xF];
-    out += HEX[c & 0xF];
-  }
-  return out;
-}
-
-}  // namespace text::utf8

@@ -51,10 +51,6 @@ inline std::string lossy(std::string_view s) {
   return out;
 }
 
-// The text made safe to print on a terminal: control characters (C0, DEL and
-// C1) become \xNN escapes and malformed bytes U+FFFD; the rest is kept.
-std::string printable(std::string_view s);
-
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void append(std::string& s, char32_t c);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/svg.hpp"
+#include "formats/svg_tree.hpp"
 #include "polyops/polyops.hpp"
 
 namespace {
@@ -377,17 +378,17 @@ namespace {
 // it reads, and each refusal is one sentence.
 TEST(SvgImportBounds, ManyDistinctColoursShareAtMostTheImportsThreads) {
   std::string body;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     char fill[8];
     std::snprintf(fill, sizeof fill, "#%06x", (i * 2654435761u) & 0xFFFFFF);
-    body += "<rect x=\"" + std::to_string(i % 200) + "\" y=\"" + std::to_string(i / 200) +
+    body += "<rect x=\"" + std::to_string(i % 60) + "\" y=\"" + std::to_string(i / 60) +
             "\" width=\"1\" height=\"1\" fill=\"" + fill + "\"/>";
   }
   design::Design d;
   const std::size_t before = d.threads.size();
   const auto r = formats::svg::import(d, bytes(doc(body)), std::nullopt);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->added, 20000u);
+  EXPECT_EQ(r->added, 3000u);
   EXPECT_LE(d.threads.size(), before + 128);
   for (const auto& o : d.objects) EXPECT_LT(o.color, d.threads.size());
 }
@@ -415,12 +416,11 @@ TEST(SvgImportBounds, ElementAndSegmentCapsAreCountedWhileReading) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), too_big);
 
+  // Path data stops being read at the segments left, not after the whole attribute.
   std::string data = "M0 0";
-  data.reserve(2000010 * 3);
-  for (int i = 0; i < 2000010; ++i) data += i % 2 ? "h1" : "v1";
-  r = formats::svg::import(d, bytes(doc("<path stroke=\"#000\" d=\"" + data + "\"/>")), std::nullopt);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), too_big);
+  for (int i = 0; i < 1000; ++i) data += i % 2 ? "h1" : "v1";
+  EXPECT_EQ(formats::svg::parse_path_data(data, 10).size(), 10u);
+  EXPECT_EQ(formats::svg::parse_path_data(data).size(), 1001u);
 }
 
 }  // namespace

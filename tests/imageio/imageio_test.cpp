@@ -1,4 +1,5 @@
 #include "imageio/imageio.hpp"
+#include "imageio/sniff.hpp"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,8 @@ std::vector<std::uint8_t> claimed_png(std::uint32_t w, std::uint32_t h) {
 // bounded from the header before anything is allocated.
 TEST(ImageIo, OnlyNamedFormatsAreDecodedWithinTheMemoryBound) {
   // A Radiance header: a format the decoder library knows but the program does not read.
-  const std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n\x02\x02\x00\x08";
+  static constexpr char HDR[] = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n\x02\x02\x00\x08";
+  const std::string hdr(HDR, sizeof HDR - 1);
   const auto r = imageio::decode(std::span(reinterpret_cast<const std::uint8_t*>(hdr.data()), hdr.size()));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "unsupported or damaged image");

@@ -319,8 +319,9 @@ TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
   ASSERT_EQ(kerned.size(), 6u);
   EXPECT_EQ(kerned, plain);
   EXPECT_EQ(again, plain);
-  ASSERT_EQ(cache.notes.size(), 1u);
-  EXPECT_EQ(cache.notes[0], "the kerning data of " + file + " needs too much work to read, so its lettering is set without kerning");
+  const auto& notes = lettering::kerning::dropped_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "the kerning data of " + file + " needs too much work to read, so its lettering is set without kerning");
 }
 
 }  // namespace

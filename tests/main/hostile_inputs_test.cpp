@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::quoted;
+using test_support::shell_quoted;
 using test_support::run_bounded;
 using test_support::TempDir;
 
@@ -32,10 +32,22 @@ TEST(HostileInputs, TenThousandUnderlayLayersAreRefusedNamingTheObject) {
   o.params.underlay.assign(10000, {design::params::UnderlayKind::Fill, 0.0, 0.3, 90.0, 3.0});
   const fs::path doc = tmp.path / "layers.vlm";
   ASSERT_TRUE(design::project::save(d, doc));
-  const auto r = velmora("export " + quoted(doc) + " " + quoted(tmp.path / "out.dst"), tmp);
+  const auto r = velmora("export " + shell_quoted(doc) + " " + shell_quoted(tmp.path / "out.dst"), tmp);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "the object \"Backing\" has 10000 underlay layers, more than the 16 an object may carry\n");
   EXPECT_FALSE(fs::exists(tmp.path / "out.dst"));
+}
+
+// A Radiance picture whose run of length 0 once made the decoder loop forever:
+// only the formats the program names reach a decoder.
+TEST(HostileInputs, ImagesOfFormatsNotNamedAreRefusedUnread) {
+  TempDir tmp;
+  static constexpr char HDR[] = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n\x02\x02\x00\x08";
+  const std::string hdr(HDR, sizeof HDR - 1);
+  const fs::path img = tmp.write("loop.hdr", hdr);
+  const auto r = velmora("vision " + shell_quoted(img), tmp);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "unsupported or damaged image\n");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct BoundedRun {
   std::string out, err;
 };
 
-inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string shell_quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 inline BoundedRun run_bounded(const std::string& binary, const std::string& args,
                               const std::filesystem::path& scratch) {
@@ -32,7 +32,7 @@ inline BoundedRun run_bounded(const std::string& binary, const std::string& args
 #else
   const std::string limit = "prlimit --as=" + std::to_string(MEMORY_CEILING_MB * 1024 * 1024) + " ";
 #endif
-  const std::string cmd = limit + quoted(binary) + " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+  const std::string cmd = limit + shell_quoted(binary) + " " + args + " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
   const int rc = std::system(cmd.c_str());
   auto slurp = [](const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -13,6 +13,7 @@
 #include "design/project/legacy.hpp"
 #include "design/project/records.hpp"
 #include "files/files.hpp"
+#include "text/printable.hpp"
 #include "text/utf8.hpp"
 
 namespace design::project {
@@ -109,14 +110,18 @@ std::expected<std::string, std::string> document_text(const Design& design, cons
 
 namespace {
 
+// Most underlay layers one object may carry: the built-in styles use two, and
+// every layer is a pass over the whole shape.
+constexpr std::size_t MAX_UNDERLAY_LAYERS = 16;
+
 // Refuses what no editor makes and generation could not afford: more underlay
 // layers on one object than the cap.
 std::expected<void, std::string> check_limits(const Design& d) {
   for (const EmbObject& o : d.objects) {
-    if (o.params.underlay.size() <= params::kMaxUnderlayLayers) continue;
-    return std::unexpected("the object \"" + text::utf8::printable(o.name) + "\" has " +
+    if (o.params.underlay.size() <= MAX_UNDERLAY_LAYERS) continue;
+    return std::unexpected("the object \"" + text::printable(o.name) + "\" has " +
                            std::to_string(o.params.underlay.size()) + " underlay layers, more than the " +
-                           std::to_string(params::kMaxUnderlayLayers) + " an object may carry");
+                           std::to_string(MAX_UNDERLAY_LAYERS) + " an object may carry");
   }
   return {};
 }

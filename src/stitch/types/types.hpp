@@ -18,14 +18,6 @@ namespace stitch {
 // Most stitches a plan may hold: far above any real design, low enough that a
 // hostile one cannot exhaust memory or write files of hundreds of megabytes.
 inline constexpr std::size_t kStitchBudget = 5'000'000;
-// Most block points generation makes for one design before it gives up. Close
-// points merge when a plan is assembled, so generation allows twice the plan's
-// budget; anything beyond cannot become a plan and would only exhaust memory.
-inline constexpr std::size_t kGenerationBudget = 2 * kStitchBudget;
-
-// The sentence a design beyond the stitch budget is refused with.
-inline constexpr const char* kOverBudgetMessage =
-    "the design needs more than 5,000,000 stitches, the most a stitch plan may hold";
 
 enum class Cmd : std::uint8_t { Stitch = 0, Jump = 1, Trim = 2, Stop = 3, ColorChange = 4, End = 5 };
 

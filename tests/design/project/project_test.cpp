@@ -364,7 +364,7 @@ std::expected<dp::Loaded, std::string> with_layers(std::size_t layers, const std
 }  // namespace
 
 TEST(ProjectLoad, UnderlayLayersAreCappedNamingTheObject) {
-  const std::size_t cap = design::params::kMaxUnderlayLayers;
+  const std::size_t cap = 16;
   const auto fits = with_layers(cap, "Leaf");
   ASSERT_TRUE(fits) << fits.error();
   EXPECT_EQ(fits->design.objects[0].params.underlay.size(), cap);
