@@ -474,10 +474,17 @@ bool any_overlap(const std::vector<Shape>& shapes) {
   std::vector<geom::BBox> boxes;
   boxes.reserve(shapes.size());
   for (const Shape& s : shapes) boxes.push_back(box_of(s));
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    for (std::size_t j = i + 1; j < shapes.size(); ++j) {
+  // Pairs taken in order of their left edges: a box is compared only with the
+  // boxes that start before it ends.
+  std::vector<std::size_t> order(shapes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].min_x < boxes[b].min_x; });
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    for (std::size_t b = a + 1; b < order.size(); ++b) {
+      const std::size_t i = std::min(order[a], order[b]), j = std::max(order[a], order[b]);
       const geom::BBox& p = boxes[i];
       const geom::BBox& q = boxes[j];
+      if (!(boxes[order[b]].min_x < boxes[order[a]].max_x)) break;
       if (!(p.min_x < q.max_x && q.min_x < p.max_x && p.min_y < q.max_y && q.min_y < p.max_y))
         continue;
       const geom::RingSet common =
@@ -500,12 +507,15 @@ geom::RingSet offset(const geom::RingSet& rings, double d) {
     for (Shape& g : out) grown.push_back(std::move(g));
   }
   if (d > 0 && grown.size() >= 2 && any_overlap(grown)) {
-    geom::RingSet acc;
+    // Grown outer contours wind one way and their holes the other, so one
+    // nonzero overlay of them all is their union (a union per piece would make
+    // the work quadratic in the pieces).
+    CL::Paths all;
     for (const Shape& g : grown) {
-      geom::RingSet one = rings_of({g});
-      acc = acc.empty() ? std::move(one) : boolean(acc, one, BoolOp::Union);
+      CL::Paths part = to_paths(g);
+      all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
-    return acc;
+    return rings_of(overlay_paths(all, {}, Overlay::Subject, FillRule::NonZero));
   }
   return rings_of(grown);
 }
