@@ -96,6 +96,7 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 // Full assembly on a fresh thread: every memo table starts empty.
 void run_cold(benchmark::State& state, const design::Design& d) {
   std::size_t stitches = 0;
+  std::size_t memo_bytes = 0;  // held by this thread's memo tables after the assembly
   for (auto _ : state) {
     double secs = 0;
     std::thread([&] {
@@ -103,16 +104,19 @@ void run_cold(benchmark::State& state, const design::Design& d) {
       const auto plan = stitch::plan::assemble(d, d.sewing).value();
       secs = seconds_since(t0);
       stitches = plan.stitches.size();
+      memo_bytes = stitch::branch::memo_stats().bytes;
     }).join();
     state.SetIterationTime(secs);
   }
   state.counters["stitches"] = static_cast<double>(stitches);
+  state.counters["memo_kb"] = static_cast<double>(memo_bytes) / 1024.0;
 }
 
 // The design assembled once, one object edited, then assembled again (timed).
 void run_after_edit(benchmark::State& state, const design::Design& d) {
   const design::Design e = edited(d);
   std::uint64_t searches = 0, cold_searches = 0;
+  std::size_t memo_bytes = 0;  // held by the memo tables after the second assembly
   for (auto _ : state) {
     double secs = 0;
     std::thread([&] {
@@ -122,11 +126,13 @@ void run_after_edit(benchmark::State& state, const design::Design& d) {
       benchmark::DoNotOptimize(stitch::plan::assemble(e, e.sewing).value().stitches.data());
       secs = seconds_since(t0);
       searches = stitch::branch::memo_stats().searches - cold_searches;
+      memo_bytes = stitch::branch::memo_stats().bytes;
     }).join();
     state.SetIterationTime(secs);
   }
   state.counters["searches"] = static_cast<double>(searches);
   state.counters["cold_searches"] = static_cast<double>(cold_searches);
+  state.counters["memo_kb"] = static_cast<double>(memo_bytes) / 1024.0;
 }
 
 // 50 overlapping fills: travel between them is routed under the fills still to come.

@@ -54,27 +54,6 @@ Outline build_outline(const geom::RingSet& set) {
   return o;
 }
 
-struct OutlineEntry {
-  memo::SharedRings rings;
-  std::shared_ptr<const Outline> outline;
-};
-
-// The outline with the stored copy of its shape (shared with the contact table).
-OutlineEntry outline_entry(const geom::RingSet& set, std::uint64_t key) {
-  auto& table = memo::outlines_table();
-  memo::SharedRings stored;
-  auto hit = table.lookup(key, [&](const memo::SharedRings& in) {
-    if (!memo::same_bits(*in, set)) return false;
-    stored = in;
-    return true;
-  });
-  if (hit) return {stored, *hit};
-  auto rings = std::make_shared<const geom::RingSet>(set);
-  auto outline = std::make_shared<const Outline>(build_outline(set));
-  table.insert(key, rings, outline);
-  return {rings, outline};
-}
-
 const geom::Pt* first_point(const geom::RingSet& set) {
   for (const geom::Ring& r : set) {
     if (!r.empty()) return &r.front();
@@ -94,6 +73,36 @@ bool contact(const geom::RingSet& a, const Outline& oa, const geom::RingSet& b, 
   return q && geom::point_in_rings(a, *q);
 }
 
+std::size_t bytes_of(const Outline& o) {
+  return sizeof(Outline) + o.stretches.capacity() * sizeof(geom::BBox);
+}
+
+// The outline of a shape whose key and check hash are known.
+std::shared_ptr<const Outline> outline_checked(const geom::RingSet& set, std::uint64_t key, std::uint64_t check) {
+  auto& table = memo::outlines_table();
+  if (auto hit = table.lookup(key, check)) return *hit;
+  auto outline = std::make_shared<const Outline>(build_outline(set));
+  table.insert(key, check, outline, bytes_of(*outline));
+  return outline;
+}
+
+bool joined_checked(const geom::RingSet& a, std::uint64_t key_a, std::uint64_t check_a, const geom::RingSet& b,
+                    std::uint64_t key_b, std::uint64_t check_b) {
+  // Ordered by key, then by check, so that (a, b) and (b, a) share one entry.
+  const bool a_first = key_a < key_b || (key_a == key_b && check_a <= check_b);
+  const memo::PairKey pair_key = a_first ? memo::PairKey{key_a, key_b} : memo::PairKey{key_b, key_a};
+  const memo::PairKey pair_check = a_first ? memo::PairKey{check_a, check_b} : memo::PairKey{check_b, check_a};
+  const geom::RingSet& lo = a_first ? a : b;
+  const geom::RingSet& hi = a_first ? b : a;
+  auto& table = memo::joined_table();
+  if (auto hit = table.lookup(pair_key, pair_check)) return *hit;
+  const auto oa = outline_checked(lo, pair_key.first, pair_check.first);
+  const auto ob = outline_checked(hi, pair_key.second, pair_check.second);
+  const bool answer = contact(lo, *oa, hi, *ob);
+  table.insert(pair_key, pair_check, answer, 0);
+  return answer;
+}
+
 bool near_any_stretch(const Outline& o, const geom::BBox& box) {
   return std::any_of(o.stretches.begin(), o.stretches.end(), [&](const geom::BBox& s) { return overlaps(s, box); });
 }
@@ -107,26 +116,11 @@ geom::RingSet normalised(const geom::RingSet& set) { return polyops::rings_of(po
 }  // namespace
 
 std::shared_ptr<const Outline> outline_of(const geom::RingSet& set, std::uint64_t key) {
-  return outline_entry(set, key).outline;
+  return outline_checked(set, key, shape_id(set).check);
 }
 
 bool joined(const geom::RingSet& a, std::uint64_t key_a, const geom::RingSet& b, std::uint64_t key_b) {
-  const bool a_first = key_a <= key_b;
-  const auto pair_key = a_first ? std::pair{key_a, key_b} : std::pair{key_b, key_a};
-  const geom::RingSet& lo = a_first ? a : b;
-  const geom::RingSet& hi = a_first ? b : a;
-  auto& table = memo::joined_table();
-  const auto same = [&](const std::pair<memo::SharedRings, memo::SharedRings>& in) {
-    if (memo::same_bits(*in.first, lo) && memo::same_bits(*in.second, hi)) return true;
-    // Equal keys leave the order of the pair open.
-    return key_a == key_b && memo::same_bits(*in.first, hi) && memo::same_bits(*in.second, lo);
-  };
-  if (auto hit = table.lookup(pair_key, same)) return *hit;
-  const OutlineEntry ea = outline_entry(lo, pair_key.first);
-  const OutlineEntry eb = outline_entry(hi, pair_key.second);
-  const bool answer = contact(lo, *ea.outline, hi, *eb.outline);
-  table.insert(pair_key, {ea.rings, eb.rings}, answer);
-  return answer;
+  return joined_checked(a, key_a, shape_id(a).check, b, key_b, shape_id(b).check);
 }
 
 geom::BBox search_box(std::span<const geom::Pt> path) {
@@ -184,10 +178,19 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
     const Outline& o = outline(i);
     return std::any_of(path.begin(), path.end(), [&](geom::Pt p) { return holds(o.bbox, p); });
   };
+  std::vector<std::optional<std::uint64_t>> checks(n);
+  const auto check = [&](std::size_t i) {
+    if (!checks[i]) checks[i] = candidates[i].check ? *candidates[i].check : shape_id(*candidates[i].set).check;
+    return *checks[i];
+  };
+  for (Keyed& t : kept_targets) {
+    if (!t.check) t.check = shape_id(*t.set).check;
+  }
+  const auto join = [&](std::size_t i, const Keyed& t) {
+    return joined_checked(*candidates[i].set, candidates[i].key, check(i), *t.set, t.key, *t.check);
+  };
   const auto touches_target = [&](std::size_t i) {
-    const Keyed& c = candidates[i];
-    return std::any_of(kept_targets.begin(), kept_targets.end(),
-                       [&](const Keyed& t) { return joined(*c.set, c.key, *t.set, t.key); });
+    return std::any_of(kept_targets.begin(), kept_targets.end(), [&](const Keyed& t) { return join(i, t); });
   };
 
   std::vector<char> chosen(n, 0);
@@ -209,7 +212,8 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
       if (chosen[v]) continue;
       // Shapes whose outline boxes stay apart are never joined: skip the lookup.
       if (!overlaps(ub, outline(v).bbox) || !near(v)) continue;
-      if (joined(*candidates[u].set, candidates[u].key, *candidates[v].set, candidates[v].key)) {
+      const Keyed cv{candidates[v].set, candidates[v].key, nullptr, check(v)};
+      if (join(u, cv)) {
         chosen[v] = 1;
         stack.push_back(v);
       }
@@ -225,16 +229,18 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
 std::vector<geom::RingSet> reachable(std::vector<geom::RingSet> candidates, const std::vector<geom::Pt>& path,
                                      const std::vector<geom::RingSet>& targets) {
   std::vector<Keyed> keyed, keyed_targets;
-  for (const auto& c : candidates) keyed.push_back({&c, shape_key(c)});
+  for (const auto& c : candidates) keyed.push_back(branch::keyed(c));
   for (const auto& t : targets) {
-    if (!t.empty()) keyed_targets.push_back({&t, shape_key(t)});
+    if (!t.empty()) keyed_targets.push_back(branch::keyed(t));
   }
   std::vector<geom::RingSet> out;
   for (std::size_t i : reachable_indices(keyed, path, keyed_targets)) out.push_back(std::move(candidates[i]));
   return out;
 }
 
-geom::RingSet union_all(std::span<const geom::RingSet* const> sets) {
+namespace memo {
+
+SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   std::vector<const geom::RingSet*> kept;
   for (const geom::RingSet* s : sets) {
     if (!s->empty()) kept.push_back(s);
@@ -242,28 +248,22 @@ geom::RingSet union_all(std::span<const geom::RingSet* const> sets) {
   KeyHasher h;
   h.count(kept.size());
   for (const geom::RingSet* s : kept) h.ring_set(*s);
-  const std::uint64_t key = h.finish();
+  const std::uint64_t key = h.finish(), check = h.check();
 
-  auto& table = memo::unions_table();
-  const auto same = [&](const std::vector<geom::RingSet>& in) {
-    if (in.size() != kept.size()) return false;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      if (!memo::same_bits(in[i], *kept[i])) return false;
-    }
-    return true;
-  };
-  if (auto hit = table.lookup(key, same)) return std::move(*hit);
-
+  auto& table = unions_table();
+  if (auto hit = table.lookup(key, check)) return *hit;
   geom::RingSet acc;
   for (const geom::RingSet* s : kept) {
     acc = acc.empty() ? normalised(*s) : polyops::boolean(acc, *s, polyops::BoolOp::Union);
   }
-  std::vector<geom::RingSet> input;
-  input.reserve(kept.size());
-  for (const geom::RingSet* s : kept) input.push_back(*s);
-  table.insert(key, std::move(input), acc);
-  return acc;
+  auto shared = std::make_shared<const geom::RingSet>(std::move(acc));
+  table.insert(key, check, shared, bytes_of(*shared));
+  return shared;
 }
+
+}  // namespace memo
+
+geom::RingSet union_all(std::span<const geom::RingSet* const> sets) { return *memo::union_shared(sets); }
 
 geom::RingSet union_all(const std::vector<geom::RingSet>& sets) {
   std::vector<const geom::RingSet*> ptrs;

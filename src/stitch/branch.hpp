@@ -37,38 +37,74 @@ class KeyHasher {
   void ring(const geom::Ring& ring);        // point count, then x, y of each point
   void ring_set(const geom::RingSet& set);  // ring count, then each ring
   std::uint64_t finish() const;
+  // A second hash of the same words under another SipHash key: the memo
+  // tables check it on a hit instead of keeping a copy of the inputs.
+  std::uint64_t check() const;
 
  private:
   std::uint64_t v0_ = 0x736f6d6570736575ULL;
   std::uint64_t v1_ = 0x646f72616e646f6dULL;
   std::uint64_t v2_ = 0x6c7967656e657261ULL;
   std::uint64_t v3_ = 0x7465646279746573ULL;
+  // The same constants under the key (0x0706050403020100, 0x0f0e0d0c0b0a0908).
+  std::uint64_t c0_ = 0x736f6d6570736575ULL ^ 0x0706050403020100ULL;
+  std::uint64_t c1_ = 0x646f72616e646f6dULL ^ 0x0f0e0d0c0b0a0908ULL;
+  std::uint64_t c2_ = 0x6c7967656e657261ULL ^ 0x0706050403020100ULL;
+  std::uint64_t c3_ = 0x7465646279746573ULL ^ 0x0f0e0d0c0b0a0908ULL;
   std::uint64_t len_ = 0;
 };
 
 // The shape key of a ring set: equal geometry gives equal keys.
 std::uint64_t shape_key(const geom::RingSet& set);
 
+// The shape key with its check hash, made in one pass.
+struct ShapeId {
+  std::uint64_t key = 0;
+  std::uint64_t check = 0;
+};
+ShapeId shape_id(const geom::RingSet& set);
+
 // ---- memo tables ----------------------------------------------------------------
-// Four thread-local tables: contact answers, routes, unions and outlines. A
-// table that holds more entries than its limit is emptied before the next insert.
-// A hit is trusted only when the stored inputs equal the asked ones bit for bit,
-// so a key collision costs a recomputation, never a wrong answer.
+// Five thread-local tables: contact answers, routes, unions, outlines and grown
+// or shrunk covers. A hit is trusted only when the check hash of the inputs
+// agrees too (128 bits in all), so no table keeps a copy of its inputs. A table
+// that holds more entries than its limit, or whose values would pass its byte
+// limit, is emptied before the next insert.
 
 inline constexpr std::size_t kJoinedLimit = 65'536;
 inline constexpr std::size_t kRoutesLimit = 4'096;
 inline constexpr std::size_t kUnionsLimit = 256;
 inline constexpr std::size_t kOutlinesLimit = 4'096;
+inline constexpr std::size_t kCoversLimit = 1'024;
 
-// Entry counts of this thread's tables, and how many route searches it ran.
+// Bytes each table may hold per thread: a few large covers (a 10,000-point
+// ring set takes 160 KB) stay remembered without any table reaching the size
+// of a design's own stitches.
+inline constexpr std::size_t kJoinedBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kRoutesBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kUnionsBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kOutlinesBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kCoversBytes = std::size_t{32} << 20;
+// All five together.
+inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes;
+
+// Entry counts of this thread's tables, the bytes they hold, and how many
+// route searches it ran.
 struct MemoStats {
   std::size_t joined = 0;
   std::size_t routes = 0;
   std::size_t unions = 0;
   std::size_t outlines = 0;
+  std::size_t covers = 0;
+  std::size_t bytes = 0;
   std::uint64_t searches = 0;
 };
 MemoStats memo_stats();
+
+// The ring set grown by d millimetres (negative d shrinks it) with
+// polyops::offset, memoised by its shape and d: a cover is offset once however
+// many travels ask for it.
+std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d);
 
 // ---- cover shapes -----------------------------------------------------------
 
@@ -92,7 +128,11 @@ struct Keyed {
   const geom::RingSet* set = nullptr;
   std::uint64_t key = 0;
   const Outline* outline = nullptr;  // looked up by key when absent
+  std::optional<std::uint64_t> check = std::nullopt;  // worked out from the set when absent
 };
+
+// A keyed shape with its check hash.
+Keyed keyed(const geom::RingSet& set);
 
 // The box around a travel within which shapes count as near it: the path's box
 // grown by 3 mm plus half the distance between its ends (empty for no path).
@@ -169,6 +209,12 @@ struct SectionRoutes {
   // A route from `from` (end of the previous section) to `to` (start of section
   // s) showing at most 0.3 mm of bare fabric and 1.0 mm in all, or none.
   std::optional<std::vector<geom::Pt>> route(std::size_t s, geom::Pt from, geom::Pt to) const;
+
+ private:
+  // Calls fn(cell index) for every cell whose centre lies inside the rings
+  // grown by d (a cell may be named more than once).
+  template <class Fn>
+  void stamp_within(const geom::RingSet& rings, double d, Fn&& fn) const;
 };
 
 }  // namespace stitch::branch

@@ -1,6 +1,7 @@
 // Content keys and the per-thread memo tables of hidden travel.
 #include <bit>
 
+#include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
 #include "stitch/branch_memo.hpp"
 
@@ -75,6 +76,12 @@ void KeyHasher::word(std::uint64_t m) {
   v1_ = s.v1;
   v2_ = s.v2;
   v3_ = s.v3;
+  SipState c{c0_, c1_, c2_, c3_};
+  c.compress(m, kCompressRounds);
+  c0_ = c.v0;
+  c1_ = c.v1;
+  c2_ = c.v2;
+  c3_ = c.v3;
   len_ += 8;
 }
 
@@ -102,28 +109,49 @@ std::uint64_t KeyHasher::finish() const {
   return s.finalise(kFinalRounds);
 }
 
+std::uint64_t KeyHasher::check() const {
+  SipState s{c0_, c1_, c2_, c3_};
+  s.compress(len_ << 56, kCompressRounds);
+  return s.finalise(kFinalRounds);
+}
+
 std::uint64_t shape_key(const geom::RingSet& set) {
   KeyHasher h;
   h.ring_set(set);
   return h.finish();
 }
 
+ShapeId shape_id(const geom::RingSet& set) {
+  KeyHasher h;
+  h.ring_set(set);
+  return {h.finish(), h.check()};
+}
+
+Keyed keyed(const geom::RingSet& set) {
+  const ShapeId id = shape_id(set);
+  return {&set, id.key, nullptr, id.check};
+}
+
 namespace memo {
 
 JoinedTable& joined_table() {
-  thread_local JoinedTable t(kJoinedLimit);
+  thread_local JoinedTable t(kJoinedLimit, kJoinedBytes);
   return t;
 }
 RoutesTable& routes_table() {
-  thread_local RoutesTable t(kRoutesLimit);
+  thread_local RoutesTable t(kRoutesLimit, kRoutesBytes);
   return t;
 }
 UnionsTable& unions_table() {
-  thread_local UnionsTable t(kUnionsLimit);
+  thread_local UnionsTable t(kUnionsLimit, kUnionsBytes);
   return t;
 }
 OutlinesTable& outlines_table() {
-  thread_local OutlinesTable t(kOutlinesLimit);
+  thread_local OutlinesTable t(kOutlinesLimit, kOutlinesBytes);
+  return t;
+}
+CoversTable& covers_table() {
+  thread_local CoversTable t(kCoversLimit, kCoversBytes);
   return t;
 }
 std::uint64_t& search_count() {
@@ -134,8 +162,30 @@ std::uint64_t& search_count() {
 }  // namespace memo
 
 MemoStats memo_stats() {
-  return {memo::joined_table().size(), memo::routes_table().size(), memo::unions_table().size(),
-          memo::outlines_table().size(), memo::search_count()};
+  const auto& j = memo::joined_table();
+  const auto& r = memo::routes_table();
+  const auto& u = memo::unions_table();
+  const auto& o = memo::outlines_table();
+  const auto& c = memo::covers_table();
+  return {j.size(),
+          r.size(),
+          u.size(),
+          o.size(),
+          c.size(),
+          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes(),
+          memo::search_count()};
+}
+
+std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d) {
+  KeyHasher h;
+  h.ring_set(set);
+  h.coord(d);
+  const std::uint64_t key = h.finish(), check = h.check();
+  auto& table = memo::covers_table();
+  if (auto hit = table.lookup(key, check)) return *hit;
+  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(set, d));
+  table.insert(key, check, grown, memo::bytes_of(*grown));
+  return grown;
 }
 
 }  // namespace stitch::branch

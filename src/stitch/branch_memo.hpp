@@ -1,10 +1,11 @@
 #pragma once
 // Thread-local memo tables of the hidden travel module (internal).
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,21 +14,6 @@
 #include "stitch/branch.hpp"
 
 namespace stitch::branch::memo {
-
-static_assert(sizeof(geom::Pt) == 2 * sizeof(double), "points are compared as raw bits");
-
-// Bit-for-bit equality: -0.0 differs from 0.0 and a NaN equals itself, as in the keys.
-inline bool same_bits(const geom::Ring& a, const geom::Ring& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(geom::Pt)) == 0);
-}
-inline bool same_bits(const geom::RingSet& a, const geom::RingSet& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same_bits(a[i], b[i])) return false;
-  }
-  return true;
-}
-inline bool same_bits(geom::Pt a, geom::Pt b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 struct PairHash {
   std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& k) const {
@@ -40,31 +26,59 @@ struct KeyHash {
   std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(k); }
 };
 
-// One table: key -> (the inputs that produced the value, the value).
-template <class Key, class Input, class Value, class Hash = KeyHash>
+// Heap bytes of the values a table keeps, counted when they are stored.
+inline std::size_t bytes_of(const geom::Ring& r) { return sizeof(geom::Ring) + r.capacity() * sizeof(geom::Pt); }
+inline std::size_t bytes_of(const geom::RingSet& set) {
+  std::size_t n = sizeof(geom::RingSet);
+  for (const auto& r : set) n += bytes_of(r);
+  return n;
+}
+// Bookkeeping of one hash-table entry beyond its value: node, links and bucket.
+inline constexpr std::size_t kEntryOverhead = 64;
+
+// One table: key -> (check, value). The check is a second hash of the inputs,
+// independent of the key, so a hit is trusted only when 128 bits agree and no
+// copy of the inputs is kept. Both a count and a byte limit bound the table: an
+// insert that would pass either first empties it.
+template <class Key, class Check, class Value, class Hash = KeyHash>
 class Table {
  public:
-  explicit Table(std::size_t limit) : limit_(limit) {}
+  Table(std::size_t limit, std::size_t byte_limit) : limit_(limit), byte_limit_(byte_limit) {}
 
-  // The stored value when the key is present and `same(stored input)` holds.
-  template <class Same>
-  std::optional<Value> lookup(const Key& key, Same same) {
+  // The stored value when the key is present with the same check.
+  std::optional<Value> lookup(const Key& key, const Check& check) {
     Borrow b(*this);
     const auto it = map_.find(key);
-    if (it == map_.end() || !same(it->second.first)) return std::nullopt;
-    return it->second.second;
+    if (it == map_.end() || !(it->second.check == check)) return std::nullopt;
+    return it->second.value;
   }
 
-  // Stores the value, first emptying a table that already holds more than its limit.
-  void insert(const Key& key, Input input, Value value) {
+  // Stores the value with its heap size in bytes.
+  void insert(const Key& key, const Check& check, Value value, std::size_t value_bytes) {
     Borrow b(*this);
-    if (map_.size() > limit_) map_.clear();  // unordered_map::clear keeps its buckets
-    map_.insert_or_assign(key, std::pair<Input, Value>{std::move(input), std::move(value)});
+    const std::size_t bytes = value_bytes + kEntryOverhead + sizeof(Entry);
+    if (auto it = map_.find(key); it != map_.end()) {
+      bytes_ -= it->second.bytes;
+      map_.erase(it);
+    }
+    if (map_.size() > limit_ || bytes_ + bytes > byte_limit_) {
+      map_.clear();  // unordered_map::clear keeps its buckets
+      bytes_ = 0;
+    }
+    map_.emplace(key, Entry{check, std::move(value), bytes});
+    bytes_ += bytes;
   }
 
   std::size_t size() const { return map_.size(); }
+  // Bytes held by the entries (the bucket array aside).
+  std::size_t bytes() const { return bytes_; }
 
  private:
+  struct Entry {
+    Check check;
+    Value value;
+    std::size_t bytes;
+  };
   // Guards against a table being reentered while it is in use.
   struct Borrow {
     explicit Borrow(Table& t) : t_(t) {
@@ -75,29 +89,30 @@ class Table {
     Table& t_;
   };
 
-  std::unordered_map<Key, std::pair<Input, Value>, Hash> map_;
+  std::unordered_map<Key, Entry, Hash> map_;
   std::size_t limit_;
+  std::size_t byte_limit_;
+  std::size_t bytes_ = 0;
   bool borrowed_ = false;
 };
 
 using SharedRings = std::shared_ptr<const geom::RingSet>;
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
-struct RouteInput {
-  geom::Pt from;
-  geom::Pt to;
-  geom::RingSet hidden;
-  geom::RingSet extra;
-};
-
-using JoinedTable = Table<std::pair<std::uint64_t, std::uint64_t>, std::pair<SharedRings, SharedRings>, bool, PairHash>;
-using RoutesTable = Table<std::uint64_t, RouteInput, std::optional<std::vector<geom::Pt>>>;
-using UnionsTable = Table<std::uint64_t, std::vector<geom::RingSet>, geom::RingSet>;
-using OutlinesTable = Table<std::uint64_t, SharedRings, std::shared_ptr<const Outline>>;
+using JoinedTable = Table<PairKey, PairKey, bool, PairHash>;
+using RoutesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vector<geom::Pt>>>;
+using UnionsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
+using OutlinesTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<const Outline>>;
+using CoversTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 
 JoinedTable& joined_table();
 RoutesTable& routes_table();
 UnionsTable& unions_table();
 OutlinesTable& outlines_table();
+CoversTable& covers_table();
 std::uint64_t& search_count();
+
+// union_all, sharing the remembered union instead of copying it.
+SharedRings union_shared(std::span<const geom::RingSet* const> sets);
 
 }  // namespace stitch::branch::memo

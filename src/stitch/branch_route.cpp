@@ -251,23 +251,37 @@ std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double with
 
 std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
   ++memo::search_count();
+  // The union lies within the box of the cover's points: an end outside that
+  // box grown past the allowance has no route, and the cover is never united.
+  geom::BBox inputs = box_of(cover.hidden);
+  for (const auto& r : cover.extra) {
+    for (const Pt& p : r) inputs.extend(p);
+  }
+  const geom::BBox near = inputs.grown(kAllowGrow + kBoxSlack);
+  const auto near_inputs = [&](Pt p) {
+    return near.min_x <= p.x && p.x <= near.max_x && near.min_y <= p.y && p.y <= near.max_y;
+  };
+  if (!near_inputs(from) || !near_inputs(to)) return std::nullopt;
   const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
-  geom::RingSet U = union_all(std::span<const geom::RingSet* const>(parts));
-  if (U.empty()) return std::nullopt;
+  const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
+  if (united->empty()) return std::nullopt;
   // An end outside the box of the grown union is outside the grown union: no
   // need to grow it (the usual answer when the travel leaves the cover).
-  const geom::BBox reach = box_of(U).grown(kAllowGrow + kBoxSlack);
+  const geom::BBox reach = box_of(*united).grown(kAllowGrow + kBoxSlack);
   const auto in_reach = [&](Pt p) {
     return reach.min_x <= p.x && p.x <= reach.max_x && reach.min_y <= p.y && p.y <= reach.max_y;
   };
   if (!in_reach(from) || !in_reach(to)) return std::nullopt;
-  const geom::RingSet G = polyops::offset(U, kAllowGrow);
-  geom::RingSet S = polyops::offset(cover.hidden, -kPreferShrink);
-  if (!geom::point_in_rings(G, from) || !geom::point_in_rings(G, to)) return std::nullopt;
+  // Grown and shrunk covers are remembered by shape: the moves of one object
+  // share them.
+  const memo::SharedRings G = offset_cached(*united, kAllowGrow);
+  if (!geom::point_in_rings(*G, from) || !geom::point_in_rings(*G, to)) return std::nullopt;
+  memo::SharedRings S = offset_cached(cover.hidden, -kPreferShrink);
+  memo::SharedRings U = united;
 
-  geom::RingSet R = G;
-  if (outer_ring_count(G) > 1) {
-    auto islands = polyops::islands(G);
+  memo::SharedRings R = G;
+  if (outer_ring_count(*G) > 1) {
+    auto islands = polyops::islands(*G);
     if (islands.size() > 1) {
       const auto holding = [&](Pt p) {
         return std::find_if(islands.begin(), islands.end(),
@@ -275,25 +289,25 @@ std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
       };
       const auto a = holding(from), b = holding(to);
       if (a == islands.end() || a != b) return std::nullopt;
-      R = std::move(*a);
-      S = polyops::boolean(S, R, polyops::BoolOp::Intersect);
-      U = polyops::boolean(U, R, polyops::BoolOp::Intersect);
+      R = std::make_shared<const geom::RingSet>(std::move(*a));
+      S = std::make_shared<const geom::RingSet>(polyops::boolean(*S, *R, polyops::BoolOp::Intersect));
+      U = std::make_shared<const geom::RingSet>(polyops::boolean(*U, *R, polyops::BoolOp::Intersect));
     }
   }
 
-  Grid grid = Grid::over(box_of(R));
-  grid.fill(R, kAllowed);
-  grid.fill(S, kPreferred);
+  Grid grid = Grid::over(box_of(*R));
+  grid.fill(*R, kAllowed);
+  grid.fill(*S, kPreferred);
 
   if (clear(grid, from, to) && cost(grid, from, to) - from.dist(to) < kStraightSlack) {
     return std::vector<Pt>{from, to};
   }
 
-  const geom::RingSet B = polyops::offset(cover.hidden, -kCornerShrink);
+  const memo::SharedRings B = offset_cached(cover.hidden, -kCornerShrink);
   std::vector<Pt> nodes{from, to};
-  if (auto s = snap_to_boundary(B, from, kSnapWithin)) nodes.push_back(*s);
-  if (auto s = snap_to_boundary(B, to, kSnapWithin)) nodes.push_back(*s);
-  for (const Pt& p : corner_points(grid, polyops::offset(U, -kCornerShrink), B)) nodes.push_back(p);
+  if (auto s = snap_to_boundary(*B, from, kSnapWithin)) nodes.push_back(*s);
+  if (auto s = snap_to_boundary(*B, to, kSnapWithin)) nodes.push_back(*s);
+  for (const Pt& p : corner_points(grid, *offset_cached(*U, -kCornerShrink), *B)) nodes.push_back(p);
   return search(grid, nodes);
 }
 
@@ -303,21 +317,19 @@ std::optional<std::vector<Pt>> route_cached(const Cover& cover, Pt from, Pt to) 
   h.point(to);
   h.ring_set(cover.hidden);
   h.ring_set(cover.extra);
-  const std::uint64_t key = h.finish();
-  const auto same = [&](const memo::RouteInput& in) {
-    return memo::same_bits(in.from, from) && memo::same_bits(in.to, to) && memo::same_bits(in.hidden, cover.hidden) &&
-           memo::same_bits(in.extra, cover.extra);
-  };
+  const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::routes_table();
-  if (auto hit = table.lookup(key, same)) return std::move(*hit);
+  if (auto hit = table.lookup(key, check)) return std::move(*hit);
   auto found = route(cover, from, to);
-  table.insert(key, memo::RouteInput{from, to, cover.hidden, cover.extra}, found);
+  const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
+  table.insert(key, check, found, bytes);
   return found;
 }
 
 double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
   if (path.size() < 2) return 0.0;
-  const geom::RingSet inner = polyops::offset(rings, -kPreferShrink);
+  const memo::SharedRings shrunk = offset_cached(rings, -kPreferShrink);
+  const geom::RingSet& inner = *shrunk;
   double total = 0.0;
   for (std::size_t i = 1; i < path.size(); ++i) {
     const Pt a = path[i - 1], b = path[i];

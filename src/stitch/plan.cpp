@@ -37,6 +37,8 @@ constexpr double kCoverSampleMm = 0.8;
 constexpr double kCoverGrowthMm = 0.3;
 // Margin beyond a grown box for the arcs of the growth (far above their error).
 constexpr double kBoxSlackMm = 0.01;
+// Outline boxes of cover shapes reach this far past their points (as in branch::Outline).
+constexpr double kOutlineMarginMm = 0.5;
 // A satin column hides travel within this distance of its rails.
 constexpr double kColumnGrowthMm = 0.5;
 // Fills at most this sparse hide travel sewn before them.
@@ -50,7 +52,8 @@ constexpr double kMaxMaxMoveMm = 12.1;
 std::int32_t round_units(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 double unit_dist(std::array<std::int32_t, 2> a, std::int32_t x, std::int32_t y) {
-  return std::hypot(static_cast<double>(x) - a[0], static_cast<double>(y) - a[1]);
+  const double dx = static_cast<double>(x) - a[0], dy = static_cast<double>(y) - a[1];
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 std::array<std::int32_t, 2> units_of(Pt p) { return {to_units(p.x), to_units(p.y)}; }
@@ -97,10 +100,10 @@ bool is_satin_column(const design::EmbObject& obj) {
 struct ObjectCache {
   const design::Design& design;
   std::vector<std::optional<geom::RingSet>> area;
-  std::vector<std::optional<geom::RingSet>> cover;
-  std::vector<std::optional<geom::RingSet>> column;
+  std::vector<std::shared_ptr<const geom::RingSet>> cover;
+  std::vector<std::shared_ptr<const geom::RingSet>> column;
   std::vector<std::optional<geom::BBox>> rings_box;
-  std::vector<std::optional<std::uint64_t>> area_key;
+  std::vector<std::optional<branch::ShapeId>> area_key;
   std::vector<std::shared_ptr<const branch::Outline>> area_outline;
 
   explicit ObjectCache(const design::Design& d)
@@ -116,9 +119,9 @@ struct ObjectCache {
   // The area rings with their shape key and outline, for the cover searches.
   branch::Keyed keyed_area(std::size_t i) {
     const geom::RingSet& r = area_rings(i);
-    if (!area_key[i]) area_key[i] = branch::shape_key(r);
-    if (!area_outline[i]) area_outline[i] = branch::outline_of(r, *area_key[i]);
-    return {&r, *area_key[i], area_outline[i].get()};
+    if (!area_key[i]) area_key[i] = branch::shape_id(r);
+    if (!area_outline[i]) area_outline[i] = branch::outline_of(r, area_key[i]->key);
+    return {&r, area_key[i]->key, area_outline[i].get(), area_key[i]->check};
   }
 
   const geom::RingSet& area_rings(std::size_t i) {
@@ -138,12 +141,13 @@ struct ObjectCache {
       const auto& obj = design.objects[i];
       const bool takes = (design::params::fills_area(obj.style) && obj.style != Style::Applique) ||
                          (obj.style == Style::Applique && obj.shape.is<design::Text>());
-      cover[i] = takes ? polyops::offset(obj.rings(), kCoverGrowthMm) : geom::RingSet{};
+      // Remembered by shape across assemblies: an edit leaves the other objects' covers.
+      cover[i] = takes ? branch::offset_cached(obj.rings(), kCoverGrowthMm) : std::make_shared<const geom::RingSet>();
     }
     return *cover[i];
   }
   const geom::RingSet& column_rings(std::size_t i) {
-    if (!column[i]) column[i] = polyops::offset(design.objects[i].rings(), kColumnGrowthMm);
+    if (!column[i]) column[i] = branch::offset_cached(design.objects[i].rings(), kColumnGrowthMm);
     return *column[i];
   }
 };
@@ -527,6 +531,11 @@ class Assembly {
   // targets, found from the ends outwards rather than over the whole search box.
   std::vector<branch::Keyed> later_covers_chained(std::size_t from, std::size_t thread, const Move& m);
 
+  // Indices from `first` on of the blocks whose section outline box (as
+  // branch::Outline makes it) meets the box, in order. The boxes of the blocks
+  // of the object being sewn are worked out once.
+  std::vector<std::size_t> sections_near(const std::vector<Block>& blocks, const geom::BBox& box, std::size_t first);
+
   // Moves the rules make.
   void travel_along(const std::vector<Pt>& path, const Move& m) { a_.travel_along(path, m.idx); }
   void stitch_over(const Move& m) { a_.push(m.p[0], m.p[1], Cmd::Stitch, m.idx, Stage::Travel); }
@@ -563,6 +572,14 @@ class Assembly {
   bool pending_ = false;
   bool top_seen_ = false;
   std::optional<std::size_t> branching_;
+  // Section boxes of the object being sewn, sorted by their left edge.
+  struct SectionBox {
+    geom::BBox box;
+    std::size_t block;
+  };
+  const std::vector<Block>* section_blocks_ = nullptr;
+  std::vector<SectionBox> section_boxes_;
+  double widest_section_ = 0.0;
 };
 
 // ---- The table of moves: the first rule that applies and finds its path wins.
@@ -651,21 +668,24 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
   if (m.blocks[m.k - 1].walk_alt) S.push_back(*m.blocks[m.k - 1].walk_alt);
   // Only the remaining sections connected to the move: a fill of thousands of
   // sections would otherwise union them all for every move.
+  // Sections whose outline box misses the move's search box are never near
+  // it, so only those the box meets are taken (in sewing order).
+  const Pt ends_box[] = {m.from, m.to};
   std::vector<geom::RingSet> remaining;
-  for (std::size_t j = m.k; j < m.blocks.size(); ++j) {
-    if (m.blocks[j].walk_alt) remaining.push_back({*m.blocks[j].walk_alt});
+  for (std::size_t j : as.sections_near(m.blocks, branch::search_box(ends_box), m.k)) {
+    remaining.push_back({*m.blocks[j].walk_alt});
   }
   std::vector<branch::Keyed> keyed_remaining;
   keyed_remaining.reserve(remaining.size());
-  for (const auto& r : remaining) keyed_remaining.push_back({&r, branch::shape_key(r)});
-  const branch::Keyed keyed_s[] = {{&S, branch::shape_key(S)}};
+  for (const auto& r : remaining) keyed_remaining.push_back(branch::keyed(r));
+  const branch::Keyed keyed_s[] = {branch::keyed(S)};
   const Pt ends[] = {m.from, m.to};
   std::vector<geom::RingSet> sections;
   for (std::size_t i : branch::reachable_indices(keyed_remaining, ends, keyed_s)) sections.push_back(remaining[i]);
   std::vector<geom::RingSet> targets = sections;
   targets.push_back(S);
   std::vector<branch::Keyed> keyed_targets;
-  for (const auto& t : targets) keyed_targets.push_back({&t, branch::shape_key(t)});
+  for (const auto& t : targets) keyed_targets.push_back(branch::keyed(t));
   const geom::RingSet R = connected_union(as.later_covers(m.object + 1, m.thread, m), m, keyed_targets);
   std::vector<geom::RingSet> parts = sections;
   parts.push_back(R);
@@ -782,6 +802,33 @@ std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std:
   covers.reserve(found.size());
   for (std::size_t j : found) covers.push_back(cache_.keyed_area(j));
   return covers;
+}
+
+std::vector<std::size_t> Assembly::sections_near(const std::vector<Block>& blocks, const geom::BBox& box,
+                                                 std::size_t first) {
+  if (section_blocks_ != &blocks) {
+    section_blocks_ = &blocks;
+    section_boxes_.clear();
+    widest_section_ = 0.0;
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+      if (!blocks[j].walk_alt || blocks[j].walk_alt->empty()) continue;
+      const geom::BBox b = geom::BBox::of(*blocks[j].walk_alt).grown(kOutlineMarginMm);
+      section_boxes_.push_back({b, j});
+      widest_section_ = std::max(widest_section_, b.max_x - b.min_x);
+    }
+    std::sort(section_boxes_.begin(), section_boxes_.end(),
+              [](const SectionBox& a, const SectionBox& b) { return a.box.min_x < b.box.min_x; });
+  }
+  std::vector<std::size_t> found;
+  if (box.is_empty()) return found;
+  // Boxes meeting the query start no further left than its left edge less the widest box.
+  const auto lo = std::lower_bound(section_boxes_.begin(), section_boxes_.end(), box.min_x - widest_section_,
+                                   [](const SectionBox& s, double x) { return s.box.min_x < x; });
+  for (auto it = lo; it != section_boxes_.end() && it->box.min_x <= box.max_x; ++it) {
+    if (it->block >= first && CoverIndex::overlap(it->box, box)) found.push_back(it->block);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 void Assembly::open_color(std::size_t thread) {
@@ -923,6 +970,7 @@ void Assembly::sew_object(std::size_t oi) {
   if (o.seq.entry) arrival = o.seq.entry;
   const std::vector<Block> blocks = orient(*o.blocks, arrival, o.seq.exit);
   top_seen_ = false;
+  section_blocks_ = nullptr;  // the section boxes belong to the previous object
   for (std::size_t k = 0; k < blocks.size(); ++k) sew_block(oi, k, blocks);
   after_object(oi, !blocks.empty());
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "polyops/polyops.hpp"
+#include "stitch/branch_memo.hpp"
 
 namespace {
 
@@ -108,6 +109,62 @@ TEST(BranchMemo, HitWithOtherInputsIsRecomputed) {
     const RingSet far = rect_set(100, 100, 101, 101);
     EXPECT_TRUE(branch::joined(small, 1, big, 2));
     EXPECT_FALSE(branch::joined(small, 1, far, 2));
+  });
+}
+
+// A ring of n points on a circle.
+Ring circle(Pt c, double r, int n) {
+  Ring ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * 3.141592653589793 * i / n;
+    ring.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return ring;
+}
+
+// Route answers keep no copy of their covers: 5,000 distinct 10,000-point
+// covers (160 KB each) pass through the route memo and leave it holding well
+// under a megabyte.
+TEST(BranchMemo, LargeCoversLeaveTheRouteMemoSmall) {
+  on_fresh_thread([] {
+    RingSet cover{circle({0, 0}, 40.0, 10'000)};
+    for (int i = 0; i < 5'000; ++i) {
+      for (Pt& p : cover[0]) p.x += 1e-3;  // a new cover every time
+      // Both ends far outside the cover: no route, remembered as such.
+      EXPECT_FALSE(branch::route_cached(branch::Cover{cover, {}}, {500, 500}, {510, 500}));
+    }
+    const auto s = branch::memo_stats();
+    EXPECT_GT(s.routes, 0u);
+    EXPECT_LT(s.bytes, std::size_t{1} << 20);
+    EXPECT_LE(s.bytes, branch::kMemoBytes);
+  });
+}
+
+// A table whose values would pass its byte limit is emptied first, whatever
+// its entry count.
+TEST(BranchMemo, TablesAreBoundedInBytes) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  branch::memo::UnionsTable table(1'000, kLimit);
+  for (std::uint64_t i = 0; i < 50; ++i) {
+    auto big = std::make_shared<const RingSet>(RingSet{circle({static_cast<double>(i), 0}, 10.0, 10'000)});
+    table.insert(i, ~i, big, branch::memo::bytes_of(*big));
+    EXPECT_LE(table.bytes(), kLimit);
+  }
+  EXPECT_LT(table.size(), 8u);
+  EXPECT_TRUE(table.lookup(49, ~std::uint64_t{49}));
+  EXPECT_FALSE(table.lookup(49, 49)) << "another check hash is another geometry";
+}
+
+// Grown covers are remembered by shape and distance.
+TEST(BranchMemo, OffsetCoversAreShared) {
+  on_fresh_thread([] {
+    const RingSet a = rect_set(0, 0, 10, 10);
+    const auto g1 = branch::offset_cached(a, 0.5);
+    const auto g2 = branch::offset_cached(RingSet{rect(0, 0, 10, 10)}, 0.5);
+    EXPECT_EQ(g1.get(), g2.get());
+    EXPECT_NE(branch::offset_cached(a, -0.5).get(), g1.get());
+    EXPECT_EQ(branch::memo_stats().covers, 2u);
+    EXPECT_NEAR(polyops::area(*g1), polyops::area(polyops::offset(a, 0.5)), 1e-9);
   });
 }
 
