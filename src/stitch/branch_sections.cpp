@@ -39,13 +39,36 @@ struct Measure {
   double over = 0.0;
 };
 
-std::vector<Pt> corner_nodes(const geom::RingSet& shrunk, const geom::RingSet& region) {
+// Squared distance from p to the segment from a to b.
+double segment_dist2(Pt p, Pt a, Pt b) {
+  const Pt ab = b - a;
+  const double len2 = ab.dot(ab);
+  Pt q = a;
+  if (len2 > 0.0) q = a + ab * std::clamp((p - a).dot(ab) / len2, 0.0, 1.0);
+  const Pt v = p - q;
+  return v.dot(v);
+}
+
+// True when p lies inside the rings or within d of one of their edges: inside
+// the rings grown by d.
+bool within(const geom::RingSet& rings, Pt p, double d) {
+  if (geom::point_in_rings(rings, p)) return true;
+  for (const auto& ring : rings) {
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      if (segment_dist2(p, ring[k], ring[(k + 1) % ring.size()]) <= d * d) return true;
+    }
+  }
+  return false;
+}
+
+template <class InRegion>
+std::vector<Pt> corner_nodes(const geom::RingSet& shrunk, InRegion&& in_region) {
   std::vector<Pt> pts;
   for (double tol : kNodeTolerances) {
     pts.clear();
     for (const auto& ring : shrunk) {
       for (const Pt& p : geom::simplify_ring(ring, tol)) {
-        if (geom::point_in_rings(region, p)) pts.push_back(p);
+        if (in_region(p)) pts.push_back(p);
       }
     }
     if (pts.size() <= SectionRoutes::kMaxNodes) return pts;
@@ -63,9 +86,13 @@ SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections) {
   sets.reserve(sections.size());
   for (const auto& s : sections) sets.push_back(geom::RingSet{s});
   const geom::RingSet U = union_all(sets);
-  const geom::RingSet O = polyops::offset(U, kInsideGrow);
+  // A region grown by d holds exactly the points inside it or within d of its
+  // boundary: the raster is stamped from the sections' own edges, with no
+  // grown outline built (the union's boundary lies on the sections' edges).
+  geom::BBox box = box_of(U);
+  if (!box.is_empty()) box = box.grown(kInsideGrow);
 
-  const Grid frame = Grid::over(box_of(O));
+  const Grid frame = Grid::over(box);
   origin = frame.origin;
   cols = frame.cols;
   rows = frame.rows;
@@ -74,24 +101,63 @@ SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections) {
   if (cols == 0 || rows == 0) return;
 
   for (std::size_t i = 0; i < sections.size(); ++i) {
-    const geom::RingSet g = polyops::offset(sets[i], kOwnerGrow);
-    const geom::BBox b = box_of(g);
-    if (b.is_empty()) continue;
-    const double lo = raster::clamp_index(std::floor((b.min_y - origin.y) * Grid::kPerMm), rows);
-    const double hi = raster::clamp_index(std::ceil((b.max_y - origin.y) * Grid::kPerMm), rows);
     const auto section = static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX));
-    raster::spans(g, origin, cols, static_cast<std::size_t>(std::max(lo, 0.0)), static_cast<std::size_t>(std::max(hi, 0.0)),
-                  raster::Right::Open, [&](std::size_t r, std::size_t first, std::size_t last) {
-                    for (std::size_t c = first; c <= last; ++c) {
-                      auto& o = owner[r * cols + c];
-                      o = std::max(o, section);
-                    }
-                  });
+    stamp_within(sets[i], kOwnerGrow, [&](std::size_t c) { owner[c] = std::max(owner[c], section); });
+    stamp_within(sets[i], kInsideGrow, [&](std::size_t c) { inside[c] = 1; });
   }
-  raster::spans(O, origin, cols, 0, rows, raster::Right::Open, [&](std::size_t r, std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c <= last; ++c) inside[r * cols + c] = 1;
-  });
-  nodes = corner_nodes(polyops::offset(U, -kNodeShrink), O);
+  const auto in_region = [&](Pt p) { return within(U, p, kInsideGrow); };
+  nodes = corner_nodes(*offset_cached(U, -kNodeShrink), in_region);
+}
+
+template <class Fn>
+void SectionRoutes::stamp_within(const geom::RingSet& rings, double d, Fn&& fn) const {
+  const geom::BBox b = box_of(rings);
+  if (b.is_empty()) return;
+  // Cells whose centres lie inside the rings.
+  const double lo = raster::clamp_index(std::floor((b.min_y - d - origin.y) * Grid::kPerMm), rows);
+  const double hi = raster::clamp_index(std::ceil((b.max_y + d - origin.y) * Grid::kPerMm), rows);
+  raster::spans(rings, origin, cols, static_cast<std::size_t>(std::max(lo, 0.0)),
+                static_cast<std::size_t>(std::max(hi, 0.0)), raster::Right::Open,
+                [&](std::size_t r, std::size_t first, std::size_t last) {
+                  for (std::size_t c = first; c <= last; ++c) fn(r * cols + c);
+                });
+  // Cells whose centres lie within d of an edge.
+  const double d2 = d * d;
+  const auto first_centre = [](double v, std::size_t n) {
+    return static_cast<std::size_t>(std::max(raster::clamp_index(std::ceil(v * Grid::kPerMm - 0.5), n), 0.0));
+  };
+  const auto last_centre = [](double v, std::size_t n) {
+    return raster::clamp_index(std::min(std::floor(v * Grid::kPerMm - 0.5), static_cast<double>(n) - 1.0), n);
+  };
+  for (const auto& ring : rings) {
+    const std::size_t m = ring.size();
+    for (std::size_t k = 0; k < m; ++k) {
+      const Pt a = ring[k], e = ring[(k + 1) % m];
+      const double x_last = last_centre(std::max(a.x, e.x) + d - origin.x, cols);
+      const double y_last = last_centre(std::max(a.y, e.y) + d - origin.y, rows);
+      if (x_last < 0.0 || y_last < 0.0) continue;
+      const std::size_t x0 = first_centre(std::min(a.x, e.x) - d - origin.x, cols);
+      const std::size_t y0 = first_centre(std::min(a.y, e.y) - d - origin.y, rows);
+      for (auto r = y0; static_cast<double>(r) <= y_last; ++r) {
+        // Only the columns near the part of the edge within d of this row's centre line.
+        const double yc = origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell;
+        double xa = std::min(a.x, e.x), xb = std::max(a.x, e.x);
+        if (a.y != e.y) {
+          const double ta = std::clamp((yc - d - a.y) / (e.y - a.y), 0.0, 1.0);
+          const double tb = std::clamp((yc + d - a.y) / (e.y - a.y), 0.0, 1.0);
+          const double pa = a.x + (e.x - a.x) * ta, pb = a.x + (e.x - a.x) * tb;
+          xa = std::min(pa, pb);
+          xb = std::max(pa, pb);
+        }
+        const double c_last = std::min(last_centre(xb + d - origin.x, cols), x_last);
+        for (auto c = std::max(first_centre(xa - d - origin.x, cols), x0); static_cast<double>(c) <= c_last; ++c) {
+          const Pt q{origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell,
+                     origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell};
+          if (segment_dist2(q, a, e) <= d2) fn(r * cols + c);
+        }
+      }
+    }
+  }
 }
 
 std::optional<std::vector<Pt>> SectionRoutes::route(std::size_t s, Pt from, Pt to) const {
