@@ -1,0 +1,82 @@
+// Planning work stays local: generated designs whose moves each could redo
+// work over the whole design (a self-crossing fill with underlay, a fill with
+// many holes, chains of touching objects) plan in time proportional to their
+// size, quick under the sanitizer build too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "stitch/fixture.hpp"
+#include "stitch/plan_check.hpp"
+
+namespace {
+
+using design::params::Style;
+using design::params::UnderlayKind;
+using geom::Pt;
+
+std::size_t count(const stitch::Pattern& p, stitch::Cmd cmd) {
+  std::size_t n = 0;
+  for (const auto& s : p.stitches) n += s.cmd == cmd;
+  return n;
+}
+
+// A 100-point ring joining every 37th point of a circle crosses itself
+// everywhere; filled with underlay it makes hundreds of small sections.
+TEST(PlanScale, SelfCrossingRingWithUnderlay) {
+  geom::Ring star;
+  constexpr int kPoints = 100;
+  for (int i = 0; i < kPoints; ++i) {
+    const double a = 2.0 * std::numbers::pi * static_cast<double>((i * 37) % kPoints) / kPoints;
+    star.push_back({40.0 * std::cos(a), 40.0 * std::sin(a)});
+  }
+  design::Design d;
+  design::Area area;
+  area.rings.push_back(design::geometry::corners(star));
+  auto& o = *d.find(d.add(area, Style::Tatami, 0));
+  o.params.underlay = {{UnderlayKind::Edge, 0.3, 2.0, 0.0, 2.0}, {UnderlayKind::Fill, 0.5, 2.0, 90.0, 3.0}};
+  const auto plan = stitch_test::build(d);
+  EXPECT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_GT(count(plan, stitch::Cmd::Stitch), 1000u);
+}
+
+// A 120 mm square with a thousand square holes, with a fill underlay.
+TEST(PlanScale, FillUnderlayAmongAThousandHoles) {
+  design::Design d;
+  d.hoop.width = d.hoop.height = 200.0;
+  design::Area area;
+  area.rings.push_back(design::geometry::corners({{-60, -60}, {60, -60}, {60, 60}, {-60, 60}}));
+  for (int i = 0; i < 1000; ++i) {
+    const double x = -58.0 + (i % 32) * 3.6, y = -58.0 + (i / 32) * 3.6;
+    area.rings.push_back(design::geometry::corners({{x, y}, {x + 1.2, y}, {x + 1.2, y + 1.2}, {x, y + 1.2}}));
+  }
+  auto& o = *d.find(d.add(area, Style::Tatami, 0));
+  o.params.underlay = {{UnderlayKind::Fill, 0.4, 2.0, 90.0, 3.0}};
+  const auto plan = stitch_test::build(d);
+  EXPECT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_GT(count(plan, stitch::Cmd::Stitch), 10'000u);
+}
+
+// Two thousand small squares of one thread whose boxes touch in one grid,
+// each a dense fill: every move from one to the next is long enough to trim
+// and looks for cover among the squares still to come, whose boxes chain
+// across the whole grid.
+TEST(PlanScale, TwoThousandTouchingSquares) {
+  design::Design d;
+  d.hoop.width = d.hoop.height = 400.0;
+  for (int i = 0; i < 2000; ++i) {
+    const double x = -180.0 + (i % 50) * 3.0, y = -180.0 + (i / 50) * 3.0;
+    design::Area area;
+    area.rings.push_back(design::geometry::corners({{x, y}, {x + 3.2, y}, {x + 3.2, y + 3.2}, {x, y + 3.2}}));
+    auto& o = *d.find(d.add(area, Style::Tatami, 0));
+    o.params.spacing = 0.4;
+  }
+  const auto plan = stitch_test::build(d);
+  EXPECT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_GT(count(plan, stitch::Cmd::Stitch), 2000u * 10u);
+}
+
+
+}  // namespace
