@@ -10,8 +10,6 @@ namespace design::project::testing {
 using test_support::slurp;
 using test_support::TempDir;
 
-inline std::filesystem::path fixture(const std::string& name) {
-  return std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/design/project/fixtures" / name;
-}
+std::filesystem::path fixture(const std::string& name);
 
 }  // namespace design::project::testing
