@@ -1,0 +1,138 @@
+// Truth labels of a case: from its grey truth image, or derived from the
+// artwork's own colours when it has none.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "autodigitize/bench/bench.hpp"
+#include "autodigitize/color/color.hpp"
+
+namespace autodigitize::bench {
+
+namespace {
+
+namespace color = autodigitize::color;
+
+constexpr const char* PHOTO_KIND = "photo";
+// Pixels with at least this alpha carry a colour.
+constexpr std::uint8_t OPAQUE_ALPHA = 128;
+// The derived truth clusters every seventh opaque pixel...
+constexpr std::size_t SAMPLE_EVERY = 7;
+// ...into six clusters with 25 iterations,
+constexpr unsigned TRUTH_CLUSTERS = 6;
+constexpr unsigned TRUTH_ITERATIONS = 25;
+// then merges clusters closer than this CIEDE2000 or holding under 1 % of the samples.
+constexpr double MERGE_BELOW_DE = 8.0;
+constexpr double MERGE_SMALLEST_SHARE = 0.01;
+// Rec. 709 luma weights in ten-thousandths, for truth images given in colour.
+constexpr std::uint32_t LUMA_R = 2126, LUMA_G = 7152, LUMA_B = 722, LUMA_SCALE = 10000;
+
+std::uint8_t grey(const std::uint8_t* p) {
+  return static_cast<std::uint8_t>((LUMA_R * p[0] + LUMA_G * p[1] + LUMA_B * p[2] + LUMA_SCALE / 2) / LUMA_SCALE);
+}
+
+bool usable_image(const imageio::Image& img) {
+  return img.rgba.size() >= std::size_t{img.width} * img.height * 4;
+}
+
+std::optional<Truth> truth_from_file(const Case& c) {
+  auto img = imageio::load(c.folder / *c.truth);
+  if (!img || !usable_image(*img)) return std::nullopt;
+  Truth t;
+  t.w = img->width;
+  t.h = img->height;
+  t.rgb = c.palette;
+  t.labels.resize(std::size_t{t.w} * t.h);
+  for (std::size_t i = 0; i < t.labels.size(); ++i) {
+    const std::uint8_t v = grey(&img->rgba[4 * i]);
+    const bool background = c.background && *c.background == v;
+    t.labels[i] = background || v >= c.palette.size() ? NO_LABEL : v;
+  }
+  return t;
+}
+
+float dist2(const color::Oklab& a, const color::Oklab& b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+// Index of the nearest swatch, the first on equal distances.
+std::size_t nearest_swatch(const color::Oklab& lab, const std::vector<color::Swatch>& swatches) {
+  std::size_t best = 0;
+  float best_d = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < swatches.size(); ++i) {
+    const float d = dist2(lab, swatches[i].lab);
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+Truth truth_from_artwork(Case& c, const imageio::Image& art) {
+  const std::size_t n = usable_image(art) ? std::size_t{art.width} * art.height : 0;
+  std::vector<color::Oklab> samples;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = &art.rgba[4 * i];
+    if (p[3] < OPAQUE_ALPHA) continue;
+    if (kept++ % SAMPLE_EVERY == 0) samples.push_back(color::oklab({p[0], p[1], p[2]}));
+  }
+  std::vector<color::Swatch> merged;
+  if (!samples.empty()) {
+    const auto centres = color::kmeans(samples, TRUTH_CLUSTERS, TRUTH_ITERATIONS);
+    merged = color::merge_similar(color::swatches(samples, centres), MERGE_BELOW_DE, MERGE_SMALLEST_SHARE);
+  }
+  Truth t;
+  t.w = art.width;
+  t.h = art.height;
+  for (const auto& s : merged) t.rgb.push_back(color::oklab_to_rgb(s.lab));
+  // The background: the lightest and largest swatch, the later one on equal products.
+  std::optional<std::size_t> background;
+  double best = 0.0;
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    const double weight = double(merged[i].lab[0]) * double(merged[i].count);
+    if (!background || weight >= best) {
+      background = i;
+      best = weight;
+    }
+  }
+  c.palette = t.rgb;
+  if (background) c.drop = {t.rgb[*background]};
+  t.labels.assign(std::size_t{t.w} * t.h, NO_LABEL);
+  if (merged.empty()) return t;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = &art.rgba[4 * i];
+    if (p[3] < OPAQUE_ALPHA) continue;
+    const std::size_t k = nearest_swatch(color::oklab({p[0], p[1], p[2]}), merged);
+    if (k != background) t.labels[i] = static_cast<std::uint8_t>(k);
+  }
+  return t;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Truth::colours() const {
+  std::vector<bool> seen(rgb.size(), false);
+  for (std::uint8_t l : labels)
+    if (l < rgb.size()) seen[l] = true;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (seen[i]) out.push_back(static_cast<std::uint8_t>(i));
+  return out;
+}
+
+geom::Pt Truth::pixel_of(geom::Pt mm) const {
+  const double k = px_per_mm;
+  return {(mm.x + (double(w) / k) / 2.0) * k - 0.5, (mm.y + (double(h) / k) / 2.0) * k - 0.5};
+}
+
+std::optional<Truth> load_truth(Case& c, const imageio::Image& artwork) {
+  if (c.kind == PHOTO_KIND || !usable_width(c.width_mm)) return std::nullopt;
+  std::optional<Truth> t = c.truth ? truth_from_file(c) : truth_from_artwork(c, artwork);
+  if (t) t->px_per_mm = double(t->w) / c.width_mm;
+  return t;
+}
+
+}  // namespace autodigitize::bench
