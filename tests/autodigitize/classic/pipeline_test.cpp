@@ -266,3 +266,27 @@ TEST(ClassicPipeline, RunsAreIdentical) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exact ties between labels are broken by ascending label, the later one
+// winning, the same on every run.
+TEST(ClassicPipeline, BorderTieRemovesTheHigherLabel) {
+  test_art::Canvas c(200, 200, test_art::RED);
+  c.band(0, 100, 200, 200, test_art::NAVY);  // each colour holds half the border
+  const auto centres = kmeans(sample(c.image), 2);
+  const auto labels = label(c.image, centres);
+  const std::uint16_t higher = std::max(labels[0], labels[199 * 200]);
+  const design::Rgb gone = higher == labels[0] ? test_art::RED : test_art::NAVY;
+  ClassicOpts o = opts_for(c.image);
+  o.colours = 2;
+  for (int i = 0; i < 3; ++i) {
+    const Outcome r = run(c.image, o);
+    ASSERT_TRUE(r.result);
+    EXPECT_EQ(r.result->colours, 1u);
+    ASSERT_EQ(r.added.size(), 1u);
+    EXPECT_NE(r.d.threads[r.added[0].color].rgb, gone);
+  }
+}
+
+}  // namespace
