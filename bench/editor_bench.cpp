@@ -155,6 +155,30 @@ void BM_Lettering200AssembleWarm(benchmark::State& s) { lettering_assemble(s, fa
 BENCHMARK(BM_Lettering200AssembleCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Lettering200AssembleWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// ---- Many letters in one lettering object: the moves between its letters.
+
+// N capital W in one satin-filled lettering object, each letter a part whose
+// travel to the next runs under that letter's sections still to come.
+void BM_LetteringManyLettersAssemble(benchmark::State& state) {
+  design::Design d;
+  design::Lettering l;
+  l.text.assign(static_cast<std::size_t>(state.range(0)), 'W');
+  l.height = 8.0;
+  d.add(design::Text{l}, Style::SatinFill, 0);
+  stitch::ensure_cache(d, fonts());
+  for (auto _ : state) {
+    double secs = 0;
+    std::thread([&] {
+      const auto t0 = Clock::now();
+      benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
+      secs = seconds_since(t0);
+    }).join();
+    state.SetIterationTime(secs);
+  }
+}
+BENCHMARK(BM_LetteringManyLettersAssemble)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(1);
+
 // ---- One edit in a large design.
 
 // N objects over a 300 mm square: small tatami squares, running-stitch lines

@@ -42,13 +42,9 @@ function(velmora_tests)
       target_link_libraries(test_${name} PRIVATE ${name} ${VELMORA_TEST_DEPS_${name}} GTest::gtest GTest::gtest_main GTest::gmock)
       target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       target_compile_options(test_${name} PRIVATE ${VELMORA_WARNINGS})
-      # Absolute paths go only into the files that use them, so the other test
-      # objects stay the same in every checkout and ccache shares them.
+      # The executable's absolute path goes only into the files that run it, so
+      # the other test objects stay the same in every checkout and ccache shares them.
       foreach(src IN LISTS sources)
-        file(STRINGS ${src} uses_source_dir REGEX "VELMORA_SOURCE_DIR" LIMIT_COUNT 1)
-        if(uses_source_dir)
-          set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-        endif()
         file(STRINGS ${src} uses_binary REGEX "VELMORA_BINARY" LIMIT_COUNT 1)
         if(uses_binary AND name STREQUAL "cli")
           set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_BINARY="$<TARGET_FILE:velmora>")
@@ -58,7 +54,7 @@ function(velmora_tests)
         add_dependencies(test_${name} velmora)
       endif()
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data;OMP_THREAD_LIMIT=1")
+        PROPERTIES ENVIRONMENT "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1")
     endif()
   endforeach()
 endfunction()

@@ -218,15 +218,23 @@ std::expected<void, std::string> save_grey(const std::filesystem::path& path, st
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
                                                                 std::size_t max_bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!f) return std::unexpected(std::string(std::strerror(errno)));
-  // Read straight into a buffer of the file's size (plus one byte that shows
-  // the file grew meanwhile); streams without a size grow by doubling.
-  struct stat info {};
-  std::size_t expected = 0;
-  if (::fstat(::fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    expected = static_cast<std::size_t>(info.st_size);
+  // Opened without blocking, so a FIFO cannot hold the caller; only regular
+  // files are read (a device such as /dev/zero never ends).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(::fdopen(fd, "rb"), std::fclose);
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(std::string(std::strerror(err)));
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("not a regular file"));
+  // Read straight into a buffer of the file's size (plus one byte that shows
+  // the file grew meanwhile); files that report no size (/proc) grow by doubling.
+  const std::size_t expected = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   if (expected > max_bytes) return std::unexpected(std::string("file is too large"));
   std::vector<std::uint8_t> out(std::max(expected + 1, kFirstReadBytes));
   std::size_t have = 0;

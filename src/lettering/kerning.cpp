@@ -1,6 +1,8 @@
 #include "lettering/kerning.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <mutex>
 #include <utility>
 
 namespace lettering::kerning {
@@ -361,9 +363,27 @@ std::int32_t pair_adjustment(Table gpos, Table kern, std::uint16_t left, std::ui
   return pair_adjustment(gpos, kern, left, right, budget);
 }
 
-std::vector<std::string>& dropped_notes() {
-  thread_local std::vector<std::string> notes;
-  return notes;
+namespace {
+struct DroppedNotes {
+  std::mutex lock;
+  std::vector<std::string> notes;
+};
+DroppedNotes& dropped() {
+  static DroppedNotes d;
+  return d;
+}
+}  // namespace
+
+void note_dropped(const std::string& note) {
+  DroppedNotes& d = dropped();
+  const std::lock_guard hold(d.lock);
+  if (std::find(d.notes.begin(), d.notes.end(), note) == d.notes.end()) d.notes.push_back(note);
+}
+
+std::vector<std::string> take_dropped_notes() {
+  DroppedNotes& d = dropped();
+  const std::lock_guard hold(d.lock);
+  return std::exchange(d.notes, {});
 }
 
 std::int32_t PairKerning::adjustment(std::uint16_t left, std::uint16_t right) {

@@ -59,8 +59,10 @@ class PairKerning {
   std::unordered_map<std::uint32_t, std::int32_t> cache_;
 };
 
-// The fonts laid out on this thread without their kerning because it needed
-// more work than its budget, each named once in the order met.
-std::vector<std::string>& dropped_notes();
+// Notes on fonts laid out without their kerning because it needed more work
+// than its budget. Any thread may add one; each is kept once, in the order met.
+void note_dropped(const std::string& note);
+// The notes kept so far, in order; the list is then empty again.
+std::vector<std::string> take_dropped_notes();
 
 }  // namespace lettering::kerning

@@ -227,8 +227,7 @@ std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
     if (kerning_dropped) {
       const std::string note = "the kerning data of " + text::printable(l.font.value_or(std::string(BUILTIN_SANS))) +
                                " needs too much work to read, so its lettering is set without kerning";
-      auto& notes = kerning::dropped_notes();
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+      kerning::note_dropped(note);
     }
     if (!outline) return {};
     placed = std::move(*outline);

@@ -7,6 +7,7 @@
 
 #include "document/pipeline.hpp"
 #include "fixtures/run.hpp"
+#include "lettering/kerning.hpp"
 #include "main/args.hpp"
 #include "main/font_commands.hpp"
 #include "main/vision_command.hpp"
@@ -78,6 +79,17 @@ std::expected<void, std::string> convert(const std::string& input, const std::st
   return {};
 }
 
+namespace {
+
+// Fonts set without their kerning are named after the export, each once.
+std::expected<void, std::string> export_design(const std::string& input, const std::string& output) {
+  auto done = document::export_design(input, output);
+  for (const std::string& note : lettering::kerning::take_dropped_notes()) print("note: " + note + "\n");
+  return done;
+}
+
+}  // namespace
+
 std::expected<void, std::string> icon(const std::string& output, const std::vector<std::string>& args) {
   const auto n = opt_number(args, "--size");
   const std::uint64_t size = n ? to_count(*n) : ICON_DEFAULT;
@@ -99,7 +111,7 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
   if (!info || args.size() < info->least) return usage();
   switch (info->sub) {
     case Sub::Convert: return convert(args[1], args[2]);
-    case Sub::Export: return document::export_design(args[1], args[2]);
+    case Sub::Export: return export_design(args[1], args[2]);
     case Sub::Icon: return icon(args[1], args);
     case Sub::Fixtures: return fixtures::run(args[1], today_utc(), [](std::string_view line) { print(std::string(line)); });
     case Sub::MakeFont: return make_font_command(args);

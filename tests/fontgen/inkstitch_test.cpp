@@ -12,6 +12,7 @@
 #include "lettering/lettering.hpp"
 #include "lettering/stitch_font.hpp"
 #include "support/param_name.hpp"
+#include "support/source_dir.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using design::project::testing::slurp;
 using design::project::testing::TempDir;
 
-const fs::path MINI = fs::path(VELMORA_SOURCE_DIR) / "tests/fontgen/fixtures/mini-inkstitch";
+const fs::path MINI = test_support::source_dir() / "tests/fontgen/fixtures/mini-inkstitch";
 
 constexpr const char* SVG_OPEN =
     R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" )"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "support/source_dir.hpp"
 
 namespace formats::worksheet {
 namespace {
@@ -59,7 +60,7 @@ struct Job {
 };
 
 std::string fixture_text(const std::string& name) {
-  std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/formats/fixtures" / name, std::ios::binary);
+  std::ifstream in(test_support::source_dir() / "tests/formats/fixtures" / name, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReadFile,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
+
+// A FIFO would block an ordinary open until a writer comes; a device never ends.
+TEST(ReadFileStream, RefusesWhatIsNotARegularFile) {
+  const auto fifo = temp("pipe.png");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::filesystem::path path;
+    std::string error;
+  };
+  for (const Case& c : {Case{fifo, "not a regular file"}, Case{"/dev/zero", "not a regular file"},
+                        Case{std::filesystem::temp_directory_path(), "Is a directory"}}) {
+    const auto got = imageio::read_file(c.path);
+    ASSERT_FALSE(got) << c.path;
+    EXPECT_EQ(got.error(), c.error) << c.path;
+  }
+  std::filesystem::remove(fifo);
+}
 
 // Files that report no size (as those under /proc do) are read to their end.
 TEST(ReadFileStream, ReadsAFileThatReportsNoSize) {

@@ -319,8 +319,9 @@ TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
   ASSERT_EQ(kerned.size(), 6u);
   EXPECT_EQ(kerned, plain);
   EXPECT_EQ(again, plain);
-  const auto& notes = lettering::kerning::dropped_notes();
+  const auto notes = lettering::kerning::take_dropped_notes();
   ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(lettering::kerning::take_dropped_notes().empty());
   EXPECT_EQ(notes[0], "the kerning data of " + file + " needs too much work to read, so its lettering is set without kerning");
 }
 

@@ -12,6 +12,7 @@
 #include "imageio/imageio.hpp"
 #include "lettering/stitch_font.hpp"
 #include "main/cli.hpp"
+#include "support/source_dir.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ using design::project::testing::slurp;
 using design::project::testing::TempDir;
 
 const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const fs::path MINI = fs::path(VELMORA_SOURCE_DIR) / "tests/fontgen/fixtures/mini-inkstitch";
+const fs::path MINI = test_support::source_dir() / "tests/fontgen/fixtures/mini-inkstitch";
 
 TEST(FontCommands, HeightsPrintInTheirShortestForm) {
   EXPECT_EQ(cli::shortest_decimal(10.0), "10");
