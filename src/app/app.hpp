@@ -21,6 +21,7 @@
 
 #include "app/platform.hpp"
 #include "app/tabs.hpp"
+#include "app/workflow.hpp"
 #include "design/design.hpp"
 #include "design/params.hpp"
 #include "formats/format.hpp"
@@ -216,6 +217,9 @@ struct Toolkit {
   std::vector<std::filesystem::path> dropped;
   std::optional<ImGuiID> focus_request;
   bool snapshot = false;  // screenshot mode (VELMORA_SNAPSHOT)
+  // Screenshots asked for this frame: the window is read after drawing and
+  // handed to the callbacks on the next frame.
+  std::vector<workflow::ShotCallback> screenshots;
 
   void request_repaint(double after = 0.0) {
     repaint_after = repaint_after ? std::min(*repaint_after, after) : after;
@@ -290,6 +294,8 @@ class App : public Doc {
   Toolkit tk;
   // Toolkit time at start-up: the first recovery copies count from it.
   double started = 0.0;
+  // The running workflow script, if any.
+  std::optional<workflow::Workflow> workflow;
 
   // Start-up (start.cpp): the toolkit context must exist with its display size.
   App();
@@ -380,6 +386,15 @@ class App : public Doc {
 
   // Transient messages (toasts.cpp).
   void paint_toasts();
+
+  // Workflow scripts (workflow_*.cpp): one frame of the script, run in the raw
+  // input hook before the toolkit sees the input; one expectation against the
+  // last frame's controls and the keyboard focus.
+  void drive(workflow::Workflow& wf, platform::RawInput& raw);
+  workflow::Verdict check(const workflow::Check& which, const std::vector<workflow::Control>& controls,
+                          std::optional<std::uint64_t> focus);
+  // The font of the first selected lettering, "Built-in Sans" without one.
+  std::string selected_font();
 
   // Exit (exit.cpp): called once after the window closed.
   void on_exit();

@@ -71,6 +71,23 @@ Frame frame_of(Dialog d, const App& app) {
   return {};
 }
 
+// A card is a dialog to the accessibility registry: what it draws belongs to it.
+std::size_t open_card(std::string_view title, const ImGuiWindow* win) {
+  ui::access::Node node;
+  node.role = ui::access::Role::Dialog;
+  node.name = std::string(title);
+  node.x0 = win->Pos.x;
+  node.y0 = win->Pos.y;
+  return ui::access::open_container(std::move(node));
+}
+
+void close_card(std::size_t card, const ImGuiWindow* win) {
+  ui::access::close_container();
+  ui::access::Node& node = ui::access::at(card);
+  node.x1 = win->Pos.x + win->Size.x;
+  node.y1 = win->Pos.y + win->Size.y;
+}
+
 // The card's soft shadow, put first in the card's drawing so it lies under the
 // card. Call last in the card: commands added after the move would be drawn
 // with the wrong index range.
@@ -99,7 +116,7 @@ void semibold(std::string_view text, float size, ui::theme::Rgba colour, float w
   ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, size));
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(colour));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  w::text(text);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
@@ -114,7 +131,7 @@ float primary_width(std::string_view caption) {
 bool plain_button(const char* caption) {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, BUTTON_RADIUS);
   const float h = std::max(BUTTON_MIN_H, ImGui::GetFrameHeight());
-  const bool clicked = ImGui::Button(caption, ImVec2(0, h));
+  const bool clicked = w::button(caption, ImVec2(0, h));
   ImGui::PopStyleVar();
   return clicked;
 }
@@ -190,7 +207,7 @@ void App::dialogs(Dialog d) {
   if (!f.subtitle.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_w);
-    ImGui::TextUnformatted(f.subtitle.c_str());
+    w::text(f.subtitle);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
   }
@@ -208,7 +225,7 @@ void App::dialogs(Dialog d) {
   // Body.
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  ImGui::TextUnformatted("This dialog is not part of this build yet.");
+  w::text("This dialog is not part of this build yet.");
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   // Footer.
@@ -261,7 +278,9 @@ void App::dialog_step() {
   ImGui::PopStyleVar(3);
   if (open) {
     ImGuiWindow* win = ImGui::GetCurrentWindow();
+    const std::size_t card = open_card(f.title, win);
     dialogs(d);
+    close_card(card, win);
     // Escape, or a click on the dim beside the card.
     const bool outside_click =
         ImGui::IsMouseClicked(0) && !ImGui::IsMouseHoveringRect(win->Pos, ImVec2(win->Pos.x + win->Size.x, win->Pos.y + win->Size.y), false);
@@ -299,6 +318,8 @@ bool App::job_overlay(std::string_view label, float fraction) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse);
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(3);
+  ImGuiWindow* win = ImGui::GetCurrentWindow();
+  const std::size_t card = open_card(label, win);
   // Heading row: the glyph and the label.
   ImGui::PushFont(ui::theme::font(ui::theme::Family::Proportional, 18));
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
@@ -322,6 +343,7 @@ bool App::job_overlay(std::string_view label, float fraction) {
   const float button_w = ImGui::CalcTextSize("Cancel").x + 2 * ImGui::GetStyle().FramePadding.x;
   ImGui::SetCursorPosX(ImGui::GetStyle().WindowPadding.x + JOB_WIDTH - button_w);
   const bool cancel = plain_button("Cancel");
+  close_card(card, win);
   ImGui::End();
   return cancel;
 }

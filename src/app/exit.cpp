@@ -7,6 +7,8 @@
 namespace app {
 
 void App::on_exit() {
+  // A running script records the exit first; it may end the process here.
+  if (workflow) workflow->on_exit();
   write_session();
   // Recovery copies: written for tabs that would need asking, removed for the others.
   for (std::size_t p = 0; p < tab_count(); ++p) {

@@ -49,9 +49,16 @@ bool overlay_may_show() {
   return !modal_opened_this_frame() || (card && card->WasActive);
 }
 
-void App::raw_input_hook(platform::RawInput&) {
+void App::raw_input_hook(platform::RawInput& raw) {
   // No native menu bar on Linux: the title band draws the in-window one.
   native_menus = false;
+  // The workflow steps before the toolkit sees the input; it may end the process.
+  if (workflow) {
+    workflow::Workflow wf = std::move(*workflow);
+    workflow.reset();
+    drive(wf, raw);
+    workflow = std::move(wf);
+  }
 }
 
 void App::ui() { frame_ui(); }

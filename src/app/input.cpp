@@ -98,6 +98,16 @@ void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, p
         queue.button(e.button.button, e.button.down);
         break;
       case platform::Event::Kind::Wheel: queue.events.emplace_back(ui::input::Wheel{e.wheel.dy}); break;
+      // The toolkit's text fields copy and cut on their own keys; pasted text is typed.
+      case platform::Event::Kind::Copy:
+      case platform::Event::Kind::Cut: {
+        const ImGuiKey k = e.kind == platform::Event::Kind::Copy ? ImGuiKey_C : ImGuiKey_X;
+        queue.modifiers({false, true, false, false});
+        queue.tap(k);
+        queue.modifiers({held.shift, held.ctrl, held.alt, held.super});
+        break;
+      }
+      case platform::Event::Kind::Paste: queue.type(e.paste.c_str()); break;
     }
   }
 }

@@ -100,13 +100,13 @@ void placeholder(std::string_view heading, std::string_view note) {
   if (!heading.empty()) {
     ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, 13));
     ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().strong_text));
-    ImGui::TextUnformatted(heading.data(), heading.data() + heading.size());
+    w::text(heading);
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().faint_text));
   ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(note.data(), note.data() + note.size());
+  w::text(note);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
 }
@@ -116,11 +116,11 @@ void title_content(const App& app) {
   ImGui::AlignTextToFramePadding();
   ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, 13));
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().strong_text));
-  ImGui::TextUnformatted("Velmora");
+  w::text("Velmora");
   ImGui::SameLine(0, 14);
   ImGui::PopFont();
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-  ImGui::TextUnformatted(app.document_title().c_str());
+  w::text(app.document_title());
   ImGui::PopStyleColor(2);
 }
 
@@ -132,7 +132,7 @@ void timeline_content(const App& app) {
                            " colours  \u00b7  " + std::to_string(app.design.objects.size()) + " objects";
   ImGui::AlignTextToFramePadding();
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-  ImGui::TextUnformatted(text.c_str());
+  w::text(text);
   ImGui::PopStyleColor();
 }
 
@@ -292,8 +292,9 @@ void App::canvas(const Rect& area) {
   ImGui::Begin("canvas", nullptr, PANEL_FLAGS | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
-  const w::Response r = w::allocate(ImVec2(area.width(), area.height()), w::Sense::Hover, ImGui::GetID("design"));
-  w::name(r, w::Role::Label, "Design canvas");
+  const ImGuiID canvas_id = ImGui::GetID("design");
+  const w::Response r = w::allocate(ImVec2(area.width(), area.height()), w::Sense::Hover, canvas_id);
+  w::describe(r, w::Role::Canvas, "Design canvas").id = canvas_id;
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
   // The hoop: the fabric inside, its edge around.

@@ -54,10 +54,12 @@ struct WheelEvent {
   float dx = 0, dy = 0;
 };
 
-// One input event in arrival order.
+// One input event in arrival order. Copy, cut and paste (with its text) are
+// clipboard events, not keys: a workflow's command keys send them.
 struct Event {
-  enum class Kind : std::uint8_t { Keyboard, Text, Pointer, Button, Wheel } kind = Kind::Keyboard;
+  enum class Kind : std::uint8_t { Keyboard, Text, Pointer, Button, Wheel, Copy, Cut, Paste } kind = Kind::Keyboard;
   KeyEvent key;
+  std::string paste;
   TextEvent text;
   PointerEvent pointer;
   ButtonEvent button;

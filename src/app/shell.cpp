@@ -70,7 +70,7 @@ Shell::~Shell() {
 
 double Shell::next_wait() const {
   const App& a = *app_;
-  if (!queue_.empty() || close_next_) return 0;
+  if (!queue_.empty() || close_next_ || !shot_callbacks_.empty()) return 0;
   double wait = -1;
   if (a.tk.repaint_after) wait = std::max(MIN_FRAME_WAIT, *a.tk.repaint_after);
   if (platform::now() < settle_until_) wait = wait < 0 ? SETTLE_FRAME : std::min(wait, SETTLE_FRAME);
@@ -95,6 +95,7 @@ bool Shell::frame(double wait, imageio::Image* shot) {
   io.DeltaTime = static_cast<float>(std::max(t - last_time_, MIN_DELTA));
   last_time_ = t;
   a.tk.repaint_after.reset();
+  for (const auto& cb : std::exchange(shot_callbacks_, {})) cb(shot_);
   a.raw_input_hook(raw);
   take_input(a.tk, raw, queue_, held_);
   ImGui_ImplOpenGL3_NewFrame();
@@ -107,6 +108,10 @@ bool Shell::frame(double wait, imageio::Image* shot) {
     ImGui_ImplOpenGL3_RenderDrawData(dd);
   }
   if (shot) *shot = platform::screenshot(window_);
+  if (!a.tk.screenshots.empty()) {
+    shot_ = shot ? *shot : platform::screenshot(window_);
+    shot_callbacks_ = std::exchange(a.tk.screenshots, {});
+  }
   platform::present(window_);
   if (a.tk.close_requested && !a.tk.close_cancelled) {
     a.tk.closing = true;

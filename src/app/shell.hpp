@@ -50,6 +50,9 @@ class Shell {
   double last_time_ = 0;
   double settle_until_ = 0;
   std::string state_file_;
+  // A screenshot read after the last frame's drawing, for its callbacks.
+  imageio::Image shot_;
+  std::vector<workflow::ShotCallback> shot_callbacks_;
 };
 
 // The window path of the program entry: opens the window with the files

@@ -45,6 +45,8 @@ App::App() {
   machine = production::machines().front();
   started = ImGui::GetTime();
   session_tag = new_session_tag();
+  workflow = workflow::Workflow::from_env();
+  if (workflow) workflow->screenshot = [this](workflow::ShotCallback cb) { tk.screenshots.push_back(std::move(cb)); };
   tabs::wake_for_files(platform::wake);
   install_panel_memory();
   tk.snapshot = std::getenv("VELMORA_SNAPSHOT") != nullptr;

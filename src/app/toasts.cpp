@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/rules.hpp"
+#include "ui/access.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
 
@@ -45,6 +46,14 @@ void App::paint_toasts() {
     const Toast& t = toasts[c.index];
     const float a = c.opacity;
     const ImVec2 lo(c.rect.x0, c.rect.y0), hi(c.rect.x1, c.rect.y1);
+    ui::access::Node label;
+    label.id = ui::access::next_text_id();
+    label.name = t.text;
+    label.x0 = lo.x;
+    label.y0 = lo.y;
+    label.x1 = hi.x;
+    label.y1 = hi.y;
+    ui::access::add(std::move(label));
     const int shadow = std::min(255, static_cast<int>(SHADOW_ALPHA * a));
     dl->AddRectFilled(ImVec2(lo.x, lo.y + SHADOW_DY), ImVec2(hi.x, hi.y + SHADOW_DY), IM_COL32(0, 0, 0, shadow), RADIUS);
     dl->AddRectFilled(lo, hi, faded(palette().raised_fill, a), RADIUS);

@@ -39,6 +39,7 @@ std::string_view role_name(Role r) {
     case Role::MenuItem: return "MenuItem";
     case Role::Dialog: return "Dialog";
     case Role::Canvas: return "Canvas";
+    case Role::Window: return "Window";
   }
   return "Unknown";
 }

@@ -28,6 +28,7 @@ enum class Role : std::uint8_t {
   MenuItem,
   Dialog,
   Canvas,
+  Window,
 };
 std::string_view role_name(Role r);
 // Roles a value is typed into.

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <vector>
+
 #include "ui/access.hpp"
 #include "ui/cards.hpp"
 #include "ui/focus.hpp"
@@ -10,6 +12,7 @@ namespace ui {
 namespace {
 std::string g_state_file;  // the toolkit keeps a pointer to it
 std::string g_tooltip;
+std::vector<std::function<void()>> g_frame_end;
 }  // namespace
 
 namespace widgets {
@@ -28,6 +31,7 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref, theme
   }
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   widgets::install_card_memory();
+  g_frame_end.clear();
   focus::reset();
   theme::install(pref, system);
 }
@@ -43,7 +47,11 @@ void begin_frame(input::Queue* queue) {
 void end_frame() {
   focus::end_frame();
   ImGui::Render();
+  access::drop_requests();
+  for (const auto& hook : g_frame_end) hook();
 }
+
+void on_frame_end(std::function<void()> hook) { g_frame_end.push_back(std::move(hook)); }
 
 const std::string& shown_tooltip() { return g_tooltip; }
 

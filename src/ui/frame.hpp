@@ -1,6 +1,7 @@
 #pragma once
 // A toolkit context set up for the kit, and the start and end of a frame.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ui/input.hpp"
@@ -21,6 +22,10 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref = them
 // on Tab and Shift+Tab.
 void begin_frame(input::Queue* queue = nullptr);
 void end_frame();
+
+// Runs after every frame's output is ready, in the order added: the hook the
+// toolkit's plug-ins would have. Set-up clears the list.
+void on_frame_end(std::function<void()> hook);
 
 // The hover text shown in the current frame, if any.
 const std::string& shown_tooltip();

@@ -94,11 +94,14 @@ Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense, bool tab_stop
   if (sense != Sense::Hover && id == 0) id = window->GetIDFromRectangle(bb);
   r.id = sense == Sense::Hover ? 0 : id;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  r.clickable = sense != Sense::Hover;
   const bool focusable = sense != Sense::Hover && tab_stop;
   // Registered before the visibility test, so Tab reaches controls scrolled out of view.
   if (focusable) focus::stop(r.id, min, max);
+  if (id != 0 && access::take(id, access::Action::ScrollIntoView)) ImGui::ScrollToRect(window, bb);
   if (!ImGui::ItemAdd(bb, r.id, nullptr, focusable ? 0 : ImGuiItemFlags_NoNav)) return r;
   r.tip_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+  if (r.tip_hovered && id != 0) access::hovered(id);
   if (sense == Sense::Hover) {
     r.hovered = r.tip_hovered && r.enabled;
   } else {
@@ -115,6 +118,8 @@ Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense, bool tab_stop
     r.focus_visible = r.focused && !g.NavDisableHighlight;
     // Space clicks through the toolkit's navigation; Return is handled here.
     if (sense == Sense::Click && r.enabled && g.NavActivateInputId == r.id) r.clicked = true;
+    if (access::take(r.id, access::Action::Click) && r.enabled) r.clicked = true;
+    if (access::take(r.id, access::Action::Focus) && focusable) ImGui::SetFocusID(r.id, window);
   }
   // A control held down from the keyboard has no pointer position.
   if (r.hovered || (r.held && g.ActiveIdSource == ImGuiInputSource_Mouse)) r.pointer = ImGui::GetIO().MousePos;
@@ -192,7 +197,7 @@ std::string_view tooltip_name(std::string_view tooltip) {
 
 access::Node& describe(const Response& r, Role role, std::string_view n, std::optional<bool> selected) {
   access::Node node;
-  node.id = r.id;
+  node.id = r.id != 0 ? r.id : access::next_text_id();
   node.role = role;
   node.name = std::string(n);
   node.enabled = r.enabled;
@@ -202,6 +207,7 @@ access::Node& describe(const Response& r, Role role, std::string_view n, std::op
   node.y0 = r.min.y;
   node.x1 = r.max.x;
   node.y1 = r.max.y;
+  node.clickable = r.clickable;
   return access::add(std::move(node));
 }
 
@@ -220,6 +226,66 @@ void name_choice(const Response& r, std::string_view n, std::string_view value) 
 }
 
 void record_tooltip(std::string_view text);
+
+bool register_item(Role role, std::string_view n, std::optional<bool> selected) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiID id = ImGui::GetItemID();
+  Response r;
+  r.id = id;
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  r.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
+  r.focused = id != 0 && g.NavId == id;
+  r.clickable = id != 0 && role != Role::Label;
+  if (id != 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) access::hovered(id);
+  describe(r, role, n, selected);
+  if (id == 0) return false;
+  if (access::take(id, access::Action::ScrollIntoView)) ImGui::ScrollToRect(g.CurrentWindow, ImRect(r.min, r.max));
+  if (access::take(id, access::Action::Focus)) ImGui::ActivateItem(id);
+  return access::take(id, access::Action::Click) && r.enabled;
+}
+
+void text(std::string_view t) {
+  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  register_item(Role::Label, t);
+}
+
+bool button(const char* caption, ImVec2 size) {
+  const bool clicked = ImGui::Button(caption, size);
+  return register_item(Role::Button, std::string_view(caption, ImGui::FindRenderedTextEnd(caption))) || clicked;
+}
+
+bool selectable(const char* label, bool selected) {
+  const bool clicked = ImGui::Selectable(label, selected);
+  return register_item(Role::Button, std::string_view(label, ImGui::FindRenderedTextEnd(label)), selected) || clicked;
+}
+
+namespace {
+int grow_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* s = static_cast<std::string*>(data->UserData);
+    s->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = s->data();
+  }
+  return 0;
+}
+}  // namespace
+
+bool text_field(const char* id, std::string_view accessible_name, std::string& value) {
+  const bool edited = ImGui::InputText(id, value.data(), value.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
+                                       grow_string, &value);
+  register_item(Role::TextField, accessible_name);
+  access::at(access::nodes().size() - 1).value = value;
+  return edited;
+}
+
+bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size) {
+  const bool edited = ImGui::InputTextMultiline(id, value.data(), value.capacity() + 1,
+                                                size, ImGuiInputTextFlags_CallbackResize, grow_string, &value);
+  register_item(Role::MultilineTextField, accessible_name);
+  access::at(access::nodes().size() - 1).value = value;
+  return edited;
+}
 
 void hover_text(const Response& r, std::string_view text) {
   if (!r.tip_hovered || text.empty()) return;

@@ -28,6 +28,7 @@ struct Response {
   bool focus_visible = false;  // focus shown (keyboard navigation in use)
   bool enabled = true;
   bool changed = false;
+  bool clickable = false;    // senses clicks
   std::optional<ImVec2> pointer;  // pointer position while hovered or held
 
   float width() const { return max.x - min.x; }
@@ -74,6 +75,19 @@ access::Node& describe(const Response& r, Role role, std::string_view name,
 void name(const Response& r, Role role, std::string_view name, std::optional<bool> selected = std::nullopt);
 void name_value(const Response& r, std::string_view name, double value);
 void name_choice(const Response& r, std::string_view name, std::string_view value);
+
+// Toolkit widgets the shell uses, registered with the accessibility registry:
+// a line of text (a Label), a button, a selectable row and text fields. A
+// click asked of a button or row clicks it; a focus asked of a field starts
+// editing it.
+void text(std::string_view text);
+bool button(const char* caption, ImVec2 size = ImVec2(0, 0));
+bool selectable(const char* label, bool selected);
+bool text_field(const char* id, std::string_view accessible_name, std::string& value);
+bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size);
+// Registers the last toolkit item under a role and name, with its hover state
+// and the actions asked of it; returns whether a click was asked of it.
+bool register_item(Role role, std::string_view name, std::optional<bool> selected = std::nullopt);
 
 // Attaches hover text (also while disabled) and names the response a button with it.
 Response tip(const Response& r, std::string_view text);

@@ -1,0 +1,56 @@
+# Runs the program's window in a virtual display with each workflow script of
+# SCRIPTS and checks its exit status, report and screenshots. OUT keeps the
+# reports and PNG files for a person to look at.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+# run(name status): runs SCRIPTS/name.txt with a fresh data folder.
+function(run name want)
+  set(data ${OUT}/${name}-data)
+  file(MAKE_DIRECTORY ${data})
+  execute_process(
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" env VELMORA_DATA_DIR=${data}
+            VELMORA_WORKFLOW=${SCRIPTS}/${name}.txt VELMORA_WORKFLOW_LOG=${OUT}/${name}.log
+            VELMORA_WORKFLOW_OUT=${OUT} ${VELMORA}
+    RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 120)
+  if(NOT rc EQUAL want)
+    message(FATAL_ERROR "${name}: exit status ${rc}, not ${want}\n${err}")
+  endif()
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in file text)
+  file(READ ${file} body)
+  string(FIND "${body}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} lacks \"${text}\":\n${body}")
+  endif()
+endfunction()
+
+run(passing 0)
+expect_in(${OUT}/passing.log "\nPASSED after ")
+expect_in(${OUT}/passing.log "ok     17  expect file \${VELMORA_WORKFLOW_OUT}/window.png  (")
+if(NOT EXISTS ${OUT}/window.png)
+  message(FATAL_ERROR "the screenshot step wrote nothing")
+endif()
+
+run(failing 1)
+expect_in(${OUT}/failing.log "\nFAILED at line 4 after ")
+expect_in(${OUT}/failing.log "FAIL    4  expect shown \"Export design\"\n      \"Export design\" isn't on screen\n\nControls on screen:\n  ")
+expect_in(${OUT}/failing.log "Button \"Close\"")
+if(NOT EXISTS ${OUT}/failing.log.fail.png)
+  message(FATAL_ERROR "the failure left no screenshot")
+endif()
+
+run(broken 2)
+string(FIND "${err}" "${SCRIPTS}/broken.txt: line 2: click: missing argument" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "broken: the error stream says: ${err}")
+endif()
+if(EXISTS ${OUT}/broken.log)
+  message(FATAL_ERROR "an unparseable script wrote a report")
+endif()
+
+run(quit 0)
+expect_in(${OUT}/quit.log "\nPASSED after ")
+expect_in(${OUT}/quit.log "ok         the app quit, as expected\n")

@@ -1,0 +1,333 @@
+// Expectations, the report and the executor, against a headless application
+// with a captured frame made up by each test and a clock the test moves.
+#include "app/workflow.hpp"
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace {
+
+namespace wf = app::workflow;
+namespace check = wf::check;
+using namespace std::chrono_literals;
+
+wf::Control control(std::string name, wf::Role role = wf::Role::Button) {
+  static std::uint64_t next = 100;
+  wf::Control c;
+  c.id = next++;
+  c.name = std::move(name);
+  c.role = role;
+  c.clickable = role == wf::Role::Button;
+  c.rect = wf::RectF{10, 10, 50, 30};
+  return c;
+}
+
+struct Checks : ::testing::Test {
+  apptest::Harness h;
+  std::vector<wf::Control> cs;
+  wf::Verdict run(const wf::Check& c) { return h.app->check(c, cs, std::nullopt); }
+};
+
+TEST_F(Checks, Angles) {
+  EXPECT_EQ(run(check::Angle{0}).text, "nothing is selected");
+  auto& d = h.app->design;
+  const auto id = d.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
+  h.app->selection = {id};
+  d.find(id)->params.angle = 359.8;
+  const auto near = run(check::Angle{0});
+  EXPECT_TRUE(near.passed);
+  EXPECT_EQ(near.text, "359.8\u00b0");
+  d.find(id)->params.angle = 180.6;
+  const auto far = run(check::Angle{0});
+  EXPECT_FALSE(far.passed);
+  EXPECT_EQ(far.text, "the stitch direction is 180.6\u00b0, not 0\u00b0");
+}
+
+TEST_F(Checks, ValuesNumbersAndTexts) {
+  wf::Control width = control("Width", wf::Role::Label);
+  wf::Control slider = control("", wf::Role::Slider);
+  slider.numeric = 2.5;
+  slider.value = "2.50";
+  cs = {width, slider};
+  const auto v = run(check::Value{"Width", "2.5"});
+  EXPECT_TRUE(v.passed);
+  EXPECT_EQ(v.text, "2.5");
+  EXPECT_EQ(run(check::Value{"Width", "3"}).text, "the field after \"Width\" holds \"2.5\", not \"3\"");
+  EXPECT_EQ(run(check::Value{"Height", "3"}).text, "no field after \"Height\"");
+}
+
+TEST_F(Checks, ScreenTextsToastsFilesTools) {
+  wf::Control exp = control("Export");
+  exp.disabled = true;
+  cs = {exp};
+  EXPECT_TRUE(run(check::Shown{"Export"}).passed);
+  EXPECT_TRUE(run(check::Contains{"xport"}).passed);
+  EXPECT_EQ(run(check::Lacks{"xport"}).text, "\"Export\" is on screen");
+  EXPECT_EQ(run(check::Hidden{"Export"}).text, "\"Export\" is still on screen");
+  h.app->toast("Saved rose.vlm");
+  EXPECT_TRUE(run(check::Toast{"Saved"}).passed);
+  EXPECT_EQ(run(check::Toast{"saved"}).text, "no message saying \"saved\"; showing: [\"Saved rose.vlm\"]");
+  const auto empty = h.data.write("empty.dst", "");
+  EXPECT_EQ(run(check::File{empty.string()}).text, empty.string() + " wasn't written");
+  EXPECT_EQ(run(check::File{h.data.write("full.dst", "12345").string()}).text, "5 bytes");
+  EXPECT_TRUE(run(check::Tool{"select"}).passed);
+  EXPECT_TRUE(run(check::Tool{"Select"}).passed);
+  EXPECT_EQ(run(check::Tool{"Points"}).text, "the select tool is active");
+}
+
+TEST_F(Checks, DocumentState) {
+  EXPECT_TRUE(run(check::Saved{true}).passed);
+  EXPECT_EQ(run(check::Saved{false}).text, "the design has no unsaved changes");
+  EXPECT_TRUE(run(check::Font{"Built-in Sans"}).passed);
+  EXPECT_TRUE(run(check::Tabs{1}).passed);
+  EXPECT_EQ(run(check::Front{"x.vlm"}).text, "\"Untitled.vlm\" is in front, not \"x.vlm\"");
+  EXPECT_EQ(run(check::Objects{2}).text, "0 objects, not 2");
+  EXPECT_EQ(run(check::Menu{"Save"}).text, "the menus are not part of this build yet");
+  cs = {control("Name", wf::Role::TextInput)};
+  EXPECT_EQ(run(check::Focused{"Name"}).text, "nothing has the keyboard (wanted \"Name\")");
+  EXPECT_TRUE(h.app->check(check::Focused{"Name"}, cs, cs[0].id).passed);
+}
+
+// A workflow over a script with a clock the test moves, a process end that
+// is recorded, and a captured frame the test sets.
+struct Executor : ::testing::Test {
+  apptest::Harness h;
+  wf::Instant t{};
+  std::optional<int> ended;
+  std::optional<wf::Workflow> w;
+  app::platform::RawInput raw;
+
+  void start(const std::string& script, const std::string& path = "") {
+    auto steps = wf::parse(script);
+    ASSERT_TRUE(steps) << steps.error();
+    w = wf::Workflow::start(path.empty() ? (h.data.path / "run.txt").string() : path, std::move(*steps));
+    w->now = [this] { return t; };
+    w->end_process = [this](int s) { ended = s; };
+    w->started = w->step_started = t;
+  }
+  void show(std::vector<wf::Control> cs, std::vector<std::uint64_t> hovered = {}) {
+    wf::Tree tree;
+    tree.root = 1;
+    wf::Node root;
+    root.id = 1;
+    for (const auto& c : cs) {
+      root.children.push_back(c.id);
+      wf::Node n;
+      n.id = c.id;
+      n.role = c.role;
+      n.label = c.name;
+      n.bounds = c.rect;
+      n.click = c.clickable;
+      tree.nodes.push_back(n);
+    }
+    tree.nodes.insert(tree.nodes.begin(), root);
+    tree.hovered = std::move(hovered);
+    w->capture->tree = std::move(tree);
+  }
+  // One frame: the drive with fresh raw input.
+  void frame(std::chrono::duration<double> later = 0s) {
+    t += std::chrono::duration_cast<wf::Clock::duration>(later);
+    raw = {};
+    h.app->drive(*w, raw);
+  }
+  std::string report() { return test_support::slurp(w->report_path()); }
+};
+
+TEST_F(Executor, ThreePassingStepsMakeThisReport) {
+  ::unsetenv("VELMORA_WORKFLOW_LOG");
+  start("# three\nwait \"Design canvas\"\n\nexpect objects 0\nexpect tool select\n");
+  show({control("Design canvas", wf::Role::Canvas)});
+  for (int i = 0; i < 20 && !ended; ++i) frame(100ms);
+  ASSERT_EQ(ended, 0);
+  EXPECT_EQ(w->report_path(), (h.data.path / "run.txt.log").string());
+  EXPECT_EQ(report(), "Velmora workflow " + (h.data.path / "run.txt").string() +
+                          "\nPASSED after 1.0 s\n\n"
+                          "ok      2  wait \"Design canvas\"  [0.10 s]\n"
+                          "ok      4  expect objects 0  [0.30 s]\n"
+                          "ok      5  expect tool select  [0.30 s]\n\n");
+}
+
+TEST_F(Executor, AFailureLogsTheControlsAndAsksForTheWindow) {
+  ::setenv("VELMORA_WORKFLOW_LOG", (h.data.path / "report.txt").c_str(), 1);
+  start("\n\n\n\n\n\n\n\n\n\n\nexpect objects 3\n");
+  wf::Control grid = control("Grid", wf::Role::CheckBox);
+  grid.toggled = 1;
+  w->capture->tree.reset();
+  std::vector<wf::ShotCallback> shots;
+  w->screenshot = [&](wf::ShotCallback cb) { shots.push_back(std::move(cb)); };
+  show({control("Save"), control(""), grid});
+  w->capture->tree->nodes[3].toggled = true;
+  frame();
+  frame(3.5s);
+  EXPECT_TRUE(w->finished);
+  EXPECT_EQ(report(), "Velmora workflow " + (h.data.path / "run.txt").string() +
+                          "\nFAILED at line 12 after 3.5 s\n\n"
+                          "FAIL   12  expect objects 3\n      0 objects, not 3\n\n"
+                          "Controls on screen:\n  Button \"Save\"\n  CheckBox \"Grid\" (on)\n");
+  ASSERT_EQ(shots.size(), 1u);
+  imageio::Image img{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+  shots[0](img);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(std::filesystem::exists(h.data.path / "report.txt.fail.png"));
+  ::unsetenv("VELMORA_WORKFLOW_LOG");
+}
+
+TEST_F(Executor, AFailureWhoseScreenshotNeverComesEndsFiveSecondsLater) {
+  start("click Missing\n");
+  show({});
+  frame();
+  frame(10.5s);
+  EXPECT_TRUE(w->finished);
+  EXPECT_FALSE(ended);
+  frame(4s);
+  EXPECT_FALSE(ended);
+  frame(1.5s);
+  EXPECT_EQ(ended, 1);
+  EXPECT_NE(report().find("no visible, enabled control named \"Missing\""), std::string::npos);
+}
+
+TEST_F(Executor, AControlThatAppearsAfterThreeSecondsIsClicked) {
+  start("click Later\n");
+  show({});
+  frame();
+  frame(3s);
+  EXPECT_FALSE(w->finished);
+  const wf::Control later = control("Later");
+  show({later});
+  frame();  // pointer moved
+  EXPECT_EQ(w->phase, 1);
+  show({later}, {later.id});
+  frame();  // press
+  EXPECT_EQ(w->phase, 2);
+  frame();  // release
+  frame();  // pass
+  EXPECT_EQ(w->index, 1u);
+  EXPECT_FALSE(w->finished);
+}
+
+TEST_F(Executor, WaitWithZeroSecondsFailsAtOnce) {
+  start("wait Missing 0\n");
+  show({});
+  frame();
+  EXPECT_TRUE(w->finished);
+  EXPECT_NE(report().find("FAIL    1  wait Missing 0\n      \"Missing\" never appeared"), std::string::npos);
+}
+
+TEST_F(Executor, AThirtySecondHoldOutlivesTheWatchdog) {
+  start("hold 30\nhold 1\n");
+  show({});
+  frame();
+  for (int i = 0; i < 29; ++i) frame(1s);
+  frame(0.9s);
+  EXPECT_EQ(w->index, 0u);
+  EXPECT_FALSE(w->finished);
+  frame(0.2s);
+  EXPECT_EQ(w->index, 1u);
+  EXPECT_FALSE(w->finished);
+}
+
+TEST_F(Executor, AStepStillGoingAfterTwentySecondsFails) {
+  start("click Missing\n");
+  show({});
+  frame();
+  frame(25.4s);
+  EXPECT_TRUE(w->finished);
+  EXPECT_NE(report().find("the step was still going after 25 s"), std::string::npos);
+}
+
+TEST_F(Executor, DoubleClickIsPressReleaseAndPressReleasePass) {
+  start("double-click Go\n");
+  const wf::Control go = control("Go");
+  show({go}, {go.id});
+  frame();  // pointer onto it
+  auto buttons = [&] {
+    std::string s;
+    for (const auto& e : raw.events) {
+      if (e.kind == app::platform::Event::Kind::Button) s += e.button.down ? "press " : "release ";
+    }
+    return s;
+  };
+  frame();
+  EXPECT_EQ(buttons(), "press ");
+  frame();
+  EXPECT_EQ(buttons(), "release press ");
+  frame();
+  EXPECT_EQ(buttons(), "release ");
+  EXPECT_EQ(w->index, 0u);
+  frame();
+  EXPECT_EQ(buttons(), "");
+  EXPECT_EQ(w->index, 1u);
+}
+
+TEST_F(Executor, ACoveredControlFailsAfterEightAttempts) {
+  start("click Save\n");
+  const wf::Control save = control("Save"), popup = control("Popup");
+  show({save, popup}, {popup.id});
+  for (int i = 0; i < 12 && !w->finished; ++i) frame();
+  EXPECT_NE(report().find("\"Save\" is on screen at (30.0, 20.0) but the pointer there is over [\"Button \\\"Popup\\\"\"]"),
+            std::string::npos);
+}
+
+TEST_F(Executor, KeysMissingOnThisKeyboardFail) {
+  start("key F30\n");
+  show({});
+  frame();
+  EXPECT_NE(report().find("there is no F30 key on this keyboard"), std::string::npos);
+}
+
+TEST_F(Executor, CommandKeysPressCtrlAndShiftedKeysTheirBaseKey) {
+  start("key cmd+s\nkey Plus\n");
+  show({});
+  frame();
+  ASSERT_EQ(raw.events.size(), 1u);
+  EXPECT_EQ(raw.events[0].key.key, 'S');
+  EXPECT_TRUE(raw.events[0].key.mods.ctrl);
+  EXPECT_TRUE(raw.events[0].key.down);
+  frame();
+  ASSERT_EQ(raw.events.size(), 1u);
+  EXPECT_FALSE(raw.events[0].key.down);
+  EXPECT_FALSE(raw.events[0].key.mods.ctrl);
+  frame();
+  frame();
+  frame();
+  ASSERT_EQ(raw.events.size(), 1u);
+  EXPECT_EQ(raw.events[0].key.key, app::platform::KEY_EQUAL);
+  EXPECT_TRUE(raw.events[0].key.mods.shift);
+}
+
+TEST_F(Executor, QuittingPastTheEndOrAsExpected) {
+  start("expect objects 0\n");
+  w->index = 1;
+  w->on_exit();
+  EXPECT_EQ(ended, 1);
+  EXPECT_NE(report().find("FAILED at line 0"), std::string::npos);
+  EXPECT_NE(report().find("FAIL    0  end\n      the app quit before the script expected it to"), std::string::npos);
+  ended.reset();
+  start("expect-exit\nclose-window\n");
+  w->expect_exit = true;
+  w->index = 1;
+  w->on_exit();
+  EXPECT_FALSE(ended);
+  EXPECT_NE(report().find("PASSED"), std::string::npos);
+  EXPECT_NE(report().find("ok         the app quit, as expected\n"), std::string::npos);
+}
+
+TEST_F(Executor, FileDialogsTakeQueuedAnswers) {
+  EXPECT_EQ(wf::dialog_answer().kind, wf::DialogAnswer::Kind::NoScript);
+  wf::set_running(true);
+  start("answer /tmp/a.vlm\nanswer cancel\nhold 5\n");
+  show({});
+  for (int i = 0; i < 7; ++i) frame();
+  EXPECT_EQ(w->index, 2u);
+  EXPECT_EQ(wf::dialog_answer().path, "/tmp/a.vlm");
+  EXPECT_EQ(wf::dialog_answer().kind, wf::DialogAnswer::Kind::Cancel);
+  EXPECT_EQ(wf::dialog_answer().kind, wf::DialogAnswer::Kind::Cancel);
+  frame();
+  EXPECT_TRUE(w->finished);
+  EXPECT_NE(report().find("FAIL    3  hold 5\n      a file dialog opened with no `answer` queued for it"),
+            std::string::npos);
+  wf::set_running(false);
+}
+
+}  // namespace
