@@ -330,4 +330,112 @@ TEST_F(Executor, FileDialogsTakeQueuedAnswers) {
   wf::set_running(false);
 }
 
+// The pointer moves of this frame, and whether its button went down or up.
+struct Moves {
+  std::vector<wf::Point> points;
+  std::string buttons;
+};
+Moves moves_of(const app::platform::RawInput& raw) {
+  Moves m;
+  for (const auto& e : raw.events) {
+    if (e.kind == app::platform::Event::Kind::Pointer) m.points.push_back({e.pointer.x, e.pointer.y});
+    if (e.kind == app::platform::Event::Kind::Button) m.buttons += e.button.down ? "press " : "release ";
+  }
+  return m;
+}
+
+TEST_F(Executor, ACanvasDragEndsAtItsEndPointAfterEightMoves) {
+  start("drag 0,0 10,5\n");
+  const wf::Control canvas = control("Design canvas", wf::Role::Canvas);
+  show({canvas}, {canvas.id});
+  const ImVec2 a = h.app->screen_at({0, 0}), b = h.app->screen_at({10, 5});
+  frame();
+  EXPECT_EQ(moves_of(raw).points, (std::vector<wf::Point>{{a.x, a.y}}));
+  frame();
+  EXPECT_EQ(moves_of(raw).buttons, "press ");
+  std::vector<wf::Point> path;
+  for (int i = 0; i < 8; ++i) {
+    frame();
+    for (auto p : moves_of(raw).points) path.push_back(p);
+  }
+  ASSERT_EQ(path.size(), 8u);
+  EXPECT_NEAR(path.back().x, b.x, 1e-3);
+  EXPECT_NEAR(path.back().y, b.y, 1e-3);
+  frame();
+  EXPECT_EQ(moves_of(raw).buttons, "release ");
+  frame();
+  EXPECT_EQ(w->index, 1u);
+}
+
+TEST_F(Executor, AHandleTurnedToNinetyDegreesEndsBelowTheMiddleAndIsHeld) {
+  start("drag-control Handle to-angle 90 hold\nrelease\nrelease\n");
+  wf::Control handle = control("Handle"), far = control("Handle, far end");
+  handle.rect = wf::RectF{90, 190, 110, 210};  // centre 100,200
+  far.rect = wf::RectF{290, 190, 310, 210};    // centre 300,200
+  show({handle, far}, {handle.id});
+  frame();
+  frame();
+  EXPECT_EQ(moves_of(raw).buttons, "press ");
+  for (int i = 0; i < 10; ++i) frame();
+  ASSERT_TRUE(w->held);
+  EXPECT_NEAR(w->held->x, 200, 1e-3);
+  EXPECT_NEAR(w->held->y, 300, 1e-3);  // radius 100 straight down
+  EXPECT_EQ(w->log.back().substr(0, 44), "ok      1  drag-control Handle to-angle 90 h");
+  EXPECT_NE(w->log.back().find("(held)"), std::string::npos);
+  frame();
+  frame();
+  frame();
+  EXPECT_EQ(moves_of(raw).buttons, "release ");
+  EXPECT_FALSE(w->held);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_TRUE(w->finished);
+  EXPECT_NE(report().find("nothing is held down to release"), std::string::npos);
+}
+
+TEST_F(Executor, DropsNeedFilesThatExist) {
+  const auto there = h.data.write("a.vlm", "x");
+  start("drop " + there.string() + "\ndrop /no/such/file.vlm\n");
+  show({});
+  frame();
+  ASSERT_EQ(raw.dropped.size(), 1u);
+  EXPECT_EQ(raw.dropped[0], there);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_NE(report().find("/no/such/file.vlm doesn't exist"), std::string::npos);
+}
+
+TEST_F(Executor, PastingWithoutAClipboardAddsNothing) {
+  start("key cmd+v\n");
+  show({});
+  frame();
+  EXPECT_TRUE(raw.events.empty());
+  EXPECT_FALSE(wf::clipboard_events('V', {false, false, true, true, true}));
+  EXPECT_FALSE(wf::clipboard_events('S', {false, false, false, true, true}));
+  EXPECT_EQ(wf::clipboard_events('C', {false, false, false, true, true})->front().kind,
+            app::platform::Event::Kind::Copy);
+}
+
+TEST_F(Executor, RealInputIsDroppedExceptDuringAHold) {
+  start("hold 1\nexpect objects 0\n");
+  show({});
+  auto real = [] {
+    app::platform::RawInput r;
+    r.press('Q');
+    app::platform::Event paste;
+    paste.kind = app::platform::Event::Kind::Paste;
+    paste.paste = "hi";
+    r.events.push_back(paste);
+    return r;
+  };
+  raw = real();
+  h.app->drive(*w, raw);
+  EXPECT_EQ(raw.events.size(), 2u);
+  t += std::chrono::seconds(2);
+  raw = real();
+  h.app->drive(*w, raw);  // the hold passes; the next step filters
+  raw = real();
+  h.app->drive(*w, raw);
+  ASSERT_EQ(raw.events.size(), 1u);
+  EXPECT_EQ(raw.events[0].kind, app::platform::Event::Kind::Paste);
+}
+
 }  // namespace
