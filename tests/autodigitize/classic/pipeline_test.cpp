@@ -290,3 +290,20 @@ TEST(ClassicPipeline, BorderTieRemovesTheHigherLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicPipeline, ColourWithoutKeptRingsStillGetsItsThread) {
+  test_art::Canvas c = clear(40, 20);
+  c.disc(100, 100, 60, test_art::GOLD, false);
+  c.disc(300, 100, 50, test_art::NAVY, false);
+  ClassicOpts o = opts_for(c.image);
+  o.simplify_px = 1000.0;  // every ring collapses to two points and is dropped
+  const Outcome r = run(c.image, o);
+  ASSERT_TRUE(r.result);
+  EXPECT_EQ(*r.result, (ClassicResult{0, 2}));
+  EXPECT_TRUE(r.added.empty());
+  EXPECT_EQ(r.d.threads.size(), r.threads_before + 2);
+}
+
+}  // namespace
