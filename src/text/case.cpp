@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace text {
@@ -88,6 +89,25 @@ std::string lower(std::string_view s) {
     }
   }
   return out;
+}
+
+bool is_lowercase(char32_t c) {
+  return c <= 0x10FFFF && utf8proc_islower(static_cast<utf8proc_int32_t>(c));
+}
+
+bool is_white_space(char32_t c) {
+  // The code points of the White_Space property (Unicode 15).
+  constexpr std::array<std::pair<char32_t, char32_t>, 10> SPANS{{{0x0009, 0x000D},
+                                                                  {0x0020, 0x0020},
+                                                                  {0x0085, 0x0085},
+                                                                  {0x00A0, 0x00A0},
+                                                                  {0x1680, 0x1680},
+                                                                  {0x2000, 0x200A},
+                                                                  {0x2028, 0x2029},
+                                                                  {0x202F, 0x202F},
+                                                                  {0x205F, 0x205F},
+                                                                  {0x3000, 0x3000}}};
+  return std::any_of(SPANS.begin(), SPANS.end(), [c](const auto& s) { return c >= s.first && c <= s.second; });
 }
 
 }  // namespace text

@@ -11,4 +11,10 @@ namespace text {
 // Bytes that are no well-formed UTF-8 are kept as they are.
 std::string lower(std::string_view s);
 
+// Whether the code point has the Unicode lower-case property.
+bool is_lowercase(char32_t c);
+
+// Whether the code point has the Unicode white-space property.
+bool is_white_space(char32_t c);
+
 }  // namespace text

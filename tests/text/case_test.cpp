@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 struct LowerCase {
@@ -29,5 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
         LowerCase{"LatinExtended", "\u00C6\u00D8\u00C5 \u0186 \u01C4", "\u00E6\u00F8\u00E5 \u0254 \u01C6"},
         LowerCase{"InvalidBytesKept", "A\xFF" "B\xC3", "a\xFF" "b\xC3"}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(CaseProperties, TellLowerCaseAndWhiteSpaceBeyondAscii) {
+  for (char32_t c : {U'a', U'\u00DF', U'\u03C3', U'\u0436'}) EXPECT_TRUE(text::is_lowercase(c)) << std::uint32_t(c);
+  for (char32_t c : {U'A', U'1', U'\u03A3', U' ', char32_t{0x110000}}) EXPECT_FALSE(text::is_lowercase(c)) << std::uint32_t(c);
+  for (char32_t c : {U' ', U'\t', U'\u00A0', U'\u2003', U'\u3000'}) EXPECT_TRUE(text::is_white_space(c)) << std::uint32_t(c);
+  for (char32_t c : {U'a', U'_', U'\u200B'}) EXPECT_FALSE(text::is_white_space(c)) << std::uint32_t(c);
+}
 
 }  // namespace

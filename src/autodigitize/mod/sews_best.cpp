@@ -1,0 +1,150 @@
+// The stitch angle of a fill chosen by sewing it alone at 17 angles on the
+// trial pool and keeping the one with the least visible travel and trims.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <limits>
+#include <memory>
+
+#include "autodigitize/mod/regions.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
+#include "stitch/generate.hpp"
+#include "stitch/plan.hpp"
+#include "stitch/travel.hpp"
+
+namespace autodigitize {
+
+namespace {
+
+// Candidates turn by this much on either side of the base, alternately.
+constexpr double ANGLE_STEP_DEG = 3.75;
+// A trim weighs as much as this much visible travel, mm.
+constexpr double TRIM_WEIGHT_MM = 4.0;
+// A later candidate must beat the best by more than this.
+constexpr double TIE_MARGIN = 1e-9;
+// The longest wait for a score before progress is reported again.
+constexpr auto WAIT = std::chrono::milliseconds(50);
+
+constexpr double UNSCORED = std::numeric_limits<double>::infinity();
+
+// What the waiting caller and the trials share.
+struct Batch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::array<double, ANGLE_CANDIDATES> scores;
+  std::size_t finished = 0;
+  std::atomic<bool> cancelled{false};
+
+  Batch() { scores.fill(UNSCORED); }
+
+  void finish(std::size_t k, double score) {
+    {
+      std::lock_guard lock(mutex);
+      scores[k] = score;
+      ++finished;
+    }
+    changed.notify_all();
+  }
+};
+
+// The score of the trial design sewn at the angle, or none when the trial
+// stops early (the batch was cancelled or the pool ends) or cannot be sewn.
+std::optional<double> sew_trial(const design::Design& trial, double angle, const std::atomic<bool>& cancelled,
+                                const std::atomic<bool>& stopping) {
+  const auto gone = [&] { return cancelled.load() || stopping.load(); };
+  if (gone()) return std::nullopt;
+  design::Design copy = trial;
+  copy.objects.front().params.angle = angle;
+  copy.objects.front().invalidate();
+  lettering::FontCache fonts;
+  if (!stitch::ensure_cache(copy, fonts)) return std::nullopt;
+  if (gone()) return std::nullopt;
+  const auto plan = stitch::plan::assemble(copy, copy.sewing);
+  if (!plan || gone()) return std::nullopt;
+  return plan_score(*plan);
+}
+
+}  // namespace
+
+std::array<double, ANGLE_CANDIDATES> angle_candidates(double base) {
+  std::array<double, ANGLE_CANDIDATES> out{};
+  for (std::size_t k = 0; k < ANGLE_CANDIDATES; ++k) {
+    const double sign = k % 2 == 0 ? 1.0 : -1.0;
+    out[k] = base + sign * static_cast<double>((k + 1) / 2) * ANGLE_STEP_DEG;
+  }
+  return out;
+}
+
+std::size_t best_candidate(std::span<const double> scores) {
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < scores.size(); ++k)
+    if (scores[k] < scores[best] - TIE_MARGIN) best = k;
+  return best;
+}
+
+double trial_score(double travel_mm, std::size_t trims) {
+  return travel_mm + TRIM_WEIGHT_MM * static_cast<double>(trims);
+}
+
+double plan_score(const stitch::Pattern& plan) {
+  double travel = 0.0;
+  for (const auto& [before, after] : stitch::plan::travel_showing(plan, 1)) travel += before + after;
+  const auto trims = static_cast<std::size_t>(std::count_if(
+      plan.stitches.begin(), plan.stitches.end(), [](const stitch::Stitch& s) { return s.cmd == stitch::Cmd::Trim; }));
+  return trial_score(travel, trims);
+}
+
+bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p) {
+  const auto candidates = angle_candidates(object.params.angle);
+  auto trial = std::make_shared<design::Design>();
+  trial->objects.push_back(object);
+  trial->threads = design.threads;
+  trial->sewing = design.sewing;
+  if (!progress(p)) return false;
+
+  TrialPool& pool = TrialPool::shared();
+  auto batch = std::make_shared<Batch>();
+  const std::uint64_t id = pool.new_batch();
+  for (std::size_t k = 0; k < ANGLE_CANDIDATES; ++k) {
+    const bool queued = pool.submit(id, [batch, trial, k, angle = candidates[k]](const std::atomic<bool>& stopping) {
+      double score = UNSCORED;
+      try {
+        score = sew_trial(*trial, angle, batch->cancelled, stopping).value_or(UNSCORED);
+      } catch (...) {
+        // A trial that fails keeps its candidate out of the running.
+      }
+      batch->finish(k, score);
+    });
+    if (!queued) batch->finish(k, UNSCORED);
+  }
+
+  std::array<double, ANGLE_CANDIDATES> scores;
+  {
+    std::unique_lock lock(batch->mutex);
+    std::size_t seen = batch->finished;
+    while (batch->finished < ANGLE_CANDIDATES) {
+      const bool scored = batch->changed.wait_for(lock, WAIT, [&] { return batch->finished != seen; });
+      seen = batch->finished;
+      if (scored) continue;
+      lock.unlock();
+      const bool go_on = progress(p);
+      lock.lock();
+      if (!go_on) {
+        batch->cancelled = true;
+        lock.unlock();
+        pool.drop(id);
+        return false;
+      }
+    }
+    scores = batch->scores;
+  }
+  trial.reset();
+  object.params.angle = candidates[best_candidate(scores)];
+  object.invalidate();
+  return progress(p);
+}
+
+}  // namespace autodigitize

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <thread>
+
+#include "autodigitize/mod/regions.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
+
+namespace {
+
+using namespace autodigitize;
+using geom::Pt;
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+TEST(AngleCandidates, AlternateAroundTheBaseInQuarterStepsOfFifteen) {
+  const std::array<double, 17> expect45 = {45,    41.25, 48.75, 37.5, 52.5,  33.75, 56.25, 30, 60,
+                                           26.25, 63.75, 22.5,  67.5, 18.75, 71.25, 15,    75};
+  EXPECT_EQ(angle_candidates(45.0), expect45);
+  const auto ten = angle_candidates(10.0);
+  EXPECT_EQ(*std::min_element(ten.begin(), ten.end()), -20.0);
+  EXPECT_EQ(*std::max_element(ten.begin(), ten.end()), 40.0);
+}
+
+TEST(BestCandidate, KeepsTheEarlierOfNearTiesAndTheBaseWhenNothingScored) {
+  struct Case {
+    const char* what;
+    std::vector<double> scores;
+    std::size_t best;
+  };
+  const std::vector<Case> cases = {
+      {"within 1e-9", {12.0, 11.9999999995}, 0},
+      {"clearly lower", {12.0, 11.9}, 1},
+      {"lowest of many", {5.0, 4.0, 3.0, 3.5, 3.0}, 2},
+      {"all unscored", std::vector<double>(17, INF), 0},
+      {"unscored base", {INF, INF, 7.0, INF}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(best_candidate(c.scores), c.best);
+  }
+}
+
+TEST(TrialScore, WeighsATrimAsFourMillimetresOfTravel) {
+  EXPECT_DOUBLE_EQ(trial_score(3.5, 2), 11.5);
+  EXPECT_DOUBLE_EQ(trial_score(0.0, 0), 0.0);
+}
+
+TEST(PlanScore, CountsTrimsOfAPlan) {
+  stitch::Pattern plan;
+  plan.stitches = {{0, 0, stitch::Cmd::Stitch}, {10, 0, stitch::Cmd::Stitch}, {10, 0, stitch::Cmd::Trim},
+                   {10, 0, stitch::Cmd::Trim}, {10, 0, stitch::Cmd::End}};
+  plan.meta = std::vector<stitch::Meta>(plan.stitches.size(), stitch::Meta{0, stitch::Stage::Top});
+  EXPECT_DOUBLE_EQ(plan_score(plan), 8.0);
+}
+
+// A fill of two squares joined by a thin bridge: its rows split into sections
+// that need travel between them, more at some angles than at others.
+design::EmbObject dumbbell(design::Design& d) {
+  using design::geometry::Node;
+  design::geometry::Nodes ring = {Node::corner({0, 0}),   Node::corner({10, 0}),  Node::corner({10, 4}),
+                                  Node::corner({20, 4}),  Node::corner({20, 0}),  Node::corner({30, 0}),
+                                  Node::corner({30, 10}), Node::corner({20, 10}), Node::corner({20, 6}),
+                                  Node::corner({10, 6}),  Node::corner({10, 10}), Node::corner({0, 10})};
+  auto o = new_object(d, design::Shape(design::Area{{ring}}), design::params::Style::Tatami, 0);
+  o.params.angle = 45.0;
+  return o;
+}
+
+TEST(SewsBest, PicksTheCandidateWithTheLowestScore) {
+  design::Design d;
+  d.threads.push_back(design::Thread{"Red", {200, 30, 40}, "1", "", 0});
+  auto o = dumbbell(d);
+  std::vector<float> reports;
+  ASSERT_TRUE(sews_best(o, d, [&](float p) { reports.push_back(p); return true; }, 0.5f));
+  const auto candidates = angle_candidates(45.0);
+  EXPECT_NE(std::find(candidates.begin(), candidates.end(), o.params.angle), candidates.end());
+  ASSERT_GE(reports.size(), 2u);
+  for (float p : reports) EXPECT_EQ(p, 0.5f);
+  // The same object sews to the same choice every time.
+  auto again = dumbbell(d);
+  ASSERT_TRUE(sews_best(again, d, [](float) { return true; }, 0.5f));
+  EXPECT_EQ(again.params.angle, o.params.angle);
+  EXPECT_TRUE(d.objects.empty());
+}
+
+TEST(SewsBest, StartsNothingWhenTheFirstAnswerIsNo) {
+  design::Design d;
+  auto o = dumbbell(d);
+  int calls = 0;
+  EXPECT_FALSE(sews_best(o, d, [&](float) { return ++calls > 1; }, 0.5f));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(o.params.angle, 45.0);
+}
+
+TEST(SewsBest, ACancelAtTheFirstWaitEndsTheChoice) {
+  design::Design d;
+  auto o = dumbbell(d);
+  int calls = 0;
+  EXPECT_FALSE(sews_best(o, d, [&](float) { return ++calls < 2; }, 0.5f));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(o.params.angle, 45.0);
+}
+
+std::size_t threads_running() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(SewsBest, RepeatedCancelsLeaveNoMoreThreadsThanThePoolHolds) {
+  design::Design d;
+  auto o = dumbbell(d);
+  ASSERT_TRUE(sews_best(o, d, [](float) { return true; }, 0.5f));  // the pool is up
+  const std::size_t base = threads_running();
+  for (int i = 0; i < 20; ++i) {
+    auto c = dumbbell(d);
+    int calls = 0;
+    EXPECT_FALSE(sews_best(c, d, [&](float) { return ++calls < 2; }, 0.5f));
+  }
+  EXPECT_LE(threads_running(), base);
+  EXPECT_GE(TrialPool::shared().size(), 2u);
+  EXPECT_LE(TrialPool::shared().size(), std::max(2u, std::thread::hardware_concurrency()));
+}
+
+TEST(TrialPool, DropsTheQueuedJobsOfACancelledBatchAndJoinsAtTheEnd) {
+  std::atomic<int> ran{0};
+  std::atomic<bool> release{false}, started{false};
+  {
+    TrialPool pool(1);
+    const auto a = pool.new_batch(), b = pool.new_batch();
+    // The one thread is held by the first job; the rest wait in the queue.
+    pool.submit(a, [&](const std::atomic<bool>& stopping) {
+      started = true;
+      while (!release && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++ran;
+    });
+    for (int i = 0; i < 5; ++i) pool.submit(a, [&](const std::atomic<bool>&) { ++ran; });
+    pool.submit(b, [&](const std::atomic<bool>&) { ran += 100; });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pool.drop(a), 5u);
+    release = true;
+    while (ran < 101) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The pool ends here with a job still queued: it is dropped, not run.
+    pool.submit(a, [&](const std::atomic<bool>& stopping) {
+      while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  }
+  EXPECT_EQ(ran, 101);
+}
+
+TEST(TrialPool, WithoutThreadsTakesNoJob) {
+  TrialPool none(0);
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_FALSE(none.submit(none.new_batch(), [](const std::atomic<bool>&) {}));
+}
+
+}  // namespace
