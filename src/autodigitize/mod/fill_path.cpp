@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "autodigitize/mod/regions.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/raster/raster.hpp"
 
 namespace autodigitize {
@@ -170,8 +171,10 @@ bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design
     fill.params.spacing = k.spacing;
     fill.params.pull_comp = k.pull_comp;
     fill.params.angle = k.colour_angle(region.colour);
-    if (!region.gradient && !sews_best(fill, design, progress, entry_progress(entry.entry, entry.entries)))
-      return false;
+    if (!region.gradient) {
+      TrialPool& pool = scene.trials ? *scene.trials : TrialPool::shared();
+      if (!sews_best(fill, design, progress, entry_progress(entry.entry, entry.entries), pool)) return false;
+    }
     if (scene.opts.preset == Preset::Photo) {
       const std::string thread_name = region.colour < a.threads.size() ? a.threads[region.colour].name : "";
       fill.name = std::string(PHOTO_NAME) + thread_name;

@@ -23,6 +23,8 @@
 
 namespace autodigitize {
 
+class TrialPool;
+
 // --- Fill pieces and tuck-under ---
 
 // Rings enclosing less than this are dropped when fill pieces are traced, mm².
@@ -129,6 +131,9 @@ double plan_score(const stitch::Pattern& plan);
 // cancels (queued trials are dropped, running ones stop at their next stage).
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p);
+// The same on a pool of one's own.
+[[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
+                             float p, TrialPool& pool);
 
 // --- Region paths ---
 
@@ -138,6 +143,7 @@ struct BuildScene {
   const AutoOpts& opts;
   const RunConstants& k;
   const raster::Ids& owners;  // entry sewing each working pixel, NO_COMPONENT for none (holes: their host's)
+  TrialPool* trials = nullptr;  // where fill angles are tried; null for the process-wide pool
 };
 
 // One entry of the region order.

@@ -98,6 +98,11 @@ double plan_score(const stitch::Pattern& plan) {
 }
 
 bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p) {
+  return sews_best(object, design, progress, p, TrialPool::shared());
+}
+
+bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p,
+               TrialPool& pool) {
   const auto candidates = angle_candidates(object.params.angle);
   auto trial = std::make_shared<design::Design>();
   trial->objects.push_back(object);
@@ -105,7 +110,6 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
   trial->sewing = design.sewing;
   if (!progress(p)) return false;
 
-  TrialPool& pool = TrialPool::shared();
   auto batch = std::make_shared<Batch>();
   const std::uint64_t id = pool.new_batch();
   for (std::size_t k = 0; k < ANGLE_CANDIDATES; ++k) {
