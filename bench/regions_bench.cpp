@@ -106,13 +106,13 @@ void BM_LogoAllObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_LogoAllObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// From a cancel asked for while the trials run to the return of the angle search.
+// From a cancel asked for while the trials of a large fill run to the return of the angle search.
 void BM_SewsBestCancel(benchmark::State& state) {
   constexpr auto ASKED_AFTER = std::chrono::milliseconds(10);
   static TrialPool pool(TRIAL_THREADS);
   design::Design d;
   const auto fill = new_object(d, design::Shape(design::Area{{design::geometry::corners(
-                                   {{0, 0}, {40, 0}, {40, 40}, {0, 40}})}}),
+                                   {{0, 0}, {120, 0}, {120, 120}, {0, 120}})}}),
                                design::params::Style::Tatami, 0);
   for (auto _ : state) {
     auto o = fill;

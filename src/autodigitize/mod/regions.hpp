@@ -126,9 +126,9 @@ double trial_score(double travel_mm, std::size_t trims);
 double plan_score(const stitch::Pattern& plan);
 
 // Sews the fill alone at every candidate angle on the trial pool and sets the
-// angle that sews best. Reports progress p before the trials start, after
-// every 50 ms without a score and once at the end; false when the callback
-// cancels (queued trials are dropped, running ones stop at their next stage).
+// angle that sews best. Reports progress p before the trials start, every
+// 50 ms while they run and once at the end; false when the callback cancels
+// (queued trials are dropped, running ones stop at their next stage).
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p);
 // The same on a pool of one's own.

@@ -25,7 +25,7 @@ constexpr double ANGLE_STEP_DEG = 3.75;
 constexpr double TRIM_WEIGHT_MM = 4.0;
 // A later candidate must beat the best by more than this.
 constexpr double TIE_MARGIN = 1e-9;
-// The longest wait for a score before progress is reported again.
+// The longest time between two progress reports while the trials run.
 constexpr auto WAIT = std::chrono::milliseconds(50);
 
 constexpr double UNSCORED = std::numeric_limits<double>::infinity();
@@ -125,16 +125,18 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
     if (!queued) batch->finish(k, UNSCORED);
   }
 
+  // Progress is reported whenever 50 ms pass without one, whether scores come
+  // in or not, so a cancel is seen within 50 ms however the trials trickle in.
   std::array<double, ANGLE_CANDIDATES> scores;
   {
     std::unique_lock lock(batch->mutex);
-    std::size_t seen = batch->finished;
+    auto due = std::chrono::steady_clock::now() + WAIT;
     while (batch->finished < ANGLE_CANDIDATES) {
-      const bool scored = batch->changed.wait_for(lock, WAIT, [&] { return batch->finished != seen; });
-      seen = batch->finished;
-      if (scored) continue;
+      batch->changed.wait_until(lock, due, [&] { return batch->finished == ANGLE_CANDIDATES; });
+      if (batch->finished == ANGLE_CANDIDATES) break;
       lock.unlock();
       const bool go_on = progress(p);
+      due = std::chrono::steady_clock::now() + WAIT;
       lock.lock();
       if (!go_on) {
         batch->cancelled = true;

@@ -153,10 +153,15 @@ TEST(TrialPool, DropsTheQueuedJobsOfACancelledBatchAndJoinsAtTheEnd) {
   EXPECT_EQ(ran, 101);
 }
 
-TEST(TrialPool, WithoutThreadsTakesNoJob) {
+TEST(TrialPool, WithoutThreadsTakesNoJobAndTheBaseAngleStays) {
   TrialPool none(0);
   EXPECT_EQ(none.size(), 0u);
   EXPECT_FALSE(none.submit(none.new_batch(), [](const std::atomic<bool>&) {}));
+  design::Design d;
+  auto o = dumbbell(d);
+  o.params.angle = 30.0;
+  EXPECT_TRUE(sews_best(o, d, [](float) { return true; }, 0.5f, none));
+  EXPECT_EQ(o.params.angle, 30.0);
 }
 
 }  // namespace
