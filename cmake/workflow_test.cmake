@@ -51,6 +51,12 @@ if(EXISTS ${OUT}/broken.log)
   message(FATAL_ERROR "an unparseable script wrote a report")
 endif()
 
+run(missing 2)
+string(FIND "${err}" "${SCRIPTS}/missing.txt: No such file or directory" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "missing: the error stream says: ${err}")
+endif()
+
 run(quit 0)
 expect_in(${OUT}/quit.log "\nPASSED after ")
 expect_in(${OUT}/quit.log "ok         the app quit, as expected\n")

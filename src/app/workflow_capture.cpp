@@ -1,7 +1,6 @@
 #include "app/workflow_capture.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "ui/access.hpp"
 #include "ui/frame.hpp"
@@ -90,9 +89,11 @@ Tree capture_registry() {
 std::vector<Control> controls(const Tree& tree) {
   std::vector<Control> out;
   if (tree.nodes.empty()) return out;
-  std::unordered_map<std::uint64_t, const Node*> by_id;
+  // Nodes by id: a sorted index, found by halving (no allocation per node).
+  std::vector<std::pair<std::uint64_t, const Node*>> by_id;
   by_id.reserve(tree.nodes.size());
-  for (const Node& n : tree.nodes) by_id.emplace(n.id, &n);
+  for (const Node& n : tree.nodes) by_id.emplace_back(n.id, &n);
+  std::ranges::stable_sort(by_id, {}, &std::pair<std::uint64_t, const Node*>::first);
   const std::optional<std::uint64_t> start = tree.root ? tree.root : tree.focus;
   if (!start) return out;
   out.reserve(tree.nodes.size());
@@ -100,8 +101,8 @@ std::vector<Control> controls(const Tree& tree) {
   while (!stack.empty()) {
     const auto [id, layer] = stack.back();
     stack.pop_back();
-    const auto it = by_id.find(id);
-    if (it == by_id.end()) continue;
+    const auto it = std::ranges::lower_bound(by_id, id, {}, &std::pair<std::uint64_t, const Node*>::first);
+    if (it == by_id.end() || it->first != id) continue;
     const Node& n = *it->second;
     out.push_back(control_of(n, layer));
     const std::uint8_t child_layer = out.back().layer;

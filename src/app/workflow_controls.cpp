@@ -54,17 +54,46 @@ bool Control::visible_enabled() const {
 }
 
 std::string plain(std::string_view text) {
+  // Walks the bytes: labels are rebuilt several times a frame, so no decoded copy.
   std::string out;
+  if (text.size() > out.capacity()) out.reserve(text.size());
   bool gap = false;
-  for (char32_t c : text::utf8::decode(text)) {
-    if (c >= PRIVATE_FIRST && c <= PRIVATE_LAST) continue;
-    if (is_space(c)) {
-      gap = !out.empty();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {  // the common case, without decoding
+      if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
+        gap = !out.empty();
+      } else {
+        if (gap) out += ' ';
+        gap = false;
+        out += static_cast<char>(byte);
+      }
+      ++i;
       continue;
     }
-    if (gap) out += ' ';
-    gap = false;
-    text::utf8::append(out, c);
+    const std::size_t n = text::utf8::sequence_length(text, i);
+    if (n == 0) {
+      if (gap) out += ' ';
+      gap = false;
+      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no sequence
+      ++i;
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t c = n == 1 ? lead : n == 2 ? (lead & 0x1Fu) : n == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    if (c >= PRIVATE_FIRST && c <= PRIVATE_LAST) {
+      i += n;
+      continue;
+    }
+    if (is_space(c)) {
+      gap = !out.empty();
+    } else {
+      if (gap) out += ' ';
+      gap = false;
+      out.append(text.substr(i, n));
+    }
+    i += n;
   }
   return out;
 }

@@ -100,12 +100,23 @@ std::optional<std::size_t> segmented_index(std::string_view name_text, const std
   const bool open = ImGui::BeginCombo(id.c_str(), current.c_str());
   r.enabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
   if (open) {
+    // The open list is a menu to the accessibility registry: its rows lie over the window.
+    const ImGuiWindow* popup = ImGui::GetCurrentWindow();
+    access::Node menu;
+    menu.role = Role::Menu;
+    menu.name = std::string(name_text);
+    menu.x0 = popup->Pos.x;
+    menu.y0 = popup->Pos.y;
+    menu.x1 = popup->Pos.x + popup->Size.x;
+    menu.y1 = popup->Pos.y + popup->Size.y;
+    access::open_container(std::move(menu));
     for (std::size_t i = 0; i < labels.size(); ++i) {
-      if (ImGui::Selectable(labels[i].c_str(), selected == i)) picked = i;
+      if (selectable(labels[i].c_str(), selected == i)) picked = i;
       if (i < tooltips.size() && !tooltips[i].empty() && ImGui::IsItemHovered()) {
         ImGui::SetTooltip("%s", tooltips[i].c_str());
       }
     }
+    access::close_container();
     ImGui::EndCombo();
   }
   ImGui::PopID();

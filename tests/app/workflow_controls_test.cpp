@@ -21,6 +21,8 @@ wf::Control control(std::string name, wf::Role role = wf::Role::Button, std::uin
 TEST(WorkflowControls, PlainFormDropsGlyphsAndExtraSpace) {
   EXPECT_EQ(wf::plain("\xEE\x8A\xB2  Save"), "Save");
   EXPECT_EQ(wf::plain("  Save   as \n"), "Save as");
+  // Other white space counts too; a stray byte reads as the replacement character.
+  EXPECT_EQ(wf::plain("\t Save\xC2\xA0" "as\xFF "), "Save as\xEF\xBF\xBD");
   const std::vector<wf::Control> cs{control(wf::plain("\xEE\x8A\xB2  Save"))};
   EXPECT_TRUE(wf::find(cs, "Save"));
 }

@@ -115,6 +115,27 @@ TEST(Widgets, AccessibilityDumpListsEveryControl) {
   EXPECT_NE(json.find("\"rect\""), std::string::npos);
 }
 
+TEST(Widgets, AnOpenDropdownIsAMenuWhoseRowsTakeClicksAskedOfThem) {
+  uitest::Harness h;
+  std::optional<std::size_t> picked;
+  const std::vector<std::string> labels{"Millimetres", "Inches", "Points"};
+  auto draw = [&] {
+    if (auto p = ui::widgets::segmented_index("Units", labels, {}, 0)) picked = p;
+  };
+  h.frame(draw, 60);  // too narrow for a track: a dropdown
+  click_centre(h, node("Units"));
+  h.run(draw, 60);
+  const ui::access::Node& inches = node("Inches");
+  ASSERT_GE(inches.parent, 0);
+  const ui::access::Node& menu = ui::access::nodes()[static_cast<std::size_t>(inches.parent)];
+  EXPECT_EQ(menu.role, Role::Menu);
+  EXPECT_EQ(menu.name, "Units");
+  EXPECT_TRUE(inches.clickable);
+  ui::access::request(inches.id, ui::access::Action::Click);
+  h.frame(draw, 60);
+  EXPECT_EQ(picked, 1u);
+}
+
 TEST(Widgets, NeedleChipNamesItsNeedle) {
   uitest::Harness h;
   h.frame([] { ui::widgets::needle_chip(3); });
