@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/rules.hpp"
+#include "text/utf8.hpp"
 
 namespace app {
 
@@ -15,9 +16,24 @@ Doc Doc::fresh(std::uint64_t tab_id) {
   return d;
 }
 
-std::string Doc::tab_name() const {
-  if (path) return path->filename().string();
+Doc Doc::with_design(design::Design d, std::uint64_t tab_id) {
+  Doc doc;
+  doc.tab_id = tab_id;
+  doc.design = std::move(d);
+  doc.history.reset(doc.design);
+  return doc;
+}
+
+std::string Doc::file_name() const {
+  if (path) return text::utf8::lossy(path->filename().string());
   return design.name + ".vlm";
+}
+
+std::string Doc::tab_name() const {
+  constexpr std::string_view SUFFIX = ".vlm";
+  std::string name = file_name();
+  if (name.ends_with(SUFFIX)) name.resize(name.size() - SUFFIX.size());
+  return name;
 }
 
 void App::toast(std::string_view text) { toasts.push_back({std::string(text), -1.0, false}); }
@@ -25,7 +41,7 @@ void App::toast(std::string_view text) { toasts.push_back({std::string(text), -1
 void App::toast_err(std::string_view text) { toasts.push_back({std::string(text), -1.0, true}); }
 
 std::string App::document_title() const {
-  const std::string name = tab_name();
+  const std::string name = file_name();
   return unsaved ? name + " (edited)" : name;
 }
 
@@ -62,8 +78,15 @@ Doc& App::tab_at(std::size_t position) {
   return position < front ? docs[position] : docs[position - 1];
 }
 
+const Doc& App::tab_at(std::size_t position) const {
+  assert(position < tab_count());
+  if (position == front) return *this;
+  return position < front ? docs[position] : docs[position - 1];
+}
+
 void App::switch_tab(std::size_t position) {
   if (position >= tab_count() || position == front) return;
+  settle_active();
   // The active block goes back into the list at its place; the chosen one comes out.
   Doc& self = *this;
   const std::size_t index = position < front ? position : position - 1;
@@ -73,6 +96,7 @@ void App::switch_tab(std::size_t position) {
   docs.insert(docs.begin() + static_cast<std::ptrdiff_t>(back_at), std::move(self));
   self = std::move(chosen);
   front = position;
+  after_tab_change();
 }
 
 }  // namespace app

@@ -169,7 +169,12 @@ struct Doc {
 
   // A fresh tab with its number: a default design and a history started from it.
   static Doc fresh(std::uint64_t tab_id);
-  // The tab's label: its file's name, else the design's name with ".vlm".
+  // A new tab holding a design: a history started from a copy of it.
+  static Doc with_design(design::Design design, std::uint64_t tab_id);
+  // The last component of the file's path as text (invalid UTF-8 replaced;
+  // empty without one), else the design's name with ".vlm".
+  std::string file_name() const;
+  // The tab's label: the file name without a final ".vlm" (exact case).
   std::string tab_name() const;
   // Unsaved changes and at least one object: closing or quitting asks first.
   bool needs_asking() const { return unsaved && !design.objects.empty(); }
@@ -286,6 +291,7 @@ class App : public Doc {
   // Session.
   std::string session_tag;
   bool session_on = false;
+  std::optional<tabs::Session> last_session;
   // Export choices.
   formats::Format export_format{formats::Format::Dst};
   formats::ExportOptions export_options;
@@ -342,7 +348,42 @@ class App : public Doc {
   // position the active one.
   std::size_t tab_count() const { return docs.size() + 1; }
   Doc& tab_at(std::size_t position);
+  const Doc& tab_at(std::size_t position) const;
   void switch_tab(std::size_t position);
+
+  // Opening, closing and ordering tabs (doc_tabs.cpp).
+  std::string untitled_name() const;
+  void new_design();
+  void push_tab(Doc doc);
+  void remove_tab(std::size_t position);
+  void move_tab(std::size_t from, std::size_t to);
+  void tab_for_opening();
+  // Whether a tab shows the file, and the first such position (else the tab count).
+  std::pair<bool, std::size_t> tab_with_file(const std::filesystem::path& path) const;
+  // Closes the active tab's transient interaction before it is stored away.
+  void settle_active();
+  void settle_front();
+  // After another block became active.
+  void after_tab_change();
+
+  // Opening and saving designs (documents.cpp).
+  void open_project_dialog();
+  void open_project(const std::filesystem::path& path);
+  void save_project(bool save_as);
+  void set_design(design::Design d);
+  void note_recent(const std::filesystem::path& path);
+  // A file dialog: the script's answer or the platform's dialog; none when
+  // cancelled, and an error toast when the dialog could not be shown.
+  std::optional<std::filesystem::path> ask_file(const platform::FileDialog& dialog);
+
+  // The session file (session.cpp).
+  tabs::Session session() const;
+  void restore_session();
+
+  // Files from outside (outside.cpp): dropped files of this frame, and one
+  // file opened by its extension.
+  std::vector<std::filesystem::path> handle_drops();
+  void open_by_extension(const std::filesystem::path& path);
 
   // The frame (frame.cpp).
   void raw_input_hook(platform::RawInput& raw);
@@ -399,5 +440,12 @@ class App : public Doc {
   // Exit (exit.cpp): called once after the window closed.
   void on_exit();
 };
+
+// The save dialog every save of the shell goes through: one filter with one
+// extension, the default file name filled in. None when cancelled; the error
+// when no dialog could be shown.
+std::expected<std::optional<std::filesystem::path>, std::string> save_file(std::string_view filter,
+                                                                           std::string_view extension,
+                                                                           std::string_view default_name);
 
 }  // namespace app

@@ -107,12 +107,13 @@ void App::continue_quit() {
 }
 
 void App::open_pending_files() {
-  for (auto& p : std::exchange(tk.dropped, {})) pending_files.push_back(std::move(p));
+  for (auto& p : handle_drops()) pending_files.push_back(std::move(p));
   for (auto& p : tabs::take_open_later()) pending_files.push_back(std::move(p));
+  // A file that opens a dialog stops the loop; the others wait for it to close.
   while (forms.dialog == Dialog::None && !pending_files.empty()) {
     const std::filesystem::path p = pending_files.front();
     pending_files.erase(pending_files.begin());
-    toast_err("Couldn't open " + p.filename().string() + ": opening files is not part of this build yet");
+    open_by_extension(p);
   }
 }
 
@@ -160,9 +161,6 @@ void App::write_recovery_copies(double now) {
   for (Doc& d : docs) copy(d);
   if (failure) toast_err("Couldn't write the recovery copy: " + *failure);
 }
-
-// The session file comes with the documents' own handling.
-void App::write_session() {}
 
 void App::track_focus() {
   text_was_focused = text_focused();

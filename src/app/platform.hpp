@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +137,27 @@ std::optional<std::pair<float, float>> unify_title_bar();
 void set_appearance(production::Appearance appearance);
 // Hands the paths to the shell's queue of files to open, as if sent from outside.
 std::expected<void, std::string> send_open_documents(const std::vector<std::filesystem::path>& paths);
+
+// A file dialog of the shell: open, save or folder, with at most one filter.
+struct FileDialog {
+  enum class Kind : std::uint8_t { Open, Save, Folder } kind = Kind::Open;
+  std::string filter_name;              // the one filter's name; none when empty
+  std::vector<std::string> extensions;  // the filter's extensions, without dots
+  std::string default_name;             // a save dialog's file name
+  std::string title;                    // a folder dialog's title
+};
+// The argument vector of the dialog tool (zenity) for a dialog.
+std::vector<std::string> file_dialog_args(const FileDialog& dialog);
+// Shows a dialog and gives its answer. The default starts the dialog tool;
+// tests put their own in its place and never start it.
+using DialogRunner =
+    std::function<std::expected<std::optional<std::filesystem::path>, std::string>(const FileDialog& dialog)>;
+// Replaces the runner; an empty one restores the dialog tool.
+void set_dialog_runner(DialogRunner runner);
+// Every open, save and folder dialog: the running script's answer first;
+// otherwise the dialog tool, waited for as a modal dialog. The chosen path, or
+// none when cancelled; the error when the tool could not be started.
+std::expected<std::optional<std::filesystem::path>, std::string> file_dialog(const FileDialog& dialog);
 
 // SIGTERM, SIGINT and SIGHUP end the loop through the exit hook. Call on the
 // main thread before any other thread starts: it blocks the signals there and

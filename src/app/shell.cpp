@@ -129,7 +129,14 @@ void Shell::run() {
 
 int run_window(const Settings& settings, const std::vector<std::filesystem::path>& files) {
   platform::catch_ending_signals();
-  tabs::open_later(files);
+  // Absolute while queued, so a session entry survives another working folder.
+  std::vector<std::filesystem::path> queued;
+  for (const auto& f : files) {
+    std::error_code ec;
+    auto a = std::filesystem::absolute(f, ec);
+    queued.push_back(ec ? f : a);
+  }
+  tabs::open_later(std::move(queued));
   auto shell = Shell::open(settings);
   if (!shell) {
     std::fprintf(stderr, "%s\n", shell.error().c_str());

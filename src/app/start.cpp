@@ -53,6 +53,7 @@ App::App() {
   platform::set_appearance(library.appearance);
   if (tk.snapshot) return;
   session_on = true;
+  restore_session();
   for (const auto& r : design::project::read_recoveries()) forms.recovered.push_back(tabs::RecoveredWork::from_disk(r));
   if (!forms.recovered.empty()) {
     forms.dialog = Dialog::Recover;

@@ -92,19 +92,19 @@ TEST(StartUp, ADamagedLibraryIsOneErrorToast) {
   EXPECT_NE(h.app->toasts[0].text.find("library"), std::string::npos) << h.app->toasts[0].text;
 }
 
-TEST(StartUp, NamedFilesEachSayTheyCannotOpenYet) {
+TEST(StartUp, NamedFilesThatCannotBeReadEachGiveAnErrorToast) {
   Harness h(1600, 1000, setup_done);
-  app::tabs::open_later({"/tmp/one.vlm", "/tmp/two.vlm"});
+  app::tabs::open_later({"/tmp/velmora-missing/one.vlm", "/tmp/velmora-missing/two.vlm"});
   h.frame();
   ASSERT_EQ(h.app->toasts.size(), 2u);
   EXPECT_TRUE(h.app->toasts[0].error);
-  EXPECT_NE(h.app->toasts[0].text.find("one.vlm"), std::string::npos);
-  EXPECT_NE(h.app->toasts[1].text.find("two.vlm"), std::string::npos);
+  EXPECT_EQ(h.app->toasts[0].text, "Couldn't open the design: No such file or directory");
+  EXPECT_EQ(h.app->tab_count(), 1u);
 }
 
 TEST(StartUp, FilesWaitWhileADialogIsOpen) {
   Harness h;  // the setup stand-in is open
-  app::tabs::open_later({"/tmp/later.vlm"});
+  app::tabs::open_later({"/tmp/velmora-missing/later.vlm"});
   h.frame();
   EXPECT_TRUE(h.app->toasts.empty());
   EXPECT_EQ(h.app->pending_files.size(), 1u);

@@ -26,6 +26,11 @@ struct Harness {
   explicit Harness(float width = 1600, float height = 1000,
                    const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
+    // Tests never start the dialog tool: a dialog no test answers fails.
+    app::platform::set_dialog_runner([](const app::platform::FileDialog&) {
+      return std::expected<std::optional<std::filesystem::path>, std::string>(
+          std::unexpect, "no dialog tool in tests");
+    });
     if (prepare) prepare(data.path);
     ctx = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

@@ -8,6 +8,8 @@
 
 #include "app/platform.hpp"
 #include "app/shell.hpp"
+#include "app/tabs.hpp"
+#include "design/project/project.hpp"
 #include "fixtures/samples.hpp"
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
@@ -120,4 +122,42 @@ TEST(Window, ScreenshotsOfBothThemesWithASampleOpen) {
   a.forms.dialog = app::Dialog::None;
 }
 
+TEST(Window, ADocumentOpenedAtStartComesBackAtTheNextStart) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  test_support::TempDir data("velmora-window");
+  ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
+  production::Library lib;
+  lib.setup_done = true;
+  ASSERT_TRUE(production::save_to(lib, data.path));
+  const std::filesystem::path logo = data.path / "routed-logo.vlm";
+  {
+    lettering::FontCache fonts;
+    auto sample = fixtures::build("routed-logo", fonts);
+    ASSERT_TRUE(sample) << sample.error();
+    ASSERT_TRUE(design::project::save(*sample, logo));
+  }
+  {
+    app::tabs::open_later({logo});
+    auto shell = app::Shell::open(settings_1600(data.path));
+    ASSERT_TRUE(shell) << shell.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE((*shell)->frame(0));
+    EXPECT_EQ((*shell)->app().path, logo);
+    (*shell)->app().on_exit();
+  }
+  const auto kept = app::tabs::session_from_text(test_support::slurp(data.path / "session.json"));
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->files, std::vector<std::filesystem::path>{logo});
+  EXPECT_EQ(kept->front, 0u);
+  auto shell = app::Shell::open(settings_1600(data.path));
+  ASSERT_TRUE(shell) << shell.error();
+  app::Shell& s = **shell;
+  EXPECT_EQ(s.app().tab_name(), "routed-logo");
+  imageio::Image img;
+  for (int i = 0; i < SETTLE_FRAMES; ++i) ASSERT_TRUE(s.frame(0, i + 1 == SETTLE_FRAMES ? &img : nullptr));
+  const std::filesystem::path out = shots_dir();
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(imageio::save(out / "session-reopened.png", img));
+}
+
 }  // namespace
+

@@ -81,7 +81,7 @@ TEST_F(Checks, DocumentState) {
   EXPECT_EQ(run(check::Saved{false}).text, "the design has no unsaved changes");
   EXPECT_TRUE(run(check::Font{"Built-in Sans"}).passed);
   EXPECT_TRUE(run(check::Tabs{1}).passed);
-  EXPECT_EQ(run(check::Front{"x.vlm"}).text, "\"Untitled.vlm\" is in front, not \"x.vlm\"");
+  EXPECT_EQ(run(check::Front{"x.vlm"}).text, "\"Untitled\" is in front, not \"x.vlm\"");
   EXPECT_EQ(run(check::Objects{2}).text, "0 objects, not 2");
   EXPECT_EQ(run(check::Menu{"Save"}).text, "the menus are not part of this build yet");
   cs = {control("Name", wf::Role::TextInput)};

@@ -1,0 +1,74 @@
+// Files that reach the window from outside (the command line, a script, files
+// dropped on the window), opened one by one by their extension.
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "app/app.hpp"
+#include "files/files.hpp"
+#include "text/path.hpp"
+#include "text/utf8.hpp"
+
+namespace app {
+namespace {
+
+// The library dialog's section that imports a thread chart.
+constexpr std::size_t THREAD_CHARTS_SECTION = 1;
+// A thread chart is a few hundred rows; a file beyond this is not one.
+constexpr std::uint64_t MAX_CHART_BYTES = 16 * files::MIB;
+
+enum class Opener : std::uint8_t { Artwork, Project, Chart, Embroidery };
+
+struct ByExtension {
+  std::string_view ext;
+  Opener opener;
+};
+constexpr std::array<ByExtension, 10> OPENERS{{
+    {"png", Opener::Artwork},
+    {"jpg", Opener::Artwork},
+    {"jpeg", Opener::Artwork},
+    {"bmp", Opener::Artwork},
+    {"gif", Opener::Artwork},
+    {"webp", Opener::Artwork},
+    {"svg", Opener::Artwork},
+    {"vlm", Opener::Project},
+    {"sfp", Opener::Project},
+    {"csv", Opener::Chart},
+}};
+
+// Anything else, an empty extension too, is offered to the stitch-file import.
+Opener opener_for(const std::filesystem::path& p) {
+  const std::string ext = text::lower_ext(p.filename().string());
+  for (const ByExtension& e : OPENERS) {
+    if (e.ext == ext) return e.opener;
+  }
+  return Opener::Embroidery;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> App::handle_drops() { return std::exchange(tk.dropped, {}); }
+
+void App::open_by_extension(const std::filesystem::path& p) {
+  const std::string name = text::utf8::lossy(p.filename().string());
+  switch (opener_for(p)) {
+    case Opener::Project: open_project(p); return;
+    case Opener::Artwork: toast_err("Couldn't open " + name + ": opening artwork is not part of this build yet"); return;
+    case Opener::Embroidery:
+      toast_err("Couldn't import " + name + ": importing stitch files is not part of this build yet");
+      return;
+    case Opener::Chart: break;
+  }
+  auto bytes = files::read_regular(p, MAX_CHART_BYTES);
+  if (!bytes) {
+    toast_err("Couldn't read " + name + ": " + bytes.error());
+    return;
+  }
+  forms.chart_csv.assign(bytes->begin(), bytes->end());
+  forms.chart_name = text::utf8::lossy(p.stem().string());
+  forms.library_section = THREAD_CHARTS_SECTION;
+  forms.dialog = Dialog::Library;
+}
+
+}  // namespace app
