@@ -1,0 +1,262 @@
+#include "autodigitize/mod/order_data.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/geometry.hpp"
+#include "polyops/polyops.hpp"
+#include "stitch/arrivals.hpp"
+
+namespace autodigitize::order {
+namespace {
+
+const std::vector<std::size_t> NO_OBJECTS;
+
+std::vector<std::vector<std::size_t>> colour_lists(const std::vector<Made>& made) {
+  std::vector<std::vector<std::size_t>> lists;
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    const std::size_t c = made[k].object.color;
+    if (c >= lists.size()) lists.resize(c + 1);
+    lists[c].push_back(k);
+  }
+  return lists;
+}
+
+// Distance from p to segment a-b, or to a when the segment is a point.
+double segment_distance(geom::Pt p, geom::Pt a, geom::Pt b) {
+  const geom::Pt ab = b - a;
+  const double len_sq = ab.dot(ab);
+  if (len_sq < POINT_SEGMENT_SQ) return p.dist(a);
+  const double t = std::clamp((p - a).dot(ab) / len_sq, 0.0, 1.0);
+  return p.dist(a + ab * t);
+}
+
+bool near_lines(const std::vector<geom::Polyline>& lines, geom::Pt p, double tol) {
+  for (const geom::Polyline& line : lines) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (segment_distance(p, line[i - 1], line[i]) <= tol) return true;
+    }
+  }
+  return false;
+}
+
+// Every sample of the move from + (to − from)·t, t = 0, 1/n, …, 1, lies in the hull.
+bool stays_inside(const geom::RingSet& hull, geom::Pt from, geom::Pt to) {
+  const std::size_t n = sample_count(from.dist(to), INNER_STEP);
+  for (std::size_t i = 0; i <= n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);
+    if (!geom::point_in_rings(hull, from + (to - from) * t)) return false;
+  }
+  return true;
+}
+
+double inner_move_charge(geom::Pt from, geom::Pt to, const geom::RingSet& hull, double trim_len) {
+  const double d = from.dist(to);
+  if (d < FREE_INNER) return 0.0;
+  if (d <= trim_len) return d;
+  if (hull.empty()) return TRIM_CHARGE;
+  return stays_inside(hull, from, to) ? d : TRIM_CHARGE;
+}
+
+}  // namespace
+
+const std::vector<std::size_t>& Data::objects_of(std::size_t c) const {
+  return c < of_colour.size() ? of_colour[c] : NO_OBJECTS;
+}
+
+std::size_t sample_count(double L, double step) {
+  const double m = std::ceil(L / step);
+  if (!(m >= 1.0)) return 1;
+  return static_cast<std::size_t>(m);
+}
+
+bool boxes_meet(const geom::BBox& a, const geom::BBox& b, double margin) {
+  return a.min_x <= b.max_x + margin && b.min_x <= a.max_x + margin && a.min_y <= b.max_y + margin &&
+         b.min_y <= a.max_y + margin;
+}
+
+std::vector<geom::BBox> anchor_boxes(const std::vector<Made>& made) {
+  std::vector<geom::BBox> boxes;
+  boxes.reserve(made.size());
+  for (const Made& m : made) boxes.push_back(geom::BBox::of(m.object.shape.points()));
+  return boxes;
+}
+
+std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>& made) {
+  std::unordered_map<std::uint64_t, std::size_t> table;
+  for (std::size_t k = 0; k < made.size(); ++k) table.emplace(made[k].object.id, k);
+  return table;
+}
+
+std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
+                                                     const std::vector<geom::BBox>& anchor,
+                                                     const std::unordered_map<std::uint64_t, std::size_t>& index_of) {
+  std::vector<std::vector<std::size_t>> below(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (made[j].object.color != made[i].object.color && boxes_meet(anchor[j], anchor[i], NEAR)) {
+        below[i].push_back(j);
+      }
+    }
+    for (const std::uint64_t id : made[i].after) {
+      const auto it = index_of.find(id);
+      if (it != index_of.end() && it->second != i) below[i].push_back(it->second);
+    }
+  }
+  return below;
+}
+
+std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj) {
+  if (!obj.shape.is<design::Area>() && !obj.shape.is<design::Column>()) return std::nullopt;
+  return design::area_rings(obj);
+}
+
+std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>& made,
+                                                        const std::vector<geom::BBox>& anchor,
+                                                        const std::vector<std::optional<geom::RingSet>>& fill) {
+  std::vector<std::vector<std::size_t>> touching(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (!fill[i]) continue;
+    std::optional<geom::RingSet> grown;  // made on the first pair that needs it
+    for (std::size_t j = i + 1; j < made.size(); ++j) {
+      if (!fill[j] || made[j].object.color != made[i].object.color) continue;
+      if (!boxes_meet(anchor[i], anchor[j], TOUCH)) continue;
+      if (!grown) grown = polyops::offset(*fill[i], TOUCH);
+      const double overlap = polyops::area(polyops::boolean(*grown, *fill[j], polyops::BoolOp::Intersect));
+      if (overlap > TOUCH_AREA) {
+        touching[i].push_back(j);
+        touching[j].push_back(i);
+      }
+    }
+  }
+  return touching;
+}
+
+std::vector<geom::Polyline> outline_lines(const design::EmbObject& obj) {
+  std::vector<geom::Polyline> lines;
+  if (const auto* path = obj.shape.get_if<design::Path>()) {
+    const geom::Polyline flat = design::geometry::flatten(path->nodes, path->closed);
+    // An open line keeps both of its ends; ring simplification could drop the last one.
+    lines.push_back(path->closed ? geom::simplify_ring(flat, STEP) : geom::simplify(flat, STEP));
+    return lines;
+  }
+  if (const auto rings = design::area_rings(obj)) {
+    for (const geom::Ring& r : *rings) lines.push_back(geom::simplify_ring(r, STEP));
+  }
+  return lines;
+}
+
+std::optional<Ends> reversible_ends(const design::EmbObject& obj) {
+  if (!obj.blocks) return std::nullopt;
+  const auto* path = obj.shape.get_if<design::Path>();
+  const bool open_path = path && !path->closed;
+  if (!open_path && !obj.shape.is<design::Column>()) return std::nullopt;
+  if (obj.seq.entry || obj.seq.exit) return std::nullopt;
+  const auto first = std::find_if(obj.blocks->begin(), obj.blocks->end(),
+                                  [](const stitch::Block& b) { return !b.points.empty(); });
+  if (first == obj.blocks->end()) return std::nullopt;
+  if (!first->reversible || first->closed || first->points.size() < 2) return std::nullopt;
+  return Ends{first->points.front(), first->points.back()};
+}
+
+std::array<double, 2> inner_charges(const design::EmbObject& obj, const std::optional<Ends>& ends,
+                                    const std::optional<geom::RingSet>& fill, double trim_len) {
+  std::array<double, 2> charges{0.0, 0.0};
+  if (!ends || !obj.blocks) return charges;
+  const geom::RingSet hull = fill ? polyops::offset(*fill, NEAR) : geom::RingSet{};
+  const std::array<geom::Pt, 2> entries{ends->first, ends->second};
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    std::optional<geom::Pt> arrival = entries[e];
+    for (const auto& [from, to] : stitch::plan::inner_moves(*obj.blocks, obj, arrival)) {
+      charges[e] += inner_move_charge(from, to, hull, trim_len);
+    }
+  }
+  return charges;
+}
+
+double cover_margin(const design::EmbObject& obj, bool has_fill) {
+  if (!has_fill) return COVER_BASE;
+  const double pull = obj.params.pull_comp;
+  return (std::isnan(pull) ? 0.0 : std::max(pull, 0.0)) + COVER_BASE;
+}
+
+Data prepare(std::vector<Made> made, double trim_len) {
+  Data d;
+  d.trim_len = trim_len;
+  d.anchor_box = anchor_boxes(made);
+  d.index_of = id_table(made);
+  d.below = below_relation(made, d.anchor_box, d.index_of);
+  d.fill.reserve(made.size());
+  for (const Made& m : made) d.fill.push_back(fill_rings(m.object));
+  d.touching = touching_relation(made, d.anchor_box, d.fill);
+  for (const Made& m : made) d.lines.push_back(outline_lines(m.object));
+  for (const auto& lines : d.lines) {
+    geom::BBox box;
+    for (const geom::Polyline& line : lines) box.extend(geom::BBox::of(line));
+    d.outline_box.push_back(box);
+    d.centre.push_back(box.centre());
+  }
+  for (const Made& m : made) d.reversible.push_back(reversible_ends(m.object));
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    d.inner.push_back(inner_charges(made[k].object, d.reversible[k], d.fill[k], trim_len));
+  }
+  for (std::size_t k = 0; k < made.size(); ++k) d.cover_margin.push_back(cover_margin(made[k].object, d.has_fill(k)));
+  d.of_colour = colour_lists(made);
+  d.made = std::move(made);
+  return d;
+}
+
+bool covered(const Data& data, std::size_t k, geom::Pt p, double tol) {
+  const geom::BBox& box = data.outline_box[k];
+  if (p.x < box.min_x - tol || p.x > box.max_x + tol || p.y < box.min_y - tol || p.y > box.max_y + tol) return false;
+  if (data.fill[k] && geom::point_in_rings(*data.fill[k], p)) return true;
+  return near_lines(data.lines[k], p, tol);
+}
+
+double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
+                      geom::Pt p, geom::Pt q) {
+  const double L = p.dist(q);
+  const geom::BBox move = geom::BBox::spanning(p, q).grown(TOUCH);
+  std::vector<std::size_t> near;
+  for (const std::size_t k : data.objects_of(colour)) {
+    const geom::BBox& b = data.outline_box[k];
+    if (move.min_x <= b.max_x && move.max_x >= b.min_x && move.min_y <= b.max_y && move.max_y >= b.min_y) {
+      near.push_back(k);
+    }
+  }
+  if (near.empty()) return L;
+  const std::size_t m = sample_count(L, STEP);
+  double weights = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const geom::Pt s = p + (q - p) * ((static_cast<double>(i) + 0.5) / static_cast<double>(m));
+    double w = 1.0;
+    for (const std::size_t k : near) {
+      if (!covered(data, k, s, data.cover_margin[k])) continue;
+      if (k == self || !done[k]) {
+        w = 0.0;
+        break;
+      }
+      w = SEWN_WEIGHT;
+    }
+    weights += w;
+  }
+  return L * weights / static_cast<double>(m);
+}
+
+double travel_charge(double d, double vis) { return d + vis * TRIM_CHARGE / VISIBLE_DIVISOR; }
+
+Ends ends_from(const Data& data, std::size_t k, std::optional<geom::Pt> arrival) {
+  const design::EmbObject& obj = data.made[k].object;
+  if (obj.blocks) {
+    if (const auto e = stitch::plan::ends(*obj.blocks, obj, arrival)) return *e;
+  }
+  return {data.centre[k], data.centre[k]};
+}
+
+Ends oriented_ends(const Data& data, std::size_t k, bool reversed) {
+  const auto& rev = data.reversible[k];
+  const geom::Pt arrival = rev ? (reversed ? rev->second : rev->first) : data.centre[k];
+  return ends_from(data, k, arrival);
+}
+
+}  // namespace autodigitize::order

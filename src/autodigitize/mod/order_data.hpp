@@ -1,0 +1,140 @@
+#pragma once
+// What the sewing order works from: per made object its boxes, rings, outline
+// lines, reversible ends, inner charges and cover margin, the below and
+// touching relations, and the tests and charges every order step shares.
+// All lengths are millimetres; all charges share one scale on which a trim
+// costs 40 and a colour change 400.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "autodigitize/mod/context.hpp"
+#include "geom/geom.hpp"
+
+namespace autodigitize::order {
+
+// Sample step of visible-length tests and tolerance of outline simplification.
+inline constexpr double STEP = 0.1;
+// Sample step when testing whether a move inside an object stays inside it.
+inline constexpr double INNER_STEP = 8 * STEP;
+// Moves inside an object shorter than this cost nothing.
+inline constexpr double FREE_INNER = STEP / 2;
+// Box margin of the below relation, growth of a fill for moves inside it, and
+// the travel below which a move is charged its length only.
+inline constexpr double NEAR = 0.5;
+// Growth and box margin of touching, box margin around a move, and how close
+// a long move in a run must end to a later fill to stay hidden.
+inline constexpr double TOUCH = 0.3;
+// Least overlap (mm²) of two objects that touch.
+inline constexpr double TOUCH_AREA = 0.01;
+// A point this close to an object's outline counts as on it (plus pull compensation for fills).
+inline constexpr double COVER_BASE = 0.25;
+// Weight of travel over stitching already sewn: it shows a little.
+inline constexpr double SEWN_WEIGHT = 0.25;
+// More visible travel than this makes a move a trim; how close the needle
+// must be to a fill to count as lying on it.
+inline constexpr double VISIBLE_LIMIT = 1.0;
+// Charge of one trim, also the factor of visible travel.
+inline constexpr double TRIM_CHARGE = 40.0;
+// Charge of one colour change.
+inline constexpr double COLOUR_CHARGE = 400.0;
+// Divisor of the visible-travel charge: 1.5 mm of visible travel cost a trim.
+inline constexpr double VISIBLE_DIVISOR = 1.5;
+// Two start points closer than this are the same.
+inline constexpr double SAME_POINT = 1e-6;
+// A run ordering replaces another only when cheaper by more than this.
+inline constexpr double GAIN = 1e-9;
+// A segment with a squared length below this is a point.
+inline constexpr double POINT_SEGMENT_SQ = 1e-12;
+// Beam widths of the order search: greedy and wide.
+inline constexpr std::size_t NARROW_BEAM = 1;
+inline constexpr std::size_t WIDE_BEAM = 12;
+// Lengths of a run that is re-ordered exactly (2^8 subsets at most).
+inline constexpr std::size_t MIN_RUN = 2;
+inline constexpr std::size_t MAX_RUN = 8;
+// Progress reported while searching, and how many steps lie between reports.
+inline constexpr float SEARCH_PROGRESS = 0.99f;
+inline constexpr std::size_t PROGRESS_EVERY = 8;
+
+using Ends = std::pair<geom::Pt, geom::Pt>;
+
+// The prepared data, one entry per made object (indices into `made`).
+struct Data {
+  std::vector<Made> made;
+  double trim_len = 0.0;
+  std::vector<geom::BBox> anchor_box;
+  std::unordered_map<std::uint64_t, std::size_t> index_of;  // object id -> first made index
+  std::vector<std::vector<std::size_t>> below;    // objects to sew before each one
+  std::vector<std::optional<geom::RingSet>> fill;  // Area and Column regions
+  std::vector<std::vector<std::size_t>> touching;
+  std::vector<std::vector<geom::Polyline>> lines;  // simplified outline lines
+  std::vector<geom::BBox> outline_box;
+  std::vector<geom::Pt> centre;
+  std::vector<std::optional<Ends>> reversible;     // (a, b)
+  std::vector<std::array<double, 2>> inner;        // inner charge entered at a, at b
+  std::vector<double> cover_margin;
+  std::vector<std::vector<std::size_t>> of_colour;  // object indices per colour, ascending
+
+  std::size_t size() const { return made.size(); }
+  std::size_t colour(std::size_t k) const { return made[k].object.color; }
+  std::size_t region(std::size_t k) const { return made[k].region; }
+  bool has_fill(std::size_t k) const { return fill[k].has_value(); }
+  bool is_path(std::size_t k) const { return made[k].object.shape.is<design::Path>(); }
+  // The objects of a colour (empty for a colour no object has).
+  const std::vector<std::size_t>& objects_of(std::size_t colour) const;
+};
+
+// Prepares the data of the made list for trim distance `trim_len`.
+Data prepare(std::vector<Made> made, double trim_len);
+
+// The steps of `prepare`, in the order it runs them.
+std::vector<geom::BBox> anchor_boxes(const std::vector<Made>& made);
+std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>& made);
+std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
+                                                     const std::vector<geom::BBox>& anchor,
+                                                     const std::unordered_map<std::uint64_t, std::size_t>& index_of);
+std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj);
+std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>& made,
+                                                        const std::vector<geom::BBox>& anchor,
+                                                        const std::vector<std::optional<geom::RingSet>>& fill);
+std::vector<geom::Polyline> outline_lines(const design::EmbObject& obj);
+std::optional<Ends> reversible_ends(const design::EmbObject& obj);
+std::array<double, 2> inner_charges(const design::EmbObject& obj, const std::optional<Ends>& ends,
+                                    const std::optional<geom::RingSet>& fill, double trim_len);
+double cover_margin(const design::EmbObject& obj, bool has_fill);
+
+// Whether boxes a and b overlap with the margin; a comparison with a value
+// that is not a number fails, so empty and broken boxes overlap nothing.
+bool boxes_meet(const geom::BBox& a, const geom::BBox& b, double margin);
+
+// --- Shared tests and charges ---
+
+// True when p lies on object k: inside its fill, or within tol of an outline line.
+bool covered(const Data& data, std::size_t k, geom::Pt p, double tol);
+
+// The weighted length of the straight move p→q that stays visible: samples
+// under `self` or an unsewn object of the colour are hidden, under a sewn one
+// they count a quarter.
+double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
+                      geom::Pt p, geom::Pt q);
+
+// The charge of a move that is neither free nor a forced trim.
+double travel_charge(double d, double vis);
+
+// Start and end of object k sewn from a (or from b when `reversed`); the
+// centre for both when the object gives no stitching.
+Ends oriented_ends(const Data& data, std::size_t k, bool reversed);
+
+// Start and end of object k when the needle arrives from `arrival`; the
+// centre for both when the object gives no stitching.
+Ends ends_from(const Data& data, std::size_t k, std::optional<geom::Pt> arrival);
+
+// Sample count of a move of length L at step `step`: at least one, and one
+// for a length that is not a number.
+std::size_t sample_count(double L, double step);
+
+}  // namespace autodigitize::order

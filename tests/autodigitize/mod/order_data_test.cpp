@@ -1,0 +1,238 @@
+#include "autodigitize/mod/order_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "autodigitize/mod/order_fixture.hpp"
+
+namespace {
+
+using namespace autodigitize;
+using namespace autodigitize::order;
+using order_test::Maker;
+using geom::Pt;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double TRIM_LEN = 3.0;
+
+TEST(OrderData, VisibleLengthWeighsSamplesByWhatLiesOverThem) {
+  Maker m;
+  const auto under = m.fill(0, 0, 10, 10, 0);
+  m.fill(20, 0, 30, 10, 1);  // another colour is never a cover
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  const std::vector<char> none(2, 0), sewn{1, 0};
+  struct Case {
+    const char* what;
+    const std::vector<char>* done;
+    std::size_t colour, self;
+    Pt p, q;
+    double want;
+  };
+  const Case cases[] = {
+      {"under an unsewn object of its colour", &none, 0, 5, {2, 5}, {8, 5}, 0.0},
+      {"under a sewn one: a quarter", &sewn, 0, 5, {2, 5}, {8, 5}, 1.5},
+      {"under the object travelled to, sewn or not", &sewn, 0, under, {2, 5}, {8, 5}, 0.0},
+      {"under another colour only", &none, 1, 5, {2, 5}, {8, 5}, 6.0},
+      {"bare", &none, 0, 5, {-10, 50}, {-4, 50}, 6.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(visible_length(data, *c.done, c.colour, c.self, c.p, c.q), c.want, 1e-9) << c.what;
+  }
+  // A move from inside to 2 mm beyond the cover margin (0.45): the bare part shows.
+  const double half = visible_length(data, none, 0, 5, {8, 5}, {12.45, 5});
+  EXPECT_NEAR(half, 2.0, STEP);
+}
+
+TEST(OrderData, TravelChargeAddsVisibleMillimetresAtTheTrimRate) {
+  const struct {
+    double d, vis, want;
+  } cases[] = {{0.0, 0.0, 0.0}, {3.0, 0.0, 3.0}, {3.0, 1.5, 43.0}, {10.0, 0.75, 30.0}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(travel_charge(c.d, c.vis), c.want) << c.d << " " << c.vis;
+}
+
+TEST(OrderData, CoveredTestsFillsThenLinesWithoutClosingEdges) {
+  Maker m;
+  const auto fill = m.fill(0, 0, 10, 10, 0);
+  const auto line = m.path({{0, 20}, {10, 20}, {10, 30}}, 0);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  const struct {
+    std::size_t k;
+    Pt p;
+    double tol;
+    bool want;
+  } cases[] = {
+      {fill, {5, 5}, 0.0, true},          // inside the ring
+      {fill, {10.2, 5}, 0.25, true},      // just outside, within the tolerance of the edge
+      {fill, {10.3, 5}, 0.25, false},     // beyond it
+      {line, {5, 20.2}, 0.25, true},      // beside the first segment
+      {line, {5, 25}, 0.25, false},       // on the chord back to the start: not a segment
+      {line, {10, 31}, 0.25, false},      // outside the box grown by the tolerance
+      {line, {10, 31}, 1.0, true},        // within a tolerance of 1.0 of the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(covered(data, c.k, c.p, c.tol), c.want) << c.k << " (" << c.p.x << ", " << c.p.y << ") " << c.tol;
+  }
+}
+
+TEST(OrderData, CoveredMeasuresAPointSegmentToItsPoint) {
+  Maker m;
+  const auto line = m.path({{5, 5}, {5, 5}, {8, 5}}, 0, 0, false);
+  auto data = prepare(std::move(m.made), TRIM_LEN);
+  data.lines[line] = {{{5, 5}, {5, 5}}};
+  data.outline_box[line] = geom::BBox{0, 0, 10, 10};
+  EXPECT_TRUE(covered(data, line, {5, 5.2}, 0.25));
+  EXPECT_FALSE(covered(data, line, {5, 5.3}, 0.25));
+}
+
+TEST(OrderData, BelowListsEarlierOtherColoursThenKnownAfterIds) {
+  Maker m;
+  const auto a = m.fill(0, 0, 10, 10, 0);
+  const auto b = m.fill(10.4, 0, 20, 10, 1);  // 0.4 from a: within the 0.5 margin
+  const auto c = m.fill(0, 0, 10, 10, 1);     // same colour as b, overlaps a
+  const auto far = m.fill(50, 50, 60, 60, 2);
+  const auto d = m.fill(0, 0, 10, 10, 0);
+  m.made[far].after = {m.made[d].object.id, 999999, m.made[far].object.id, m.made[a].object.id};
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_TRUE(data.below[a].empty());
+  EXPECT_EQ(data.below[b], (std::vector<std::size_t>{a}));
+  EXPECT_EQ(data.below[c], (std::vector<std::size_t>{a}));  // b has its colour
+  EXPECT_EQ(data.below[far], (std::vector<std::size_t>{d, a}));
+  EXPECT_EQ(data.below[d], (std::vector<std::size_t>{b, c}));
+}
+
+TEST(OrderData, BoxesThatAreNotNumbersMeetNothing) {
+  const geom::BBox box{0, 0, 10, 10};
+  EXPECT_TRUE(boxes_meet(box, geom::BBox{10.5, 0, 20, 10}, NEAR));
+  EXPECT_FALSE(boxes_meet(box, geom::BBox{10.6, 0, 20, 10}, NEAR));
+  EXPECT_FALSE(boxes_meet(box, geom::BBox{NaN, 0, 5, 5}, NEAR));
+  EXPECT_FALSE(boxes_meet(box, geom::BBox{0, 0, 5, NaN}, NEAR));
+  EXPECT_FALSE(boxes_meet(geom::BBox::empty(), geom::BBox::empty(), NEAR));
+  EXPECT_FALSE(boxes_meet(box, geom::BBox::empty(), NEAR));
+}
+
+TEST(OrderData, AnObjectWithoutNodesHasTheEmptyBoxAndOverlapsNothing) {
+  Maker m;
+  m.fill(0, 0, 10, 10, 0);
+  const auto empty = m.path({}, 1, 0, false);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_TRUE(data.anchor_box[empty].is_empty());
+  EXPECT_TRUE(data.below[empty].empty());
+  EXPECT_TRUE(data.below[0].empty());
+}
+
+TEST(OrderData, TouchingIsSymmetricAndListedInVisitingOrder) {
+  Maker m;
+  const auto f0 = m.fill(0, 0, 10, 10, 0);
+  const auto f1 = m.fill(10.2, 0, 20, 10, 0);  // 0.2 apart: grown by 0.3 they overlap
+  const auto other = m.fill(0, 10, 20, 20, 1);  // another colour never touches
+  const auto f2 = m.fill(0, 10.1, 20, 20, 0);   // touches f0 and f1
+  const auto apart = m.fill(20.4, 0, 30, 10, 0);  // 0.4 from f1: does not touch
+  const auto line = m.path({{0, 5}, {20, 5}}, 0);  // no fill: never touches
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_EQ(data.touching[f0], (std::vector<std::size_t>{f1, f2}));
+  EXPECT_EQ(data.touching[f1], (std::vector<std::size_t>{f0, f2}));
+  EXPECT_EQ(data.touching[f2], (std::vector<std::size_t>{f0, f1}));
+  EXPECT_TRUE(data.touching[other].empty());
+  EXPECT_TRUE(data.touching[apart].empty());
+  EXPECT_TRUE(data.touching[line].empty());
+}
+
+TEST(OrderData, ReversibleEndsOnlyForFreeOpenLinesAndColumns) {
+  Maker m;
+  const auto open = m.path({{0, 0}, {10, 0}}, 0);
+  const auto column = m.bar(0, 20, 5, 2, 0);
+  const auto fill = m.fill(0, 0, 10, 10, 0);
+  const auto bare = m.path({{0, 0}, {10, 0}}, 0, 0, false);
+  auto closed_obj = new_object(m.design, design::Path{design::geometry::corners({{0, 0}, {5, 0}, {5, 5}}), true},
+                               design::params::Style::Run, 0);
+  const auto closed = m.add(std::move(closed_obj), 0);
+  const auto entered = m.path({{0, 0}, {10, 0}}, 0);
+  m.made[entered].object.seq.entry = Pt{10, 0};
+  const auto exited = m.path({{0, 0}, {10, 0}}, 0);
+  m.made[exited].object.seq.exit = Pt{10, 0};
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  ASSERT_TRUE(data.reversible[open]);
+  EXPECT_EQ(data.reversible[open]->first, (Pt{0, 0}));
+  EXPECT_EQ(data.reversible[open]->second, (Pt{10, 0}));
+  EXPECT_TRUE(data.reversible[column]);
+  for (const auto k : {fill, bare, closed, entered, exited}) EXPECT_FALSE(data.reversible[k]) << k;
+}
+
+TEST(OrderData, OrientedEndsFollowTheChosenEnd) {
+  Maker m;
+  const auto open = m.path({{0, 0}, {10, 0}}, 0);
+  const auto bare = m.path({{0, 0}, {10, 4}}, 0, 0, false);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_EQ(oriented_ends(data, open, false), (Ends{{0, 0}, {10, 0}}));
+  EXPECT_EQ(oriented_ends(data, open, true), (Ends{{10, 0}, {0, 0}}));
+  // Without blocks the object sits at its centre, whichever way.
+  EXPECT_EQ(oriented_ends(data, bare, true), (Ends{{5, 2}, {5, 2}}));
+  EXPECT_EQ(data.inner[bare], (std::array<double, 2>{0.0, 0.0}));
+}
+
+// A satin-like column 20 × 2 mm with two hand-made blocks: a reversible first
+// block from (0, 1) to (5, 1), then a fixed block that starts at `next`.
+design::EmbObject two_blocks(Maker& m, Pt next, bool column) {
+  design::EmbObject obj =
+      column ? new_object(m.design,
+                          design::Column{design::geometry::corners({{0, 0}, {20, 0}}),
+                                         design::geometry::corners({{0, 2}, {20, 2}}), {}},
+                          design::params::Style::Satin, 0)
+             : new_object(m.design, design::Path{design::geometry::corners({{0, 1}, {20, 1}}), false},
+                          design::params::Style::Run, 0);
+  design::BlockList blocks;
+  blocks.push_back(stitch::Block{.points = {{0, 1}, {5, 1}}, .reversible = true});
+  blocks.push_back(stitch::Block{.points = {next, next + Pt{1, 0}}});
+  obj.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  return obj;
+}
+
+TEST(OrderData, InnerChargesByMoveLengthAndHull) {
+  const struct {
+    const char* what;
+    Pt next;
+    bool column;
+    double at_a, at_b;
+  } cases[] = {
+      {"under 0.05: free", {5.04, 1}, true, 0.0, 5.04},
+      {"up to trim_len: its length", {7, 1}, true, 2.0, 7.0},
+      {"longer, inside the grown rings: its length", {15, 1}, true, 10.0, 15.0},
+      {"longer, leaving the grown rings: a trim", {15, 5}, true, 40.0, 40.0},
+      {"just inside the rings grown by 0.5", {15, 2.4}, true, std::hypot(10.0, 1.4), std::hypot(15.0, 1.4)},
+      {"just outside them", {15, 2.6}, true, 40.0, 40.0},
+      {"longer without rings: a trim", {15, 1}, false, 40.0, 40.0},
+  };
+  for (const auto& c : cases) {
+    Maker m;
+    const auto k = m.add(two_blocks(m, c.next, c.column), 0, false);
+    const auto data = prepare(std::move(m.made), TRIM_LEN);
+    ASSERT_TRUE(data.reversible[k]) << c.what;
+    EXPECT_NEAR(data.inner[k][0], c.at_a, 1e-9) << c.what;
+    EXPECT_NEAR(data.inner[k][1], c.at_b, 1e-9) << c.what;
+  }
+}
+
+TEST(OrderData, CoverMarginAddsPullCompensationOfFills) {
+  const struct {
+    bool fill;
+    double pull, want;
+  } cases[] = {{false, 0.4, 0.25}, {true, 0.2, 0.45}, {true, -0.3, 0.25}, {true, NaN, 0.25}};
+  for (const auto& c : cases) {
+    design::EmbObject obj;
+    obj.params.pull_comp = c.pull;
+    EXPECT_DOUBLE_EQ(cover_margin(obj, c.fill), c.want) << c.fill << " " << c.pull;
+  }
+}
+
+TEST(OrderData, CentreIsTheMiddleOfTheSimplifiedOutline) {
+  Maker m;
+  const auto fill = m.fill(2, 4, 12, 8, 0);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_EQ(data.centre[fill], (Pt{7, 6}));
+  EXPECT_EQ(data.outline_box[fill], (geom::BBox{2, 4, 12, 8}));
+}
+
+}  // namespace
