@@ -1,0 +1,78 @@
+// Candidate sewing orders of 60 and 500 made objects in four colours (fills,
+// satin columns and run lines, some touching, columns lying over fills of
+// other colours), with the longest time between two progress reports.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "autodigitize/mod/order_fixture.hpp"
+#include "autodigitize/mod/order_passes.hpp"
+
+namespace {
+
+using namespace autodigitize;
+
+constexpr double PITCH = 12.0;       // mm between grid cells
+constexpr double TOUCH_GAP = 0.2;    // fills of one colour this far apart touch
+constexpr std::size_t COLOURS = 4;
+constexpr std::size_t PER_REGION = 6;
+
+// n objects on a square grid: three cells of a colour in a row, each a fill,
+// a column or a zigzag line by its index; fills listed first, then columns,
+// then lines, as the build lists its layers.
+std::vector<Made> made_objects(std::size_t n) {
+  order_test::Maker m;
+  const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+  enum Kind { Fill, Column, Line };
+  for (const Kind pass : {Fill, Column, Line}) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Kind kind = i % 5 < 3 ? Fill : i % 5 == 3 ? Column : Line;
+      if (kind != pass) continue;
+      const double x = static_cast<double>(i % side) * PITCH, y = static_cast<double>(i / side) * PITCH;
+      const std::size_t colour = (i / 3) % COLOURS, region = i / PER_REGION;
+      switch (kind) {
+        case Fill: m.fill(x, y, x + PITCH - TOUCH_GAP, y + PITCH - TOUCH_GAP, colour, region); break;
+        case Column: m.bar(x - 6, x + PITCH + 6, y + PITCH / 2, 3, colour, region); break;
+        case Line:
+          m.path({{x, y + 2}, {x + 4, y + 10}, {x + 8, y + 2}, {x + 11, y + 10}}, colour, region);
+          break;
+      }
+    }
+  }
+  return std::move(m.made);
+}
+
+void run_order(benchmark::State& state, std::size_t n) {
+  const std::vector<Made> made = made_objects(n);
+  double longest_gap_ms = 0.0;
+  std::size_t candidates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Made> copy = made;
+    state.ResumeTiming();
+    auto last = std::chrono::steady_clock::now();
+    const auto gap = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      longest_gap_ms = std::max(longest_gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    };
+    const auto got = group_by_thread(std::move(copy), [&](float) {
+      gap();
+      return true;
+    }, design::params::Sewing{}.trim_len);
+    gap();
+    candidates = got ? got->size() : 0;
+  }
+  state.counters["longest_gap_ms"] = longest_gap_ms;
+  state.counters["candidates"] = static_cast<double>(candidates);
+}
+
+void BM_GroupByThread60(benchmark::State& state) { run_order(state, 60); }
+BENCHMARK(BM_GroupByThread60)->Unit(benchmark::kMillisecond);
+
+void BM_GroupByThread500(benchmark::State& state) { run_order(state, 500); }
+BENCHMARK(BM_GroupByThread500)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// The sewing-order step of the build: candidate sewing orders of the made
+// objects, one per distinct result of ten search passes.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "autodigitize/mod/context.hpp"
+#include "autodigitize/mod/model.hpp"
+#include "autodigitize/mod/order_data.hpp"
+#include "design/design.hpp"
+
+namespace autodigitize {
+
+// The settings of one search pass besides the travel weighing.
+struct SearchPass {
+  std::size_t width = order::NARROW_BEAM;
+  bool flip_columns = false;     // satin columns may be entered at either end
+  bool columns_in_runs = false;  // satin columns take part in run re-ordering
+};
+
+// The five passes, run with travel weighing off and then again with it on.
+inline constexpr std::array<SearchPass, 5> SEARCH_PASSES = {{
+    {order::NARROW_BEAM, false, false},
+    {order::WIDE_BEAM, false, false},
+    {order::NARROW_BEAM, true, false},
+    {order::WIDE_BEAM, true, false},
+    {order::WIDE_BEAM, true, true},
+}};
+
+// One candidate: every made object once, in sewing order.
+using Candidate = std::vector<design::EmbObject>;
+
+// Up to ten distinct sewing orders of the made objects, in the order of the
+// passes that first found them; nothing when the progress callback cancels.
+// An empty made list gives one empty candidate.
+std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
+                                                      double trim_len);
+
+namespace order {
+
+// A pass result: the sequence and the forced entry point of each object.
+struct Result {
+  std::vector<std::size_t> sequence;
+  std::vector<std::optional<geom::Pt>> entries;
+};
+
+// Whether two results sew the same objects in the same order with forced
+// entries on the same objects (the points themselves are not compared).
+bool same_result(const Result& a, const Result& b);
+
+// The candidate of a result: copies of the made objects in its order, with
+// their forced entries, and `branch` set where travel may run through
+// touching objects of the colour still to come.
+Candidate candidate_of(const Data& data, const Result& result);
+
+}  // namespace order
+}  // namespace autodigitize

@@ -1,0 +1,414 @@
+#include "autodigitize/mod/order_search.hpp"
+
+#include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <map>
+
+namespace autodigitize::order {
+namespace {
+
+// A state of the beam with what makes its expansion quick: the number of
+// unsewn objects each object still waits for, and a hash of its sewn set.
+struct State {
+  Order order;
+  std::vector<std::uint32_t> waiting;
+  std::uint64_t done_hash = 0;
+};
+
+// Islands of the unsewn objects of one colour: a number per object (index by
+// made index; objects of other colours or sewn ones are left out) and the
+// members of each island.
+struct Islands {
+  std::vector<std::size_t> number;
+  std::vector<std::vector<std::size_t>> members;
+};
+
+constexpr std::size_t NO_ISLAND = static_cast<std::size_t>(-1);
+
+// One extension of a state by one object.
+struct Child {
+  std::size_t parent = 0;
+  std::size_t k = 0;
+  geom::Pt end;
+  std::optional<geom::Pt> entry;
+  double g = 0.0;  // step charge
+  double f = 0.0;  // cost so far plus the estimate
+  double d = 0.0;  // travel length of the step
+};
+
+// Fixed per-object keys of the sewn-set hash.
+std::uint64_t object_key(std::size_t k) {
+  std::uint64_t z = static_cast<std::uint64_t>(k) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Numbers the islands of the objects of `colour` not sewn in `done` and not
+// `skip`, reachable from each other through touching.
+Islands number_islands(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t skip) {
+  Islands isl;
+  isl.number.assign(data.size(), NO_ISLAND);
+  const auto open = [&](std::size_t j) { return !done[j] && j != skip && data.colour(j) == colour; };
+  std::vector<std::size_t> stack;
+  for (const std::size_t start : data.objects_of(colour)) {
+    if (!open(start) || isl.number[start] != NO_ISLAND) continue;
+    const std::size_t id = isl.members.size();
+    isl.members.emplace_back();
+    isl.number[start] = id;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const std::size_t j = stack.back();
+      stack.pop_back();
+      isl.members[id].push_back(j);
+      for (const std::size_t t : data.touching[j]) {
+        if (open(t) && isl.number[t] == NO_ISLAND) {
+          isl.number[t] = id;
+          stack.push_back(t);
+        }
+      }
+    }
+  }
+  return isl;
+}
+
+// The pieces an island falls into when object k leaves it.
+std::size_t pieces_without(const Data& data, const std::vector<std::size_t>& island, std::size_t k) {
+  if (island.size() <= 1) return 0;
+  std::vector<std::size_t> left;
+  for (const std::size_t j : island) {
+    if (j != k) left.push_back(j);
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<char> seen(left.size(), 0);
+  const auto slot = [&](std::size_t j) {
+    const auto it = std::lower_bound(left.begin(), left.end(), j);
+    return it != left.end() && *it == j ? static_cast<std::size_t>(it - left.begin()) : left.size();
+  };
+  std::size_t pieces = 0;
+  std::vector<std::size_t> stack;
+  for (std::size_t s = 0; s < left.size(); ++s) {
+    if (seen[s]) continue;
+    ++pieces;
+    seen[s] = 1;
+    stack.push_back(left[s]);
+    while (!stack.empty()) {
+      const std::size_t j = stack.back();
+      stack.pop_back();
+      for (const std::size_t t : data.touching[j]) {
+        const std::size_t i = slot(t);
+        if (i < left.size() && !seen[i]) {
+          seen[i] = 1;
+          stack.push_back(t);
+        }
+      }
+    }
+  }
+  return pieces;
+}
+
+// One state under expansion, with its island numberings made on demand.
+class Expansion {
+ public:
+  Expansion(const Data& data, const Order& state) : data_(data), state_(state) {
+    std::vector<char> colour_seen;
+    for (std::size_t k = 0; k < data.size(); ++k) {
+      if (state.done[k]) continue;
+      const std::size_t c = data.colour(k);
+      if (c >= colour_seen.size()) colour_seen.resize(c + 1, 0);
+      if (!colour_seen[c]) ++colours_open_;
+      colour_seen[c] = 1;
+    }
+  }
+
+  const Islands& islands(std::size_t colour) {
+    auto it = islands_.find(colour);
+    if (it == islands_.end()) {
+      it = islands_.emplace(colour, number_islands(data_, state_.done, colour, NO_ISLAND)).first;
+    }
+    return it->second;
+  }
+
+  std::size_t colours_open() const { return colours_open_; }
+
+ private:
+  const Data& data_;
+  const Order& state_;
+  std::map<std::size_t, Islands> islands_;
+  std::size_t colours_open_ = 0;
+};
+
+std::vector<std::size_t> ready_objects(const State& s) {
+  std::vector<std::size_t> ready;
+  for (std::size_t k = 0; k < s.order.done.size(); ++k) {
+    if (!s.order.done[k] && s.waiting[k] == 0) ready.push_back(k);
+  }
+  return ready;
+}
+
+std::size_t lowest_unsewn(const State& s) {
+  const auto it = std::find(s.order.done.begin(), s.order.done.end(), 0);
+  return static_cast<std::size_t>(it - s.order.done.begin());
+}
+
+// The objects a state may sew next: stay in the region, then in the colour,
+// then anything ready; the lowest unsewn object when nothing is ready.
+std::vector<std::size_t> candidates(const Data& data, const State& s) {
+  std::vector<std::size_t> ready = ready_objects(s);
+  if (!s.order.sequence.empty()) {
+    const std::size_t last = s.order.sequence.back();
+    std::vector<std::size_t> colour, region;
+    for (const std::size_t k : ready) {
+      if (data.colour(k) != data.colour(last)) continue;
+      colour.push_back(k);
+      if (data.region(k) == data.region(last)) region.push_back(k);
+    }
+    if (!region.empty()) return region;
+    if (!colour.empty()) return colour;
+  }
+  if (!ready.empty()) return ready;
+  return {lowest_unsewn(s)};
+}
+
+// An island at the needle holds a fill that lies under it.
+std::vector<char> islands_at_needle(const Data& data, const Islands& isl, geom::Pt needle) {
+  std::vector<char> at(isl.members.size(), 0);
+  for (std::size_t i = 0; i < isl.members.size(); ++i) {
+    for (const std::size_t j : isl.members[i]) {
+      if (data.has_fill(j) && covered(data, j, needle, VISIBLE_LIMIT)) {
+        at[i] = 1;
+        break;
+      }
+    }
+  }
+  return at;
+}
+
+struct Option {
+  geom::Pt start, end;
+  std::optional<geom::Pt> entry;
+};
+
+// Option 0 and, when the object may be reversed, option 1.
+std::vector<Option> options(const Data& data, std::size_t k, const std::optional<geom::Pt>& needle,
+                            const SearchSettings& settings) {
+  const auto [s0, e0] = ends_from(data, k, needle);
+  std::vector<Option> opts{{s0, e0, std::nullopt}};
+  const auto& rev = data.reversible[k];
+  if (!rev || !(data.is_path(k) || settings.flip_columns)) return opts;
+  auto [s1, e1] = ends_from(data, k, rev->first);
+  if (s1.dist(s0) <= SAME_POINT) std::tie(s1, e1) = ends_from(data, k, rev->second);
+  if (s1.dist(s0) <= SAME_POINT) {
+    opts.push_back({s0, e0, std::nullopt});
+  } else {
+    opts.push_back({s1, e1, s1});
+  }
+  return opts;
+}
+
+// The arrival charge of a step from the needle to `start` of object k.
+double arrival_charge(const Data& data, const Order& o, std::size_t k, geom::Pt start, bool in_needle_island,
+                      const SearchSettings& settings) {
+  if (o.sequence.empty()) return 0.0;
+  const std::size_t last = o.sequence.back();
+  if (data.colour(k) != data.colour(last)) return COLOUR_CHARGE;
+  const geom::Pt needle = *o.needle;
+  const double d = needle.dist(start);
+  if (in_needle_island) {
+    if (d < NEAR || !settings.weigh_travel) return d;
+    return travel_charge(d, visible_length(data, o.done, data.colour(k), k, needle, start));
+  }
+  if (d > data.trim_len) return TRIM_CHARGE;
+  if (d < NEAR) return d;
+  const double vis = visible_length(data, o.done, data.colour(k), k, needle, start);
+  return vis > VISIBLE_LIMIT ? TRIM_CHARGE : travel_charge(d, vis);
+}
+
+double inner_charge(const Data& data, std::size_t k, geom::Pt start) {
+  const auto& rev = data.reversible[k];
+  if (!rev) return 0.0;
+  return start.dist(rev->first) > SAME_POINT ? data.inner[k][1] : data.inner[k][0];
+}
+
+// What is still to come once k is sewn and the needle is at e: a trim per
+// island of k's colour left (one fewer when the needle ends on or near one)
+// and a colour change per other colour left.
+double estimate_in(const Data& data, const Order& s, Expansion& ex, std::size_t k, geom::Pt e) {
+  const std::size_t colour = data.colour(k);
+  const Islands& isl = ex.islands(colour);
+  std::size_t islands = isl.members.size() - 1 + pieces_without(data, isl.members[isl.number[k]], k);
+  if (islands > 0) {
+    for (const std::size_t j : data.objects_of(colour)) {
+      if (s.done[j] || j == k) continue;
+      if (covered(data, j, e, data.trim_len) || (data.has_fill(j) && covered(data, j, e, VISIBLE_LIMIT))) {
+        --islands;
+        break;
+      }
+    }
+  }
+  const std::size_t colours_left = ex.colours_open() - 1;
+  return TRIM_CHARGE * static_cast<double>(islands) + COLOUR_CHARGE * static_cast<double>(colours_left);
+}
+
+void expand(const Data& data, const std::vector<State>& beam, std::size_t parent, const SearchSettings& settings,
+            std::vector<Child>& out) {
+  const State& s = beam[parent];
+  Expansion ex(data, s.order);
+  const std::vector<std::size_t> cands = candidates(data, s);
+  std::vector<char> at_needle;
+  const Islands* last_islands = nullptr;
+  if (!s.order.sequence.empty()) {
+    last_islands = &ex.islands(data.colour(s.order.sequence.back()));
+    at_needle = islands_at_needle(data, *last_islands, *s.order.needle);
+  }
+  for (const std::size_t k : cands) {
+    const bool in_island = last_islands && last_islands->number[k] != NO_ISLAND && at_needle[last_islands->number[k]];
+    for (const Option& opt : options(data, k, s.order.needle, settings)) {
+      Child c;
+      c.parent = parent;
+      c.k = k;
+      c.end = opt.end;
+      c.entry = opt.entry;
+      c.d = s.order.needle ? s.order.needle->dist(opt.start) : 0.0;
+      c.g = arrival_charge(data, s.order, k, opt.start, in_island, settings) + inner_charge(data, k, opt.start);
+      c.f = s.order.cost + c.g + estimate_in(data, s.order, ex, k, opt.end);
+      out.push_back(c);
+    }
+  }
+}
+
+// Rank of each state by its sequence; equal sequences share a rank.
+std::vector<std::size_t> sequence_ranks(const std::vector<State>& beam) {
+  std::vector<std::size_t> idx(beam.size());
+  for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  const auto seq = [&](std::size_t i) -> const std::vector<std::size_t>& { return beam[i].order.sequence; };
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return seq(a) < seq(b); });
+  std::vector<std::size_t> rank(beam.size());
+  for (std::size_t i = 0; i < idx.size(); ++i) {
+    rank[idx[i]] = (i > 0 && seq(idx[i]) == seq(idx[i - 1])) ? rank[idx[i - 1]] : i;
+  }
+  return rank;
+}
+
+// Children by f, then d, then sequence; the first `width` distinct ones.
+std::vector<Child> select(const std::vector<State>& beam, std::vector<Child> children, std::size_t width) {
+  const std::vector<std::size_t> rank = sequence_ranks(beam);
+  std::stable_sort(children.begin(), children.end(), [&](const Child& a, const Child& b) {
+    if (const auto c = std::strong_order(a.f, b.f); c != 0) return c < 0;
+    if (const auto c = std::strong_order(a.d, b.d); c != 0) return c < 0;
+    if (rank[a.parent] != rank[b.parent]) return rank[a.parent] < rank[b.parent];
+    return a.k < b.k;
+  });
+  std::vector<Child> kept;
+  for (const Child& c : children) {
+    if (kept.size() >= width) break;
+    const auto same = [&](const Child& o) {
+      if (o.k != c.k || o.entry.has_value() != c.entry.has_value()) return false;
+      const State& a = beam[o.parent];
+      const State& b = beam[c.parent];
+      return a.done_hash == b.done_hash && a.order.done == b.order.done;
+    };
+    if (std::none_of(kept.begin(), kept.end(), same)) kept.push_back(c);
+  }
+  return kept;
+}
+
+State grow(const std::vector<std::vector<std::size_t>>& above, const State& parent, const Child& c) {
+  State s = parent;
+  s.order.done[c.k] = 1;
+  s.order.sequence.push_back(c.k);
+  s.order.entries[c.k] = c.entry;
+  s.order.needle = c.end;
+  s.order.cost += c.g;
+  s.done_hash ^= object_key(c.k);
+  for (const std::size_t i : above[c.k]) --s.waiting[i];
+  return s;
+}
+
+// For each object, the objects whose below lists name it (once per mention).
+std::vector<std::vector<std::size_t>> above_relation(const Data& data) {
+  std::vector<std::vector<std::size_t>> above(data.size());
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    for (const std::size_t j : data.below[i]) above[j].push_back(i);
+  }
+  return above;
+}
+
+State state_of(const Data& data, Order order) {
+  State s;
+  s.waiting.assign(data.size(), 0);
+  for (std::size_t k = 0; k < data.size(); ++k) {
+    if (order.done[k]) s.done_hash ^= object_key(k);
+    for (const std::size_t j : data.below[k]) {
+      if (!order.done[j]) ++s.waiting[k];
+    }
+  }
+  s.order = std::move(order);
+  return s;
+}
+
+std::vector<State> step(const Data& data, const std::vector<std::vector<std::size_t>>& above,
+                        const std::vector<State>& beam, const SearchSettings& settings) {
+  std::vector<Child> children;
+  for (std::size_t i = 0; i < beam.size(); ++i) expand(data, beam, i, settings, children);
+  const std::vector<Child> kept = select(beam, std::move(children), std::max<std::size_t>(settings.width, 1));
+  std::vector<State> next;
+  next.reserve(kept.size());
+  for (const Child& c : kept) next.push_back(grow(above, beam[c.parent], c));
+  return next;
+}
+
+const Order& best_of(const std::vector<State>& beam) {
+  const State* best = &beam.front();
+  for (const State& s : beam) {
+    const auto c = std::strong_order(s.order.cost, best->order.cost);
+    if (c < 0 || (c == 0 && s.order.sequence < best->order.sequence)) best = &s;
+  }
+  return best->order;
+}
+
+}  // namespace
+
+Order initial_order(const Data& data) {
+  Order o;
+  o.done.assign(data.size(), 0);
+  o.entries.assign(data.size(), std::nullopt);
+  return o;
+}
+
+std::vector<Order> search_step(const Data& data, const std::vector<Order>& beam, const SearchSettings& settings) {
+  std::vector<State> states;
+  for (const Order& o : beam) states.push_back(state_of(data, o));
+  std::vector<Order> next;
+  for (State& s : step(data, above_relation(data), states, settings)) next.push_back(std::move(s.order));
+  return next;
+}
+
+double step_charge(const Data& data, const Order& state, std::size_t k, geom::Pt start,
+                   const SearchSettings& settings) {
+  bool in_island = false;
+  if (!state.sequence.empty()) {
+    Expansion ex(data, state);
+    const Islands& isl = ex.islands(data.colour(state.sequence.back()));
+    if (isl.number[k] != NO_ISLAND) in_island = islands_at_needle(data, isl, *state.needle)[isl.number[k]];
+  }
+  return arrival_charge(data, state, k, start, in_island, settings) + inner_charge(data, k, start);
+}
+
+double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt end) {
+  Expansion ex(data, state);
+  return estimate_in(data, state, ex, k, end);
+}
+
+std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress) {
+  const auto above = above_relation(data);
+  std::vector<State> beam{state_of(data, initial_order(data))};
+  for (std::size_t t = 0; t < data.size(); ++t) {
+    if (t % PROGRESS_EVERY == 0 && progress && !progress(SEARCH_PROGRESS)) return std::nullopt;
+    beam = step(data, above, beam, settings);
+  }
+  return best_of(beam);
+}
+
+}  // namespace autodigitize::order

@@ -1,0 +1,247 @@
+#include "autodigitize/mod/order_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "autodigitize/mod/order_fixture.hpp"
+
+namespace {
+
+using namespace autodigitize;
+using namespace autodigitize::order;
+using order_test::Maker;
+using geom::Pt;
+
+constexpr double TRIM_LEN = 3.0;
+
+// A path with two hand-made blocks: a reversible one from (0, 1) to (5, 1) and a
+// fixed one 2 mm on, so that entering at a costs 2 of inner travel.
+std::size_t two_block_path(Maker& m, Pt at) {
+  auto obj = new_object(m.design, design::Path{design::geometry::corners({at, at + Pt{8, 0}}), false},
+                        design::params::Style::Run, 0);
+  design::BlockList blocks;
+  blocks.push_back(stitch::Block{.points = {at, at + Pt{5, 0}}, .reversible = true});
+  blocks.push_back(stitch::Block{.points = {at + Pt{7, 0}, at + Pt{8, 0}}});
+  obj.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  return m.add(std::move(obj), 0, false);
+}
+
+Order after(const Data& data, std::size_t last, Pt needle) {
+  Order o = initial_order(data);
+  o.done[last] = 1;
+  o.sequence = {last};
+  o.needle = needle;
+  return o;
+}
+
+// Fills F2 and G touch (one island), F3 lies apart, P is a short path, and a
+// path with two blocks lies far off; S was sewn last, far from all of them; Q
+// has another colour.
+struct Scene {
+  Maker m;
+  std::size_t s, f2, g, f3, p, q, two;
+  Data data;
+
+  Scene() {
+    s = m.path({{-10, 5}, {-5, 5}}, 0);
+    f2 = m.fill(0, 0, 30, 10, 0);
+    g = m.fill(30.2, 0, 40, 10, 0);
+    f3 = m.fill(0, 20, 30, 30, 0);
+    p = m.path({{50, 0}, {55, 0}}, 0);
+    q = m.path({{1000, 1000}, {1005, 1000}}, 1);
+    two = two_block_path(m, {-100, -100});
+    for (const auto k : {f2, g, f3}) m.made[k].object.params.pull_comp = 0.0;
+    data = prepare(std::move(m.made), TRIM_LEN);
+  }
+};
+
+TEST(OrderSearch, StepChargesByColourIslandAndDistance) {
+  const Scene sc;
+  const SearchSettings off{}, on{.weigh_travel = true};
+  const struct {
+    const char* what;
+    Pt needle;
+    std::size_t k;
+    Pt start;
+    const SearchSettings* settings;
+    double want, tol;
+  } cases[] = {
+      {"a colour change however far", {0, 0}, sc.q, {1000, 1000}, &off, 400.0, 0.0},
+      {"in the island at the needle: its length", {1, 5}, sc.f2, {29, 5}, &off, 28.0, 0.0},
+      {"through the island: its length however long", {1, 5}, sc.g, {39, 5}, &off, 38.0, 0.0},
+      {"beyond trim_len outside the island: a trim", {1, 5}, sc.f3, {1, 25}, &off, 40.0, 0.0},
+      {"in the island with weighing: plus what shows", {1, 10.82}, sc.f2, {1, 1.82}, &on,
+       9.0 + 0.6 * 40.0 / 1.5, 0.3},
+      {"in the island, hidden all the way", {1, 5}, sc.g, {39, 5}, &on, 38.0, 1e-9},
+      {"under 0.5: exactly its length", {49.7, 0}, sc.p, {50, 0}, &on, 0.3, 1e-12},
+      {"short, mostly visible: a trim", {48, 0}, sc.p, {50, 0}, &off, 40.0, 0.0},
+      {"short, partly hidden: length plus what shows", {49.22, 0}, sc.p, {50, 0}, &off,
+       0.78 + 0.78 * 5.0 / 8.0 * 40.0 / 1.5, 1e-9},
+  };
+  for (const auto& c : cases) {
+    const Order state = after(sc.data, sc.s, c.needle);
+    EXPECT_NEAR(step_charge(sc.data, state, c.k, c.start, *c.settings), c.want, c.tol) << c.what;
+  }
+}
+
+TEST(OrderSearch, TheFirstObjectPaysItsInnerTravelOnly) {
+  const Scene sc;
+  const Order empty = initial_order(sc.data);
+  EXPECT_DOUBLE_EQ(step_charge(sc.data, empty, sc.two, {-100, -100}, {}), 2.0);
+  EXPECT_DOUBLE_EQ(step_charge(sc.data, empty, sc.two, {-95, -100}, {}), sc.data.inner[sc.two][1]);
+  EXPECT_DOUBLE_EQ(step_charge(sc.data, empty, sc.q, {1000, 1000}, {}), 0.0);
+}
+
+TEST(OrderSearch, EstimateCountsIslandsLeftAndOtherColours) {
+  const Scene sc;
+  const Order state = after(sc.data, sc.s, {0, 0});
+  const struct {
+    const char* what;
+    std::size_t k;
+    Pt end;
+    double want;
+  } cases[] = {
+      {"P sewn: F2 with G, F3 and the far path are left", sc.p, {500, 500}, 3 * 40.0 + 400.0},
+      {"ending within trim_len of F3", sc.p, {15, 32}, 2 * 40.0 + 400.0},
+      {"F2 sewn: G alone, F3, P, the far path", sc.f2, {500, 500}, 4 * 40.0 + 400.0},
+      {"the other colour: no island of its own left", sc.q, {500, 500}, 400.0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(estimate(sc.data, state, c.k, c.end), c.want) << c.what;
+}
+
+TEST(OrderSearch, StaysInTheRegionThenTheColour) {
+  Maker m;
+  const auto p1 = m.path({{0, 0}, {5, 0}}, 0, 0);
+  const auto q = m.path({{5.3, 0}, {10, 0}}, 0, 1);  // nearer, but another region
+  const auto p2 = m.path({{50, 0}, {55, 0}}, 0, 0);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  for (const std::size_t width : {NARROW_BEAM, WIDE_BEAM}) {
+    for (const bool weigh : {false, true}) {
+      const auto o = search(data, {.width = width, .weigh_travel = weigh}, nullptr);
+      ASSERT_TRUE(o);
+      const auto at = std::find(o->sequence.begin(), o->sequence.end(), p1);
+      ASSERT_NE(at + 1, o->sequence.end()) << width << " " << weigh;
+      EXPECT_EQ(at[1], p2) << width << " " << weigh;
+      // The greedy pass starts at p1; the wide one enters q from its far end and ends beside p1.
+      const auto want = width == NARROW_BEAM ? std::vector<std::size_t>{p1, p2, q} : std::vector<std::size_t>{q, p1, p2};
+      EXPECT_EQ(o->sequence, want) << width << " " << weigh;
+    }
+  }
+}
+
+TEST(OrderSearch, FinishesAColourBeforeTheNextAndPaysAChangeOnce) {
+  Maker m;
+  const auto a = m.path({{0, 0}, {5, 0}}, 0);
+  const auto b = m.path({{100, 0}, {105, 0}}, 0);
+  const auto c = m.path({{5.3, 0}, {10, 0}}, 1);  // beside a, sewn over it
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  ASSERT_EQ(data.below[c], (std::vector<std::size_t>{a}));
+  for (const std::size_t width : {NARROW_BEAM, WIDE_BEAM}) {
+    const auto o = search(data, {.width = width}, nullptr);
+    ASSERT_TRUE(o);
+    // The wide search keeps, of equal sequences ending in c, the one whose last
+    // move is shortest: b first, so that a ends beside c.
+    const auto want = width == NARROW_BEAM ? std::vector<std::size_t>{a, b, c} : std::vector<std::size_t>{b, a, c};
+    EXPECT_EQ(o->sequence, want) << width;
+    EXPECT_DOUBLE_EQ(o->cost, 40.0 + 400.0) << width;  // one trim, one colour change
+  }
+}
+
+TEST(OrderSearch, ASecondOptionStartingLikeTheFirstIsDropped) {
+  Maker m;
+  const auto loop = m.path({{0, 0}, {5, 0}, {5, 5}, {0, 0}}, 0);  // open, ends where it starts
+  Maker m2;
+  m2.path({{0, 0}, {5, 0}}, 0);
+  const auto looped = prepare(std::move(m.made), TRIM_LEN);
+  const auto open = prepare(std::move(m2.made), TRIM_LEN);
+  ASSERT_TRUE(looped.reversible[loop]);
+  const auto one = search_step(looped, {initial_order(looped)}, {.width = WIDE_BEAM});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_FALSE(one[0].entries[loop]);
+  const auto two = search_step(open, {initial_order(open)}, {.width = WIDE_BEAM});
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_FALSE(two[0].entries[0]);
+  EXPECT_EQ(two[1].entries[0], (Pt{5, 0}));
+}
+
+TEST(OrderSearch, WidthOneKeepsTheBestChildAlone) {
+  Maker m;
+  m.fill(0, 0, 10, 10, 0);
+  m.path({{12, 0}, {20, 0}}, 0);
+  m.bar(0, 20, 15, 2, 1);
+  m.path({{30, 0}, {40, 5}}, 1, 1);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  std::vector<Order> narrow{initial_order(data)}, wide{initial_order(data)};
+  for (std::size_t t = 0; t < data.size(); ++t) {
+    const auto greedy = search_step(data, narrow, {.width = NARROW_BEAM, .flip_columns = true});
+    const auto all = search_step(data, narrow, {.width = WIDE_BEAM, .flip_columns = true});
+    ASSERT_EQ(greedy.size(), 1u);
+    ASSERT_GE(all.size(), 1u);
+    EXPECT_EQ(greedy[0].sequence, all[0].sequence);
+    EXPECT_EQ(greedy[0].cost, all[0].cost);
+    narrow = greedy;
+  }
+  const auto o = search(data, {.width = NARROW_BEAM, .flip_columns = true}, nullptr);
+  EXPECT_EQ(o->sequence, narrow[0].sequence);
+}
+
+TEST(OrderSearch, ExactTiesGoToTheLowerIndex) {
+  for (const double x0 : {0.0, -40.0}) {
+    Maker m;
+    m.fill(x0, 0, x0 + 10, 10, 0);
+    m.fill(-40.0 - x0, 0, -30.0 - x0, 10, 0);
+    const auto data = prepare(std::move(m.made), TRIM_LEN);
+    const auto o = search(data, {.width = NARROW_BEAM}, nullptr);
+    EXPECT_EQ(o->sequence, (std::vector<std::size_t>{0, 1})) << x0;
+  }
+}
+
+TEST(OrderSearch, ACycleOfAfterIdsFallsBackToTheLowestUnsewn) {
+  Maker m;
+  const auto a = m.path({{0, 0}, {5, 0}}, 0);
+  const auto b = m.path({{50, 0}, {55, 0}}, 1);
+  const auto c = m.path({{20, 0}, {25, 0}}, 0);
+  m.made[a].after = {m.made[b].object.id};
+  m.made[b].after = {m.made[a].object.id};
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  const auto o = search(data, {.width = WIDE_BEAM}, nullptr);
+  ASSERT_TRUE(o);
+  // c alone is ready; then nothing is, and the lowest unsewn object breaks the cycle.
+  EXPECT_EQ(o->sequence, (std::vector<std::size_t>{c, a, b}));
+}
+
+TEST(OrderSearch, ObjectsWithoutBlocksSitAtTheirCentre) {
+  Maker m;
+  m.path({{0, 0}, {10, 0}}, 0, 0, false);
+  m.path({{10.2, 0}, {12, 0}}, 0, 0, false);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  const auto o = search(data, {}, nullptr);
+  ASSERT_TRUE(o);
+  // The second ends within trim_len of the first, so it goes first; the move
+  // between the centres is 6.1 mm, a trim.
+  EXPECT_EQ(o->sequence, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(o->needle, data.centre[0]);
+  EXPECT_DOUBLE_EQ(o->cost, 40.0);
+}
+
+TEST(OrderSearch, AsksForProgressEveryEighthStepAndStopsWhenTold) {
+  Maker m;
+  for (int i = 0; i < 17; ++i) m.path({{i * 10.0, 0}, {i * 10.0 + 5, 0}}, 0, 0, false);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  std::vector<float> calls;
+  ASSERT_TRUE(search(data, {}, [&](float f) {
+    calls.push_back(f);
+    return true;
+  }));
+  EXPECT_EQ(calls, (std::vector<float>{0.99f, 0.99f, 0.99f}));
+  calls.clear();
+  EXPECT_FALSE(search(data, {}, [&](float f) {
+    calls.push_back(f);
+    return false;
+  }));
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+}  // namespace
