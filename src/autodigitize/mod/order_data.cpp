@@ -12,14 +12,15 @@ namespace {
 
 const std::vector<std::size_t> NO_OBJECTS;
 
-std::vector<std::vector<std::size_t>> colour_lists(const std::vector<Made>& made) {
-  std::vector<std::vector<std::size_t>> lists;
-  for (std::size_t k = 0; k < made.size(); ++k) {
-    const std::size_t c = made[k].object.color;
-    if (c >= lists.size()) lists.resize(c + 1);
-    lists[c].push_back(k);
+// Numbers the colours densely in order of first use, so that a palette index
+// of any size costs nothing, and lists the objects of each.
+void number_colours(Data& d) {
+  for (std::size_t k = 0; k < d.made.size(); ++k) {
+    const auto [it, fresh] = d.slot_of.emplace(d.made[k].object.color, d.of_colour.size());
+    if (fresh) d.of_colour.emplace_back();
+    d.slot.push_back(it->second);
+    d.of_colour[it->second].push_back(k);
   }
-  return lists;
 }
 
 // Distance from p to segment a-b, or to a when the segment is a point.
@@ -61,12 +62,14 @@ double inner_move_charge(geom::Pt from, geom::Pt to, const geom::RingSet& hull, 
 }  // namespace
 
 const std::vector<std::size_t>& Data::objects_of(std::size_t c) const {
-  return c < of_colour.size() ? of_colour[c] : NO_OBJECTS;
+  const auto it = slot_of.find(c);
+  return it == slot_of.end() ? NO_OBJECTS : of_colour[it->second];
 }
 
 std::size_t sample_count(double L, double step) {
   const double m = std::ceil(L / step);
   if (!(m >= 1.0)) return 1;
+  if (!(m <= static_cast<double>(MAX_SAMPLES))) return MAX_SAMPLES;
   return static_cast<std::size_t>(m);
 }
 
@@ -201,8 +204,8 @@ Data prepare(std::vector<Made> made, double trim_len) {
     d.inner.push_back(inner_charges(made[k].object, d.reversible[k], d.fill[k], trim_len));
   }
   for (std::size_t k = 0; k < made.size(); ++k) d.cover_margin.push_back(cover_margin(made[k].object, d.has_fill(k)));
-  d.of_colour = colour_lists(made);
   d.made = std::move(made);
+  number_colours(d);
   return d;
 }
 

@@ -59,6 +59,9 @@ inline constexpr std::size_t MAX_RUN = 8;
 // Progress reported while searching, and how many steps lie between reports.
 inline constexpr float SEARCH_PROGRESS = 0.99f;
 inline constexpr std::size_t PROGRESS_EVERY = 8;
+// Most samples taken along one move: a move across any hoop needs far fewer,
+// and a length that is not finite or absurdly long stays bounded.
+inline constexpr std::size_t MAX_SAMPLES = std::size_t{1} << 20;
 
 using Ends = std::pair<geom::Pt, geom::Pt>;
 
@@ -77,7 +80,9 @@ struct Data {
   std::vector<std::optional<Ends>> reversible;     // (a, b)
   std::vector<std::array<double, 2>> inner;        // inner charge entered at a, at b
   std::vector<double> cover_margin;
-  std::vector<std::vector<std::size_t>> of_colour;  // object indices per colour, ascending
+  std::vector<std::size_t> slot;                      // per object: its colour's dense number
+  std::unordered_map<std::size_t, std::size_t> slot_of;  // colour -> dense number
+  std::vector<std::vector<std::size_t>> of_colour;     // object indices per dense colour number, ascending
 
   std::size_t size() const { return made.size(); }
   std::size_t colour(std::size_t k) const { return made[k].object.color; }
@@ -133,8 +138,8 @@ Ends oriented_ends(const Data& data, std::size_t k, bool reversed);
 // centre for both when the object gives no stitching.
 Ends ends_from(const Data& data, std::size_t k, std::optional<geom::Pt> arrival);
 
-// Sample count of a move of length L at step `step`: at least one, and one
-// for a length that is not a number.
+// Sample count of a move of length L at step `step`: at least one, one for a
+// length that is not a number, and at most MAX_SAMPLES.
 std::size_t sample_count(double L, double step);
 
 }  // namespace autodigitize::order

@@ -112,13 +112,11 @@ std::size_t pieces_without(const Data& data, const std::vector<std::size_t>& isl
 class Expansion {
  public:
   Expansion(const Data& data, const Order& state) : data_(data), state_(state) {
-    std::vector<char> colour_seen;
+    std::vector<char> colour_seen(data.of_colour.size(), 0);
     for (std::size_t k = 0; k < data.size(); ++k) {
-      if (state.done[k]) continue;
-      const std::size_t c = data.colour(k);
-      if (c >= colour_seen.size()) colour_seen.resize(c + 1, 0);
-      if (!colour_seen[c]) ++colours_open_;
-      colour_seen[c] = 1;
+      if (state.done[k] || colour_seen[data.slot[k]]) continue;
+      colour_seen[data.slot[k]] = 1;
+      ++colours_open_;
     }
   }
 

@@ -87,6 +87,42 @@ TEST(OrderData, CoveredMeasuresAPointSegmentToItsPoint) {
   EXPECT_FALSE(covered(data, line, {5, 5.3}, 0.25));
 }
 
+TEST(OrderData, SampleCountsStayBetweenOneAndTheCap) {
+  const struct {
+    double L;
+    std::size_t want;
+  } cases[] = {{0.0, 1},
+               {0.05, 1},
+               {0.25, 3},
+               {-2.0, 1},
+               {NaN, 1},
+               {std::numeric_limits<double>::infinity(), MAX_SAMPLES},
+               {1e300, MAX_SAMPLES}};
+  for (const auto& c : cases) EXPECT_EQ(sample_count(c.L, STEP), c.want) << c.L;
+}
+
+TEST(OrderData, AnOpenLineKeepsItsLastStretch) {
+  // The last stretch comes back within 0.1 of the chord to the start, where
+  // simplifying the line as a ring would drop it.
+  Maker m;
+  const auto k = m.path({{0, 0}, {10, 0}, {10, 5}, {0, 0.05}}, 0);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_EQ(data.lines[k].front().back(), (Pt{0, 0.05}));
+  EXPECT_TRUE(covered(data, k, {5, 2.6}, 0.25));
+}
+
+TEST(OrderData, PaletteIndicesOfAnySizeAreListedByColour) {
+  constexpr std::size_t HUGE_INDEX = std::size_t{1} << 60;
+  Maker m;
+  const auto a = m.path({{0, 0}, {5, 0}}, 0);
+  const auto b = m.path({{0, 5}, {5, 5}}, HUGE_INDEX);
+  const auto c = m.path({{0, 9}, {5, 9}}, 0);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  EXPECT_EQ(data.objects_of(0), (std::vector<std::size_t>{a, c}));
+  EXPECT_EQ(data.objects_of(HUGE_INDEX), (std::vector<std::size_t>{b}));
+  EXPECT_TRUE(data.objects_of(7).empty());
+}
+
 TEST(OrderData, BelowListsEarlierOtherColoursThenKnownAfterIds) {
   Maker m;
   const auto a = m.fill(0, 0, 10, 10, 0);
