@@ -31,6 +31,7 @@ constexpr Seconds WATCHDOG{20.0};      // any step
 constexpr Seconds WATCHDOG_EXTRA{10.0};  // beyond a hold or a wait of its own
 constexpr Seconds EXIT_AFTER_FAILURE{5.0};
 constexpr double HOLD_REPAINT = 0.25;  // seconds between frames while a hold runs
+constexpr double FAILED_REPAINT = 0.25;  // and after a failure, until the process ends
 constexpr std::uint8_t SETTLE_SCREENSHOT = 4;  // frames after a screenshot step
 constexpr std::uint8_t DRAG_MOVES = 8, DRAG_CONTROL_MOVES = 10;
 constexpr std::uint8_t POINTER_ATTEMPTS = 8;  // frames before a covered control fails
@@ -451,7 +452,12 @@ void App::drive(workflow::Workflow& w, platform::RawInput& raw) {
   }
   const workflow::Instant now = w.now();
   // 2-3. After a failure only the screenshot's arrival, or its time-out, ends the run.
-  if (w.finished_at && now - *w.finished_at > EXIT_AFTER_FAILURE) return w.end_process(1);
+  if (w.finished_at) {
+    if (now - *w.finished_at > EXIT_AFTER_FAILURE) return w.end_process(1);
+    // Frames keep coming while the failure screenshot is awaited.
+    tk.request_repaint(FAILED_REPAINT);
+    return;
+  }
   if (w.finished) return;
   tk.request_repaint();
   // 4. A file dialog found no answer.

@@ -271,7 +271,13 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 }
 }  // namespace
 
+// A focus asked of a text field starts editing it: asked before the field is drawn.
+static void focus_if_asked(const char* id) {
+  if (access::take(ImGui::GetID(id), access::Action::Focus)) ImGui::SetKeyboardFocusHere();
+}
+
 bool text_field(const char* id, std::string_view accessible_name, std::string& value) {
+  focus_if_asked(id);
   const bool edited = ImGui::InputText(id, value.data(), value.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                                        grow_string, &value);
   register_item(Role::TextField, accessible_name);
@@ -280,6 +286,7 @@ bool text_field(const char* id, std::string_view accessible_name, std::string& v
 }
 
 bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size) {
+  focus_if_asked(id);
   const bool edited = ImGui::InputTextMultiline(id, value.data(), value.capacity() + 1,
                                                 size, ImGuiInputTextFlags_CallbackResize, grow_string, &value);
   register_item(Role::MultilineTextField, accessible_name);

@@ -129,6 +129,7 @@ struct Executor : ::testing::Test {
   void frame(std::chrono::duration<double> later = 0s) {
     t += std::chrono::duration_cast<wf::Clock::duration>(later);
     raw = {};
+    h.app->tk.repaint_after.reset();
     h.app->drive(*w, raw);
   }
   std::string report() { return test_support::slurp(w->report_path()); }
@@ -182,6 +183,7 @@ TEST_F(Executor, AFailureWhoseScreenshotNeverComesEndsFiveSecondsLater) {
   EXPECT_FALSE(ended);
   frame(4s);
   EXPECT_FALSE(ended);
+  EXPECT_TRUE(h.app->tk.repaint_after);  // frames keep coming meanwhile
   frame(1.5s);
   EXPECT_EQ(ended, 1);
   EXPECT_NE(report().find("no visible, enabled control named \"Missing\""), std::string::npos);

@@ -1,6 +1,7 @@
 #include "ui/widgets.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -134,6 +135,28 @@ TEST(Widgets, AnOpenDropdownIsAMenuWhoseRowsTakeClicksAskedOfThem) {
   ui::access::request(inches.id, ui::access::Action::Click);
   h.frame(draw, 60);
   EXPECT_EQ(picked, 1u);
+}
+
+TEST(Widgets, TextFieldsShowTheirTextAndStartEditingWhenFocusIsAsked) {
+  uitest::Harness h;
+  std::string name = "Ava";
+  auto draw = [&] {
+    ui::widgets::text("Name");
+    ui::widgets::text_field("##name", "Name field", name);
+  };
+  h.frame(draw);
+  EXPECT_EQ(node("Name").role, Role::Label);
+  const ui::access::Node field = node("Name field");
+  EXPECT_EQ(field.role, Role::TextField);
+  EXPECT_EQ(field.value, "Ava");
+  ui::access::request(field.id, ui::access::Action::Focus);
+  h.frame(draw);
+  h.frame(draw);
+  EXPECT_EQ(ImGui::GetActiveID(), field.id);
+  h.input.type("Ben");
+  h.run(draw);
+  EXPECT_TRUE(name.ends_with("Ben")) << name;
+  EXPECT_EQ(node("Name field").value, name);
 }
 
 TEST(Widgets, NeedleChipNamesItsNeedle) {
