@@ -43,15 +43,16 @@ void run_satins(benchmark::State& state, const raster::Mask& m) {
   }
 }
 
+// Crops of the build reach u_px + 2 pixels (0.5 mm at this scale) beyond their region.
 void BM_SatinsBand60x3(benchmark::State& state) {
-  static const auto m = draw(64, 7, [](double x, double y) { return x > 2 && x < 62 && y > 2 && y < 5; });
+  static const auto m = draw(61, 4, [](double x, double y) { return x > 0.5 && x < 60.5 && y > 0.5 && y < 3.5; });
   run_satins(state, m);
 }
 BENCHMARK(BM_SatinsBand60x3)->Unit(benchmark::kMillisecond);
 
 void BM_SatinsT(benchmark::State& state) {
-  static const auto m = draw(44, 30, [](double x, double y) {
-    return (x > 2 && x < 42 && y > 2 && y < 5) || (x > 20.5 && x < 23.5 && y > 2 && y < 26);
+  static const auto m = draw(41, 25, [](double x, double y) {
+    return (x > 0.5 && x < 40.5 && y > 0.5 && y < 3.5) || (x > 19 && x < 22 && y > 0.5 && y < 24.5);
   });
   run_satins(state, m);
 }

@@ -77,6 +77,8 @@ constexpr double REST_GROWTH_MM = 0.15;
 constexpr double REST_UNDERLAY_MM2 = 6.0;
 constexpr double REST_RING_MM2 = 0.05;
 constexpr double EMPTY_REST_ANGLE = 90.0;
+// Unset pixels kept round a box worked on alone, beyond the radius of the work.
+constexpr std::size_t BOX_MARGIN_PX = 2;
 // A junction this close to one of the column's own is where they meet, not a side.
 constexpr double OWN_JUNCTION_MM = 1.0;
 
@@ -213,6 +215,54 @@ double across_long_axis(const raster::Mask& m) {
   return a;
 }
 
+// The mask's pixels farther than `radius` pixels (centre to centre) from every covered pixel.
+raster::Mask away_from(const raster::Mask& mask, const raster::Mask& covered, double radius) {
+  const auto reach = static_cast<std::ptrdiff_t>(std::floor(radius));
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> window;
+  for (std::ptrdiff_t dy = -reach; dy <= reach; ++dy)
+    for (std::ptrdiff_t dx = -reach; dx <= reach; ++dx)
+      if (double(dx * dx + dy * dy) <= radius * radius) window.emplace_back(dx, dy);
+  raster::Mask out = raster::Mask::like(mask);
+  const auto w = static_cast<std::ptrdiff_t>(mask.w), h = static_cast<std::ptrdiff_t>(mask.h);
+  for (std::ptrdiff_t y = 0; y < h; ++y)
+    for (std::ptrdiff_t x = 0; x < w; ++x) {
+      if (!mask.at(std::size_t(x), std::size_t(y))) continue;
+      const bool near = std::any_of(window.begin(), window.end(), [&](const auto& d) {
+        const std::ptrdiff_t nx = x + d.first, ny = y + d.second;
+        return nx >= 0 && ny >= 0 && nx < w && ny < h && covered.at(std::size_t(nx), std::size_t(ny));
+      });
+      out.set(std::size_t(x), std::size_t(y), !near);
+    }
+  return out;
+}
+
+// The opening of the mask, worked on the box of its set pixels and a margin
+// of unset pixels only (the same result: the opening reaches no farther).
+raster::Mask open_in_box(const raster::Mask& mask, float radius) {
+  std::size_t x0 = mask.w, y0 = mask.h, x1 = 0, y1 = 0;
+  for (std::size_t y = 0; y < mask.h; ++y)
+    for (std::size_t x = 0; x < mask.w; ++x)
+      if (mask.at(x, y)) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  raster::Mask out = raster::Mask::like(mask);
+  if (x0 > x1) return out;
+  const auto margin = static_cast<std::size_t>(std::ceil(radius)) + BOX_MARGIN_PX;
+  const std::size_t bx = x0 > margin ? x0 - margin : 0, by = y0 > margin ? y0 - margin : 0;
+  const std::size_t ex = std::min(x1 + margin + 1, mask.w), ey = std::min(y1 + margin + 1, mask.h);
+  raster::Mask box = raster::Mask::sized(ex - bx, ey - by);
+  for (std::size_t y = by; y < ey; ++y)
+    for (std::size_t x = bx; x < ex; ++x) box.set(x - bx, y - by, mask.at(x, y));
+  const raster::Mask opened = raster::opening(box, radius);
+  for (std::size_t y = 0; y < opened.h; ++y)
+    for (std::size_t x = 0; x < opened.w; ++x)
+      if (opened.at(x, y)) out.set(x + bx, y + by, true);
+  return out;
+}
+
 struct Walk {
   const raster::Mask& mask;
   const raster::Mask* neighbour;
@@ -267,13 +317,9 @@ struct Walk {
   }
 
   void rest() {
-    const raster::Distances near = raster::distance_to(covered);
-    raster::Mask left_over = raster::Mask::like(mask);
-    const double near_px = NEAR_COVERED_MM * job.s;
-    for (std::size_t k = 0; k < mask.data.size(); ++k)
-      left_over.data[k] = mask.data[k] && !(near.data[k] <= near_px) ? 1 : 0;
+    const raster::Mask left_over = away_from(mask, covered, NEAR_COVERED_MM * job.s);
     const auto opened =
-        raster::opening(left_over, static_cast<float>(std::max(REST_OPENING_MM * job.s, MIN_REST_OPENING_PX)));
+        open_in_box(left_over, static_cast<float>(std::max(REST_OPENING_MM * job.s, MIN_REST_OPENING_PX)));
     const auto min_px = static_cast<std::size_t>(std::ceil(MIN_REST_MM2 * job.s * job.s));
     const auto reach = static_cast<float>(job.s * (job.underlap + REST_GROWTH_MM));
     for (const raster::Mask& piece : pieces(opened)) {
