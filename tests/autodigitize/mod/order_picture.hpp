@@ -3,7 +3,8 @@
 // columns lightly filled) in its thread colour, a line through the object
 // centres in sewing order with the sewing number at each centre, a red cross
 // on every move the stitch plan trims and a blue frame round the number of
-// every object reached by a colour change (other numbers have a dark frame).
+// every object reached by a colour change (other numbers have a dark frame);
+// numbers that would cover earlier ones are moved right.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -95,20 +96,27 @@ class Canvas {
   imageio::Image img_;
 };
 
+// How each object of the candidate is reached when it is sewn with the palette
+// and sewing settings given (none for an object that sews nothing).
+inline std::vector<std::optional<stitch::plan::Arrival>> arrivals_of(const std::vector<design::EmbObject>& candidate,
+                                                                     const std::vector<design::Thread>& threads,
+                                                                     const design::params::Sewing& sewing) {
+  design::Design d;
+  d.threads = threads;
+  d.objects = candidate;
+  d.sewing = sewing;
+  const auto plan = stitch::plan::assemble(d, sewing);
+  return plan ? stitch::plan::arrivals(*plan, candidate.size())
+              : std::vector<std::optional<stitch::plan::Arrival>>(candidate.size());
+}
+
 // Draws the candidate, sewn with the palette and sewing settings given, about `width` pixels wide.
 inline imageio::Image candidate_picture(const std::vector<design::EmbObject>& candidate,
                                         const std::vector<design::Thread>& threads,
                                         const design::params::Sewing& sewing, std::uint32_t width = 1000) {
   constexpr double MARGIN = 40.0;  // pixels round the drawing
   constexpr design::Rgb INK{40, 40, 40}, TRIM{220, 30, 30}, CHANGE{30, 80, 220}, WHITE{255, 255, 255};
-  design::Design d;
-  d.threads = threads;
-  d.objects = candidate;
-  d.sewing = sewing;
-  const auto plan = stitch::plan::assemble(d, sewing);
-  const auto arrivals = plan ? stitch::plan::arrivals(*plan, candidate.size())
-                             : std::vector<std::optional<stitch::plan::Arrival>>(candidate.size());
-
+  const auto arrivals = arrivals_of(candidate, threads, sewing);
   geom::BBox box;
   for (const auto& o : candidate) box.extend(design::object_bbox(o));
   if (box.is_empty()) box = geom::BBox{0, 0, 1, 1};
@@ -139,15 +147,32 @@ inline imageio::Image candidate_picture(const std::vector<design::EmbObject>& ca
   std::vector<geom::Pt> centres;
   for (const auto& o : candidate) centres.push_back(px(design::outline_bbox(o).centre()));
   for (std::size_t i = 1; i < centres.size(); ++i) cv.line(centres[i - 1], centres[i], 2.0, INK);
+  // Numbers that would cover earlier ones move right, tied to their centre by a thin line.
+  constexpr double LABEL_GAP = 32.0;  // pixels between stacked numbers
+  std::vector<geom::Pt> labels;
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    geom::Pt c = centres[i];
+    while (std::any_of(labels.begin(), labels.end(), [&](geom::Pt l) { return l.dist(c) < LABEL_GAP; })) {
+      c.x += LABEL_GAP;
+    }
+    labels.push_back(c);
+    if (c.x != centres[i].x) cv.line(centres[i], c, 1.0, INK);
+  }
+  // A trim's cross sits on its move, away from the numbers.
+  constexpr double CLEAR = 24.0;  // pixels between a cross and a number
   for (std::size_t i = 1; i < centres.size(); ++i) {
     const auto& a = arrivals[i];
     if (!a || a->color_change || a->trims == 0) continue;
-    const geom::Pt mid = (centres[i - 1] + centres[i]) * 0.5;
-    cv.line(mid + geom::Pt{-9, -9}, mid + geom::Pt{9, 9}, 4.0, TRIM);
-    cv.line(mid + geom::Pt{-9, 9}, mid + geom::Pt{9, -9}, 4.0, TRIM);
+    geom::Pt mark = (centres[i - 1] + centres[i]) * 0.5;
+    for (const double t : {0.5, 0.35, 0.65, 0.2, 0.8}) {
+      mark = centres[i - 1] + (centres[i] - centres[i - 1]) * t;
+      if (std::none_of(labels.begin(), labels.end(), [&](geom::Pt l) { return l.dist(mark) < CLEAR; })) break;
+    }
+    cv.line(mark + geom::Pt{-9, -9}, mark + geom::Pt{9, 9}, 4.0, TRIM);
+    cv.line(mark + geom::Pt{-9, 9}, mark + geom::Pt{9, -9}, 4.0, TRIM);
   }
-  for (std::size_t i = 0; i < centres.size(); ++i) {
-    const geom::Pt c = centres[i];
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const geom::Pt c = labels[i];
     cv.disc(c.x, c.y, 17, arrivals[i] && arrivals[i]->color_change ? CHANGE : INK);
     cv.disc(c.x, c.y, 14, WHITE);
     cv.number(i + 1, c.x, c.y, 3, INK);
