@@ -44,8 +44,7 @@ void App::write_session() {
   if (last_session && *last_session == now) return;
   // A failed write is not retried every frame: the next change tries again.
   const std::filesystem::path dir = design::project::data_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  (void)design::project::create_private_dirs(dir);
   (void)design::project::write_atomic(dir / tabs::SESSION_FILE, tabs::session_text(now));
   last_session = std::move(now);
 }
