@@ -6,6 +6,7 @@
 
 #include "app/workflow.hpp"
 #include "app/harness.hpp"
+#include "ui/access.hpp"
 
 namespace {
 
@@ -44,6 +45,31 @@ void BM_WorkflowControls3000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(wf::controls(t));
 }
 BENCHMARK(BM_WorkflowControls3000)->Unit(benchmark::kMillisecond);
+
+// The copy at each frame's end: a registry of 3,000 nodes into a tree.
+void BM_WorkflowCapture3000(benchmark::State& state) {
+  ui::access::clear();
+  for (int i = 1; i <= NODES; ++i) {
+    ui::access::Node n;
+    n.id = static_cast<std::uint64_t>(i);
+    n.role = i % 3 == 0 ? ui::access::Role::Label : ui::access::Role::Button;
+    n.name = "\xEE\x8A\xB2  Control number " + std::to_string(i);
+    n.y0 = static_cast<float>(i);
+    n.x1 = 80;
+    n.y1 = n.y0 + 20;
+    if (i % PER_DIALOG == 1) {
+      if (i > 1) ui::access::close_container();
+      n.role = ui::access::Role::Dialog;
+      ui::access::open_container(std::move(n));
+    } else {
+      ui::access::add(std::move(n));
+    }
+  }
+  ui::access::close_container();
+  for (auto _ : state) benchmark::DoNotOptimize(wf::capture_registry());
+  ui::access::clear();
+}
+BENCHMARK(BM_WorkflowCapture3000)->Unit(benchmark::kMillisecond);
 
 // One frame of a "wait" for a control that is not there: the controls
 // rebuilt and searched, the step's bookkeeping, as a running script adds to a frame.

@@ -440,4 +440,46 @@ TEST_F(Executor, RealInputIsDroppedExceptDuringAHold) {
   EXPECT_EQ(raw.events[0].kind, app::platform::Event::Kind::Paste);
 }
 
+// The whole path without a window: the hook drives the frames of a headless
+// application, the capture runs at each frame's end, and the toolkit reports
+// what is under the pointer.
+struct Headless : ::testing::Test {
+  apptest::Harness h;
+  wf::Instant t{};
+  std::optional<int> ended;
+
+  void run_script(const std::string& script) {
+    auto steps = wf::parse(script);
+    ASSERT_TRUE(steps) << steps.error();
+    wf::Workflow w = wf::Workflow::start((h.data.path / "run.txt").string(), std::move(*steps));
+    w.now = [this] { return t; };
+    w.end_process = [this](int s) { ended = s; };
+    w.started = w.step_started = t;
+    wf::install_capture(w.capture);
+    h.app->workflow = std::move(w);
+    constexpr int MAX_FRAMES = 400;
+    for (int i = 0; i < MAX_FRAMES && !ended; ++i) {
+      t += std::chrono::milliseconds(100);
+      h.frame();
+    }
+  }
+  std::string report() { return test_support::slurp(h.app->workflow->report_path()); }
+};
+
+TEST_F(Headless, AScriptClosesTheFirstRunCardWithAClick) {
+  ::unsetenv("VELMORA_WORKFLOW_LOG");
+  ASSERT_EQ(h.app->forms.dialog, app::Dialog::Setup);
+  run_script("wait \"Set up Velmora\"\nclick Close\nwait-gone \"Set up Velmora\"\nexpect hidden Close\n");
+  EXPECT_EQ(ended, 0) << report();
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+}
+
+TEST_F(Headless, TheCanvasUnderAModalCardCannotBeClicked) {
+  ::unsetenv("VELMORA_WORKFLOW_LOG");
+  run_script("click-at 0,0\n");
+  EXPECT_TRUE(h.app->workflow->finished);
+  EXPECT_NE(report().find("something else stayed over \"Design canvas\" at ("), std::string::npos) << report();
+  EXPECT_NE(report().find("Dialog \"Set up Velmora\""), std::string::npos);
+}
+
 }  // namespace
