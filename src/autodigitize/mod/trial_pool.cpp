@@ -25,10 +25,11 @@ TrialPool::TrialPool(std::size_t threads) {
 }
 
 TrialPool::~TrialPool() {
+  // Jobs still queued run with `stopping` set, so they give up at once and
+  // a caller waiting for them hears back instead of waiting forever.
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    queue_.clear();
   }
   wake_.notify_all();
   for (auto& t : threads_) t.join();
@@ -68,7 +69,7 @@ void TrialPool::work() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
+      if (queue_.empty()) return;  // stopping, and nothing left to hand back
       job = std::move(queue_.front().job);
       queue_.pop_front();
     }

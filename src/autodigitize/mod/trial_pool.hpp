@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide pool of worker threads that sew trial variants for the
 // build stage. Nothing is detached: the pool joins its threads when the
-// program ends, and a cancelled batch drops its queued trials.
+// program ends (jobs still queued then run with `stopping` set, so they end
+// at once), and a cancelled batch drops its queued trials.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

@@ -145,12 +145,15 @@ TEST(TrialPool, DropsTheQueuedJobsOfACancelledBatchAndJoinsAtTheEnd) {
     EXPECT_EQ(pool.drop(a), 5u);
     release = true;
     while (ran < 101) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The pool ends here with a job still queued: it is dropped, not run.
+    // The pool ends with a job still queued behind a running one: it runs
+    // with `stopping` set and so can end at once.
+    release = false;
     pool.submit(a, [&](const std::atomic<bool>& stopping) {
-      while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!release && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
+    pool.submit(a, [&](const std::atomic<bool>& stopping) { ran += stopping ? 1000 : 1; });
   }
-  EXPECT_EQ(ran, 101);
+  EXPECT_EQ(ran, 1101);
 }
 
 TEST(TrialPool, WithoutThreadsTakesNoJobAndTheBaseAngleStays) {
