@@ -23,19 +23,32 @@ void number_colours(Data& d) {
   }
 }
 
-// Distance from p to segment a-b, or to a when the segment is a point.
-double segment_distance(geom::Pt p, geom::Pt a, geom::Pt b) {
+// Relative band round the squared tolerance inside which the exact distance decides.
+constexpr double SQUARED_BAND = 1e-9;
+
+// The nearest point of segment a-b to p, or a when the segment is a point.
+geom::Pt nearest_on_segment(geom::Pt p, geom::Pt a, geom::Pt b) {
   const geom::Pt ab = b - a;
   const double len_sq = ab.dot(ab);
-  if (len_sq < POINT_SEGMENT_SQ) return p.dist(a);
+  if (len_sq < POINT_SEGMENT_SQ) return a;
   const double t = std::clamp((p - a).dot(ab) / len_sq, 0.0, 1.0);
-  return p.dist(a + ab * t);
+  return a + ab * t;
+}
+
+// Whether p lies within tol of q: squared lengths settle all but the cases
+// on the border, which the exact distance decides.
+bool within(geom::Pt p, geom::Pt q, double tol) {
+  const geom::Pt d = p - q;
+  const double d_sq = d.dot(d), tol_sq = tol * tol;
+  if (d_sq < tol_sq * (1.0 - SQUARED_BAND)) return true;
+  if (d_sq > tol_sq * (1.0 + SQUARED_BAND)) return false;
+  return p.dist(q) <= tol;
 }
 
 bool near_lines(const std::vector<geom::Polyline>& lines, geom::Pt p, double tol) {
   for (const geom::Polyline& line : lines) {
     for (std::size_t i = 1; i < line.size(); ++i) {
-      if (segment_distance(p, line[i - 1], line[i]) <= tol) return true;
+      if (within(p, nearest_on_segment(p, line[i - 1], line[i]), tol)) return true;
     }
   }
   return false;
@@ -64,6 +77,47 @@ double inner_move_charge(geom::Pt from, geom::Pt to, const geom::RingSet& hull, 
 const std::vector<std::size_t>& Data::objects_of(std::size_t c) const {
   const auto it = slot_of.find(c);
   return it == slot_of.end() ? NO_OBJECTS : of_colour[it->second];
+}
+
+PointIndex point_index(const std::vector<geom::BBox>& boxes, double reach) {
+  PointIndex index;
+  if (!std::isfinite(reach)) {
+    index.all.emplace(boxes.size());
+    for (std::size_t k = 0; k < boxes.size(); ++k) (*index.all)[k] = k;
+    return index;
+  }
+  for (const geom::BBox& b : boxes) {
+    if (boxes_meet(b, b, 0.0)) index.area.extend(b.grown(reach));
+  }
+  if (index.area.is_empty() || !std::isfinite(index.area.width()) || !std::isfinite(index.area.height())) {
+    return index;
+  }
+  index.cell = std::max({index.area.width(), index.area.height(), 1e-9}) / static_cast<double>(INDEX_CELLS);
+  index.cols = static_cast<std::size_t>(index.area.width() / index.cell) + 1;
+  index.rows = static_cast<std::size_t>(index.area.height() / index.cell) + 1;
+  index.cells.resize(index.cols * index.rows);
+  const auto col = [&](double x) {
+    return std::min(static_cast<std::size_t>((x - index.area.min_x) / index.cell), index.cols - 1);
+  };
+  const auto row = [&](double y) {
+    return std::min(static_cast<std::size_t>((y - index.area.min_y) / index.cell), index.rows - 1);
+  };
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (!boxes_meet(boxes[k], boxes[k], 0.0)) continue;
+    const geom::BBox g = boxes[k].grown(reach);
+    for (std::size_t r = row(g.min_y); r <= row(g.max_y); ++r) {
+      for (std::size_t c = col(g.min_x); c <= col(g.max_x); ++c) index.cells[r * index.cols + c].push_back(k);
+    }
+  }
+  return index;
+}
+
+const std::vector<std::size_t>* PointIndex::near(geom::Pt p) const {
+  if (all) return &*all;
+  if (!(p.x >= area.min_x && p.x <= area.max_x && p.y >= area.min_y && p.y <= area.max_y)) return nullptr;
+  const auto c = std::min(static_cast<std::size_t>((p.x - area.min_x) / cell), cols - 1);
+  const auto r = std::min(static_cast<std::size_t>((p.y - area.min_y) / cell), rows - 1);
+  return &cells[r * cols + c];
 }
 
 std::size_t sample_count(double L, double step) {
@@ -200,12 +254,18 @@ Data prepare(std::vector<Made> made, double trim_len) {
     d.centre.push_back(box.centre());
   }
   for (const Made& m : made) d.reversible.push_back(reversible_ends(m.object));
-  for (std::size_t k = 0; k < made.size(); ++k) {
-    d.inner.push_back(inner_charges(made[k].object, d.reversible[k], d.fill[k], trim_len));
-  }
-  for (std::size_t k = 0; k < made.size(); ++k) d.cover_margin.push_back(cover_margin(made[k].object, d.has_fill(k)));
   d.made = std::move(made);
+  for (std::size_t k = 0; k < d.made.size(); ++k) {
+    d.oriented.push_back({oriented_ends(d, k, false), oriented_ends(d, k, true)});
+  }
+  for (std::size_t k = 0; k < d.made.size(); ++k) {
+    d.inner.push_back(inner_charges(d.made[k].object, d.reversible[k], d.fill[k], trim_len));
+  }
+  for (std::size_t k = 0; k < d.made.size(); ++k) {
+    d.cover_margin.push_back(cover_margin(d.made[k].object, d.has_fill(k)));
+  }
   number_colours(d);
+  d.within_trim = point_index(d.outline_box, std::max(trim_len, VISIBLE_LIMIT));
   return d;
 }
 
@@ -257,6 +317,7 @@ Ends ends_from(const Data& data, std::size_t k, std::optional<geom::Pt> arrival)
 }
 
 Ends oriented_ends(const Data& data, std::size_t k, bool reversed) {
+  if (k < data.oriented.size()) return data.oriented[k][reversed ? 1 : 0];
   const auto& rev = data.reversible[k];
   const geom::Pt arrival = rev ? (reversed ? rev->second : rev->first) : data.centre[k];
   return ends_from(data, k, arrival);

@@ -65,6 +65,25 @@ inline constexpr std::size_t MAX_SAMPLES = std::size_t{1} << 20;
 
 using Ends = std::pair<geom::Pt, geom::Pt>;
 
+// Cells along the longer side of the grid that finds objects near a point:
+// a few objects per cell for hundreds of objects.
+inline constexpr std::size_t INDEX_CELLS = 64;
+
+// A grid over the objects' outline boxes grown by a reach: the objects that
+// may lie within the reach of a point are listed in the point's cell.
+struct PointIndex {
+  geom::BBox area;
+  double cell = 1.0;
+  std::size_t cols = 0;
+  std::size_t rows = 0;
+  std::vector<std::vector<std::size_t>> cells;
+  std::optional<std::vector<std::size_t>> all;  // every object, when the reach is not a finite number
+
+  // The objects that may lie within the reach of p; null when none can.
+  const std::vector<std::size_t>* near(geom::Pt p) const;
+};
+PointIndex point_index(const std::vector<geom::BBox>& boxes, double reach);
+
 // The prepared data, one entry per made object (indices into `made`).
 struct Data {
   std::vector<Made> made;
@@ -78,11 +97,13 @@ struct Data {
   std::vector<geom::BBox> outline_box;
   std::vector<geom::Pt> centre;
   std::vector<std::optional<Ends>> reversible;     // (a, b)
+  std::vector<std::array<Ends, 2>> oriented;       // oriented_ends from a and from b, made once
   std::vector<std::array<double, 2>> inner;        // inner charge entered at a, at b
   std::vector<double> cover_margin;
   std::vector<std::size_t> slot;                      // per object: its colour's dense number
   std::unordered_map<std::size_t, std::size_t> slot_of;  // colour -> dense number
   std::vector<std::vector<std::size_t>> of_colour;     // object indices per dense colour number, ascending
+  PointIndex within_trim;  // objects whose outline comes within max(trim_len, VISIBLE_LIMIT) of a point
 
   std::size_t size() const { return made.size(); }
   std::size_t colour(std::size_t k) const { return made[k].object.color; }

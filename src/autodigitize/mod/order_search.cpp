@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
-#include <map>
+#include <deque>
 
 namespace autodigitize::order {
 namespace {
@@ -121,11 +121,11 @@ class Expansion {
   }
 
   const Islands& islands(std::size_t colour) {
-    auto it = islands_.find(colour);
-    if (it == islands_.end()) {
-      it = islands_.emplace(colour, number_islands(data_, state_.done, colour, NO_ISLAND)).first;
+    for (const auto& [c, isl] : islands_) {
+      if (c == colour) return isl;
     }
-    return it->second;
+    islands_.emplace_back(colour, number_islands(data_, state_.done, colour, NO_ISLAND));
+    return islands_.back().second;
   }
 
   std::size_t colours_open() const { return colours_open_; }
@@ -133,7 +133,7 @@ class Expansion {
  private:
   const Data& data_;
   const Order& state_;
-  std::map<std::size_t, Islands> islands_;
+  std::deque<std::pair<std::size_t, Islands>> islands_;  // by colour; a deque keeps references valid
   std::size_t colours_open_ = 0;
 };
 
@@ -195,8 +195,9 @@ std::vector<Option> options(const Data& data, std::size_t k, const std::optional
   std::vector<Option> opts{{s0, e0, std::nullopt}};
   const auto& rev = data.reversible[k];
   if (!rev || !(data.is_path(k) || settings.flip_columns)) return opts;
-  auto [s1, e1] = ends_from(data, k, rev->first);
-  if (s1.dist(s0) <= SAME_POINT) std::tie(s1, e1) = ends_from(data, k, rev->second);
+  // The calls with arrival a and with arrival b, made once per object.
+  auto [s1, e1] = data.oriented[k][0];
+  if (s1.dist(s0) <= SAME_POINT) std::tie(s1, e1) = data.oriented[k][1];
   if (s1.dist(s0) <= SAME_POINT) {
     opts.push_back({s0, e0, std::nullopt});
   } else {
@@ -232,19 +233,27 @@ double inner_charge(const Data& data, std::size_t k, geom::Pt start) {
 // What is still to come once k is sewn and the needle is at e: a trim per
 // island of k's colour left (one fewer when the needle ends on or near one)
 // and a colour change per other colour left.
-double estimate_in(const Data& data, const Order& s, Expansion& ex, std::size_t k, geom::Pt e) {
-  const std::size_t colour = data.colour(k);
-  const Islands& isl = ex.islands(colour);
-  std::size_t islands = isl.members.size() - 1 + pieces_without(data, isl.members[isl.number[k]], k);
-  if (islands > 0) {
-    for (const std::size_t j : data.objects_of(colour)) {
-      if (s.done[j] || j == k) continue;
-      if (covered(data, j, e, data.trim_len) || (data.has_fill(j) && covered(data, j, e, VISIBLE_LIMIT))) {
-        --islands;
-        break;
-      }
-    }
+// The islands of k's colour left once k is sewn.
+std::size_t islands_after(const Data& data, Expansion& ex, std::size_t k) {
+  const Islands& isl = ex.islands(data.colour(k));
+  return isl.members.size() - 1 + pieces_without(data, isl.members[isl.number[k]], k);
+}
+
+// Whether an unsewn object of k's colour other than k comes within trim_len
+// of e, or is a fill within VISIBLE_LIMIT of it.
+bool next_island_near(const Data& data, const Order& s, std::size_t k, geom::Pt e) {
+  const std::vector<std::size_t>* near = data.within_trim.near(e);
+  if (!near) return false;
+  for (const std::size_t j : *near) {
+    if (data.colour(j) != data.colour(k) || s.done[j] || j == k) continue;
+    if (covered(data, j, e, data.trim_len) || (data.has_fill(j) && covered(data, j, e, VISIBLE_LIMIT))) return true;
   }
+  return false;
+}
+
+double estimate_in(const Data& data, const Order& s, const Expansion& ex, std::size_t k, std::size_t islands,
+                   geom::Pt e) {
+  if (islands > 0 && next_island_near(data, s, k, e)) --islands;
   const std::size_t colours_left = ex.colours_open() - 1;
   return TRIM_CHARGE * static_cast<double>(islands) + COLOUR_CHARGE * static_cast<double>(colours_left);
 }
@@ -262,6 +271,7 @@ void expand(const Data& data, const std::vector<State>& beam, std::size_t parent
   }
   for (const std::size_t k : cands) {
     const bool in_island = last_islands && last_islands->number[k] != NO_ISLAND && at_needle[last_islands->number[k]];
+    const std::size_t islands = islands_after(data, ex, k);
     for (const Option& opt : options(data, k, s.order.needle, settings)) {
       Child c;
       c.parent = parent;
@@ -270,7 +280,7 @@ void expand(const Data& data, const std::vector<State>& beam, std::size_t parent
       c.entry = opt.entry;
       c.d = s.order.needle ? s.order.needle->dist(opt.start) : 0.0;
       c.g = arrival_charge(data, s.order, k, opt.start, in_island, settings) + inner_charge(data, k, opt.start);
-      c.f = s.order.cost + c.g + estimate_in(data, s.order, ex, k, opt.end);
+      c.f = s.order.cost + c.g + estimate_in(data, s.order, ex, k, islands, opt.end);
       out.push_back(c);
     }
   }
@@ -396,7 +406,7 @@ double step_charge(const Data& data, const Order& state, std::size_t k, geom::Pt
 
 double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt end) {
   Expansion ex(data, state);
-  return estimate_in(data, state, ex, k, end);
+  return estimate_in(data, state, ex, k, islands_after(data, ex, k), end);
 }
 
 std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress) {

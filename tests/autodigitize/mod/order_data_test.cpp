@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -121,6 +122,27 @@ TEST(OrderData, PaletteIndicesOfAnySizeAreListedByColour) {
   EXPECT_EQ(data.objects_of(0), (std::vector<std::size_t>{a, c}));
   EXPECT_EQ(data.objects_of(HUGE_INDEX), (std::vector<std::size_t>{b}));
   EXPECT_TRUE(data.objects_of(7).empty());
+}
+
+TEST(OrderData, PointIndexListsEveryObjectWithinReach) {
+  const std::vector<geom::BBox> boxes{{0, 0, 10, 10}, {50, 0, 60, 10}, geom::BBox::empty(), {NaN, 0, 1, 1}};
+  const PointIndex index = point_index(boxes, 3.0);
+  const auto has = [&](Pt p, std::size_t k) {
+    const auto* near = index.near(p);
+    return near && std::find(near->begin(), near->end(), k) != near->end();
+  };
+  EXPECT_TRUE(has({12.9, 5}, 0));
+  EXPECT_TRUE(has({-3, -3}, 0));
+  EXPECT_TRUE(has({47.1, 12.9}, 1));
+  EXPECT_FALSE(has({12.9, 5}, 1));
+  EXPECT_EQ(index.near({100, 100}), nullptr);
+  EXPECT_EQ(index.near({NaN, 5}), nullptr);
+  for (const auto& cell : index.cells) {
+    for (const std::size_t k : cell) EXPECT_LT(k, 2u);
+  }
+  const PointIndex everything = point_index(boxes, std::numeric_limits<double>::infinity());
+  ASSERT_NE(everything.near({1e9, 1e9}), nullptr);
+  EXPECT_EQ(everything.near({1e9, 1e9})->size(), boxes.size());
 }
 
 TEST(OrderData, BelowListsEarlierOtherColoursThenKnownAfterIds) {
