@@ -9,6 +9,7 @@
 #include "fixtures/run.hpp"
 #include "lettering/kerning.hpp"
 #include "main/args.hpp"
+#include "main/bench_command.hpp"
 #include "main/font_commands.hpp"
 #include "main/vision_command.hpp"
 #include "ui/appicon/app_icon.hpp"
@@ -117,8 +118,8 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
     case Sub::MakeFont: return make_font_command(args);
     case Sub::ImportInkstitchFont: return import_inkstitch_font_command(args);
     case Sub::PreviewFont: return preview_font_command(args);
-    case Sub::Digitize:
-    case Sub::BenchDigitize: return not_built(info->name);
+    case Sub::Digitize: return not_built(info->name);
+    case Sub::BenchDigitize: return bench_digitize_command(args);
     case Sub::Vision: return vision_command(args);
   }
   return usage();

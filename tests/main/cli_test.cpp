@@ -118,7 +118,6 @@ TEST(Cli, UnbuiltSubcommandsSaySo) {
   };
   const Case cases[] = {
       {{"digitize", "a.png", "b.dst", "--width"}, "the digitize command is not part of this build"},
-      {{"bench-digitize", "cases", "out"}, "the bench-digitize command is not part of this build"},
   };
   for (const Case& c : cases) {
     auto r = cli::run(c.args);
@@ -395,6 +394,38 @@ TEST(CliExport, DesignToEveryOutput) {
 
   EXPECT_EQ(cli::run({"export", doc.string(), scratch("badge").string()}).error(), "unknown output format .");
   EXPECT_FALSE(cli::run({"export", scratch("missing.vlm").string(), scratch("m.dst").string()}));
+}
+
+TEST(CliBench, ReportIsSavedAndPrinted) {
+  const fs::path cases = scratch("bench-cases"), out = scratch("bench-out") / "new";
+  fs::create_directories(cases);
+  fs::create_directories(out);
+  std::ofstream(out / "report.md") << std::string(5000, 'x');  // a longer, older report
+  ::testing::internal::CaptureStdout();
+  const auto r = cli::run({"bench-digitize", cases.string(), out.string()});
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(r) << r.error();
+  const std::string saved = slurp(out / "report.md");
+  EXPECT_TRUE(saved.starts_with("| Case | Pipeline | Fidelity (mean / worst) |"));
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 2);
+  EXPECT_EQ(printed, saved + "\n");
+}
+
+TEST(CliBench, FailuresComeBackAsTheyAre) {
+  const fs::path cases = scratch("bench-missing");
+  auto r = cli::run({"bench-digitize", cases.string(), scratch("bench-out2").string(), "--reference",
+                     scratch("no-package").string()});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with(cases.string() + ": ")) << r.error();
+  // report.md cannot replace a folder: the write's error, not a success.
+  const fs::path out = scratch("bench-out3");
+  fs::create_directories(out / "report.md" / "inside");
+  fs::create_directories(scratch("bench-empty"));
+  ::testing::internal::CaptureStdout();
+  r = cli::run({"bench-digitize", scratch("bench-empty").string(), out.string()});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(fs::is_directory(out / "report.md" / "inside"));
 }
 
 TEST(CliExport, DesignWithoutAppliqueGivesTheCrossAlone) {
