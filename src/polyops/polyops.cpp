@@ -17,7 +17,7 @@ namespace CL = ClipperLib;
 // Library units per millimetre: 10 nm resolution. Coordinates up to about 10 m
 // stay in the library's fast 64-bit range; larger ones up to 1e13 mm still work
 // through its 128-bit arithmetic.
-constexpr double kScale = 1e5;
+constexpr double kScale = polyops::GRID_PER_MM;
 // Points beyond this magnitude (mm) cannot be represented and are dropped.
 constexpr double kMaxCoord = 1e13;
 // Arc step of round joins, in radians.

@@ -26,6 +26,10 @@
 
 namespace polyops {
 
+// The library's integer grid: points are rounded to this many steps per
+// millimetre (10 nm) before any arithmetic.
+inline constexpr double GRID_PER_MM = 1e5;
+
 // One closed contour of the library's form, in millimetres.
 using Contour = std::vector<geom::Pt>;
 // One connected region: the outer contour first, then its holes.

@@ -1,5 +1,9 @@
 // Content keys and the per-thread memo tables of hidden travel.
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
@@ -176,16 +180,62 @@ MemoStats memo_stats() {
           memo::search_count()};
 }
 
+namespace {
+
+// The lowest x and y of the shape's points, the place it is grown from.
+geom::Pt low_corner(const geom::RingSet& set) {
+  double x = std::numeric_limits<double>::infinity(), y = x;
+  for (const geom::Ring& r : set) {
+    for (const geom::Pt& p : r) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      x = std::min(x, p.x);
+      y = std::min(y, p.y);
+    }
+  }
+  if (!std::isfinite(x) || !std::isfinite(y)) return {0.0, 0.0};
+  return {x, y};
+}
+
+// The shape moved by -corner and snapped to the polygon library's grid, which
+// the library would round it to anyway; the snap also absorbs the rounding of
+// the move, so copies of one shape meet as equal.
+geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner) {
+  const auto snap = [](double v) { return std::nearbyint(v * polyops::GRID_PER_MM) / polyops::GRID_PER_MM; };
+  geom::RingSet out;
+  out.reserve(set.size());
+  for (const geom::Ring& r : set) {
+    geom::Ring& o = out.emplace_back();
+    o.reserve(r.size());
+    for (const geom::Pt& p : r) o.push_back({snap(p.x - corner.x), snap(p.y - corner.y)});
+  }
+  return out;
+}
+
+std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by) {
+  auto out = std::make_shared<geom::RingSet>(set);
+  for (geom::Ring& r : *out) {
+    for (geom::Pt& p : r) p = {p.x + by.x, p.y + by.y};
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every shape is grown at the origin and moved back, so that a shape met again
+// elsewhere (each copy of a letter in a word) is grown once, and the result
+// never depends on what the table held before.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d) {
+  const geom::Pt corner = low_corner(set);
+  const geom::RingSet local = placed_at_origin(set, corner);
   KeyHasher h;
-  h.ring_set(set);
+  h.ring_set(local);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::covers_table();
-  if (auto hit = table.lookup(key, check)) return *hit;
-  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(set, d));
+  if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
+  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(local, d));
   table.insert(key, check, grown, memo::bytes_of(*grown));
-  return grown;
+  return moved(*grown, corner);
 }
 
 }  // namespace stitch::branch

@@ -249,7 +249,66 @@ std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double with
   return std::nullopt;
 }
 
-std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
+namespace {
+
+// Rings whose boxes stay farther apart than this never join when the cover
+// grows by kAllowGrow on both sides.
+constexpr double kJoinReach = 2 * kAllowGrow + kBoxSlack;
+// A ring whose box lies within this of an end may hold the boundary point that
+// end snaps to.
+constexpr double kSnapReach = kSnapWithin + kBoxSlack;
+
+bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {
+  return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+bool box_holds(const geom::BBox& b, Pt p) {
+  return b.min_x <= p.x && p.x <= b.max_x && b.min_y <= p.y && p.y <= b.max_y;
+}
+
+// The part of the cover a route between the two ends can use or snap to: the
+// rings whose boxes lie near an end, and every ring whose box comes within
+// joining reach of one already taken. A ring nested in or crossing a taken
+// ring has a box meeting its box, so each region keeps its holes and the
+// route found in the part is the one found in the whole cover. A travel
+// inside one letter of a long word then never grows the whole word.
+Cover near_part(const Cover& cover, Pt from, Pt to) {
+  struct Item {
+    const geom::Ring* ring;
+    bool extra;
+    geom::BBox box;
+  };
+  std::vector<Item> items;
+  items.reserve(cover.hidden.size() + cover.extra.size());
+  for (const auto& r : cover.hidden) items.push_back({&r, false, geom::BBox::of(r)});
+  for (const auto& r : cover.extra) items.push_back({&r, true, geom::BBox::of(r)});
+  std::vector<char> taken(items.size(), 0);
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const geom::BBox reach = items[i].box.grown(kSnapReach);
+    if (!items[i].box.is_empty() && (box_holds(reach, from) || box_holds(reach, to))) {
+      taken[i] = 1;
+      stack.push_back(i);
+    }
+  }
+  while (!stack.empty()) {
+    const geom::BBox reach = items[stack.back()].box.grown(kJoinReach);
+    stack.pop_back();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (taken[i] || items[i].box.is_empty() || !boxes_meet(reach, items[i].box)) continue;
+      taken[i] = 1;
+      stack.push_back(i);
+    }
+  }
+  Cover part;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (taken[i]) (items[i].extra ? part.extra : part.hidden).push_back(*items[i].ring);
+  }
+  return part;
+}
+
+// The route within a cover already cut to its near part.
+std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to) {
   ++memo::search_count();
   // The union lies within the box of the cover's points: an end outside that
   // box grown past the allowance has no route, and the cover is never united.
@@ -311,7 +370,14 @@ std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
   return search(grid, nodes);
 }
 
-std::optional<std::vector<Pt>> route_cached(const Cover& cover, Pt from, Pt to) {
+}  // namespace
+
+std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
+  return route_in_part(near_part(cover, from, to), from, to);
+}
+
+std::optional<std::vector<Pt>> route_cached(const Cover& whole, Pt from, Pt to) {
+  const Cover cover = near_part(whole, from, to);
   KeyHasher h;
   h.point(from);
   h.point(to);
@@ -320,7 +386,7 @@ std::optional<std::vector<Pt>> route_cached(const Cover& cover, Pt from, Pt to) 
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::routes_table();
   if (auto hit = table.lookup(key, check)) return std::move(*hit);
-  auto found = route(cover, from, to);
+  auto found = route_in_part(cover, from, to);
   const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
   table.insert(key, check, found, bytes);
   return found;

@@ -156,13 +156,20 @@ TEST(BranchMemo, TablesAreBoundedInBytes) {
 }
 
 // Grown covers are remembered by shape and distance.
-TEST(BranchMemo, OffsetCoversAreShared) {
+// A shape is grown once wherever it lies: the copies of a letter along a word
+// share one growth, moved to where each lies.
+TEST(BranchMemo, OffsetCoversAreSharedByShapeWhereverTheyLie) {
   on_fresh_thread([] {
     const RingSet a = rect_set(0, 0, 10, 10);
     const auto g1 = branch::offset_cached(a, 0.5);
-    const auto g2 = branch::offset_cached(RingSet{rect(0, 0, 10, 10)}, 0.5);
-    EXPECT_EQ(g1.get(), g2.get());
-    EXPECT_NE(branch::offset_cached(a, -0.5).get(), g1.get());
+    EXPECT_EQ(*branch::offset_cached(RingSet{rect(0, 0, 10, 10)}, 0.5), *g1);
+    const auto far = branch::offset_cached(rect_set(100.25, -7.5, 110.25, 2.5), 0.5);
+    EXPECT_EQ(branch::memo_stats().covers, 1u);
+    const geom::BBox near_box = geom::BBox::of((*g1)[0]), far_box = geom::BBox::of((*far)[0]);
+    EXPECT_NEAR(far_box.min_x - near_box.min_x, 100.25, 1e-9);
+    EXPECT_NEAR(far_box.max_y - near_box.max_y, -7.5, 1e-9);
+    EXPECT_NEAR(polyops::area(*far), polyops::area(*g1), 1e-9);
+    EXPECT_NE(*branch::offset_cached(a, -0.5), *g1);
     EXPECT_EQ(branch::memo_stats().covers, 2u);
     EXPECT_NEAR(polyops::area(*g1), polyops::area(polyops::offset(a, 0.5)), 1e-9);
   });
@@ -367,6 +374,39 @@ TEST(BranchRoute, SeparateIslandsOnlyThroughABridge) {
   EXPECT_TRUE(inside_grown(polyops::boolean(two, bridge, polyops::BoolOp::Union), 0.5, *r));
   // The bridge is not hidden: the route shows there.
   EXPECT_GT(branch::shown_length(*r, two), 2.0);
+}
+
+// A travel inside one letter of a long word: the route is found in the rings
+// near its ends (and those that join them when grown), never in the whole word.
+TEST(BranchRoute, OnlyTheNearPartOfALargeCoverIsGrown) {
+  const RingSet u = {{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}};
+  const Pt from{5, 25}, to{25, 25};
+  RingSet near = u;
+  near.push_back(rect(30.8, 0, 34, 5));  // joins the U once both grow by 0.5
+  RingSet word = near;
+  for (int i = 0; i < 400; ++i) word.push_back(rect(36 + 6 * i, 0, 40 + 6 * i, 30));  // 2 mm apart: never join
+  std::optional<std::vector<Pt>> in_word, in_part;
+  branch::MemoStats word_stats, part_stats;
+  on_fresh_thread([&] {
+    in_word = branch::route_cached({word, {}}, from, to);
+    word_stats = branch::memo_stats();
+  });
+  on_fresh_thread([&] {
+    in_part = branch::route_cached({near, {}}, from, to);
+    part_stats = branch::memo_stats();
+  });
+  ASSERT_TRUE(in_word.has_value());
+  EXPECT_EQ(in_word, in_part);
+  EXPECT_EQ(in_word, branch::route({word, {}}, from, to));
+  EXPECT_EQ(word_stats.bytes, part_stats.bytes) << "the far letters were grown or united";
+  // A ring nested in a taken ring is taken with it: a hole stays a hole.
+  const RingSet with_hole = {rect(0, 0, 30, 10), rect(12, 2, 18, 8)};
+  RingSet holed_word = with_hole;
+  for (int i = 0; i < 50; ++i) holed_word.push_back(rect(40 + 6 * i, 0, 44 + 6 * i, 10));
+  EXPECT_EQ(branch::route({holed_word, {}}, {5, 5}, {25, 5}), branch::route({with_hole, {}}, {5, 5}, {25, 5}));
+  const auto around = branch::route({holed_word, {}}, {5, 5}, {25, 5});
+  ASSERT_TRUE(around.has_value());
+  EXPECT_GE(around->size(), 3u) << "the straight line crosses the hole";
 }
 
 TEST(BranchRoute, AnswersAreRemembered) {
