@@ -1,11 +1,13 @@
 // Candidate sewing orders of 60 and 500 made objects in four colours (fills,
 // satin columns and run lines, some touching, columns lying over fills of
-// other colours), with the longest time between two progress reports.
+// other colours), with the longest time between two progress reports, in
+// wall-clock time and in the thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "autodigitize/mod/order_fixture.hpp"
 #include "autodigitize/mod/order_passes.hpp"
@@ -44,19 +46,31 @@ std::vector<Made> made_objects(std::size_t n) {
   return std::move(m.made);
 }
 
+// This thread's processor time in milliseconds: gaps measured in it leave out
+// the time other processes on a busy machine take.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 void run_order(benchmark::State& state, std::size_t n) {
   const std::vector<Made> made = made_objects(n);
-  double longest_gap_ms = 0.0;
+  double longest_gap_ms = 0.0, longest_cpu_gap_ms = 0.0;
   std::size_t candidates = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<Made> copy = made;
     state.ResumeTiming();
     auto last = std::chrono::steady_clock::now();
+    double last_cpu = thread_cpu_ms();
     const auto gap = [&] {
       const auto now = std::chrono::steady_clock::now();
       longest_gap_ms = std::max(longest_gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
+      const double cpu = thread_cpu_ms();
+      longest_cpu_gap_ms = std::max(longest_cpu_gap_ms, cpu - last_cpu);
+      last_cpu = cpu;
     };
     const auto got = group_by_thread(std::move(copy), [&](float) {
       gap();
@@ -66,6 +80,7 @@ void run_order(benchmark::State& state, std::size_t n) {
     candidates = got ? got->size() : 0;
   }
   state.counters["longest_gap_ms"] = longest_gap_ms;
+  state.counters["longest_cpu_gap_ms"] = longest_cpu_gap_ms;
   state.counters["candidates"] = static_cast<double>(candidates);
 }
 
