@@ -120,6 +120,11 @@ const std::vector<std::size_t>* PointIndex::near(geom::Pt p) const {
   return &cells[r * cols + c];
 }
 
+geom::Pt sample_point(geom::Pt p, geom::Pt q, std::size_t i, std::size_t m) {
+  constexpr double MIDDLE = 0.5;  // of the sample's part of the move
+  return p + (q - p) * ((static_cast<double>(i) + MIDDLE) / static_cast<double>(m));
+}
+
 std::size_t sample_count(double L, double step) {
   const double m = std::ceil(L / step);
   if (!(m >= 1.0)) return 1;
@@ -291,7 +296,7 @@ double visible_length(const Data& data, const std::vector<char>& done, std::size
   const std::size_t m = sample_count(L, STEP);
   double weights = 0.0;
   for (std::size_t i = 0; i < m; ++i) {
-    const geom::Pt s = p + (q - p) * ((static_cast<double>(i) + 0.5) / static_cast<double>(m));
+    const geom::Pt s = sample_point(p, q, i, m);
     double w = 1.0;
     for (const std::size_t k : near) {
       if (!covered(data, k, s, data.cover_margin[k])) continue;

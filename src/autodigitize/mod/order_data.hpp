@@ -159,6 +159,9 @@ Ends oriented_ends(const Data& data, std::size_t k, bool reversed);
 // centre for both when the object gives no stitching.
 Ends ends_from(const Data& data, std::size_t k, std::optional<geom::Pt> arrival);
 
+// Sample i of m along the move p→q: the middle of its m-th part.
+geom::Pt sample_point(geom::Pt p, geom::Pt q, std::size_t i, std::size_t m);
+
 // Sample count of a move of length L at step `step`: at least one, one for a
 // length that is not a number, and at most MAX_SAMPLES.
 std::size_t sample_count(double L, double step);

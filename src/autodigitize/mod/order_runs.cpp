@@ -98,7 +98,7 @@ class RunSolver {
     }
     const std::size_t m = sample_count(L, STEP);
     for (std::size_t i = 0; i < m; ++i) {
-      const geom::Pt s = x + (y - x) * ((static_cast<double>(i) + 0.5) / static_cast<double>(m));
+      const geom::Pt s = sample_point(x, y, i, m);
       MoveProfile::Sample sample;
       for (std::size_t r = 0; r < len_; ++r) {
         const std::size_t k = run_.members[r];

@@ -37,7 +37,8 @@ struct Child {
   double d = 0.0;  // travel length of the step
 };
 
-// Fixed per-object keys of the sewn-set hash.
+// Fixed per-object keys of the sewn-set hash: the SplitMix64 mix of the index
+// (its golden-ratio step and two multipliers), well spread for any index.
 std::uint64_t object_key(std::size_t k) {
   std::uint64_t z = static_cast<std::uint64_t>(k) + 0x9E3779B97F4A7C15ull;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

@@ -114,7 +114,12 @@ inline std::vector<std::optional<stitch::plan::Arrival>> arrivals_of(const std::
 inline imageio::Image candidate_picture(const std::vector<design::EmbObject>& candidate,
                                         const std::vector<design::Thread>& threads,
                                         const design::params::Sewing& sewing, std::uint32_t width = 1000) {
-  constexpr double MARGIN = 40.0;  // pixels round the drawing
+  constexpr double MARGIN = 40.0;       // pixels round the drawing
+  constexpr double FILL_ALPHA = 0.35;  // fills and columns show what lies under them
+  constexpr double OUTLINE = 2.0, LINE = 4.0, PATH = 2.0, TIE = 1.0;  // stroke widths, pixels
+  constexpr double FRAME = 17.0, DISC = 14.0;                         // number frame and disc radii
+  constexpr double CROSS = 9.0;                                       // half a trim cross
+  constexpr int DIGIT_SCALE = 3;                                      // pixels per font pixel
   constexpr design::Rgb INK{40, 40, 40}, TRIM{220, 30, 30}, CHANGE{30, 80, 220}, WHITE{255, 255, 255};
   const auto arrivals = arrivals_of(candidate, threads, sewing);
   geom::BBox box;
@@ -134,19 +139,19 @@ inline imageio::Image candidate_picture(const std::vector<design::EmbObject>& ca
         for (const auto p : r) sr.push_back(px(p));
         scaled.push_back(std::move(sr));
       }
-      cv.fill(scaled, c, 0.35);
+      cv.fill(scaled, c, FILL_ALPHA);
       for (const auto& r : scaled) {
-        for (std::size_t i = 0; i < r.size(); ++i) cv.line(r[i], r[(i + 1) % r.size()], 2.0, c);
+        for (std::size_t i = 0; i < r.size(); ++i) cv.line(r[i], r[(i + 1) % r.size()], OUTLINE, c);
       }
     } else {
       for (const auto& path : o.paths()) {
-        for (std::size_t i = 1; i < path.pts.size(); ++i) cv.line(px(path.pts[i - 1]), px(path.pts[i]), 4.0, c);
+        for (std::size_t i = 1; i < path.pts.size(); ++i) cv.line(px(path.pts[i - 1]), px(path.pts[i]), LINE, c);
       }
     }
   }
   std::vector<geom::Pt> centres;
   for (const auto& o : candidate) centres.push_back(px(design::outline_bbox(o).centre()));
-  for (std::size_t i = 1; i < centres.size(); ++i) cv.line(centres[i - 1], centres[i], 2.0, INK);
+  for (std::size_t i = 1; i < centres.size(); ++i) cv.line(centres[i - 1], centres[i], PATH, INK);
   // Numbers that would cover earlier ones move right, tied to their centre by a thin line.
   constexpr double LABEL_GAP = 32.0;  // pixels between stacked numbers
   std::vector<geom::Pt> labels;
@@ -156,7 +161,7 @@ inline imageio::Image candidate_picture(const std::vector<design::EmbObject>& ca
       c.x += LABEL_GAP;
     }
     labels.push_back(c);
-    if (c.x != centres[i].x) cv.line(centres[i], c, 1.0, INK);
+    if (c.x != centres[i].x) cv.line(centres[i], c, TIE, INK);
   }
   // A trim's cross sits on its move, away from the numbers.
   constexpr double CLEAR = 24.0;  // pixels between a cross and a number
@@ -168,14 +173,14 @@ inline imageio::Image candidate_picture(const std::vector<design::EmbObject>& ca
       mark = centres[i - 1] + (centres[i] - centres[i - 1]) * t;
       if (std::none_of(labels.begin(), labels.end(), [&](geom::Pt l) { return l.dist(mark) < CLEAR; })) break;
     }
-    cv.line(mark + geom::Pt{-9, -9}, mark + geom::Pt{9, 9}, 4.0, TRIM);
-    cv.line(mark + geom::Pt{-9, 9}, mark + geom::Pt{9, -9}, 4.0, TRIM);
+    cv.line(mark + geom::Pt{-CROSS, -CROSS}, mark + geom::Pt{CROSS, CROSS}, LINE, TRIM);
+    cv.line(mark + geom::Pt{-CROSS, CROSS}, mark + geom::Pt{CROSS, -CROSS}, LINE, TRIM);
   }
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const geom::Pt c = labels[i];
-    cv.disc(c.x, c.y, 17, arrivals[i] && arrivals[i]->color_change ? CHANGE : INK);
-    cv.disc(c.x, c.y, 14, WHITE);
-    cv.number(i + 1, c.x, c.y, 3, INK);
+    cv.disc(c.x, c.y, FRAME, arrivals[i] && arrivals[i]->color_change ? CHANGE : INK);
+    cv.disc(c.x, c.y, DISC, WHITE);
+    cv.number(i + 1, c.x, c.y, DIGIT_SCALE, INK);
   }
   return cv.image();
 }
