@@ -46,12 +46,13 @@ std::optional<std::string> env(const char* name) {
 
 }  // namespace
 
+void exit_now(int status) { ::_exit(status); }
+
 Workflow Workflow::start(std::string script, std::vector<Entry> steps) {
   Workflow wf;
   wf.script = std::move(script);
   wf.steps = std::move(steps);
   wf.started = wf.step_started = wf.now();
-  wf.end_process = [](int status) { ::_exit(status); };
   return wf;
 }
 

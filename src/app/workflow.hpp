@@ -38,6 +38,9 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// Ends the process at once with the status: no exit work runs.
+[[noreturn]] void exit_now(int status);
+
 struct Workflow {
   std::string script;  // the path from the environment
   std::vector<Entry> steps;
@@ -58,7 +61,7 @@ struct Workflow {
   // Seams: the monotonic clock, the end of the process (no exit work runs),
   // and the toolkit's screenshot request.
   std::function<Instant()> now = [] { return Clock::now(); };
-  std::function<void(int)> end_process;
+  std::function<void(int)> end_process = exit_now;
   std::function<void(ShotCallback)> screenshot;
 
   // A workflow over parsed steps, started now; the process ends with `_exit`.

@@ -482,4 +482,29 @@ TEST_F(Headless, TheCanvasUnderAModalCardCannotBeClicked) {
   EXPECT_NE(report().find("Dialog \"Set up Velmora\""), std::string::npos);
 }
 
+TEST(WorkflowInput, APasteIsTypedIntoTheToolkitAndACopyIsItsCopyKey) {
+  apptest::Harness h;
+  app::platform::RawInput raw;
+  app::platform::Event paste;
+  paste.kind = app::platform::Event::Kind::Paste;
+  paste.paste = "hi";
+  raw.events.push_back(paste);
+  app::platform::Event copy;
+  copy.kind = app::platform::Event::Kind::Copy;
+  raw.events.push_back(copy);
+  ui::input::Queue q;
+  app::platform::Mods held;
+  app::take_input(h.app->tk, raw, q, held);
+  std::string typed;
+  bool copy_key = false, ctrl = false;
+  for (const auto& e : q.events) {
+    if (const auto* t = std::get_if<ui::input::Text>(&e)) typed += static_cast<char>(t->codepoint);
+    if (const auto* m = std::get_if<ui::input::Modifiers>(&e); m && m->ctrl) ctrl = true;
+    if (const auto* k = std::get_if<ui::input::Key>(&e); k && k->key == ImGuiKey_C && k->down) copy_key = ctrl;
+  }
+  EXPECT_EQ(typed, "hi");
+  EXPECT_TRUE(copy_key);
+  EXPECT_TRUE(h.app->tk.presses.empty());
+}
+
 }  // namespace
