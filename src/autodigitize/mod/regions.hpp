@@ -80,6 +80,13 @@ struct SatinJob {
 void satins(const raster::Mask& mask, const raster::Mask* neighbour, const SatinJob& job, design::Design& design,
             std::vector<Made>& made);
 
+// The wide rest of a region that columns and runs left uncovered, sewn as
+// satin-fill pieces across their long axis: pixels beyond 0.2 mm of covered
+// work, opened, pieces of 0.25 mm² and more grown 0.15 mm past the underlap
+// within the region; pieces under 6 mm² get no underlay.
+void satin_fill_rest(const raster::Mask& mask, const raster::Mask& covered, const SatinJob& job,
+                     design::Design& design, std::vector<Made>& made);
+
 // The rules `satins` applies to each column.
 // Sewn as a bean run instead: widest rung under 0.6 mm, or fewer than two rungs.
 bool sews_as_run(double width_max, std::size_t rungs);

@@ -316,28 +316,7 @@ struct Walk {
     columns.push_back(std::move(rec));
   }
 
-  void rest() {
-    const raster::Mask left_over = away_from(mask, covered, NEAR_COVERED_MM * job.s);
-    const auto opened =
-        open_in_box(left_over, static_cast<float>(std::max(REST_OPENING_MM * job.s, MIN_REST_OPENING_PX)));
-    const auto min_px = static_cast<std::size_t>(std::ceil(MIN_REST_MM2 * job.s * job.s));
-    const auto reach = static_cast<float>(job.s * (job.underlap + REST_GROWTH_MM));
-    for (const raster::Mask& piece : pieces(opened)) {
-      const auto n = static_cast<std::size_t>(std::count(piece.data.begin(), piece.data.end(), 1));
-      if (n < min_px) continue;
-      const raster::Mask grown = grow_into(piece, mask, reach);
-      auto rings = trace::outline(grown, job.frame, job.trace, REST_RING_MM2);
-      if (rings.empty()) continue;
-      design::EmbObject o = new_object(design, design::Shape(design::Area{std::move(rings)}),
-                                       design::params::Style::SatinFill, job.thread);
-      o.params.angle = across_long_axis(grown);
-      o.params.spacing = std::clamp(SATIN_SPACING_MM * job.density, SPACING_MIN_MM, SPACING_MAX_MM);
-      o.params.pull_comp = job.pull_comp;
-      const auto grown_n = static_cast<double>(std::count(grown.data.begin(), grown.data.end(), 1));
-      if (grown_n < REST_UNDERLAY_MM2 * job.s * job.s) o.params.underlay.clear();
-      made.push_back(Made{std::move(o), {}, job.region, Layer::Satin});
-    }
-  }
+  void rest() { satin_fill_rest(mask, covered, job, design, made); }
 
   // Columns with a junction end first, each after the columns ending against its side.
   void order_columns() {
@@ -392,6 +371,31 @@ std::vector<std::vector<std::size_t>> columns_against(std::span<const ColumnSide
     }
   }
   return out;
+}
+
+void satin_fill_rest(const raster::Mask& mask, const raster::Mask& covered, const SatinJob& job,
+                     design::Design& design, std::vector<Made>& made) {
+  if (covered.w != mask.w || covered.h != mask.h) return;
+  const raster::Mask left_over = away_from(mask, covered, NEAR_COVERED_MM * job.s);
+  const auto opened =
+      open_in_box(left_over, static_cast<float>(std::max(REST_OPENING_MM * job.s, MIN_REST_OPENING_PX)));
+  const auto min_px = static_cast<std::size_t>(std::ceil(MIN_REST_MM2 * job.s * job.s));
+  const auto reach = static_cast<float>(job.s * (job.underlap + REST_GROWTH_MM));
+  for (const raster::Mask& piece : pieces(opened)) {
+    const auto n = static_cast<std::size_t>(std::count(piece.data.begin(), piece.data.end(), 1));
+    if (n < min_px) continue;
+    const raster::Mask grown = grow_into(piece, mask, reach);
+    auto rings = trace::outline(grown, job.frame, job.trace, REST_RING_MM2);
+    if (rings.empty()) continue;
+    design::EmbObject o = new_object(design, design::Shape(design::Area{std::move(rings)}),
+                                     design::params::Style::SatinFill, job.thread);
+    o.params.angle = across_long_axis(grown);
+    o.params.spacing = std::clamp(SATIN_SPACING_MM * job.density, SPACING_MIN_MM, SPACING_MAX_MM);
+    o.params.pull_comp = job.pull_comp;
+    const auto grown_n = static_cast<double>(std::count(grown.data.begin(), grown.data.end(), 1));
+    if (grown_n < REST_UNDERLAY_MM2 * job.s * job.s) o.params.underlay.clear();
+    made.push_back(Made{std::move(o), {}, job.region, Layer::Satin});
+  }
 }
 
 void satins(const raster::Mask& mask, const raster::Mask* neighbour, const SatinJob& job, design::Design& design,

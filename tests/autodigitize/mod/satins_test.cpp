@@ -58,6 +58,12 @@ double area_mm2(const design::EmbObject& o) {
   return a;
 }
 
+double area_box_width(const design::EmbObject& o) {
+  geom::BBox b;
+  for (const auto& ring : o.shape.get_if<design::Area>()->rings) b.extend(geom::BBox::of(design::geometry::flatten(ring, true)));
+  return b.width();
+}
+
 // A bar 60 mm long, `wide` mm across.
 raster::Mask band(double wide) {
   return shape(64, 4 + wide, [wide](double x, double y) { return x > 2 && x < 62 && y > 2 && y < 2 + wide; });
@@ -229,6 +235,41 @@ TEST(ColumnsAgainst, ListsColumnsEndingAgainstASideButNotAtASharedJunction) {
   // Rings of fewer than three points contain nothing.
   const std::vector<ColumnSides> thin = {{{}, {{0, 0}, {20, 3}}}, {{{10, 1.5}}, stem}};
   EXPECT_EQ(columns_against(thin), (std::vector<std::vector<std::size_t>>{{}, {}}));
+}
+
+TEST(SatinFillRest, DropsPiecesUnderAQuarterSquareMillimetreAndAcrossTheirLongAxis) {
+  // Islands away from any covered work: 5 × 5 pixels (0.25 mm²) stays,
+  // 4 × 6 pixels (0.24 mm²) goes; a 40 × 8 bar (3.2 mm²) lies across its length.
+  const auto m = testing_masks::draw({
+      "..............................................................",
+      ".#####.....####.......########################################",
+      ".#####.....####.......########################################",
+      ".#####.....####.......########################################",
+      ".#####.....####.......########################################",
+      ".#####.....####.......########################################",
+      "...........####.......########################################",
+      "......................########################################",
+      "......................########################################",
+      "..............................................................",
+  });
+  const auto covered = raster::Mask::like(m);
+  design::Design d;
+  std::vector<Made> made;
+  satin_fill_rest(m, covered, job(), d, made);
+  ASSERT_EQ(made.size(), 2u);
+  for (const auto& f : made) {
+    EXPECT_EQ(f.object.style, Style::SatinFill);
+    EXPECT_EQ(f.layer, Layer::Satin);
+    EXPECT_TRUE(f.object.params.underlay.empty());  // both under 6 mm²
+  }
+  EXPECT_LT(area_box_width(made[0].object), 1.0);  // the 5 × 5 island
+  EXPECT_NEAR(made[1].object.params.angle, 90.0, 1e-9);  // rows across the horizontal bar
+  // Covered work nearby takes its 0.2 mm band off the rest: the island vanishes.
+  auto near = raster::Mask::like(m);
+  for (std::size_t y = 1; y < 6; ++y) near.set(6, y, true);
+  made.clear();
+  satin_fill_rest(m, near, job(), d, made);
+  EXPECT_EQ(made.size(), 1u);
 }
 
 }  // namespace
