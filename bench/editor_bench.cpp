@@ -179,6 +179,33 @@ void BM_LetteringManyLettersAssemble(benchmark::State& state) {
 BENCHMARK(BM_LetteringManyLettersAssemble)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
     ->UseManualTime()->Iterations(1);
 
+// N small lettering objects on a grid whose boxes touch: travel between words
+// is routed under the words still to come.
+void BM_ManySmallLetteringObjectsAssemble(benchmark::State& state) {
+  design::Design d;
+  const int n = static_cast<int>(state.range(0));
+  const int per_row = 32;
+  for (int i = 0; i < n; ++i) {
+    design::Lettering l;
+    l.text = "Ab";
+    l.height = 5.0;
+    d.add(design::Text{l}, Style::SatinFill, 0);
+    d.objects.back().translate({-90.0 + (i % per_row) * 6.0, -90.0 + (i / per_row) * 6.0});
+  }
+  stitch::ensure_cache(d, fonts());
+  for (auto _ : state) {
+    double secs = 0;
+    std::thread([&] {
+      const auto t0 = Clock::now();
+      benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
+      secs = seconds_since(t0);
+    }).join();
+    state.SetIterationTime(secs);
+  }
+}
+BENCHMARK(BM_ManySmallLetteringObjectsAssemble)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(1);
+
 // ---- One edit in a large design.
 
 // N objects over a 300 mm square: small tatami squares, running-stitch lines

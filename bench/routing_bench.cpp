@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -172,6 +173,16 @@ void BM_PlanRunsAmongFills(benchmark::State& s) {
   run_cold(s, d);
 }
 BENCHMARK(BM_PlanRunsAmongFills)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Planner scaling: N small touching squares in one colour, their boxes chained
+// across the design; each square's rows end far from where the next begins.
+void BM_PlanChainedSquares(benchmark::State& s) {
+  const int n = static_cast<int>(s.range(0));
+  const design::Design d = fill_grid(n, static_cast<int>(std::sqrt(n)), 3.0, 3.0);
+  run_cold(s, d);
+}
+BENCHMARK(BM_PlanChainedSquares)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
 
 // Planner scaling: 100,000 small fills 3 mm apart.
 void BM_PlanManySmallObjects(benchmark::State& s) {
