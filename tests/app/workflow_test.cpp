@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "production/library.hpp"
+#include "ui/widgets.hpp"
 
 namespace {
 
@@ -505,6 +507,48 @@ TEST(WorkflowInput, APasteIsTypedIntoTheToolkitAndACopyIsItsCopyKey) {
   EXPECT_EQ(typed, "hi");
   EXPECT_TRUE(copy_key);
   EXPECT_TRUE(h.app->tk.presses.empty());
+}
+
+// A "set" step against a real text field drawn beside the window's own frame.
+TEST(WorkflowFields, SetClicksTheFieldSelectsItsTextTypesAndPressesEnter) {
+  apptest::Harness h(1600, 1000, [](const std::filesystem::path& data) {
+    production::Library lib;
+    lib.setup_done = true;
+    ASSERT_TRUE(production::save_to(lib, data));
+  });
+  ASSERT_EQ(h.app->forms.dialog, app::Dialog::None);
+  wf::Instant t{};
+  std::optional<int> ended;
+  auto steps = wf::parse("set Name Ben\nexpect value Name Ben\n");
+  ASSERT_TRUE(steps);
+  wf::Workflow w = wf::Workflow::start((h.data.path / "set.txt").string(), std::move(*steps));
+  w.now = [&] { return t; };
+  w.end_process = [&](int s) { ended = s; };
+  w.started = w.step_started = t;
+  wf::install_capture(w.capture);
+  h.app->workflow = std::move(w);
+  std::string name = "Ava";
+  int enters = 0;
+  constexpr int MAX_FRAMES = 200;
+  for (int i = 0; i < MAX_FRAMES && !ended; ++i) {
+    t += std::chrono::milliseconds(50);
+    app::platform::RawInput raw;
+    h.app->raw_input_hook(raw);
+    app::take_input(h.app->tk, raw, h.queue, h.held);
+    ui::begin_frame(&h.queue);
+    h.app->ui();
+    ImGui::SetNextWindowPos(ImVec2(400, 300));
+    ImGui::SetNextWindowSize(ImVec2(300, 100));
+    ImGui::Begin("fields", nullptr, ImGuiWindowFlags_NoDecoration);
+    ui::widgets::text("Name");
+    ui::widgets::text_field("##name", "", name);
+    if (ImGui::IsItemDeactivatedAfterEdit()) ++enters;
+    ImGui::End();
+    ui::end_frame();
+  }
+  EXPECT_EQ(ended, 0) << test_support::slurp(h.app->workflow->report_path());
+  EXPECT_EQ(name, "Ben");
+  EXPECT_EQ(enters, 1);
 }
 
 }  // namespace
