@@ -9,6 +9,7 @@
 
 #include "design/project/json_reader.hpp"
 #include "design/project/json_writer.hpp"
+#include "files/files.hpp"
 #include "text/utf8.hpp"
 
 namespace app::tabs {
@@ -86,22 +87,7 @@ std::expected<Session, std::string> session_from_text(std::string_view text) {
 
 std::filesystem::path session_aside_path(const std::filesystem::path& folder,
                                          std::chrono::system_clock::time_point t) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(t);
-  const auto day = std::chrono::floor<std::chrono::days>(secs);
-  const std::chrono::year_month_day ymd{day};
-  const std::chrono::hh_mm_ss hms{secs - day};
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                static_cast<int>(hms.seconds().count()));
-  const std::string base = std::string("session-unreadable-") + stamp;
-  std::filesystem::path p = folder / (base + ".json");
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(p, ec)); ++n) {
-    p = folder / (base + "-" + std::to_string(n) + ".json");
-  }
-  return p;
+  return files::aside_path(folder, "session", t);
 }
 
 bool same_path_text(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -140,6 +141,26 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
 std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::string_view text, Links links,
                                               std::string_view suffix) {
   return write_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), links, suffix);
+}
+
+std::filesystem::path aside_path(const std::filesystem::path& folder, std::string_view stem,
+                                 std::chrono::system_clock::time_point t) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  const auto day = std::chrono::floor<std::chrono::days>(secs);
+  const std::chrono::year_month_day ymd{day};
+  const std::chrono::hh_mm_ss hms{secs - day};
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  const std::string base = std::string(stem) + "-unreadable-" + stamp;
+  std::filesystem::path p = folder / (base + ".json");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(p, ec)); ++n) {
+    p = folder / (base + "-" + std::to_string(n) + ".json");
+  }
+  return p;
 }
 
 }  // namespace files

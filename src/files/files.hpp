@@ -3,6 +3,7 @@
 // regular files under a size cap, without blocking on a FIFO; writes go through
 // a temporary sibling created exclusively under a unique name and renamed into
 // place, so a failed write leaves the old file and no partial new one.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -33,5 +34,12 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
                                               Links links = Links::Refuse, std::string_view suffix = ".tmp");
 std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::string_view text,
                                               Links links = Links::Refuse, std::string_view suffix = ".tmp");
+
+// Where an unreadable `{stem}.json` in `folder` is kept aside at time t:
+// "{stem}-unreadable-2026-12-14-095501.json" (UTC), with "-2", "-3" … added
+// while that name is taken (a dangling link takes it too), so nothing kept
+// aside is ever overwritten.
+std::filesystem::path aside_path(const std::filesystem::path& folder, std::string_view stem,
+                                 std::chrono::system_clock::time_point t);
 
 }  // namespace files

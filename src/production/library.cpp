@@ -259,28 +259,9 @@ FileText read_file(const std::filesystem::path& path) {
   return {ReadState::Text, std::string(bytes->begin(), bytes->end())};
 }
 
-// "library-unreadable-2026-12-14-095501.json"; a number is added when that
-// name is taken already.
-std::filesystem::path aside_path(const std::filesystem::path& folder, std::chrono::system_clock::time_point t) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(t);
-  const auto day = std::chrono::floor<std::chrono::days>(secs);
-  const std::chrono::year_month_day ymd{day};
-  const std::chrono::hh_mm_ss hms{secs - day};
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                static_cast<int>(hms.seconds().count()));
-  const std::string base = std::string("library-unreadable-") + stamp;
-  std::filesystem::path p = folder / (base + ".json");
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(p, ec); ++n) p = folder / (base + "-" + std::to_string(n) + ".json");
-  return p;
-}
-
 std::string keep_aside(const std::filesystem::path& folder, const std::string& reason, const Clock& now) {
   const std::filesystem::path from = folder / LIBRARY_FILE;
-  const std::filesystem::path to = aside_path(folder, now());
+  const std::filesystem::path to = files::aside_path(folder, "library", now());
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
   if (ec)
