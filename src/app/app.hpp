@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/platform.hpp"
+#include "app/recovery.hpp"
 #include "app/tabs.hpp"
 #include "app/workflow.hpp"
 #include "design/design.hpp"
@@ -302,6 +303,8 @@ class App : public Doc {
   double started = 0.0;
   // The running workflow script, if any.
   std::optional<workflow::Workflow> workflow;
+  // Held while the window runs; screenshot mode takes none.
+  recovery::RunLock run_lock;
 
   // Start-up (start.cpp): the toolkit context must exist with its display size.
   App();
@@ -439,6 +442,20 @@ class App : public Doc {
 
   // Exit (exit.cpp): called once after the window closed.
   void on_exit();
+
+  // Crash-recovery copies (recovery.cpp): every copy found at start-up into a
+  // tab, or deleted; the copies of tabs at exit (failures on the error stream).
+  void restore_recovered();
+  void discard_recovered();
+  void write_exit_copies();
+
+  // Unsaved-changes questions (questions.cpp): the close command of a tab,
+  // and what the confirm-discard dialog was opened for, carried out.
+  void close_tab(std::size_t position);
+  void run_discard(bool close, std::uint64_t tab);
+  // The two question dialogs' bodies and footers (dialogs.cpp).
+  void recover_dialog(float width);
+  void confirm_discard_dialog(float width);
 };
 
 // The save dialog every save of the shell goes through: one filter with one

@@ -56,7 +56,19 @@ Frame frame_of(Dialog d, const App& app) {
                  : Frame{"Offset", "A copy of each selected shape grown or shrunk by an exact distance.", 440, false};
     case Dialog::Optimize:
       return {"Optimize sewing order", "Fewer colour changes and shorter jumps, keeping what has to stay put.", 440, false};
-    case Dialog::Recover: return {"Restore unsaved work?", "", 560, false};
+    case Dialog::Recover: {
+      const auto& list = app.forms.recovered;
+      if (list.size() == 1) {
+        return {"Restore unsaved work?",
+                "Velmora closed before \u201c" + list[0].design.name + "\u201d was saved. A copy from " + list[0].age +
+                    " is ready.",
+                560, false};
+      }
+      return {"Restore unsaved work?",
+              "Velmora closed before " + std::to_string(list.size()) +
+                  " designs were saved. A copy of each is ready, and each comes back in a tab of its own.",
+              560, false};
+    }
     case Dialog::ConfirmDiscard:
       return {"Save changes to \u201c" + app.tab_name() + "\u201d?",
               "Your changes will be lost if you don't save them.", 440, false};
@@ -222,6 +234,8 @@ void App::dialogs(Dialog d) {
     ImGui::SetCursorPosY(std::max(after_title, ImGui::GetCursorPosY()));
   }
   ImGui::Dummy(ImVec2(width, 10 - ImGui::GetStyle().ItemSpacing.y));
+  if (d == Dialog::Recover) return recover_dialog(width);
+  if (d == Dialog::ConfirmDiscard) return confirm_discard_dialog(width);
   // Body.
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
@@ -243,6 +257,92 @@ void App::dialogs(Dialog d) {
       forms.dialog = Dialog::None;
     }
   });
+}
+
+// The question dialogs' footer: plain buttons on the left of the primary one.
+void footer(float width) {
+  ImGui::Dummy(ImVec2(width, 4));
+  w::hairline();
+  ImGui::Dummy(ImVec2(width, 8 - ImGui::GetStyle().ItemSpacing.y));
+}
+
+void App::recover_dialog(float width) {
+  // Until the dialog proper comes with its previews: each copy's name and age.
+  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  for (const tabs::RecoveredWork& r : forms.recovered) {
+    semibold(r.design.name, 13, palette().strong_text, width);
+    w::faint("Copy from " + r.age);
+  }
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  footer(width);
+  const std::size_t n = forms.recovered.size();
+  const float discard_w = ImGui::CalcTextSize("Discard").x + 2 * ImGui::GetStyle().FramePadding.x;
+  bool discard = false, restore = false;
+  w::push_right(discard_w + ImGui::GetStyle().ItemSpacing.x + primary_width("Restore"), [&] {
+    discard = plain_button("Discard");
+    ImGui::SameLine();
+    restore = primary(true, "Restore");
+  });
+  if (restore) {
+    restore_recovered();
+    forms.dialog = Dialog::None;
+    toast(n == 1 ? std::string("Restored. Save to keep it.")
+                 : "Restored " + std::to_string(n) + " designs. Save each to keep it.");
+  } else if (discard) {
+    discard_recovered();
+    // Recovery came before the first-run setup; the setup follows.
+    forms.dialog = library.setup_done ? Dialog::None : Dialog::Setup;
+  }
+}
+
+void App::confirm_discard_dialog(float width) {
+  if (!pending_discard) {
+    forms.dialog = Dialog::None;
+    return;
+  }
+  const CloseTarget target = *pending_discard;
+  const bool close = target.kind == CloseTarget::Kind::CloseTab;
+  footer(width);
+  if (plain_button("Don't save")) {
+    if (close) {
+      for (std::size_t p = 0; p < tab_count(); ++p) {
+        if (tab_at(p).tab_id == target.tab_id) tab_at(p).unsaved = false;
+      }
+      recovery::delete_copy(recovery_key(target.tab_id));
+    } else {
+      quit_queue.push_back(tab_id);
+    }
+    run_discard(close, target.tab_id);
+    return;
+  }
+  ImGui::SameLine();
+  const float cancel_w = ImGui::CalcTextSize("Cancel").x + 2 * ImGui::GetStyle().FramePadding.x;
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  bool cancel = false, save = false;
+  w::push_right(cancel_w + gap + primary_width("Save"), [&] {
+    cancel = plain_button("Cancel");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Esc");
+    ImGui::SameLine();
+    save = primary(true, "Save");
+  });
+  if (save) {
+    forms.dialog = Dialog::None;
+    save_project(false);
+    if (unsaved) {
+      cancel = true;
+    } else {
+      run_discard(close, target.tab_id);
+      return;
+    }
+  }
+  if (cancel) {
+    pending_discard.reset();
+    quit_queue.clear();
+    staged_update.reset();
+    if (forms.dialog == Dialog::ConfirmDiscard) forms.dialog = Dialog::None;
+  }
 }
 
 void App::dialog_step() {

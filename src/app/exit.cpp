@@ -11,16 +11,8 @@ void App::on_exit() {
   if (workflow) workflow->on_exit();
   write_session();
   // Recovery copies: written for tabs that would need asking, removed for the others.
-  for (std::size_t p = 0; p < tab_count(); ++p) {
-    const Doc& d = tab_at(p);
-    const std::string key = recovery_key(d.tab_id);
-    if (d.needs_asking()) {
-      (void)design::project::write_recovery(key, d.design, d.path);
-    } else if (auto f = design::project::recovery_file(key)) {
-      std::error_code ec;
-      std::filesystem::remove(*f, ec);
-    }
-  }
+  write_exit_copies();
+  run_lock.release();
   (void)library.save();
   // A staged update is handed over only by the updater, which this build leaves out.
   staged_update.reset();

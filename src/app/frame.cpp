@@ -12,8 +12,6 @@
 namespace app {
 namespace {
 
-// A tab's recovery copy is written again after this long unsaved, in seconds.
-constexpr double RECOVERY_INTERVAL = 30.0;
 // Repaint while a background job runs, in seconds.
 constexpr double JOB_REPAINT = 0.05;
 
@@ -146,20 +144,6 @@ void App::simulation_step(float dt) {
 void App::commit_history() {
   if (ImGui::IsAnyMouseDown() || text_focused()) return;
   history.commit(design);
-}
-
-void App::write_recovery_copies(double now) {
-  if (ImGui::IsAnyMouseDown()) return;
-  std::optional<std::string> failure;
-  auto copy = [&](Doc& d) {
-    if (!d.unsaved || now - d.last_recovery <= RECOVERY_INTERVAL) return;
-    d.last_recovery = now;
-    auto r = design::project::write_recovery(recovery_key(d.tab_id), d.design, d.path);
-    if (!r) failure = r.error();
-  };
-  copy(*this);
-  for (Doc& d : docs) copy(d);
-  if (failure) toast_err("Couldn't write the recovery copy: " + *failure);
 }
 
 void App::track_focus() {

@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "app/panels.hpp"
+#include "app/recovery.hpp"
 #include "app/rules.hpp"
 #include "design/project/project.hpp"
 #include "lettering/discovery.hpp"
@@ -54,7 +55,11 @@ App::App() {
   if (tk.snapshot) return;
   session_on = true;
   restore_session();
-  for (const auto& r : design::project::read_recoveries()) forms.recovered.push_back(tabs::RecoveredWork::from_disk(r));
+  // The lock first: a window started next leaves this run's copies alone.
+  run_lock = recovery::RunLock::take(session_tag);
+  for (const auto& r : recovery::unclaimed(design::project::read_recoveries())) {
+    forms.recovered.push_back(tabs::RecoveredWork::from_disk(r));
+  }
   if (!forms.recovered.empty()) {
     forms.dialog = Dialog::Recover;
   } else if (!library.setup_done) {

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "design/project/project.hpp"
+#include "harness.hpp"
+#include "production/library.hpp"
+#include "ui/access.hpp"
+
+namespace {
+
+using apptest::Harness;
+using app::platform::RawInput;
+namespace fs = std::filesystem;
+
+void setup_done(const fs::path& dir) {
+  production::Library lib;
+  lib.setup_done = true;
+  ASSERT_TRUE(production::save_to(lib, dir));
+}
+
+design::Design named(std::string name) {
+  design::Design d;
+  d.name = std::move(name);
+  d.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
+  return d;
+}
+
+// Three unsaved tabs with objects, "A" in front.
+void three_unsaved(app::App& a) {
+  a.design = named("A");
+  a.unsaved = true;
+  for (const char* n : {"B", "C"}) {
+    a.docs.push_back(app::Doc::with_design(named(n), a.next_tab_id++));
+    a.docs.back().unsaved = true;
+  }
+}
+
+void click(Harness& h, std::string_view name) {
+  const ui::access::Node* n = ui::access::find(name);
+  ASSERT_NE(n, nullptr) << name;
+  ui::access::request(n->id, ui::access::Action::Click);
+  h.frame();
+}
+
+void request_close(Harness& h) {
+  RawInput close;
+  close.close_requested = true;
+  h.frame(close);
+  h.frame();  // the question is drawn
+}
+
+std::string title(const app::App& a) { return "Save changes to \u201c" + a.tab_name() + "\u201d?"; }
+
+TEST(Questions, ThreeTabsAreAskedLeftToRightAndCancelKeepsThemAll) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  three_unsaved(a);
+  request_close(h);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard);
+  EXPECT_EQ(a.front, 0u);
+  ASSERT_NE(ui::access::find(title(a)), nullptr);
+  EXPECT_EQ(title(a), "Save changes to \u201cA\u201d?");
+  click(h, "Don't save");
+  h.frame();
+  EXPECT_EQ(a.front, 1u);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard);
+  click(h, "Don't save");
+  h.frame();
+  EXPECT_EQ(a.front, 2u);
+  click(h, "Cancel");
+  EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+  EXPECT_FALSE(a.quitting);
+  EXPECT_TRUE(a.quit_queue.empty());
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_TRUE(a.tab_at(p).unsaved) << p;
+  // The next quit starts again from the first tab.
+  request_close(h);
+  EXPECT_EQ(a.front, 0u);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard);
+}
+
+TEST(Questions, DontSaveOnEveryTabClosesWithNoCopiesLeft) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  three_unsaved(a);
+  h.frame({}, 31.0f);  // every tab has its copy now
+  std::error_code ec;
+  auto count = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(h.data.path / "Recovery", ec)) n += e.path().extension() == ".vlm";
+    return n;
+  };
+  ASSERT_EQ(count(), 3u);
+  request_close(h);
+  for (int i = 0; i < 3; ++i) {
+    click(h, "Don't save");
+    h.frame();
+  }
+  EXPECT_TRUE(a.quitting);
+  EXPECT_TRUE(a.tk.close_command || a.forms.dialog == app::Dialog::None);
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_FALSE(a.tab_at(p).unsaved) << p;
+  a.on_exit();
+  EXPECT_EQ(count(), 0u);
+}
+
+TEST(Questions, SaveOnAnUntitledTabWithItsDialogCancelledAbandonsTheQuit) {
+  Harness h(1600, 1000, setup_done);
+  app::platform::set_dialog_runner([](const app::platform::FileDialog&) {
+    return std::expected<std::optional<fs::path>, std::string>(std::nullopt);
+  });
+  app::App& a = *h.app;
+  three_unsaved(a);
+  a.staged_update = "/tmp/update";
+  request_close(h);
+  click(h, "Save");
+  EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+  EXPECT_FALSE(a.pending_discard);
+  EXPECT_FALSE(a.staged_update);
+  EXPECT_FALSE(a.quitting);
+  EXPECT_TRUE(a.unsaved);
+}
+
+TEST(Questions, SaveMovesTheQuitOnToTheNextTab) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  three_unsaved(a);
+  a.path = h.data.path / "a.vlm";
+  request_close(h);
+  RawInput ret;
+  ret.press(app::platform::KEY_ENTER);
+  h.frame(ret);
+  h.frame();
+  EXPECT_TRUE(fs::exists(h.data.path / "a.vlm"));
+  EXPECT_FALSE(a.tab_at(0).unsaved);
+  EXPECT_EQ(a.front, 1u);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard);
+}
+
+TEST(Questions, ClosingATab) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  three_unsaved(a);
+  a.tab_at(1).unsaved = false;
+  // A clean tab goes without a question.
+  a.close_tab(1);
+  EXPECT_EQ(a.tab_count(), 2u);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+  a.close_tab(7);  // no such position
+  EXPECT_EQ(a.tab_count(), 2u);
+  // An unsaved one is shown and asked about; "Don't save" removes it and its copy.
+  h.frame({}, 31.0f);
+  const std::string key = a.recovery_key(a.tab_at(1).tab_id);
+  ASSERT_TRUE(fs::exists(*design::project::recovery_file(key)));
+  a.close_tab(1);
+  EXPECT_EQ(a.front, 1u);
+  EXPECT_EQ(a.pending_discard, (app::CloseTarget{app::CloseTarget::Kind::CloseTab, a.tab_id}));
+  h.frame();
+  click(h, "Don't save");
+  EXPECT_EQ(a.tab_count(), 1u);
+  EXPECT_EQ(a.design.name, "A");
+  EXPECT_FALSE(fs::exists(*design::project::recovery_file(key)));
+  EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+}
+
+}  // namespace
