@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/rules.hpp"
+#include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
 namespace app {
@@ -23,24 +24,28 @@ using ui::theme::palette;
 constexpr const char* SETTINGS_TYPE = "VelmoraPanels";
 PanelMemory g_memory;
 
-void* read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
-  return std::strcmp(name, "widths") == 0 ? &g_memory : nullptr;
-}
-
-void read_line(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
+void read_width(std::string_view line) {
+  const std::string text(line);
   float v = 0;
-  if (std::sscanf(line, "order=%f", &v) == 1) g_memory.order = v;
-  if (std::sscanf(line, "props=%f", &v) == 1) g_memory.props = v;
+  if (std::sscanf(text.c_str(), "order=%f", &v) == 1) g_memory.order = v;
+  if (std::sscanf(text.c_str(), "props=%f", &v) == 1) g_memory.props = v;
 }
 
-void write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buf) {
-  buf->appendf("[%s][widths]\n", handler->TypeName);
-  if (g_memory.order) buf->appendf("order=%.1f\n", static_cast<double>(*g_memory.order));
-  if (g_memory.props) buf->appendf("props=%.1f\n", static_cast<double>(*g_memory.props));
-  buf->append("\n");
+std::string write_widths() {
+  std::string out;
+  char row[48];
+  if (g_memory.order) {
+    std::snprintf(row, sizeof row, "order=%.1f\n", static_cast<double>(*g_memory.order));
+    out += row;
+  }
+  if (g_memory.props) {
+    std::snprintf(row, sizeof row, "props=%.1f\n", static_cast<double>(*g_memory.props));
+    out += row;
+  }
+  return out;
 }
 
-void clear_all(ImGuiContext*, ImGuiSettingsHandler*) { g_memory = {}; }
+constexpr ui::SavedSection PANEL_SECTION{SETTINGS_TYPE, "widths", read_width, write_widths, [] { g_memory = {}; }};
 
 // Heights of the content-sized panels in the last frame, by panel.
 struct Heights {
@@ -164,15 +169,7 @@ PanelMemory& panel_memory() { return g_memory; }
 void install_panel_memory() {
   g_memory = {};
   g_heights = {};
-  if (ImGui::FindSettingsHandler(SETTINGS_TYPE)) return;
-  ImGuiSettingsHandler h;
-  h.TypeName = SETTINGS_TYPE;
-  h.TypeHash = ImHashStr(SETTINGS_TYPE);
-  h.ClearAllFn = clear_all;
-  h.ReadOpenFn = read_open;
-  h.ReadLineFn = read_line;
-  h.WriteAllFn = write_all;
-  GImGui->SettingsHandlers.push_back(h);
+  ui::install_saved_section(&PANEL_SECTION);
 }
 
 void App::panels() {

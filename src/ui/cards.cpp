@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ui/fields.hpp"
+#include "ui/frame.hpp"
 
 namespace ui::widgets {
 namespace {
@@ -26,23 +27,23 @@ constexpr const char* SETTINGS_TYPE = "VelmoraCard";
 // Open flags by card identity; saved with the toolkit's window state.
 std::map<ImGuiID, bool> g_flags;
 
-void* read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
-  return std::strcmp(name, "open") == 0 ? &g_flags : nullptr;
-}
-
-void read_line(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
+void read_flag(std::string_view line) {
   unsigned id = 0;
   int open = 0;
-  if (std::sscanf(line, "0x%08X=%d", &id, &open) == 2) g_flags[id] = open != 0;
+  if (std::sscanf(std::string(line).c_str(), "0x%08X=%d", &id, &open) == 2) g_flags[id] = open != 0;
 }
 
-void write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buf) {
-  buf->appendf("[%s][open]\n", handler->TypeName);
-  for (const auto& [id, open] : g_flags) buf->appendf("0x%08X=%d\n", id, open ? 1 : 0);
-  buf->append("\n");
+std::string write_flags() {
+  std::string out;
+  char row[32];
+  for (const auto& [id, open] : g_flags) {
+    std::snprintf(row, sizeof row, "0x%08X=%d\n", id, open ? 1 : 0);
+    out += row;
+  }
+  return out;
 }
 
-void clear_all(ImGuiContext*, ImGuiSettingsHandler*) { g_flags.clear(); }
+constexpr ui::SavedSection CARD_SECTION{SETTINGS_TYPE, "open", read_flag, write_flags, [] { g_flags.clear(); }};
 
 ImGuiID card_id(std::string_view key) { return ImGui::GetID(key.data(), key.data() + key.size()); }
 
@@ -50,14 +51,7 @@ ImGuiID card_id(std::string_view key) { return ImGui::GetID(key.data(), key.data
 
 void install_card_memory() {
   g_flags.clear();
-  ImGuiSettingsHandler h;
-  h.TypeName = SETTINGS_TYPE;
-  h.TypeHash = ImHashStr(SETTINGS_TYPE);
-  h.ClearAllFn = clear_all;
-  h.ReadOpenFn = read_open;
-  h.ReadLineFn = read_line;
-  h.WriteAllFn = write_all;
-  GImGui->SettingsHandlers.push_back(h);
+  ui::install_saved_section(&CARD_SECTION);
 }
 
 std::optional<bool> card_flag(std::string_view key) {

@@ -1,6 +1,9 @@
 #include "ui/frame.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -13,7 +16,37 @@ namespace {
 std::string g_state_file;  // the toolkit keeps a pointer to it
 std::string g_tooltip;
 std::vector<std::function<void()>> g_frame_end;
+
+const SavedSection& section_of(const ImGuiSettingsHandler* h) { return *static_cast<const SavedSection*>(h->UserData); }
+
+void* section_open(ImGuiContext*, ImGuiSettingsHandler* h, const char* name) {
+  return std::strcmp(name, section_of(h).entry) == 0 ? h->UserData : nullptr;
+}
+
+void section_line(ImGuiContext*, ImGuiSettingsHandler* h, void*, const char* line) { section_of(h).read_line(line); }
+
+void section_write(ImGuiContext*, ImGuiSettingsHandler* h, ImGuiTextBuffer* buf) {
+  buf->appendf("[%s][%s]\n", h->TypeName, section_of(h).entry);
+  const std::string body = section_of(h).write();
+  buf->append(body.c_str());
+  buf->append("\n");
+}
+
+void section_clear(ImGuiContext*, ImGuiSettingsHandler* h) { section_of(h).clear(); }
 }  // namespace
+
+void install_saved_section(const SavedSection* section) {
+  if (ImGui::FindSettingsHandler(section->type)) return;
+  ImGuiSettingsHandler h;
+  h.TypeName = section->type;
+  h.TypeHash = ImHashStr(section->type);
+  h.ClearAllFn = section_clear;
+  h.ReadOpenFn = section_open;
+  h.ReadLineFn = section_line;
+  h.WriteAllFn = section_write;
+  h.UserData = const_cast<SavedSection*>(section);  // read only through section_of
+  GImGui->SettingsHandlers.push_back(h);
+}
 
 namespace widgets {
 void record_tooltip(std::string_view text) { g_tooltip = std::string(text); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ui/input.hpp"
 #include "ui/theme.hpp"
@@ -26,6 +27,19 @@ void end_frame();
 // Runs after every frame's output is ready, in the order added: the hook the
 // toolkit's plug-ins would have. Set-up clears the list.
 void on_frame_end(std::function<void()> hook);
+
+// One section "[{type}][{entry}]" of the toolkit's saved window state: its
+// lines are handed over one by one when read, and written whole.
+struct SavedSection {
+  const char* type;  // literals: the toolkit keeps the pointers
+  const char* entry;
+  void (*read_line)(std::string_view line);
+  std::string (*write)();  // the section's lines, each ending in a line break
+  void (*clear)();
+};
+// Registers the section with the current toolkit context, once per type; the
+// section must outlive the context.
+void install_saved_section(const SavedSection* section);
 
 // The hover text shown in the current frame, if any.
 const std::string& shown_tooltip();
