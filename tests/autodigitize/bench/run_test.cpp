@@ -29,6 +29,17 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The cells of a report line, without the outer bars.
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  for (std::size_t at = 2; at < line.size();) {
+    const auto end = line.find(" |", at);
+    out.push_back(line.substr(at, end - at));
+    at = end + 3;
+  }
+  return out;
+}
+
 std::vector<std::string> pngs(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -338,6 +349,34 @@ TEST(BenchRun, OldAndCommercialRowsOfALogoAndItsReference) {
   EXPECT_EQ(commercial.find(" | 0 | 0 | 0 | 0 | 0 / 0.0 |"), std::string::npos) << "the reference sews: " << commercial;
 
   EXPECT_EQ(pngs(out.path), (std::vector<std::string>{"logo.old.png", "quillmoor.commercial.png", "quillmoor.old.png"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BenchRun, PhotoRowsHaveOnlyTheArtworkColourError) {
+  TempDir cases, out;
+  ASSERT_TRUE(imageio::save(cases.path / "sunset.png", test_art::noisy_gradient(400, 300)));
+  // A truth file is named, but a photo has no truth.
+  ASSERT_TRUE(imageio::save_grey(cases.path / "sunset.truth.png", 400, 300, std::vector<std::uint8_t>(400 * 300, 0)));
+  cases.write("sunset.json",
+              R"({"artwork": "sunset.png", "truth": "sunset.truth.png", "width_mm": 80,
+                  "kind": "photo", "tips": [[10, 10]]})");
+  const auto report = run(cases.path, out.path, std::nullopt);
+  ASSERT_TRUE(report) << report.error();
+  const auto ls = lines(*report);
+  ASSERT_EQ(ls.size(), 4u);
+  const auto c = cells(ls[2]);
+  const std::string none = DASH + " / " + DASH;
+  ASSERT_EQ(c.size(), 19u) << ls[2];
+  EXPECT_EQ(c[2], none) << "fidelity";
+  EXPECT_EQ(c[3], none) << "tips";
+  EXPECT_NE(c[4], "0") << "nodes";
+  EXPECT_EQ(c[5], none) << "delta E";
+  EXPECT_NE(c[6], DASH) << "delta E against the artwork";
+  EXPECT_EQ(c[7], none) << "fabric";
+  EXPECT_EQ(c[8], none + " (0)") << "satin angles";
 }
 
 }  // namespace
