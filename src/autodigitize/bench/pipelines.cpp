@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "autodigitize/bench/run.hpp"
+#include "autodigitize/mod/build.hpp"
 #include "autodigitize/color/color.hpp"
 #include "lettering/lettering.hpp"
 #include "stitch/generate.hpp"
@@ -46,11 +47,15 @@ std::optional<design::Design> run_old(const Case& c, const imageio::Image& artwo
   return d;
 }
 
-// The current two-stage engine. Its build stage is not part of this build
-// yet, so every run of it gives nothing.
-std::expected<design::Design, std::string> run_new(const Case&, const imageio::Image&, const Progress&,
-                                                   design::Design) {
-  return std::unexpected("the new auto-digitize pipeline is not part of this build");
+// The current two-stage engine: analysis, then build; its notes are not kept.
+std::optional<design::Design> run_new(const Case& c, const imageio::Image& artwork, const Progress& progress,
+                                      design::Design d) {
+  const Progress report = progress ? progress : Progress([](float) { return true; });
+  const AutoOpts opts = new_options(c);
+  const auto& chart = default_chart();
+  const auto analysis = analyze(artwork, opts, chart ? &*chart : nullptr, report);
+  if (!analysis || !build(*analysis, opts, d, report)) return std::nullopt;
+  return d;
 }
 
 }  // namespace

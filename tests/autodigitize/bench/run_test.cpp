@@ -212,10 +212,13 @@ TEST(BenchPipelines, ThreadsTakeTheNearestChartRowAndKeepTheirNeedle) {
   EXPECT_EQ(k.threads[0].name, "r");
 }
 
-TEST(BenchPipelines, NewPipelineIsNotBuiltYet) {
+TEST(BenchPipelines, NewPipelineDigitizesAndStopsWhenCancelled) {
   Case c;
   c.width_mm = SMALL_MM;
-  EXPECT_FALSE(digitize(Pipeline::New, c, test_art::logo(SMALL_PX, SMALL_MM), nullptr));
+  const auto d = digitize(Pipeline::New, c, test_art::logo(SMALL_PX, SMALL_MM), nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(d->objects.empty());
+  EXPECT_FALSE(digitize(Pipeline::New, c, test_art::logo(SMALL_PX, SMALL_MM), [](float) { return false; }));
 }
 
 // ---- The reference machine file ----
@@ -287,7 +290,7 @@ TEST(BenchRun, FailuresStopWithTheirPath) {
   const FailCase cases[] = {
       {"reference without its machine file", R"({"artwork": "logo.png", "width_mm": 40})", true, {}},
       {"bad width", R"({"artwork": "logo.png", "width_mm": -3})", false, {}},
-      {"undecodable artwork", R"({"artwork": "notes.png", "width_mm": 40})", false, {"logo.old.png"}},
+      {"undecodable artwork", R"({"artwork": "notes.png", "width_mm": 40})", false, {"logo.new.png", "logo.old.png"}},
   };
   for (const auto& c : cases) {
     TempDir dir, ref, out;
@@ -329,11 +332,10 @@ TEST(BenchRun, OldAndCommercialRowsOfALogoAndItsReference) {
   const auto ls = lines(*report);
   ASSERT_EQ(ls.size(), 2u + 2u + 3u) << *report;
   EXPECT_EQ(ls[2].rfind("| logo | old | ", 0), 0u);
-  EXPECT_EQ(ls[3], "| logo | new | " + DASH + " / " + DASH + " | " + DASH + " / " + DASH + " | 0 | " + DASH + " / " +
-                       DASH + " | " + DASH + " | " + DASH + " / " + DASH + " | " + DASH + " / " + DASH +
-                       " (0) | 0 | 0 | 0 | 0 | 0 / 0.0 | 0 | " + DASH + " | " + DASH + " | " + DASH + " | " + DASH +
-                       " |");
+  EXPECT_EQ(ls[3].rfind("| logo | new | ", 0), 0u);
+  EXPECT_NE(ls[3].find(" | yes | "), std::string::npos) << "the new pipeline sews the same twice: " << ls[3];
   EXPECT_EQ(ls[4].rfind("| quillmoor | old | ", 0), 0u);
+  EXPECT_EQ(ls[5].rfind("| quillmoor | new | ", 0), 0u);
   EXPECT_EQ(ls[6].rfind("| quillmoor | commercial | ", 0), 0u);
 
   // Old rows: deterministic, timed, with the twenty-run spread.
@@ -348,7 +350,8 @@ TEST(BenchRun, OldAndCommercialRowsOfALogoAndItsReference) {
   EXPECT_TRUE(commercial.ends_with(" | " + DASH + " | " + DASH + " | " + DASH + " | " + DASH + " |")) << commercial;
   EXPECT_EQ(commercial.find(" | 0 | 0 | 0 | 0 | 0 / 0.0 |"), std::string::npos) << "the reference sews: " << commercial;
 
-  EXPECT_EQ(pngs(out.path), (std::vector<std::string>{"logo.old.png", "quillmoor.commercial.png", "quillmoor.old.png"}));
+  EXPECT_EQ(pngs(out.path), (std::vector<std::string>{"logo.new.png", "logo.old.png", "quillmoor.commercial.png",
+                                                      "quillmoor.new.png", "quillmoor.old.png"}));
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// The build stage: objects from an analysis, their stitches, the choice among
+// candidate sewing orders, and the one-call entry that analyses and builds.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "autodigitize/mod/analysis.hpp"
+#include "autodigitize/mod/context.hpp"
+#include "autodigitize/mod/model.hpp"
+#include "autodigitize/mod/order_passes.hpp"
+#include "design/design.hpp"
+#include "imageio/imageio.hpp"
+#include "lettering/lettering.hpp"
+#include "production/library.hpp"
+#include "stitch/types/types.hpp"
+
+namespace autodigitize {
+
+// The objects of every sewn region of the analysis (fills, satins, runs, dots,
+// see-through patches, the outline, lettering words), their stitches and the
+// sewing order that leaves least travel in sight, appended to the design.
+// Nothing when the progress callback cancels; the design's objects and palette
+// are then as they were on entry.
+std::optional<AutoResult> build(const Analysis& analysis, const AutoOpts& opts, design::Design& design,
+                                const Progress& progress);
+
+// Analyses the image, then builds; nothing (and the design untouched) when cancelled.
+std::optional<AutoResult> digitize(const imageio::Image& image, const AutoOpts& opts,
+                                   const production::Palette* chart, design::Design& design,
+                                   const Progress& progress);
+
+// --- Maps the build makes before any object ---
+
+// Neighbours of each region (NO_COMPONENT for unowned pixels and the border).
+using NeighbourSets = std::vector<std::set<std::uint32_t>>;
+NeighbourSets neighbour_sets(const raster::Ids& index, std::size_t regions);
+
+// The region owning each working pixel, NO_COMPONENT for none.
+raster::Ids region_index_map(const Analysis& analysis);
+
+// Regions of one colour seen through a ring of another colour that lies on a
+// larger fill of the first colour: hole → host.
+std::map<std::size_t, std::size_t> see_through(const std::vector<Region>& regions, const NeighbourSets& neighbours);
+
+// The regions sewn as entries of their own, with their layers: fills first,
+// then larger areas, then lower indices.
+std::vector<std::pair<Layer, std::size_t>> region_order(const std::vector<Region>& regions,
+                                                        const std::map<std::size_t, std::size_t>& holes);
+
+// --- Finishing ---
+
+// Generates the made objects' stitches, sews each candidate order of
+// `group_by_thread` into the design with its trim fixes, and appends the one
+// that leaves least in sight; nothing when the callback cancels (the
+// candidate under test then stays appended).
+std::optional<AutoResult> finish(std::vector<Made> made, AutoResult result, design::Design& design,
+                                 const Progress& progress, lettering::FontCache& fonts);
+
+// Most trim fixes one candidate gets.
+inline constexpr std::size_t MAX_TRIM_FIXES = 16;
+// A visible move into an object longer than this is worth a trim, mm.
+inline constexpr double FIX_ABOVE_MM = 1.0;
+
+// The object (from `first` to the last but one) after which a trim hides the
+// longest visible move into the next one; the later one on equal lengths.
+std::optional<std::size_t> trim_fix(const std::vector<design::EmbObject>& objects, std::size_t first,
+                                    const std::vector<std::pair<double, double>>& showing);
+
+// Trims the candidate in the design (objects from `first` on) where travel
+// shows most, up to MAX_TRIM_FIXES times, reporting 0.99 after each fix; the
+// final plan, or nothing when the callback cancels.
+std::optional<std::expected<stitch::Pattern, std::string>> fix_trims(design::Design& design, std::size_t first,
+                                                                    const Progress& progress);
+
+// Applies a fix: a branched object first stops branching, else it trims.
+void apply_fix(design::EmbObject& object);
+
+// Visible travel and trims of a plan on the scale of the sewing-order charges.
+double order_score(const std::vector<std::pair<double, double>>& showing, std::size_t trims);
+
+// Whether a candidate scoring `score` replaces the best so far.
+bool beats(std::optional<double> best, double score);
+
+}  // namespace autodigitize

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "autodigitize/mod/build.hpp"
+#include "autodigitize/mod/regions.hpp"
+#include "stitch/generate.hpp"
+#include "support/artwork.hpp"
+#include "stitch/plan.hpp"
+#include "stitch/travel.hpp"
+
+namespace {
+
+using namespace autodigitize;
+using Style = design::params::Style;
+using Trim = design::params::Trim;
+
+constexpr double S = 10.0;  // working pixels per millimetre
+
+// An analysis drawn in code: regions painted on a grid of w × h mm at S pixels
+// a millimetre; colour c has a thread and a swatch darker with every index.
+struct Scene {
+  Analysis a;
+  AutoOpts opts = AutoOpts::for_preset(Preset::Logo);
+
+  Scene(double w_mm, double h_mm) {
+    a.labels = raster::Labels::sized(std::size_t(w_mm * S), std::size_t(h_mm * S), raster::NO_LABEL);
+    a.mm_per_px = 1.0 / S;
+    a.px_per_mm = S;
+    for (int c = 0; c < 4; ++c) {
+      a.threads.push_back(design::Thread{"Thread " + std::to_string(c), {std::uint8_t(60 * c), 90, 200}, "T" + std::to_string(c), "", 0});
+      a.swatches.push_back(color::Swatch{{0.9f - 0.2f * float(c), 0.0f, 0.0f}, 1});
+    }
+  }
+
+  std::size_t add(const std::function<bool(double, double)>& inside, std::size_t colour = 0,
+                  RegionKind kind = RegionKind::Fill, double width = 5.0) {
+    Region r;
+    r.colour = colour;
+    r.kind = kind;
+    r.suggested = kind;
+    r.width = width;
+    for (std::size_t y = 0; y < a.labels.h; ++y)
+      for (std::size_t x = 0; x < a.labels.w; ++x) {
+        if (a.labels.at(x, y) != raster::NO_LABEL) continue;
+        if (!inside((double(x) + 0.5) / S, (double(y) + 0.5) / S)) continue;
+        a.labels.set(x, y, std::uint16_t(colour));
+        r.pixels.push_back(std::uint32_t(y * a.labels.w + x));
+      }
+    r.area = double(r.pixels.size()) / (S * S);
+    a.regions.push_back(r);
+    return a.regions.size() - 1;
+  }
+};
+
+auto rect(double x0, double y0, double x1, double y1) {
+  return [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+}
+
+// Two thin horizontal strokes sewn as runs.
+Scene two_runs() {
+  Scene s(30, 20);
+  s.add(rect(2, 4, 28, 4.3), 0, RegionKind::Run, 0.3);
+  s.add(rect(2, 14, 28, 14.3), 1, RegionKind::Run, 0.3);
+  return s;
+}
+
+// A design the caller already holds: one object and one thread.
+design::Design callers_design() {
+  design::Design d;
+  d.threads.push_back(design::Thread{"Mine", {1, 2, 3}, "M", "", 0});
+  d.add_with(design::Shape(design::Path{{}, false}), Style::Run, design::params::Params::for_style(Style::Run), 0);
+  return d;
+}
+
+struct Marks {
+  std::vector<float> seen;
+  std::optional<std::size_t> refuse_at;  // the call answered false
+  Progress callback() {
+    return [this](float p) {
+      seen.push_back(p);
+      return !(refuse_at && seen.size() - 1 == *refuse_at);
+    };
+  }
+};
+
+TEST(Build, TwoRunEntriesReportTheirMarksThenTheFinishingOnes) {
+  const Scene s = two_runs();
+  design::Design d;
+  Marks marks;
+  const auto r = build(s.a, s.opts, d, marks.callback());
+  ASSERT_TRUE(r);
+  ASSERT_GE(marks.seen.size(), 5u);
+  EXPECT_FLOAT_EQ(marks.seen[0], 0.4f);
+  EXPECT_FLOAT_EQ(marks.seen[1], 0.675f);
+  EXPECT_FLOAT_EQ(marks.seen[2], 0.95f);
+  EXPECT_FLOAT_EQ(marks.seen.back(), 1.0f);
+  for (std::size_t i = 3; i + 1 < marks.seen.size(); ++i) EXPECT_FLOAT_EQ(marks.seen[i], 0.99f) << i;
+  EXPECT_EQ(r->objects, d.objects.size());
+  EXPECT_EQ(r->colours, 2u);
+}
+
+// Every mark but the last cancels the build; the caller's objects and palette
+// are then exactly as they were.
+TEST(Build, ACancelAtAnyMarkLeavesTheCallersDesignAsItWas) {
+  Scene s(40, 30);
+  s.add(rect(2, 2, 18, 18), 0);
+  s.add(rect(22, 2, 38, 18), 1);
+  s.add(rect(2, 24, 38, 24.3), 2, RegionKind::Run, 0.3);
+  Marks all;
+  {
+    design::Design d = callers_design();
+    ASSERT_TRUE(build(s.a, s.opts, d, all.callback()));
+  }
+  ASSERT_GT(all.seen.size(), 3u);
+  const design::Design before = callers_design();
+  // The angle search reports on a clock, so the number of calls varies a little.
+  for (std::size_t k = 0; k < all.seen.size() + 4; ++k) {
+    design::Design d = callers_design();
+    Marks marks;
+    marks.refuse_at = k;
+    const auto r = build(s.a, s.opts, d, marks.callback());
+    const bool refused = k < marks.seen.size() && marks.seen[k] < 1.0f;
+    EXPECT_EQ(r.has_value(), !refused) << "false at call " << k;
+    if (!refused) continue;
+    EXPECT_EQ(d.objects, before.objects) << "cancel at call " << k;
+    EXPECT_EQ(d.threads, before.threads) << "cancel at call " << k;
+  }
+}
+
+TEST(Build, AppendsAfterTheCallersObjectsWithFreshIds) {
+  const Scene s = two_runs();
+  design::Design d = callers_design();
+  const auto first = d.objects.front();
+  const auto r = build(s.a, s.opts, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  ASSERT_EQ(d.objects.size(), 1 + r->objects);
+  EXPECT_EQ(d.objects.front(), first);
+  std::set<std::uint64_t> ids;
+  for (const auto& o : d.objects) EXPECT_TRUE(ids.insert(o.id).second);
+}
+
+TEST(Build, NothingToSewGivesTheNoteAndNoObjects) {
+  Scene s(20, 20);
+  s.add(rect(2, 2, 18, 18), 0, RegionKind::DontSew);
+  s.a.notes = {"earlier note"};
+  design::Design d;
+  const auto r = build(s.a, s.opts, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->notes, (std::vector<std::string>{"earlier note", "Nothing to sew: every colour is dropped or too small."}));
+  EXPECT_EQ(r->objects, 0u);
+  EXPECT_EQ(r->colours, 0u);
+  EXPECT_TRUE(d.objects.empty());
+}
+
+TEST(Build, OnlyRunRegionsGetNoOutline) {
+  Scene s = two_runs();
+  design::Design plain, outlined;
+  const auto a = build(s.a, s.opts, plain, [](float) { return true; });
+  s.opts.outline = true;
+  const auto b = build(s.a, s.opts, outlined, [](float) { return true; });
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->objects, b->objects);
+}
+
+TEST(Build, OutlineRunsInTheDarkestColourAroundEveryFill) {
+  Scene s(40, 20);
+  s.add(rect(2, 2, 18, 18), 0);
+  s.add(rect(22, 2, 38, 18), 2);
+  s.opts.outline = true;
+  design::Design d;
+  const auto r = build(s.a, s.opts, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  std::size_t outlines = 0;
+  for (const auto& o : d.objects)
+    if (o.shape.is<design::Path>()) {
+      ++outlines;
+      EXPECT_EQ(d.threads[o.color], s.a.threads[2]);
+      EXPECT_EQ(o.params.stitch_len, 2.0);
+    }
+  EXPECT_EQ(outlines, 2u);
+}
+
+TEST(Build, ABlendThreadCountsAsAColour) {
+  Scene s(30, 30);
+  const std::size_t i = s.add(rect(2, 2, 28, 28), 0);
+  s.a.regions[i].gradient = Ramp{s.a.threads[0], s.a.threads[3], {}, {}, {1.0, 0.0}};
+  design::Design d;
+  const auto r = build(s.a, s.opts, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->colours, 2u);
+}
+
+TEST(Digitize, ACancelledAnalysisLeavesTheDesignUntouched) {
+  design::Design d = callers_design();
+  const design::Design before = d;
+  Marks marks;
+  marks.refuse_at = 0;
+  EXPECT_FALSE(digitize(test_art::logo(200, 40.0), AutoOpts::for_preset(Preset::Logo), nullptr, d, marks.callback()));
+  EXPECT_EQ(d.objects, before.objects);
+  EXPECT_EQ(d.threads, before.threads);
+  EXPECT_EQ(d.next_id, before.next_id);
+  ASSERT_FALSE(marks.seen.empty());
+  EXPECT_LT(marks.seen.back(), 0.4f);
+}
+
+// --- Maps and region order ---
+
+// A disc of colour 0 inside a ring of colour 1, which lies on a larger
+// region `host` of colour 0 of the given kind.
+struct Holed {
+  Scene s{40, 40};
+  std::size_t hole = 0, ring = 0, host = 0;
+  Holed(RegionKind host_kind, bool arms = false) {
+    const auto disc = [](double r) {
+      return [r](double x, double y) { return std::hypot(x - 20, y - 20) < r; };
+    };
+    hole = s.add(disc(3), 0);
+    ring = s.add(disc(6), 1);
+    host = s.add(rect(0, 0, 40, 40), 0, host_kind);
+    s.a.regions[host].arms = arms;
+  }
+  std::map<std::size_t, std::size_t> holes() const {
+    return see_through(s.a.regions, neighbour_sets(region_index_map(s.a), s.a.regions.size()));
+  }
+};
+
+TEST(SeeThrough, AHoleBelongsToAFillHostOrOneWithRealArms) {
+  const struct {
+    RegionKind host;
+    bool arms;
+    bool holed;
+  } cases[] = {
+      {RegionKind::Fill, false, true},
+      {RegionKind::Satin, true, true},
+      {RegionKind::Satin, false, false},
+      {RegionKind::Run, false, false},
+      {RegionKind::DontSew, false, false},
+  };
+  for (const auto& c : cases) {
+    const Holed h(c.host, c.arms);
+    const auto holes = h.holes();
+    if (c.holed) {
+      EXPECT_EQ(holes, (std::map<std::size_t, std::size_t>{{h.hole, h.host}})) << label(c.host);
+    } else {
+      EXPECT_TRUE(holes.empty()) << label(c.host);
+    }
+    const auto order = region_order(h.s.a.regions, holes);
+    const bool hole_is_entry =
+        std::any_of(order.begin(), order.end(), [&](const auto& e) { return e.second == h.hole; });
+    EXPECT_EQ(hole_is_entry, !c.holed) << label(c.host);
+  }
+}
+
+TEST(SeeThrough, AHolePatchIsMadeRightAfterItsHostsFill) {
+  const Holed h(RegionKind::Fill);
+  std::vector<Made> made;
+  design::Design d;
+  // Through the build: the patch shares the host's thread, angle and spacing.
+  const auto r = build(h.s.a, h.s.opts, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  std::vector<const design::EmbObject*> colour0;
+  for (const auto& o : d.objects)
+    if (d.threads[o.color] == h.s.a.threads[0]) colour0.push_back(&o);
+  ASSERT_EQ(colour0.size(), 2u) << "the host's fill and the hole's patch";
+  EXPECT_EQ(colour0[0]->params.angle, colour0[1]->params.angle);
+  EXPECT_EQ(colour0[0]->params.spacing, colour0[1]->params.spacing);
+}
+
+TEST(RegionOrder, FillsFirstThenLargerAreasThenLowerIndices) {
+  std::vector<Region> regions(6);
+  const struct {
+    RegionKind kind;
+    bool arms;
+    double area;
+  } rs[] = {
+      {RegionKind::Run, false, 90.0},   {RegionKind::Fill, false, 10.0}, {RegionKind::Satin, false, 50.0},
+      {RegionKind::Fill, false, 20.0},  {RegionKind::Satin, true, 10.0}, {RegionKind::DontSew, false, 99.0},
+  };
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    regions[i].kind = rs[i].kind;
+    regions[i].arms = rs[i].arms;
+    regions[i].area = rs[i].area;
+  }
+  const auto order = region_order(regions, {});
+  const std::vector<std::pair<Layer, std::size_t>> want = {
+      {Layer::Fill, 3}, {Layer::Fill, 1}, {Layer::Fill, 4}, {Layer::Satin, 2}, {Layer::Run, 0}};
+  EXPECT_EQ(order, want);
+}
+
+TEST(NeighbourSets, BorderAndUnownedPixelsCountAsNone) {
+  Scene s(3, 1);
+  s.add(rect(0, 0, 1, 1), 0);
+  s.add(rect(2, 0, 3, 1), 1);
+  const auto n = neighbour_sets(region_index_map(s.a), s.a.regions.size());
+  ASSERT_EQ(n.size(), 2u);
+  EXPECT_EQ(n[0], (std::set<std::uint32_t>{raster::NO_COMPONENT}));
+  EXPECT_EQ(n[1], (std::set<std::uint32_t>{raster::NO_COMPONENT}));
+}
+
+// --- Finishing ---
+
+using Showing = std::vector<std::pair<double, double>>;
+
+std::vector<design::EmbObject> objects(std::size_t n) {
+  std::vector<design::EmbObject> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i].id = i + 1;
+  return out;
+}
+
+TEST(TrimFix, TheLongestVisibleMoveOverOneMillimetreTheLaterOnTies) {
+  const struct {
+    const char* name;
+    std::size_t count;
+    std::size_t first;
+    Showing showing;
+    std::vector<std::size_t> always;
+    std::optional<std::size_t> want;
+  } cases[] = {
+      {"exactly 1.0 mm", 3, 0, {{0, 0}, {1.0, 0}, {1.0, 0}}, {}, std::nullopt},
+      {"one object", 1, 0, {{5.0, 0}}, {}, std::nullopt},
+      {"longest", 4, 0, {{0, 0}, {2.0, 0}, {3.0, 0}, {1.5, 0}}, {}, 1},
+      {"later on ties", 4, 0, {{0, 0}, {3.0, 0}, {3.0, 0}, {1.5, 0}}, {}, 1},
+      {"tie later", 4, 0, {{0, 0}, {3.0, 9.0}, {2.0, 0}, {3.0, 0}}, {}, 2},
+      {"Always never chosen", 3, 0, {{0, 0}, {5.0, 0}, {2.0, 0}}, {0}, 1},
+      {"caller's objects left alone", 3, 1, {{0, 0}, {5.0, 0}, {2.0, 0}}, {}, 1},
+      {"into the first object", 2, 0, {{9.0, 0}, {0, 0}}, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto objs = objects(c.count);
+    for (const std::size_t k : c.always) objs[k].seq.trim = Trim::Always;
+    EXPECT_EQ(trim_fix(objs, c.first, c.showing), c.want) << c.name;
+  }
+}
+
+TEST(TrimFix, ABranchIsClearedBeforeTheTrimIsSet) {
+  design::EmbObject o;
+  o.seq.branch = true;
+  apply_fix(o);
+  EXPECT_FALSE(o.seq.branch);
+  EXPECT_EQ(o.seq.trim, Trim::Auto);
+  apply_fix(o);
+  EXPECT_EQ(o.seq.trim, Trim::Always);
+}
+
+// Runs 2 mm apart, end to start (under the trim length, so the thread travels in sight):
+// every gap is worth a fix, but a candidate gets 16 at most.
+TEST(TrimFix, AtMostSixteenFixes) {
+  design::Design d;
+  d.threads.push_back(design::Thread{"A", {0, 0, 0}, "A", "", 0});
+  for (int i = 0; i < 25; ++i) {
+    const double x = 2.0 * i;
+    const double from = i % 2 ? 10.0 : 0.0;
+    design::geometry::Nodes nodes;
+    nodes.push_back(design::geometry::Node::corner({x, from}));
+    nodes.push_back(design::geometry::Node::corner({x, 10.0 - from}));
+    d.add_with(design::Shape(design::Path{nodes, false}), Style::Run, design::params::Params::for_style(Style::Run), 0);
+  }
+  lettering::FontCache fonts;
+  ASSERT_TRUE(stitch::ensure_cache(d, fonts));
+  std::size_t calls = 0;
+  const auto plan = fix_trims(d, 0, [&](float p) {
+    EXPECT_FLOAT_EQ(p, 0.99f);
+    ++calls;
+    return true;
+  });
+  ASSERT_TRUE(plan && *plan);
+  EXPECT_EQ(calls, MAX_TRIM_FIXES);
+  std::size_t trimmed = 0;
+  for (const auto& o : d.objects) trimmed += o.seq.trim == Trim::Always;
+  EXPECT_EQ(trimmed, MAX_TRIM_FIXES);
+  EXPECT_TRUE(trim_fix(d.objects, 0, stitch::plan::travel_showing(**plan, d.objects.size())))
+      << "travel still shows after the last fix";
+}
+
+TEST(Score, FortyPerTrimAndFortyPerOneAndAHalfVisibleMillimetres) {
+  EXPECT_DOUBLE_EQ(order_score({{1.5, 0.0}, {0.0, 1.5}}, 0), 80.0);
+  EXPECT_DOUBLE_EQ(order_score({}, 3), 120.0);
+  EXPECT_TRUE(beats(std::nullopt, 1e300));
+  EXPECT_FALSE(beats(100.0, 100.0 - 1e-9));
+  EXPECT_FALSE(beats(100.0, 100.0));
+  EXPECT_TRUE(beats(100.0, 100.0 - 1e-6));
+}
+
+TEST(Finish, TwentyObjectsReportTheStitchStepEveryEighth) {
+  design::Design d;
+  d.threads.push_back(design::Thread{"A", {0, 0, 0}, "A", "", 0});
+  std::vector<Made> made;
+  for (int i = 0; i < 20; ++i) {
+    design::geometry::Nodes nodes;
+    nodes.push_back(design::geometry::Node::corner({5.0 * i, 0.0}));
+    nodes.push_back(design::geometry::Node::corner({5.0 * i, 10.0}));
+    made.push_back(Made{new_object(d, design::Shape(design::Path{nodes, false}), Style::Run, 0), {}, 0, Layer::Run});
+  }
+  Marks marks;
+  lettering::FontCache fonts;
+  const auto r = finish(made, AutoResult{{}, 20, 1}, d, marks.callback(), fonts);
+  ASSERT_TRUE(r);
+  std::vector<float> stitch_marks;
+  for (const float p : marks.seen)
+    if (p < 0.99f) stitch_marks.push_back(p);
+  ASSERT_EQ(stitch_marks.size(), 3u);
+  EXPECT_FLOAT_EQ(stitch_marks[0], 0.95f);
+  EXPECT_FLOAT_EQ(stitch_marks[1], 0.966f);
+  EXPECT_FLOAT_EQ(stitch_marks[2], 0.982f);
+  EXPECT_EQ(d.objects.size(), 20u);
+  for (const auto& o : d.objects) EXPECT_TRUE(o.has_cache());
+}
+
+}  // namespace
