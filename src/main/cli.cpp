@@ -10,6 +10,7 @@
 #include "lettering/kerning.hpp"
 #include "main/args.hpp"
 #include "main/bench_command.hpp"
+#include "main/digitize_command.hpp"
 #include "main/font_commands.hpp"
 #include "main/vision_command.hpp"
 #include "ui/appicon/app_icon.hpp"
@@ -56,10 +57,6 @@ constexpr std::uint64_t ICON_DEFAULT = ui::theme::APP_ICON_SIDE;
 constexpr std::uint64_t ICON_MIN = 16, ICON_MAX = 4096;
 
 std::unexpected<std::string> usage() { return std::unexpected(std::string(USAGE)); }
-
-std::unexpected<std::string> not_built(std::string_view name) {
-  return std::unexpected("the " + std::string(name) + " command is not part of this build");
-}
 
 void print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -118,7 +115,7 @@ std::expected<void, std::string> run(const std::vector<std::string>& args) {
     case Sub::MakeFont: return make_font_command(args);
     case Sub::ImportInkstitchFont: return import_inkstitch_font_command(args);
     case Sub::PreviewFont: return preview_font_command(args);
-    case Sub::Digitize: return not_built(info->name);
+    case Sub::Digitize: return digitize_command(args);
     case Sub::BenchDigitize: return bench_digitize_command(args);
     case Sub::Vision: return vision_command(args);
   }

@@ -95,6 +95,19 @@ bool is_lowercase(char32_t c) {
   return c <= 0x10FFFF && utf8proc_islower(static_cast<utf8proc_int32_t>(c));
 }
 
+bool is_letter_or_digit(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND: return true;
+    default: return false;
+  }
+}
+
 bool is_white_space(char32_t c) {
   // The code points of the White_Space property (Unicode 15).
   constexpr std::array<std::pair<char32_t, char32_t>, 10> SPANS{{{0x0009, 0x000D},

@@ -14,6 +14,9 @@ std::string lower(std::string_view s);
 // Whether the code point has the Unicode lower-case property.
 bool is_lowercase(char32_t c);
 
+// Whether the code point is a Unicode letter (general category L) or a decimal digit (Nd).
+bool is_letter_or_digit(char32_t c);
+
 // Whether the code point has the Unicode white-space property.
 bool is_white_space(char32_t c);
 

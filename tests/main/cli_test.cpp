@@ -111,21 +111,6 @@ TEST(Cli, TooFewArgumentsGiveUsage) {
   }
 }
 
-TEST(Cli, UnbuiltSubcommandsSaySo) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Case cases[] = {
-      {{"digitize", "a.png", "b.dst", "--width"}, "the digitize command is not part of this build"},
-  };
-  for (const Case& c : cases) {
-    auto r = cli::run(c.args);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.message);
-  }
-}
-
 struct IconCase {
   const char* name;
   std::vector<std::string> options;

@@ -39,4 +39,11 @@ TEST(CaseProperties, TellLowerCaseAndWhiteSpaceBeyondAscii) {
   for (char32_t c : {U'a', U'_', U'\u200B'}) EXPECT_FALSE(text::is_white_space(c)) << std::uint32_t(c);
 }
 
+TEST(CaseProperties, LettersAndDigitsBeyondAscii) {
+  for (char32_t c : {U'a', U'Z', U'7', U'\u00E9', U'\u03A3', U'\u0436', U'\u4E2D', U'\u0663'})
+    EXPECT_TRUE(text::is_letter_or_digit(c)) << std::uint32_t(c);
+  for (char32_t c : {U' ', U'-', U'\u00A9', U'\u00AE', U'\u2605', U'\u00BD', char32_t{0x110000}})
+    EXPECT_FALSE(text::is_letter_or_digit(c)) << std::uint32_t(c);
+}
+
 }  // namespace
