@@ -21,6 +21,7 @@
 
 #include "app/platform.hpp"
 #include "app/recovery.hpp"
+#include "app/tab_strip.hpp"
 #include "app/tabs.hpp"
 #include "app/workflow.hpp"
 #include "design/design.hpp"
@@ -126,6 +127,12 @@ struct Rect {
   float width() const { return x1 - x0; }
   float height() const { return y1 - y0; }
   bool operator==(const Rect&) const = default;
+};
+
+// What the user did on the tab strip in a frame.
+struct TabAction {
+  enum class Kind : std::uint8_t { Activate, Close, New } kind = Kind::Activate;
+  std::size_t position = 0;
 };
 
 // The per-document block: one per tab.
@@ -456,6 +463,16 @@ class App : public Doc {
   // The two question dialogs' bodies and footers (dialogs.cpp).
   void recover_dialog(float width);
   void confirm_discard_dialog(float width);
+
+  // The tab strip (tab_strip.cpp), drawn in the title band whose bottom edge
+  // is at `bottom`: one tab, the menu of every tab, the insertion marker
+  // while a tab is dragged (a drop moves it).
+  void tab_strip(float bottom);
+  std::optional<TabAction> tab_widget(std::size_t position, std::vector<tabs::TabSlot>& slots, float width,
+                                      float height, float bottom);
+  void tab_menu(bool overflow, std::size_t count, float width, std::optional<TabAction>& action, float bottom);
+  void drag_marker(const tabs::StripLayout& layout, float left, float top, float height, float strip_w,
+                   std::optional<TabAction>& action);
 };
 
 // The save dialog every save of the shell goes through: one filter with one

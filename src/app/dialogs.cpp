@@ -280,6 +280,7 @@ void App::recover_dialog(float width) {
   const std::size_t n = forms.recovered.size();
   const float discard_w = ImGui::CalcTextSize("Discard").x + 2 * ImGui::GetStyle().FramePadding.x;
   bool discard = false, restore = false;
+  ImGui::Dummy(ImVec2(0, 0));
   w::push_right(discard_w + ImGui::GetStyle().ItemSpacing.x + primary_width("Restore"), [&] {
     discard = plain_button("Discard");
     ImGui::SameLine();
