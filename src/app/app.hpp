@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -312,6 +313,11 @@ class App : public Doc {
   std::optional<workflow::Workflow> workflow;
   // Held while the window runs; screenshot mode takes none.
   recovery::RunLock run_lock;
+  // Screenshot mode: frames seen, whether the shot was asked for, and how the
+  // process ends (without exit work).
+  std::uint64_t snapshot_frames = 0;
+  bool snapshot_taken = false;
+  std::function<void(int)> snapshot_end = workflow::exit_now;
 
   // Start-up (start.cpp): the toolkit context must exist with its display size.
   App();
@@ -446,6 +452,13 @@ class App : public Doc {
                           std::optional<std::uint64_t> focus);
   // The font of the first selected lettering, "Built-in Sans" without one.
   std::string selected_font();
+
+  // Screenshot mode (snapshot.cpp): the step at the start of every frame, and
+  // the staging of its second frame (false when the process was ended).
+  void dev_snapshot();
+  bool stage_snapshot();
+  void stage_tabs(std::string_view list);
+  void stage_dialog(std::string_view value);
 
   // Exit (exit.cpp): called once after the window closed.
   void on_exit();

@@ -59,7 +59,10 @@ void App::raw_input_hook(platform::RawInput& raw) {
   }
 }
 
-void App::ui() { frame_ui(); }
+void App::ui() {
+  dev_snapshot();
+  frame_ui();
+}
 
 void App::run(const menu::Cmd&) { toast_err("Couldn't run the command: commands are not part of this build yet"); }
 

@@ -5,6 +5,7 @@
 #include "app/panels.hpp"
 #include "app/recovery.hpp"
 #include "app/rules.hpp"
+#include "app/snapshot.hpp"
 #include "design/project/project.hpp"
 #include "lettering/discovery.hpp"
 
@@ -50,7 +51,7 @@ App::App() {
   if (workflow) workflow->screenshot = [this](workflow::ShotCallback cb) { tk.screenshots.push_back(std::move(cb)); };
   tabs::wake_for_files(platform::wake);
   install_panel_memory();
-  tk.snapshot = std::getenv("VELMORA_SNAPSHOT") != nullptr;
+  tk.snapshot = snapshot::active();
   platform::set_appearance(library.appearance);
   if (tk.snapshot) return;
   session_on = true;
