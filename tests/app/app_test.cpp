@@ -19,11 +19,7 @@ using app::platform::RawInput;
 
 constexpr Mods CTRL{false, true, false, false};
 
-void setup_done(const std::filesystem::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
 // Moves every object by d through the edit wrapper.
 bool move_all(app::App& a, geom::Pt d) {

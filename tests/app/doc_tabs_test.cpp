@@ -11,11 +11,7 @@ namespace {
 
 using apptest::Harness;
 
-void setup_done(const std::filesystem::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
 // Tabs named in order, the active one marked with '*'.
 std::vector<std::string> labels(const app::App& a) {

@@ -13,11 +13,7 @@ namespace {
 using apptest::Harness;
 namespace platform = app::platform;
 
-void setup_done(const std::filesystem::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
 // A document with one object and the given revision.
 std::filesystem::path write_design(const std::filesystem::path& p, std::uint32_t revision = 0) {

@@ -1,13 +1,18 @@
 #pragma once
 // A headless toolkit context with an application object in a data folder of
 // its own: frames run with raw input and no window.
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/app.hpp"
 #include "app/input.hpp"
+#include "design/design.hpp"
+#include "production/library.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/frame.hpp"
 
@@ -66,5 +71,20 @@ struct Harness {
     frame();
   }
 };
+
+// A data folder whose library says the first-run setup is done.
+inline void setup_done(const std::filesystem::path& dir) {
+  production::Library lib;
+  lib.setup_done = true;
+  ASSERT_TRUE(production::save_to(lib, dir));
+}
+
+// A design of one run object under the given name.
+inline design::Design named(std::string name) {
+  design::Design d;
+  d.name = std::move(name);
+  d.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
+  return d;
+}
 
 }  // namespace apptest

@@ -17,11 +17,7 @@ namespace fs = std::filesystem;
 // The library dialog's "Thread charts" section.
 constexpr std::size_t THREAD_CHARTS = 1;
 
-void setup_done(const fs::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
 fs::path write_design(const fs::path& p) {
   design::Design d;

@@ -18,18 +18,9 @@ using apptest::Harness;
 using app::platform::RawInput;
 namespace fs = std::filesystem;
 
-void setup_done(const fs::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
-design::Design named(std::string name) {
-  design::Design d;
-  d.name = std::move(name);
-  d.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
-  return d;
-}
+using apptest::named;
 
 // The copies in the Recovery folder, by file name.
 std::vector<std::string> copies_in(const fs::path& data) {

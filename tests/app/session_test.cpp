@@ -16,11 +16,7 @@ using apptest::Harness;
 using test_support::slurp;
 namespace fs = std::filesystem;
 
-void setup_done(const fs::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
 fs::path write_design(const fs::path& p) {
   design::Design d;

@@ -13,11 +13,7 @@ namespace {
 using apptest::Harness;
 namespace tabs = app::tabs;
 
-void setup_done(const std::filesystem::path& dir) {
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
-}
+using apptest::setup_done;
 
 TEST(TabStrip, LayoutByAvailableWidth) {
   const struct {

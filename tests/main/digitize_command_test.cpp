@@ -4,40 +4,25 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "design/project/project.hpp"
 #include "imageio/imageio.hpp"
 #include "main/cli.hpp"
 #include "support/artwork.hpp"
+#include "support/temp_dir.hpp"
 #include "vision/vision.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch_dir() { return fs::temp_directory_path() / ("velmora-digitize-test-" + std::to_string(::getpid())); }
-
+// One scratch folder for this file's tests, removed when the program ends.
 fs::path scratch(const std::string& name) {
-  fs::create_directories(scratch_dir());
-  return scratch_dir() / name;
+  static const test_support::TempDir dir("velmora-digitize-test");
+  return dir.path / name;
 }
 
-struct RemoveScratch : ::testing::Environment {
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(scratch_dir(), ec);
-  }
-};
-const auto* const remove_scratch = ::testing::AddGlobalTestEnvironment(new RemoveScratch);
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::slurp;
 
 // The drawn four-colour logo, small enough to digitize quickly.
 const fs::path& logo_png() {
