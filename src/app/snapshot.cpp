@@ -117,6 +117,27 @@ std::optional<Dialog> dialog_named(std::string_view name) {
   return std::nullopt;
 }
 
+// Staged recovered work: a copy of the active design, then with "many" two
+// samples, all a day's working hours old and without a recovery file.
+constexpr const char* STAGED_AGE = "21 hours ago";
+constexpr const char* STAGED_BADGE = "curved-name-badge.vlm";
+
+std::vector<tabs::RecoveredWork> staged_recovered(const design::Design& active, std::string_view arg,
+                                                  lettering::FontCache& fonts) {
+  const std::filesystem::path document = STAGED_DOCUMENT;
+  std::vector<tabs::RecoveredWork> list;
+  list.push_back({active, STAGED_AGE, arg == "path" || arg == "many" ? std::optional{document} : std::nullopt, {}});
+  if (arg != "many") return list;
+  const std::pair<std::string_view, std::optional<std::filesystem::path>> SAMPLES[] = {
+      {"curved-satin-text", std::filesystem::path(document).replace_filename(STAGED_BADGE)},
+      {"bordered-patch", std::nullopt},
+  };
+  for (const auto& [sample, source] : SAMPLES) {
+    if (auto d = fixtures::build(sample, fonts)) list.push_back({std::move(*d), STAGED_AGE, source, {}});
+  }
+  return list;
+}
+
 Tool tool_named(std::string_view name) {
   static constexpr std::pair<std::string_view, Tool> NAMES[] = {
       {"measure", Tool::Measure}, {"stitches", Tool::Stitches}, {"points", Tool::Points},
@@ -143,8 +164,6 @@ std::optional<Missing> missing_part() {
   const std::string dialog = var("VELMORA_DIALOG").value_or("");
   const std::string name = dialog.substr(0, dialog.find(':'));
   if (name == "updates") return Missing{"VELMORA_DIALOG", "the updater"};
-  if (name == "recover") return Missing{"VELMORA_DIALOG", "crash recovery"};
-  if (name == "confirm") return Missing{"VELMORA_DIALOG", "the unsaved-changes question"};
   if (var("VELMORA_TOOL") == "shape") return Missing{"VELMORA_TOOL", "the canvas's shape drag"};
   return std::nullopt;
 }
@@ -259,6 +278,8 @@ void App::stage_dialog(std::string_view value) {
   if (d == Dialog::Library) forms.library_section = snapshot::parse_count(arg).value_or(0);
   if (d == Dialog::Offset) forms.offset_overlaps = arg == "overlaps";
   if (d == Dialog::ImportSvg) forms.svg_path = std::filesystem::path(STAGED_DOCUMENT).replace_extension("svg");
+  if (d == Dialog::Recover) forms.recovered = staged_recovered(design, arg, fonts);
+  if (d == Dialog::ConfirmDiscard) pending_discard = CloseTarget{CloseTarget::Kind::Quit, 0};
   forms.dialog = d;
 }
 

@@ -252,6 +252,45 @@ TEST_F(Snapshot, StartUpOpensNoDialogAndFrameTwoReplacesOne) {
   EXPECT_EQ(h->app->forms.library_section, 2u);
 }
 
+TEST_F(Snapshot, RecoverStagesCopiesOfTheActiveDesignAndSamples) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> sources;  // file names; "" for none
+  };
+  const Case cases[] = {
+      {"recover", {""}},
+      {"recover:path", {"harbour-club-crest.vlm"}},
+      {"recover:many", {"harbour-club-crest.vlm", "curved-name-badge.vlm", ""}},
+  };
+  for (const Case& c : cases) {
+    clear();
+    set("VELMORA_SAMPLE", "routed-logo");
+    set("VELMORA_DIALOG", c.value);
+    auto h = start();
+    frames(*h, 2);
+    const auto& list = h->app->forms.recovered;
+    EXPECT_EQ(h->app->forms.dialog, app::Dialog::Recover) << c.value;
+    ASSERT_EQ(list.size(), c.sources.size()) << c.value;
+    EXPECT_EQ(list[0].design.objects.size(), h->app->design.objects.size()) << c.value;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].age, "21 hours ago") << c.value;
+      EXPECT_FALSE(list[i].file) << c.value;
+      EXPECT_EQ(list[i].source ? list[i].source->filename().string() : "", c.sources[i]) << c.value << " " << i;
+      EXPECT_FALSE(list[i].design.objects.empty()) << c.value << " " << i;
+    }
+  }
+}
+
+TEST_F(Snapshot, ConfirmStagesTheQuitQuestion) {
+  set("VELMORA_SAMPLE", "routed-logo");
+  set("VELMORA_DIALOG", "confirm");
+  auto h = start();
+  frames(*h, 2);
+  EXPECT_EQ(h->app->forms.dialog, app::Dialog::ConfirmDiscard);
+  ASSERT_TRUE(h->app->pending_discard);
+  EXPECT_EQ(h->app->pending_discard->kind, app::CloseTarget::Kind::Quit);
+}
+
 TEST_F(Snapshot, StagingThatNeedsAMissingPartFailsLoudlyNamingItsVariable) {
   struct Case {
     const char* variable;
@@ -264,8 +303,6 @@ TEST_F(Snapshot, StagingThatNeedsAMissingPartFailsLoudlyNamingItsVariable) {
       {"VELMORA_SPARKLE", "1", "VELMORA_SPARKLE needs drawing new shapes"},
       {"VELMORA_ART", "art.png", "VELMORA_ART needs artwork import"},
       {"VELMORA_DIALOG", "updates:ready", "VELMORA_DIALOG needs the updater"},
-      {"VELMORA_DIALOG", "recover:many", "VELMORA_DIALOG needs crash recovery"},
-      {"VELMORA_DIALOG", "confirm", "VELMORA_DIALOG needs the unsaved-changes question"},
       {"VELMORA_TOOL", "shape", "VELMORA_TOOL needs the canvas's shape drag"},
   };
   for (const Case& c : cases) {
