@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/canvas_types.hpp"
 #include "app/platform.hpp"
 #include "app/recovery.hpp"
 #include "app/tab_strip.hpp"
@@ -112,15 +113,18 @@ struct Toast {
   bool error = false;
 };
 
-// The canvas drag in progress; the canvas adds its kinds.
-struct Drag {
-  bool was_dirty = false;  // the history was marked dirty when the drag began
-};
-
 // An entry or exit point waiting for the next canvas click.
 struct MarkerPick {
   enum class End : std::uint8_t { Entry, Exit } end = End::Entry;
   std::uint64_t object = 0;
+};
+
+// One laid-out letter of a lettering object on the canvas: its box in
+// millimetres, its baseline direction and its index in the text.
+struct LetterBox {
+  geom::Pt min, max;
+  geom::Pt dir;
+  std::size_t letter = 0;
 };
 
 struct Rect {
@@ -172,6 +176,12 @@ struct Doc {
   float sim_speed = 600.0f;  // stitches per second
   bool sim_playing = false;
   bool sim_active = false;
+  // Canvas: the object under the pointer, the sequence row under the pointer,
+  // the laid-out letters of the lettering being edited and the chosen letter.
+  std::optional<std::uint64_t> hovered;
+  std::optional<std::uint64_t> list_hovered;
+  std::vector<LetterBox> letter_boxes;
+  std::optional<std::size_t> selected_letter;
   std::optional<ImTextureID> backdrop_texture;
   std::optional<imageio::Image> artwork;
   std::optional<Job> job;
@@ -294,6 +304,13 @@ class App : public Doc {
   PanelRects panel_rects;
   float order_width = 0, props_width = 0;
   Rect canvas_rect;
+  // Canvas (app-wide): the hint that replaces the card this frame, the
+  // modifiers read at the start of the canvas frame, the options bar's
+  // proportional scaling, and files dragged over the window.
+  std::optional<std::string> canvas_hint;
+  bool shift_held = false, alt_held = false, command_held = false;
+  bool keep_proportions = true;
+  bool files_over = false;
   std::optional<std::pair<float, float>> tab_gap;
   bool reset_panels = false;
   bool replace_design = true;
