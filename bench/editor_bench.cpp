@@ -203,7 +203,7 @@ void BM_ManySmallLetteringObjectsAssemble(benchmark::State& state) {
     state.SetIterationTime(secs);
   }
 }
-BENCHMARK(BM_ManySmallLetteringObjectsAssemble)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ManySmallLetteringObjectsAssemble)->Arg(60)->Arg(120)->Arg(250)->Unit(benchmark::kMillisecond)
     ->UseManualTime()->Iterations(1);
 
 // ---- One edit in a large design.

@@ -3,6 +3,7 @@
 #include "stitch/branch.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch_memo.hpp"
@@ -252,10 +253,16 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
 
   auto& table = unions_table();
   if (auto hit = table.lookup(key, check)) return *hit;
+  // Each set normalised (outer rings wound one way, holes the other), then one
+  // nonzero overlay of them all: uniting one set at a time would pass the
+  // growing union through the library again for every set, quadratic in the
+  // sets when a long chain of covers is united.
   geom::RingSet acc;
   for (const geom::RingSet* s : kept) {
-    acc = acc.empty() ? normalised(*s) : polyops::boolean(acc, *s, polyops::BoolOp::Union);
+    geom::RingSet n = normalised(*s);
+    acc.insert(acc.end(), std::make_move_iterator(n.begin()), std::make_move_iterator(n.end()));
   }
+  if (kept.size() > 1) acc = polyops::from_nonzero(acc);
   auto shared = std::make_shared<const geom::RingSet>(std::move(acc));
   table.insert(key, check, shared, bytes_of(*shared));
   return shared;

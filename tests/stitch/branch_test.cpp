@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -285,6 +286,50 @@ TEST(BranchUnion, EmptySetsTakeNoPart) {
     EXPECT_NEAR(polyops::area(u), 175.0, 1e-6);
     EXPECT_TRUE(branch::union_all(std::vector<RingSet>{}).empty());
   });
+}
+
+// Each set is read with the even-odd rule before the sets are united: a ring
+// inside another of its set is a hole, which another set may fill again.
+TEST(BranchUnion, EachSetKeepsItsOwnHoles) {
+  const RingSet frame = {rect(0, 0, 10, 10), rect(3, 3, 7, 7)};
+  const RingSet crossing = {rect(0, 0, 10, 10), rect(5, 5, 15, 15)};  // the overlap is a hole
+  RingSet clockwise = rect_set(20, 0, 30, 10);
+  std::reverse(clockwise[0].begin(), clockwise[0].end());
+  struct Case {
+    std::vector<RingSet> sets;
+    double area;
+  };
+  const Case cases[] = {
+      {{frame}, 84.0},
+      {{frame, rect_set(4, 4, 6, 6)}, 88.0},               // an island in the hole
+      {{frame, rect_set(2, 2, 8, 8)}, 100.0},              // the hole filled
+      {{crossing}, 150.0},
+      {{crossing, rect_set(5, 5, 10, 10)}, 175.0},         // the even-odd hole filled
+      {{frame, clockwise, rect_set(9, 4, 21, 6)}, 84.0 + 100.0 + 20.0},  // the bar overlaps both by 2
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(polyops::area(branch::union_all(c.sets)), c.area, 1e-6) << c.sets.size() << " sets";
+  }
+}
+
+// A long chain of overlapping diamonds unites into one region with a zigzag
+// outline of four points per diamond, in time linear in the chain (uniting one
+// set at a time would pass the growing outline through the library thousands
+// of times).
+TEST(BranchUnion, ALongChainUnitesAtOnce) {
+  constexpr int kDiamonds = 2'000;
+  std::vector<RingSet> chain;
+  for (int i = 0; i < kDiamonds; ++i) {
+    const double x = i;
+    chain.push_back({{{x - 1, 0}, {x, -1}, {x + 1, 0}, {x, 1}}});
+  }
+  const RingSet u = branch::union_all(chain);
+  ASSERT_EQ(u.size(), 1u);
+  // Each diamond has area 2 and overlaps the next in a diamond of area 0.5.
+  EXPECT_NEAR(polyops::area(u), 2.0 * kDiamonds - 0.5 * (kDiamonds - 1), 1e-6);
+  // Between two diamonds the outline dips to half their height.
+  EXPECT_TRUE(geom::point_in_rings(u, {kDiamonds / 2.0 + 0.5, 0.4}));
+  EXPECT_FALSE(geom::point_in_rings(u, {kDiamonds / 2.0 + 0.5, 0.6}));
 }
 
 // ---- the routing grid ----------------------------------------------------------

@@ -78,5 +78,25 @@ TEST(PlanScale, TwoThousandTouchingSquares) {
   EXPECT_GT(count(plan, stitch::Cmd::Stitch), 2000u * 10u);
 }
 
+// Two hundred and fifty small lettering objects of one thread in rows whose
+// letters touch along and across the rows: the move from the end of a row to
+// the start of the next looks for cover among every object still to come, and
+// all of them join into one region.
+TEST(PlanScale, TwoHundredFiftyTouchingLetteringObjects) {
+  design::Design d;
+  constexpr int kObjects = 250, kPerRow = 32;
+  constexpr double kPitch = 6.0;
+  for (int i = 0; i < kObjects; ++i) {
+    design::Lettering l;
+    l.text = "Ab";
+    l.height = 5.0;
+    d.add(design::Text{l}, Style::SatinFill, 0);
+    d.objects.back().translate({-90.0 + (i % kPerRow) * kPitch, -90.0 + (i / kPerRow) * kPitch});
+  }
+  const auto plan = stitch_test::build(d);
+  EXPECT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_GT(count(plan, stitch::Cmd::Stitch), std::size_t{kObjects} * 100);
+  EXPECT_EQ(count(plan, stitch::Cmd::ColorChange), 0u);
+}
 
 }  // namespace
