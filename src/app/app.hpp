@@ -225,6 +225,10 @@ struct Forms {
   double svg_width = 80.0;  // mm
   std::size_t setup_chart = 0;
   std::vector<tabs::RecoveredWork> recovered;
+  // The dialogs' own fields: the threads dialog's waiting removal (thread,
+  // receiving thread), and the recover dialog's previews (texture, stitches).
+  std::optional<std::pair<std::size_t, std::size_t>> thread_removal;
+  std::vector<std::pair<ImTextureID, std::uint64_t>> recover_previews;
 };
 
 // The toolkit's side of a frame: what the loop tells the application about the
@@ -491,8 +495,16 @@ class App : public Doc {
   void close_tab(std::size_t position);
   void run_discard(bool close, std::uint64_t tab);
   // The two question dialogs' bodies and footers (dialogs.cpp).
-  void recover_dialog(float width);
-  void confirm_discard_dialog(float width);
+  void recover_dialog();
+  void confirm_discard_dialog();
+  // The dialog frame and the dialogs drawn in it (dialogs.cpp, dialog_*.cpp).
+  using DialogDrawer = std::function<void(float width)>;
+  void shell(Dialog d, const DialogDrawer& body, const DialogDrawer& footer);
+  void stand_in_dialog(Dialog d);
+  bool dialog_vanishes(Dialog d) const;
+  void dismiss_dialog(Dialog d);
+  void limits_dialog();
+  void leave_recover();
 
   // The tab strip (tab_strip.cpp), drawn in the title band whose bottom edge
   // is at `bottom`: one tab, the menu of every tab, the insertion marker

@@ -1,11 +1,13 @@
-// The modal frame of the dialogs, the stand-in card of dialogs not built yet,
-// and the job overlay.
+// The modal frame of the dialogs, the dispatch to each dialog, the stand-in
+// card of dialogs not built yet, and the job overlay.
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.hpp"
+#include "app/dialog_frame.hpp"
 #include "app/panels.hpp"
 #include "ui/cards.hpp"
 #include "ui/icons.hpp"
@@ -15,18 +17,22 @@ namespace app {
 namespace {
 
 namespace w = ui::widgets;
+namespace dlg = dialogs;
 using ui::theme::palette;
 
 // The dialog card's look.
 constexpr float CARD_RADIUS = 10, CARD_MARGIN = 14, SHADOW_DY = 6, SHADOW_BLUR = 24;
-// Dialog width: the window less a margin, within the dialog's maximum.
-constexpr float WINDOW_MARGIN = 60, MIN_WIDTH = 260;
-// Placement under the title band.
-constexpr float BELOW_TITLE = 6, NO_TITLE_TOP = 16;
-constexpr float CLOSE_SIZE = 26;
-constexpr unsigned GLYPH_CLOSE = 0xE4F6, GLYPH_JOB = 0xE2B2;
-constexpr float JOB_WIDTH = 360, JOB_NOTE_ROOM = 88;
-constexpr float BUTTON_MIN_H = 28, BUTTON_RADIUS = 7;
+// The title row: a close button's square and the room it keeps, the least
+// width of the title text, the gap between its lines and the gap under it.
+constexpr float CLOSE_SIZE = 26, CLOSE_ROOM = 34, MIN_TITLE_W = 120, TITLE_LINE_GAP = 2, TITLE_GAP = 10;
+constexpr float TITLE_PT = 15;
+// Around the footer's hairline.
+constexpr float ABOVE_HAIRLINE = 4, BELOW_HAIRLINE = 8;
+// The job card: content width and the room its note leaves for "Cancel".
+constexpr float JOB_WIDTH = 360, JOB_NOTE_ROOM = 88, JOB_GLYPH_PT = 16;
+constexpr float JOB_BAR_GAP = 6, JOB_NOTE_GAP = 8;
+// The job's progress counter counts to this.
+constexpr double PER_MILLE = 1000;
 
 // The modal open in the toolkit, to close it once the dialog value is None.
 ImGuiID g_open_modal = 0;
@@ -83,6 +89,11 @@ Frame frame_of(Dialog d, const App& app) {
   return {};
 }
 
+float card_top(const App& app) {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  return vp->Pos.y + dlg::dialog_top(app.panel_rects.title.y1 - vp->Pos.y, app.panel_rects.title.height());
+}
+
 // A card is a dialog to the accessibility registry: what it draws belongs to it.
 std::size_t open_card(std::string_view title, const ImGuiWindow* win) {
   ui::access::Node node;
@@ -124,30 +135,6 @@ void shadow_under(const ImRect& card) {
   dl->PopClipRect();
 }
 
-void semibold(std::string_view text, float size, ui::theme::Rgba colour, float wrap_width) {
-  ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, size));
-  ImGui::PushStyleColor(ImGuiCol_Text, w::col(colour));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
-  w::text(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  ImGui::PopFont();
-}
-
-float primary_width(std::string_view caption) {
-  const auto& s = ui::theme::DARK_MODE ? ui::theme::dark_style() : ui::theme::light_style();
-  return w::text_size(ui::theme::Family::Semibold, 13, caption).x + 2 * s.button_padding_x;
-}
-
-// A plain button at least 28 points high.
-bool plain_button(const char* caption) {
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, BUTTON_RADIUS);
-  const float h = std::max(BUTTON_MIN_H, ImGui::GetFrameHeight());
-  const bool clicked = w::button(caption, ImVec2(0, h));
-  ImGui::PopStyleVar();
-  return clicked;
-}
-
 bool return_pressed(const Toolkit& tk) {
   return std::ranges::any_of(tk.presses, [](const platform::KeyEvent& e) {
     return e.down && (e.key == platform::KEY_ENTER || e.key == platform::KEY_KP_ENTER) && e.mods == platform::Mods{};
@@ -164,6 +151,12 @@ bool nothing_focused() {
   return g.ActiveId == 0 && (g.NavId == 0 || g.NavDisableHighlight);
 }
 
+// The card is the topmost popup: no list or menu of its own is open over it.
+bool card_on_top(ImGuiID card) {
+  const ImGuiContext& g = *GImGui;
+  return g.OpenPopupStack.Size > 0 && g.OpenPopupStack.back().PopupId == card;
+}
+
 void close_open_modal() {
   if (g_open_modal == 0) return;
   ImGuiContext& g = *GImGui;
@@ -174,6 +167,33 @@ void close_open_modal() {
     }
   }
   g_open_modal = 0;
+}
+
+// The title row: title and subtitle, and the close button when the dialog has one.
+void title_row(const Frame& f, float width, Forms& forms) {
+  const float text_w = std::max(width - (f.close_button ? CLOSE_ROOM : 0), MIN_TITLE_W);
+  const ImVec2 row = ImGui::GetCursorPos();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, TITLE_LINE_GAP));
+  ImGui::BeginGroup();
+  dlg::semibold(f.title, TITLE_PT, palette().strong_text, text_w);
+  if (!f.subtitle.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_w);
+    w::text(f.subtitle);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+  }
+  ImGui::EndGroup();
+  ImGui::PopStyleVar();
+  const float after_title = ImGui::GetCursorPosY();
+  if (f.close_button) {
+    ImGui::SetCursorPos(ImVec2(row.x + width - CLOSE_SIZE, row.y));
+    if (w::icon_button_sized(ui::icons::glyph(dlg::GLYPH_CLOSE), "Close  (Esc)", false, CLOSE_SIZE).clicked) {
+      forms.dialog = Dialog::None;
+    }
+    ImGui::SetCursorPosY(std::max(after_title, ImGui::GetCursorPosY()));
+  }
+  ImGui::Dummy(ImVec2(width, TITLE_GAP - ImGui::GetStyle().ItemSpacing.y));
 }
 
 }  // namespace
@@ -200,164 +220,102 @@ void App::track_dialog_focus() {
     forms.focus_to_restore = std::exchange(forms.focus_before, std::nullopt);
     forms.restore_countdown = 2;
   }
+  if (s == Dialog::Recover) leave_recover();
+  forms.thread_removal.reset();
   forms.seen_dialog = c;
   forms.just_opened = true;
 }
 
-void App::dialogs(Dialog d) {
-  // The dialogs come with their own Parts; until then each shows a stand-in
-  // card in the real frame.
+void App::shell(Dialog d, const DialogDrawer& body, const DialogDrawer& footer) {
   const Frame f = frame_of(d, *this);
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const float width = std::max(std::min(vp->Size.x - WINDOW_MARGIN, f.max_width), MIN_WIDTH);
-  // Title row.
-  const float text_w = std::max(width - (f.close_button ? CLOSE_SIZE + 8 : 0), 120.0f);
-  const ImVec2 row = ImGui::GetCursorPos();
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
-  ImGui::BeginGroup();
-  semibold(f.title, 15, palette().strong_text, text_w);
-  if (!f.subtitle.empty()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_w);
-    w::text(f.subtitle);
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-  }
-  ImGui::EndGroup();
-  ImGui::PopStyleVar();
-  const float after_title = ImGui::GetCursorPosY();
-  if (f.close_button) {
-    ImGui::SetCursorPos(ImVec2(row.x + width - CLOSE_SIZE, row.y));
-    if (w::icon_button_sized(ui::icons::glyph(GLYPH_CLOSE), "Close  (Esc)", false, CLOSE_SIZE).clicked) {
-      forms.dialog = Dialog::None;
-    }
-    ImGui::SetCursorPosY(std::max(after_title, ImGui::GetCursorPosY()));
-  }
-  ImGui::Dummy(ImVec2(width, 10 - ImGui::GetStyle().ItemSpacing.y));
-  if (d == Dialog::Recover) return recover_dialog(width);
-  if (d == Dialog::ConfirmDiscard) return confirm_discard_dialog(width);
-  // Body.
-  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  w::text("This dialog is not part of this build yet.");
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
+  // A card taller than the window scrolls as a whole; its bar takes from the width.
+  const float bar = ImGui::GetCurrentWindow()->ScrollbarY ? ImGui::GetStyle().ScrollbarSize : 0;
+  const float width = dlg::dialog_width(vp->Size.x, f.max_width) - bar;
+  const float start = ImGui::GetCursorPosY();
+  title_row(f, width, forms);
+  const float title_used = ImGui::GetCursorPosY() - start;
+  // Body: a scroll area as high as its content of the last frame, within the budget.
+  ImGuiStorage* store = ImGui::GetStateStorage();
+  const ImGuiID footer_key = ImGui::GetID("dialog-footer"), content_key = ImGui::GetID("dialog-content");
+  const float remembered = store->GetFloat(footer_key, -1);
+  const float limit = dlg::body_limit(dlg::height_budget(vp->Pos.y + vp->Size.y, card_top(*this)), title_used,
+                                      remembered < 0 ? std::nullopt : std::optional<float>(remembered));
+  const float content = store->GetFloat(content_key, -1);
+  const float body_h = content < 0 ? 0 : std::min(content, limit);
+  ImGui::BeginChild("dialog-body", ImVec2(width, std::max(body_h, 1.0f)), false, ImGuiWindowFlags_NoBackground);
+  body(width);
+  const ImGuiWindow* area = ImGui::GetCurrentWindow();
+  const float measured = area->DC.CursorMaxPos.y - area->DC.CursorStartPos.y;
+  ImGui::EndChild();
+  store->SetFloat(content_key, measured);
+  const float after_body = ImGui::GetCursorPosY();
   // Footer.
-  ImGui::Dummy(ImVec2(width, 4));
+  ImGui::Dummy(ImVec2(width, ABOVE_HAIRLINE - ImGui::GetStyle().ItemSpacing.y));
   w::hairline();
-  ImGui::Dummy(ImVec2(width, 8 - ImGui::GetStyle().ItemSpacing.y));
+  ImGui::Dummy(ImVec2(width, BELOW_HAIRLINE - ImGui::GetStyle().ItemSpacing.y));
   ImGui::Dummy(ImVec2(0, 0));
-  w::push_right(primary_width("Close"), [&] {
-    if (primary(true, "Close")) {
-      if (d == Dialog::ConfirmDiscard) {
-        pending_discard.reset();
-        quit_queue.clear();
-        staged_update.reset();
-      }
-      forms.dialog = Dialog::None;
-    }
-  });
-}
-
-// The question dialogs' footer: plain buttons on the left of the primary one.
-void footer(float width) {
-  ImGui::Dummy(ImVec2(width, 4));
-  w::hairline();
-  ImGui::Dummy(ImVec2(width, 8 - ImGui::GetStyle().ItemSpacing.y));
-}
-
-void App::recover_dialog(float width) {
-  // Until the dialog proper comes with its previews: each copy's name and age.
-  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  for (const tabs::RecoveredWork& r : forms.recovered) {
-    semibold(r.design.name, 13, palette().strong_text, width);
-    w::faint("Copy from " + r.age);
-  }
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
   footer(width);
-  const std::size_t n = forms.recovered.size();
-  const float discard_w = ImGui::CalcTextSize("Discard").x + 2 * ImGui::GetStyle().FramePadding.x;
-  bool discard = false, restore = false;
-  ImGui::Dummy(ImVec2(0, 0));
-  w::push_right(discard_w + ImGui::GetStyle().ItemSpacing.x + primary_width("Restore"), [&] {
-    discard = plain_button("Discard");
-    ImGui::SameLine();
-    restore = primary(true, "Restore");
-  });
-  if (restore) {
-    restore_recovered();
-    forms.dialog = Dialog::None;
-    toast(n == 1 ? std::string("Restored. Save to keep it.")
-                 : "Restored " + std::to_string(n) + " designs. Save each to keep it.");
-  } else if (discard) {
-    discard_recovered();
-    // Recovery came before the first-run setup; the setup follows.
-    forms.dialog = library.setup_done ? Dialog::None : Dialog::Setup;
+  store->SetFloat(footer_key, ImGui::GetCursorPosY() - after_body + BELOW_HAIRLINE);
+}
+
+void App::dialogs(Dialog d) {
+  switch (d) {
+    case Dialog::Limits: return limits_dialog();
+    case Dialog::Recover: return recover_dialog();
+    case Dialog::ConfirmDiscard: return confirm_discard_dialog();
+    default: return stand_in_dialog(d);
   }
 }
 
-void App::confirm_discard_dialog(float width) {
-  if (!pending_discard) {
-    forms.dialog = Dialog::None;
-    return;
-  }
-  const CloseTarget target = *pending_discard;
-  const bool close = target.kind == CloseTarget::Kind::CloseTab;
-  footer(width);
-  if (plain_button("Don't save")) {
-    if (close) {
-      for (std::size_t p = 0; p < tab_count(); ++p) {
-        if (tab_at(p).tab_id == target.tab_id) tab_at(p).unsaved = false;
-      }
-      recovery::delete_copy(recovery_key(target.tab_id));
-    } else {
-      quit_queue.push_back(tab_id);
-    }
-    run_discard(close, target.tab_id);
-    return;
-  }
-  ImGui::SameLine();
-  const float cancel_w = ImGui::CalcTextSize("Cancel").x + 2 * ImGui::GetStyle().FramePadding.x;
-  const float gap = ImGui::GetStyle().ItemSpacing.x;
-  bool cancel = false, save = false;
-  w::push_right(cancel_w + gap + primary_width("Save"), [&] {
-    cancel = plain_button("Cancel");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Esc");
-    ImGui::SameLine();
-    save = primary(true, "Save");
-  });
-  if (save) {
-    forms.dialog = Dialog::None;
-    save_project(false);
-    if (unsaved) {
-      cancel = true;
-    } else {
-      run_discard(close, target.tab_id);
-      return;
-    }
-  }
-  if (cancel) {
+void App::stand_in_dialog(Dialog d) {
+  // Dialogs that come with their own drawing later show this card in the frame.
+  shell(
+      d,
+      [](float width) {
+        ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+        w::text("This dialog is not part of this build yet.");
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+      },
+      [&](float) {
+        w::push_right(dlg::primary_width("Close"), [&] {
+          if (primary(true, "Close")) forms.dialog = Dialog::None;
+        });
+      });
+}
+
+bool App::dialog_vanishes(Dialog d) const {
+  return (d == Dialog::Recover && forms.recovered.empty()) || (d == Dialog::ConfirmDiscard && !pending_discard);
+}
+
+void App::dismiss_dialog(Dialog d) {
+  if (d == Dialog::Recover) return;
+  if (d == Dialog::ConfirmDiscard) {
     pending_discard.reset();
     quit_queue.clear();
     staged_update.reset();
-    if (forms.dialog == Dialog::ConfirmDiscard) forms.dialog = Dialog::None;
   }
+  forms.dialog = Dialog::None;
 }
 
 void App::dialog_step() {
   track_dialog_focus();
-  const Dialog d = forms.dialog;
+  Dialog d = forms.dialog;
+  // A dialog with nothing to show closes before it is drawn.
+  if (d != Dialog::None && dialog_vanishes(d)) {
+    forms.dialog = d = Dialog::None;
+    track_dialog_focus();
+  }
   if (d == Dialog::None) {
     close_open_modal();
     return;
   }
   forms.pending_return = return_pressed(tk) && nothing_focused();
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const float top = panel_rects.title.height() > 0 ? panel_rects.title.y1 + BELOW_TITLE : vp->Pos.y + NO_TITLE_TOP;
   const Frame f = frame_of(d, *this);
-  const float width = std::max(std::min(vp->Size.x - WINDOW_MARGIN, f.max_width), MIN_WIDTH);
+  const float width = dlg::dialog_width(vp->Size.x, f.max_width);
   const std::string id = "dialog##" + std::to_string(static_cast<int>(d));
   const ImGuiID popup = ImGui::GetID(id.c_str());
   if (g_open_modal != popup || !ImGui::IsPopupOpen(id.c_str())) {
@@ -365,7 +323,7 @@ void App::dialog_step() {
     g_opened_frame = ImGui::GetFrameCount();
   }
   g_open_modal = popup;
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, top), ImGuiCond_Always, ImVec2(0.5f, 0));
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, card_top(*this)), ImGuiCond_Always, ImVec2(0.5f, 0));
   ImGui::SetNextWindowSize(ImVec2(width + 2 * CARD_MARGIN, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(CARD_MARGIN, CARD_MARGIN));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, CARD_RADIUS);
@@ -382,17 +340,12 @@ void App::dialog_step() {
     const std::size_t card = open_card(f.title, win);
     dialogs(d);
     close_card(card, win);
-    // Escape, or a click on the dim beside the card.
+    // Escape, or a click on the dim beside the card, while no list of the card is open over it.
+    const bool on_top = card_on_top(popup);
     const bool outside_click =
-        ImGui::IsMouseClicked(0) && !ImGui::IsMouseHoveringRect(win->Pos, ImVec2(win->Pos.x + win->Size.x, win->Pos.y + win->Size.y), false);
-    if ((escape_pressed(tk) || outside_click) && forms.dialog == d && d != Dialog::Recover) {
-      if (d == Dialog::ConfirmDiscard) {
-        pending_discard.reset();
-        quit_queue.clear();
-        staged_update.reset();
-      }
-      forms.dialog = Dialog::None;
-    }
+        ImGui::IsMouseClicked(0) &&
+        !ImGui::IsMouseHoveringRect(win->Pos, ImVec2(win->Pos.x + win->Size.x, win->Pos.y + win->Size.y), false);
+    if (on_top && (escape_pressed(tk) || outside_click) && forms.dialog == d) dismiss_dialog(d);
     if (forms.dialog != d) {
       ImGui::CloseCurrentPopup();
       g_open_modal = 0;
@@ -422,18 +375,20 @@ bool App::job_overlay(std::string_view label, float fraction) {
   ImGuiWindow* win = ImGui::GetCurrentWindow();
   const std::size_t card = open_card(label, win);
   // Heading row: the glyph and the label.
-  ImGui::PushFont(ui::theme::font(ui::theme::Family::Proportional, 18));
+  ImGui::PushFont(ui::theme::font(ui::theme::Family::Proportional, JOB_GLYPH_PT));
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(ui::icons::glyph(GLYPH_JOB).c_str());
+  ImGui::TextUnformatted(ui::icons::glyph(dlg::GLYPH_JOB).c_str());
   ImGui::PopStyleColor();
   ImGui::PopFont();
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
-  semibold(label, 13, palette().strong_text, JOB_WIDTH);
-  ImGui::Dummy(ImVec2(JOB_WIDTH, 6 - ImGui::GetStyle().ItemSpacing.y));
-  w::progress(label, static_cast<double>(fraction));
-  ImGui::Dummy(ImVec2(JOB_WIDTH, 8 - ImGui::GetStyle().ItemSpacing.y));
+  dlg::semibold(label, 13, palette().strong_text, JOB_WIDTH);
+  ImGui::Dummy(ImVec2(JOB_WIDTH, JOB_BAR_GAP - ImGui::GetStyle().ItemSpacing.y));
+  // The counter is whole per mille: snapped back to it, 420 reads 42 % and not
+  // the 41 that the float's rounding below 0.42 would floor to.
+  w::progress(label, std::round(static_cast<double>(fraction) * PER_MILLE) / PER_MILLE);
+  ImGui::Dummy(ImVec2(JOB_WIDTH, JOB_NOTE_GAP - ImGui::GetStyle().ItemSpacing.y));
   const float note_w = ImGui::GetContentRegionAvail().x - JOB_NOTE_ROOM;
   ImGui::BeginGroup();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + note_w);
@@ -441,9 +396,8 @@ bool App::job_overlay(std::string_view label, float fraction) {
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   ImGui::SameLine();
-  const float button_w = ImGui::CalcTextSize("Cancel").x + 2 * ImGui::GetStyle().FramePadding.x;
-  ImGui::SetCursorPosX(ImGui::GetStyle().WindowPadding.x + JOB_WIDTH - button_w);
-  const bool cancel = plain_button("Cancel");
+  ImGui::SetCursorPosX(ImGui::GetStyle().WindowPadding.x + JOB_WIDTH - dlg::plain_width("Cancel"));
+  const bool cancel = dlg::plain_button("Cancel");
   close_card(card, win);
   ImGui::End();
   return cancel;

@@ -216,6 +216,7 @@ TEST(Dialogs, EscapeClosesTheStandInButNotTheRecoverDialog) {
   esc.press(app::platform::KEY_ESCAPE);
   h.frame(esc);
   EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+  h.app->forms.recovered.push_back({apptest::named("Lost"), "a moment ago", std::nullopt, {}});
   h.app->forms.dialog = app::Dialog::Recover;
   h.frame();
   h.frame(esc);
