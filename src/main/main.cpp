@@ -9,6 +9,7 @@
 #include "design/project/project.hpp"
 #include "main/cli.hpp"
 #include "main/entry.hpp"
+#include "update/http.hpp"
 
 namespace {
 
@@ -33,6 +34,8 @@ int start_window(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The HTTPS client's global set-up must come before any thread starts.
+  update::http::init();
   const std::vector<std::string> args = cli::program_args(argc, argv);
   if (cli::wants_window(args)) return start_window(args);
   auto r = cli::run(args);

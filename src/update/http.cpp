@@ -1,0 +1,147 @@
+#include "update/http.hpp"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace update::http {
+namespace {
+
+// Redirects followed before giving up.
+constexpr long MAX_REDIRECTS = 5;
+// An HTTP status counts as a redirect in this range.
+constexpr long FIRST_REDIRECT = 300, LAST_REDIRECT = 399;
+// Informational answers (100 Continue) come before the real one.
+constexpr long FIRST_FINAL = 200;
+
+bool loopback(const std::string& url) {
+  CURLU* u = curl_url();
+  if (u == nullptr) return false;
+  bool yes = false;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+      const std::string_view h = host;
+      yes = std::string_view(scheme) == "http" && (h == "127.0.0.1" || h == "[::1]" || h == "::1");
+    }
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(u);
+  return yes;
+}
+
+// One request's progress through the answer.
+struct Transfer {
+  CURL* curl = nullptr;
+  Sink* sink = nullptr;
+  bool location = false;    // the current header block names a Location
+  bool status_told = false;
+  std::optional<std::string> stopped;  // the sink's reason
+
+  bool tell_status() {
+    if (status_told) return true;
+    status_told = true;
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    if (sink->on_status) stopped = sink->on_status(code);
+    return !stopped;
+  }
+};
+
+bool starts_with_nocase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {
+    t.location = false;
+  } else if (starts_with_nocase(line, "location:")) {
+    t.location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    long code = 0;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+    const bool followed = code >= FIRST_REDIRECT && code <= LAST_REDIRECT && t.location;
+    if (code >= FIRST_FINAL && !followed && !t.tell_status()) return 0;
+  }
+  return size * n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (!t.tell_status()) return 0;
+  if (t.sink->on_chunk) t.stopped = t.sink->on_chunk(std::span<const char>(data, size * n));
+  return t.stopped ? 0 : size * n;
+}
+
+struct Easy {
+  CURL* c = curl_easy_init();
+  ~Easy() {
+    if (c != nullptr) curl_easy_cleanup(c);
+  }
+};
+
+}  // namespace
+
+void init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::expected<void, std::string> get(const std::string& url, const Options& options, Sink& sink) {
+  init();
+  Easy easy;
+  if (easy.c == nullptr) return std::unexpected("the HTTPS client couldn't start");
+  Transfer t;
+  t.curl = easy.c;
+  t.sink = &sink;
+  char error[CURL_ERROR_SIZE] = {};
+  CURL* c = easy.c;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, loopback(url) ? "http,https" : "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(CHUNK));
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  const CURLcode rc = curl_easy_perform(c);
+  if (t.stopped) return std::unexpected(*t.stopped);
+  if (rc != CURLE_OK) return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(rc));
+  // An answer without a body.
+  if (!t.tell_status()) return std::unexpected(*t.stopped);
+  return {};
+}
+
+std::expected<Answer, std::string> fetch(const std::string& url, const Options& options, std::uint64_t cap) {
+  Answer a;
+  Sink sink;
+  sink.on_status = [&](long status) -> std::optional<std::string> {
+    a.status = status;
+    return std::nullopt;
+  };
+  sink.on_chunk = [&](std::span<const char> bytes) -> std::optional<std::string> {
+    if (a.body.size() + bytes.size() > cap) return "the answer is larger than " + std::to_string(cap) + " bytes";
+    a.body.append(bytes.data(), bytes.size());
+    return std::nullopt;
+  };
+  if (auto r = get(url, options, sink); !r) return std::unexpected(r.error());
+  return a;
+}
+
+}  // namespace update::http
