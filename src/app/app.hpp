@@ -446,12 +446,39 @@ class App : public Doc {
   // The stitch plan (rebuild.cpp).
   void rebuild();
 
-  // Panels and the stand-in canvas (panels.cpp).
+  // Panels (panels.cpp) and the canvas (canvas_view.cpp).
   void panels();
   void canvas(const Rect& area);
   // A design point in millimetres on the screen, by the canvas's view.
   ImVec2 screen_at(geom::Pt p) const;
   void fit_view(const Rect& area);
+  // The design canvas (canvas_*.cpp): view, painting, routing and the Select tool.
+  canvas::View view() const;
+  void paint_scene(ImDrawList* dl, const canvas::View& v);
+  void paint_hoop(ImDrawList* dl, const canvas::View& v);
+  void paint_grid(ImDrawList* dl, const canvas::View& v, float inset);
+  void paint_artwork(ImDrawList* dl, const canvas::View& v);
+  void paint_stitches(ImDrawList* dl, const canvas::View& v);
+  void paint_markers(ImDrawList* dl, const canvas::View& v);
+  void paint_rulers(ImDrawList* dl, const canvas::View& v);
+  void paint_marks(ImDrawList* dl, const canvas::View& v);
+  void paint_tool_marks(ImDrawList* dl, const canvas::View& v);
+  void paint_tool_lines(ImDrawList* dl, const canvas::View& v);
+  void paint_cards(ImDrawList* dl, const canvas::View& v);
+  void stroke_paths(ImDrawList* dl, const canvas::View& v, std::uint64_t id, float width, ui::theme::Rgba c) const;
+  void route_pointer(const canvas::Gesture& g, const canvas::View& v);
+  void select_input(const canvas::Gesture& g, const canvas::View& v, bool shift, double tol);
+  void marker_pick_input(const canvas::Gesture& g, const canvas::View& v);
+  // The tools still to come: a click or drag says so.
+  void not_built_tool(const canvas::Gesture& g);
+  std::optional<std::uint64_t> hit_test(geom::Pt p, double tol) const;
+  std::pair<std::uint64_t, std::uint8_t> marker_at(const canvas::View& v, ImVec2 pointer) const;
+  void restore(const std::vector<design::EmbObject>& snapshot, const design::Mat2& m, geom::Pt centre);
+  std::optional<std::string> hint_text() const;
+  // The selection's box in millimetres (empty without a selection).
+  geom::BBox selection_box() const;
+  std::optional<std::string> sew_readout() const;
+  void fill_letter_boxes();
 
   // Dialogs and the job overlay (dialogs.cpp).
   void dialog_step();

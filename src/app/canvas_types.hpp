@@ -44,6 +44,7 @@ struct Gesture {
   bool drag_started = false, dragging = false, drag_stopped = false;
   bool primary_down = false, secondary_down = false, middle_down = false;
   ImVec2 delta{0, 0};  // pointer movement this frame
+  bool space = false;  // the space bar held (no text field focused)
 };
 }  // namespace canvas
 

@@ -1,4 +1,4 @@
-// The panels of the window and the stand-in canvas.
+// The panels of the window around the canvas.
 #include "app/panels.hpp"
 
 #include <imgui.h>
@@ -158,8 +158,6 @@ void edge_line(const Rect& r, Edge e) {
   dl->PopClipRect();
 }
 
-ImU32 rgb_col(const stitch::Rgb& c) { return IM_COL32(c[0], c[1], c[2], 255); }
-
 }  // namespace
 
 PanelMemory& panel_memory() { return g_memory; }
@@ -261,95 +259,6 @@ void App::panels() {
     ImGui::MarkIniSettingsDirty();
   }
   canvas({order_rect.x1, top, props_rect.x0, bottom});
-}
-
-ImVec2 App::screen_at(geom::Pt p) const {
-  const float cx = (canvas_rect.x0 + canvas_rect.x1) / 2 + pan.first;
-  const float cy = (canvas_rect.y0 + canvas_rect.y1) / 2 + pan.second;
-  return ImVec2(cx + static_cast<float>(p.x) * zoom, cy + static_cast<float>(p.y) * zoom);
-}
-
-void App::fit_view(const Rect& area) {
-  const View v = fitted_view(design, area.width(), area.height());
-  zoom = v.zoom;
-  pan = v.pan;
-  fit_pending = false;
-}
-
-void App::canvas(const Rect& area) {
-  canvas_rect = area;
-  if (fit_pending && area.width() > 0 && area.height() > 0) fit_view(area);
-  ImGui::SetNextWindowPos(ImVec2(area.x0, area.y0));
-  ImGui::SetNextWindowSize(ImVec2(area.width(), area.height()));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, w::col(palette().backdrop));
-  ImGui::Begin("canvas", nullptr, PANEL_FLAGS | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-  ImGui::PopStyleColor();
-  ImGui::PopStyleVar(3);
-  const ImGuiID canvas_id = ImGui::GetID("design");
-  const w::Response r = w::allocate(ImVec2(area.width(), area.height()), w::Sense::Hover, canvas_id);
-  w::describe(r, w::Role::Canvas, "Design canvas").id = canvas_id;
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-
-  // The hoop: the fabric inside, its edge around.
-  const design::Hoop& hoop = design.hoop;
-  const ImVec2 c = screen_at({0, 0});
-  const float hw = static_cast<float>(hoop.width / 2) * zoom, hh = static_cast<float>(hoop.height / 2) * zoom;
-  const ImU32 fabric = IM_COL32(design.fabric[0], design.fabric[1], design.fabric[2], 255);
-  const ImU32 edge = w::col(palette().weak_text);
-  constexpr float HOOP_EDGE = 1.5f;
-  if (hoop.shape == design::HoopShape::Round) {
-    constexpr int SEGMENTS = 128;
-    std::vector<ImVec2> ring;
-    for (int i = 0; i < SEGMENTS; ++i) {
-      const double a = 2 * std::numbers::pi * i / SEGMENTS;
-      ring.emplace_back(c.x + hw * static_cast<float>(std::cos(a)), c.y + hh * static_cast<float>(std::sin(a)));
-    }
-    dl->AddConvexPolyFilled(ring.data(), SEGMENTS, fabric);
-    dl->AddPolyline(ring.data(), SEGMENTS, edge, ImDrawFlags_Closed, HOOP_EDGE);
-  } else {
-    constexpr float CORNER_MM = 6;  // the rounded corners of a frame hoop
-    const float radius = std::min({CORNER_MM * zoom, hw, hh});
-    dl->AddRectFilled(ImVec2(c.x - hw, c.y - hh), ImVec2(c.x + hw, c.y + hh), fabric, radius);
-    dl->AddRect(ImVec2(c.x - hw, c.y - hh), ImVec2(c.x + hw, c.y + hh), edge, radius, 0, HOOP_EDGE);
-  }
-
-  // The plan as thread-coloured lines, up to the simulation's position.
-  constexpr float THREAD_MM = 0.35f;  // drawn width of a thread
-  const float thickness = std::clamp(THREAD_MM * zoom, 1.0f, 3.0f);
-  std::vector<ImVec2> run;
-  std::size_t block = 0;
-  auto colour = [&] {
-    return block < pattern.colors.size() ? rgb_col(pattern.colors[block].rgb) : w::col(palette().strong_text);
-  };
-  auto flush = [&] {
-    if (run.size() >= 2) dl->AddPolyline(run.data(), static_cast<int>(run.size()), colour(), 0, thickness);
-    run.clear();
-  };
-  const std::size_t shown = std::min(sim_pos, pattern.stitches.size());
-  for (std::size_t i = 0; i < shown; ++i) {
-    const stitch::Stitch& s = pattern.stitches[i];
-    const ImVec2 p = screen_at({s.x / 10.0, s.y / 10.0});
-    switch (s.cmd) {
-      case stitch::Cmd::Stitch: run.push_back(p); break;
-      case stitch::Cmd::Jump:
-      case stitch::Cmd::Stop:
-        flush();
-        run.push_back(p);
-        break;
-      case stitch::Cmd::ColorChange:
-        flush();
-        ++block;
-        run.push_back(p);
-        break;
-      case stitch::Cmd::Trim:
-      case stitch::Cmd::End: flush(); break;
-    }
-  }
-  flush();
-  ImGui::End();
 }
 
 }  // namespace app

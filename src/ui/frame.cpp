@@ -9,6 +9,7 @@
 
 #include "ui/access.hpp"
 #include "ui/cards.hpp"
+#include "ui/cursor.hpp"
 #include "ui/focus.hpp"
 
 namespace ui {
@@ -72,6 +73,7 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref, theme
 void begin_frame(input::Queue* queue) {
   if (queue) input::feed(*queue, ImGui::GetIO());
   access::clear();
+  cursor::clear();
   g_tooltip.clear();
   ImGui::NewFrame();
   focus::handle_tab();

@@ -1,0 +1,357 @@
+// Painting over the stitches: outlines, hover and selection, the marks of a
+// single selected object, the tools' handles, marquees, and the lines of the
+// stitch-direction and measure tools.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/canvas.hpp"
+#include "stitch/convert/convert.hpp"
+#include "ui/icons.hpp"
+#include "ui/widgets.hpp"
+
+namespace app {
+namespace {
+
+using canvas::packed;
+using ui::theme::hex;
+using ui::theme::palette;
+using ui::theme::Rgba;
+using ui::theme::scaled;
+
+constexpr Rgba black(std::uint8_t a) { return {0, 0, 0, a}; }
+constexpr Rgba WHITE = hex(0xffffff);
+constexpr Rgba INK = hex(0x151a24);  // the dark edge of handles
+constexpr int CIRCLE_SEGMENTS = 24;
+
+void outline_rect(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, ImU32 c) {
+  dl->AddRect(a, b, c, 0, 0, width);
+}
+
+std::vector<ImVec2> rect_points(ImVec2 a, ImVec2 b) { return {a, ImVec2(b.x, a.y), b, ImVec2(a.x, b.y)}; }
+
+void diamond(ImDrawList* dl, ImVec2 p, float h, Rgba fill, float border, Rgba edge) {
+  const ImVec2 pts[4] = {ImVec2(p.x + h, p.y), ImVec2(p.x, p.y + h), ImVec2(p.x - h, p.y), ImVec2(p.x, p.y - h)};
+  dl->AddConvexPolyFilled(pts, 4, packed(fill));
+  dl->AddPolyline(pts, 4, packed(edge), ImDrawFlags_Closed, border);
+}
+
+// The editable stitches of an object for the Stitches tool: its stitch list,
+// its hand edits, or its generated blocks.
+std::vector<design::ManualStitch> editable_stitches(const design::EmbObject& o) {
+  if (const auto* s = o.shape.get_if<design::Stitches>()) return s->pts;
+  if (o.manual) return *o.manual;
+  if (o.blocks) return stitch::blocks_to_manual(*o.blocks);
+  return {};
+}
+
+}  // namespace
+
+void App::stroke_paths(ImDrawList* dl, const canvas::View& v, std::uint64_t id, float width, Rgba c) const {
+  if (width <= 0 || c.a == 0) return;
+  const design::EmbObject* o = design.find(id);
+  if (!o) return;
+  const ImU32 col = packed(c);
+  for (const design::FlatPath& fp : o->paths()) {
+    std::vector<ImVec2> pts;
+    pts.reserve(fp.pts.size() + 1);
+    for (const geom::Pt& p : fp.pts) pts.push_back(v.to_screen(p));
+    if (fp.closed && !pts.empty()) pts.push_back(pts.front());
+    for (const auto& run : canvas::strokeable_runs(pts)) {
+      dl->AddPolyline(run.data(), static_cast<int>(run.size()), col, 0, width);
+    }
+  }
+}
+
+void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
+  const auto& pal = palette();
+  // 1. Outlines.
+  if (show_outlines) {
+    for (const design::EmbObject& o : design.objects) {
+      if (o.visible) stroke_paths(dl, v, o.id, 1, Rgba{0x0b, 0x0e, 0x15, 0x5a});
+    }
+  }
+  // 2. Hover: the whole group, never a selected object or during a drag.
+  for (std::uint64_t id : canvas::hover_highlight(*this)) {
+    stroke_paths(dl, v, id, 3.5f, black(90));
+    stroke_paths(dl, v, id, 2, pal.accent);
+  }
+  // 3. Selection.
+  for (std::uint64_t id : selection) {
+    stroke_paths(dl, v, id, 2.5f, black(110));
+    stroke_paths(dl, v, id, 1, WHITE);
+  }
+  // 4. A single selected object: first and last stitch, entry and exit, guide.
+  if (selection.size() == 1) {
+    const auto it = std::ranges::find_if(design.objects, [&](const auto& o) { return o.id == selection[0]; });
+    if (it != design.objects.end()) {
+      const auto index = static_cast<std::int32_t>(it - design.objects.begin());
+      std::optional<std::size_t> first, last;
+      for (std::size_t i = 0; i < pattern.stitches.size() && i < pattern.meta.size(); ++i) {
+        const stitch::Meta& m = pattern.meta[i];
+        if (pattern.stitches[i].cmd != stitch::Cmd::Stitch || m.object != index || m.stage == stitch::Stage::Travel) {
+          continue;
+        }
+        if (!first) first = i;
+        last = i;
+      }
+      auto at = [&](std::size_t i) {
+        return v.to_screen({pattern.stitches[i].x / 10.0, pattern.stitches[i].y / 10.0});
+      };
+      constexpr float FIRST_R = 4.5f, LAST_H = 4, RING = 1.2f;
+      if (first) {
+        dl->AddCircleFilled(at(*first), FIRST_R, packed(hex(0x46be6e)), CIRCLE_SEGMENTS);
+        dl->AddCircle(at(*first), FIRST_R, packed(WHITE), CIRCLE_SEGMENTS, RING);
+      }
+      if (last) {
+        const ImVec2 p = at(*last);
+        dl->AddRectFilled(ImVec2(p.x - LAST_H, p.y - LAST_H), ImVec2(p.x + LAST_H, p.y + LAST_H), packed(hex(0xe05446)), 1);
+        dl->AddRect(ImVec2(p.x - LAST_H, p.y - LAST_H), ImVec2(p.x + LAST_H, p.y + LAST_H), packed(WHITE), 1, 0, RING);
+      }
+      if (it->seq.entry) canvas::marker(dl, v.to_screen(*it->seq.entry), pal.accent, ui::icons::glyph(0xE244), pal.on_accent);
+      if (it->seq.exit) canvas::marker(dl, v.to_screen(*it->seq.exit), pal.accent, ui::icons::glyph(0xEA38), pal.on_accent);
+      if (it->style == design::params::Style::Guided && it->guide && !it->guide->empty()) {
+        std::vector<ImVec2> pts;
+        for (const geom::Pt& p : design::geometry::flatten(*it->guide, false)) pts.push_back(v.to_screen(p));
+        constexpr float GUIDE_W = 1.8f, DASH = 6, GAP = 4, END_R = 3.5f;
+        canvas::dashed_polyline(dl, pts, false, packed(pal.accent), GUIDE_W, DASH, GAP);
+        if (!pts.empty()) dl->AddCircleFilled(pts.back(), END_R, packed(pal.accent), CIRCLE_SEGMENTS);
+      }
+    }
+  }
+  // 5. The tool's own marks.
+  paint_tool_marks(dl, v);
+  // 8. Marquees.
+  std::optional<std::pair<geom::Pt, geom::Pt>> box;
+  if (drag_state) {
+    if (const auto* m = drag_state->get<drag::Marquee>()) box = std::pair{m->start, m->current};
+    if (const auto* m = drag_state->get<drag::StitchMarquee>()) box = std::pair{m->start, m->current};
+  }
+  if (box) {
+    const ImVec2 a = v.to_screen(box->first), b = v.to_screen(box->second);
+    const ImVec2 lo(std::min(a.x, b.x), std::min(a.y, b.y)), hi(std::max(a.x, b.x), std::max(a.y, b.y));
+    constexpr float FILL = 0.08f, RADIUS = 2;
+    dl->AddRectFilled(lo, hi, packed(scaled(pal.accent, FILL)), RADIUS);
+    dl->AddRect(lo, hi, packed(pal.accent), RADIUS, 0, 1);
+  }
+}
+
+void App::paint_tool_marks(ImDrawList* dl, const canvas::View& v) {
+  const auto& pal = palette();
+  if (tool == Tool::Select) {
+    const geom::BBox box = selection_box();
+    if (box.is_empty()) return;
+    const canvas::SelectionGeometry g = canvas::selection_geometry(box, v);
+    constexpr float BACK_W = 3, DASH_W = 1.2f, DASH = 5, GAP = 4;
+    outline_rect(dl, g.min, g.max, BACK_W, packed(black(90)));
+    canvas::dashed_polyline(dl, rect_points(g.min, g.max), true, packed(WHITE), DASH_W, DASH, GAP);
+    constexpr float ROT_R = 8, HANDLE_H = 4, HANDLE_RADIUS = 2;
+    const float cx = (g.min.x + g.max.x) / 2;
+    dl->AddLine(ImVec2(cx, g.min.y), g.rotate, packed(WHITE), 1);
+    dl->AddCircleFilled(g.rotate, ROT_R, packed(WHITE), CIRCLE_SEGMENTS);
+    dl->AddCircle(g.rotate, ROT_R, packed(INK), CIRCLE_SEGMENTS, 1);
+    constexpr float GLYPH_SIZE = 11;
+    ui::widgets::paint_text_centred(ImVec2(g.rotate.x - ROT_R, g.rotate.y - ROT_R), ImVec2(g.rotate.x + ROT_R, g.rotate.y + ROT_R),
+                                    ui::theme::Family::Proportional, GLYPH_SIZE, INK, ui::icons::glyph(0xE036));
+    for (const ImVec2& h : g.scale) {
+      const ImVec2 a(h.x - HANDLE_H, h.y - HANDLE_H), b(h.x + HANDLE_H, h.y + HANDLE_H);
+      dl->AddRectFilled(a, b, packed(WHITE), HANDLE_RADIUS);
+      dl->AddRect(a, b, packed(INK), HANDLE_RADIUS, 0, 1);
+    }
+    if (!sim_active) {
+      constexpr float LABEL_SIZE = 11, LABEL_GAP = 10, PAD_W = 10;
+      const std::string label =
+          canvas::size_label(box.width(), box.height(), library.units == production::Units::Inches);
+      const ImVec2 ts = ui::widgets::text_size(ui::theme::Family::Proportional, LABEL_SIZE, label);
+      canvas::widget_label(dl, label, ImVec2(g.max.x - ts.x - PAD_W, g.max.y + LABEL_GAP));
+    }
+    return;
+  }
+  if (selection.empty()) return;
+  const design::EmbObject* o = design.find(selection[0]);
+  if (!o) return;
+  if (tool == Tool::Points) {
+    const design::ShapeKind kind = o->shape.kind();
+    if (kind == design::ShapeKind::Path || kind == design::ShapeKind::Area || kind == design::ShapeKind::Column) {
+      const design::geometry::Nodes nodes = o->shape.nodes();
+      // Dense shapes and far views get small nodes.
+      constexpr std::size_t MANY_NODES = 120;
+      constexpr float SMALL = 5, LARGE = 8, SELECTED_GROW = 3, FAR_ZOOM = 4, BORDER = 1.2f, SQUARE_RADIUS = 2;
+      const float d = nodes.size() > MANY_NODES || (v.zoom < FAR_ZOOM && nodes.size() >= 2) ? SMALL : LARGE;
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const bool sel = selected_node == i;
+        const float size = sel ? d + SELECTED_GROW : d;
+        const design::geometry::Node& n = nodes[i];
+        const bool round = n.kind == design::geometry::NodeKind::Smooth || n.h_in || n.h_out;
+        const ImVec2 p = v.to_screen(n.p);
+        const ImVec2 a(p.x - size / 2, p.y - size / 2), b(p.x + size / 2, p.y + size / 2);
+        const float r = round ? size / 2 : SQUARE_RADIUS;
+        dl->AddRectFilled(a, b, packed(sel ? pal.accent : WHITE), r);
+        dl->AddRect(a, b, packed(INK), r, 0, BORDER);
+      }
+    }
+    if (kind == design::ShapeKind::Text) {
+      constexpr float GROW = 2, DASH = 4, GAP = 3, PLAIN_W = 1, CHOSEN_W = 1.8f;
+      for (const LetterBox& lb : letter_boxes) {
+        const ImVec2 a = v.to_screen(lb.min), b = v.to_screen(lb.max);
+        const bool chosen = selected_letter == lb.letter;
+        canvas::dashed_polyline(dl, rect_points(ImVec2(a.x - GROW, a.y - GROW), ImVec2(b.x + GROW, b.y + GROW)), true,
+                                packed(chosen ? pal.accent : Rgba{0xb3, 0xb3, 0xb3, 0xb3}), chosen ? CHOSEN_W : PLAIN_W,
+                                DASH, GAP);
+      }
+    }
+    if (selected_node) {
+      const design::Handles h = o->shape.handles(*selected_node);
+      const auto nodes = o->shape.points();
+      if (*selected_node < nodes.size()) {
+        const ImVec2 at = v.to_screen(nodes[*selected_node]);
+        constexpr float HANDLE_R = 4, RING_W = 1.5f, LINE_OPACITY = 0.8f;
+        for (const auto& hp : {h.in, h.out}) {
+          if (!hp) continue;
+          const ImVec2 p = v.to_screen(*hp);
+          dl->AddLine(at, p, packed(scaled(pal.accent, LINE_OPACITY)), 1);
+          dl->AddCircleFilled(p, HANDLE_R, packed(INK), CIRCLE_SEGMENTS);
+          dl->AddCircle(p, HANDLE_R, packed(pal.accent), CIRCLE_SEGMENTS, RING_W);
+        }
+      }
+    }
+    return;
+  }
+  if (tool == Tool::Stitches) {
+    const std::vector<design::ManualStitch> list = editable_stitches(*o);
+    constexpr float DASH = 4, GAP = 3;
+    const Rgba jump_col = hex(0xe63c78);
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+      const ImVec2 a = v.to_screen(list[i].p), b = v.to_screen(list[i + 1].p);
+      if (list[i + 1].cmd == design::ManualCmd::Stitch) dl->AddLine(a, b, packed(Rgba{0x8c, 0x8c, 0x8c, 0x8c}), 1);
+      if (list[i + 1].cmd == design::ManualCmd::Jump) canvas::dashed_polyline(dl, {a, b}, false, packed(jump_col), 1, DASH, GAP);
+    }
+    // Dense lists and far views get small dots.
+    constexpr std::size_t MANY = 3000;
+    constexpr float SMALL = 3.5f, LARGE = 6, FAR_ZOOM = 3, SEL_GROW = 3, BORDER = 1.2f, JUMP_RING = 1.5f;
+    const float d = list.size() > MANY || v.zoom < FAR_ZOOM ? SMALL : LARGE;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const bool sel = std::ranges::find(stitch_selection, i) != stitch_selection.end();
+      const ImVec2 p = v.to_screen(list[i].p);
+      switch (list[i].cmd) {
+        case design::ManualCmd::Stitch: {
+          const float r = (sel ? d + SEL_GROW : d) / 2;
+          dl->AddCircleFilled(p, r, packed(sel ? pal.accent : WHITE), CIRCLE_SEGMENTS);
+          dl->AddCircle(p, r, packed(INK), CIRCLE_SEGMENTS, BORDER);
+          break;
+        }
+        case design::ManualCmd::Jump:
+          dl->AddCircle(p, d / 2 + 1, packed(sel ? pal.accent : jump_col), CIRCLE_SEGMENTS, JUMP_RING);
+          break;
+        case design::ManualCmd::Trim:
+          canvas::marker(dl, p, sel ? pal.accent_soft : hex(0x343e52), ui::icons::glyph(0xEAE0),
+                         sel ? pal.strong_text : hex(0xe9e6df));
+          break;
+        case design::ManualCmd::Stop:
+          canvas::marker(dl, p, pal.accent, ui::icons::glyph(0xE57E), pal.on_accent);
+          break;
+      }
+    }
+  }
+}
+
+void App::paint_tool_lines(ImDrawList* dl, const canvas::View& v) {
+  const auto& pal = palette();
+  if (drag_state) {
+    if (const auto* d = drag_state->get<drag::DirectionLine>()) {
+      const ImVec2 s = v.to_screen(d->start), e = v.to_screen(d->end);
+      constexpr float BACK_W = 3.5f, LINE_W = 1.6f, END_H = 6, BORDER = 1.5f, START_R = 3, MIN_MM = 0.01f;
+      dl->AddLine(s, e, packed(black(110)), BACK_W);
+      dl->AddLine(s, e, packed(pal.strong_text), LINE_W);
+      diamond(dl, e, END_H, pal.accent, BORDER, INK);
+      dl->AddCircleFilled(s, START_R, packed(pal.strong_text), CIRCLE_SEGMENTS);
+      const geom::Pt dd = d->end - d->start;
+      if (dd.len() > MIN_MM) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f\u00b0", std::round(std::atan2(dd.y, dd.x) * 180 / std::numbers::pi));
+        canvas::widget_label(dl, buf, ImVec2(e.x + 12, e.y + 10));
+      }
+    }
+  }
+  if (tool == Tool::Measure && measurement) {
+    const auto [sp, ep] = *measurement;
+    const ImVec2 s = v.to_screen(sp), e = v.to_screen(ep);
+    const float dx = e.x - s.x, dy = e.y - s.y, len = std::sqrt(dx * dx + dy * dy);
+    constexpr float TICK = 6, TICK_W = 1.6f, BACK_W = 3, DASH_W = 1.5f, DASH = 6, GAP = 3;
+    if (len > 0) {
+      const ImVec2 n(-dy / len * TICK, dx / len * TICK);
+      for (const ImVec2& p : {s, e}) {
+        dl->AddLine(ImVec2(p.x - n.x, p.y - n.y), ImVec2(p.x + n.x, p.y + n.y), packed(pal.accent), TICK_W);
+      }
+    }
+    dl->AddLine(s, e, packed(black(100)), BACK_W);
+    canvas::dashed_polyline(dl, {s, e}, false, packed(pal.accent), DASH_W, DASH, GAP);
+    const bool inches = library.units == production::Units::Inches;
+    const geom::Pt d = ep - sp;
+    char angle[32];
+    std::snprintf(angle, sizeof angle, "%.0f\u00b0", std::atan2(-d.y, d.x) * 180 / std::numbers::pi);
+    const std::string text = canvas::length_text(d.len(), inches) + " at " + angle + "\n" +
+                             canvas::length_text(std::abs(d.x), inches) + " across, " +
+                             canvas::length_text(std::abs(d.y), inches) + " down";
+    canvas::widget_label(dl, text, ImVec2(e.x + 12, e.y + 10));
+  }
+}
+
+namespace canvas {
+
+std::vector<std::uint64_t> hover_highlight(const App& a) {
+  const std::optional<std::uint64_t> hover = a.hovered ? a.hovered : a.list_hovered;
+  if (!hover || a.drag_state || std::ranges::find(a.selection, *hover) != a.selection.end()) return {};
+  const design::EmbObject* h = a.design.find(*hover);
+  if (!h) return {};
+  if (!h->group) return {h->id};
+  std::vector<std::uint64_t> ids;
+  for (const design::EmbObject& o : a.design.objects) {
+    if (o.group == h->group) ids.push_back(o.id);
+  }
+  return ids;
+}
+
+void paint_direction_handle(ImDrawList* dl, const Dial& d, bool active, bool dragging, bool shift) {
+  constexpr float RING_R = 46, TICK_IN = 42, TICK_OUT = 50, RAIL_OFF = 9, RAIL_HALF = 0.55f * RING_R, BACK_W = 3.5f,
+                  DIAM_W = 1.6f, CENTRE_R = 2.5f, NEAR_ACTIVE = 8, NEAR_IDLE = 7, FAR = 5.5f, BORDER = 1.5f;
+  constexpr int TICKS = 24;
+  const ImVec2 c = d.centre;
+  const float ux0 = d.a.x - c.x, uy0 = d.a.y - c.y, ul = std::max(std::sqrt(ux0 * ux0 + uy0 * uy0), 1e-6f);
+  const ImVec2 u(ux0 / ul, uy0 / ul), n(-u.y, u.x);
+  if (dragging) {
+    dl->AddCircle(c, RING_R, packed(Rgba{0x46, 0x46, 0x46, 0x46}), 64, 1);
+    if (shift) {
+      for (int i = 0; i < TICKS; ++i) {
+        const double a = i * std::numbers::pi / 12;
+        const ImVec2 r(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+        dl->AddLine(ImVec2(c.x + r.x * TICK_IN, c.y + r.y * TICK_IN), ImVec2(c.x + r.x * TICK_OUT, c.y + r.y * TICK_OUT),
+                    packed(Rgba{0x6e, 0x6e, 0x6e, 0x6e}), 1);
+      }
+    }
+  }
+  for (const float side : {1.0f, -1.0f}) {
+    const ImVec2 o(c.x + side * RAIL_OFF * n.x, c.y + side * RAIL_OFF * n.y);
+    const ImVec2 a(o.x - u.x * RAIL_HALF, o.y - u.y * RAIL_HALF), b(o.x + u.x * RAIL_HALF, o.y + u.y * RAIL_HALF);
+    dl->AddLine(a, b, packed(black(120)), BACK_W);
+    dl->AddLine(a, b, packed(active ? Rgba{0xc8, 0xc8, 0xc8, 0xc8} : Rgba{0x8c, 0x8c, 0x8c, 0x8c}), 1);
+  }
+  dl->AddLine(d.b, d.a, packed(black(120)), BACK_W);
+  dl->AddLine(d.b, d.a, packed(active ? WHITE : Rgba{0xdc, 0xdc, 0xdc, 0xdc}), DIAM_W);
+  dl->AddCircleFilled(c, CENTRE_R, packed(WHITE), 12);
+  diamond(dl, d.a, active ? NEAR_ACTIVE : NEAR_IDLE, active ? palette().accent : WHITE, BORDER, INK);
+  diamond(dl, d.b, FAR, INK, BORDER, WHITE);
+  constexpr float LABEL_OUT = 12;
+  const ImVec2 at(d.a.x + LABEL_OUT * u.x + 4, d.a.y + LABEL_OUT * u.y - 8);
+  if (d.mixed) {
+    widget_label(dl, "Mixed", at);
+  } else if (active) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f\u00b0", d.angle);
+    widget_label(dl, buf, at);
+  }
+}
+
+}  // namespace canvas
+
+}  // namespace app
