@@ -491,6 +491,13 @@ class App : public Doc {
 
   // Transient messages (toasts.cpp).
   void paint_toasts();
+  // Editor chrome (status_bar.cpp, sim.cpp): the bottom bar with the design's
+  // counts and the sew-out controls, the appearance switch, the simulation keys.
+  void timeline();
+  void appearance_switch();
+  void sim_controls(float width, float row);
+  void scrub_bar(float width);
+  void sim_keys();
 
   // Workflow scripts (workflow_*.cpp): one frame of the script, run in the raw
   // input hook before the toolkit sees the input; one expectation against the

@@ -127,18 +127,6 @@ void title_content() {
   ImGui::PopStyleColor();
 }
 
-// The status line's stand-in: the size of the stitch plan.
-void timeline_content(const App& app) {
-  std::size_t stitches = 0;
-  for (const auto& s : app.pattern.stitches) stitches += s.cmd == stitch::Cmd::Stitch;
-  const std::string text = std::to_string(stitches) + " stitches  \u00b7  " + std::to_string(app.pattern.colors.size()) +
-                           " colours  \u00b7  " + std::to_string(app.design.objects.size()) + " objects";
-  ImGui::AlignTextToFramePadding();
-  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-  w::text(text);
-  ImGui::PopStyleColor();
-}
-
 struct ThemeFills {
   ui::theme::Rgba panel, extreme;
 };
@@ -217,7 +205,7 @@ void App::panels() {
   const Rect timeline_rect{left0, bottom - timeline_h, right0, bottom};
   g_heights.timeline =
       panel("timeline", timeline_rect, TIMELINE_M, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
-    timeline_content(*this);
+    timeline();
     edge_line(timeline_rect, Edge::Top);
   });
   bottom = timeline_rect.y0;

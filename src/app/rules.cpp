@@ -86,8 +86,10 @@ std::vector<ToastCard> layout_toasts(const std::vector<Toast>& toasts, double no
 
 void advance_simulation(Doc& doc, float dt) {
   if (!doc.sim_playing) return;
-  const float acc = std::min(dt, SIM_MAX_STEP) * doc.sim_speed + doc.sim_frac;
-  const float n = std::floor(acc);
+  // A time step that is not a number counts as the longest one.
+  const float step = std::isnan(dt) ? SIM_MAX_STEP : std::min(dt, SIM_MAX_STEP);
+  const float acc = step * doc.sim_speed + doc.sim_frac;
+  const float n = acc > 0 ? std::floor(acc) : 0.0f;
   doc.sim_frac = acc - n;
   const std::size_t total = doc.pattern.stitches.size();
   const std::size_t target = doc.sim_pos + static_cast<std::size_t>(n);

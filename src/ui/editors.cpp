@@ -212,9 +212,13 @@ Response length(double& mm, Range range, bool inches, double speed) {
 }
 
 Response value(double& v, Range range, std::string_view suffix, double speed) {
+  return value(v, range, suffix, speed, FREE_DECIMALS);
+}
+
+Response value(double& v, Range range, std::string_view suffix, double speed, int decimals) {
   const std::string id = pointer_label(&v);
-  const std::string shown = fixed(v, FREE_DECIMALS) + std::string(suffix);
-  Response r = drag_field(id.c_str(), v, {speed, range, FREE_DECIMALS, shown, Unit::Count, false, suffix,
+  const std::string shown = fixed(v, decimals) + std::string(suffix);
+  Response r = drag_field(id.c_str(), v, {speed, range, decimals, shown, Unit::Count, false, suffix,
                                   ImVec2(ImGui::CalcItemWidth(), ImGui::GetFrameHeight())});
   focus_ring(r, 2, FIELD_RADIUS + 2);
   return r;

@@ -30,6 +30,8 @@ std::string field_text(double v, const Param& p, bool inches, bool mixed);
 Response param_field(double& value, const Param& p, bool inches, bool mixed, float width);
 Response length(double& mm, Range range, bool inches, double speed);
 Response value(double& v, Range range, std::string_view suffix, double speed);
+// The same showing a number of decimals.
+Response value(double& v, Range range, std::string_view suffix, double speed, int decimals);
 
 // Shown when a default exists and the field is mixed or off the default by
 // more than 1 % of a step.
