@@ -3,7 +3,7 @@
 #include "stitch/branch.hpp"
 
 #include <algorithm>
-#include <iterator>
+#include <cmath>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch_memo.hpp"
@@ -205,14 +205,33 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
       stack.push_back(i);
     }
   }
+  // Shapes whose outline boxes stay apart are never joined, so the growth
+  // looks only at the candidates whose boxes meet: sorted by their left edges,
+  // those start no further left than a box's left edge less the widest box.
+  // The chain is the same whatever order it is grown in.
+  std::vector<std::size_t> by_left;
+  double widest = 0.0;
+  if (!stack.empty()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const geom::BBox& b = outline(i).bbox;
+      // An empty box, or one with a coordinate that is not a number, meets no box.
+      if (b.is_empty() || !std::isfinite(b.min_x) || !std::isfinite(b.max_x)) continue;
+      by_left.push_back(i);
+      widest = std::max(widest, b.max_x - b.min_x);
+    }
+    std::sort(by_left.begin(), by_left.end(), [&](std::size_t a, std::size_t b) {
+      return outline(a).bbox.min_x < outline(b).bbox.min_x;
+    });
+  }
   while (!stack.empty()) {
     const std::size_t u = stack.back();
     stack.pop_back();
     const geom::BBox& ub = outline(u).bbox;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (chosen[v]) continue;
-      // Shapes whose outline boxes stay apart are never joined: skip the lookup.
-      if (!overlaps(ub, outline(v).bbox) || !near(v)) continue;
+    auto it = std::lower_bound(by_left.begin(), by_left.end(), ub.min_x - widest,
+                               [&](std::size_t i, double x) { return outline(i).bbox.min_x < x; });
+    for (; it != by_left.end() && outline(*it).bbox.min_x <= ub.max_x; ++it) {
+      const std::size_t v = *it;
+      if (chosen[v] || !overlaps(ub, outline(v).bbox) || !near(v)) continue;
       const Keyed cv{candidates[v].set, candidates[v].key, nullptr, check(v)};
       if (join(u, cv)) {
         chosen[v] = 1;
@@ -241,6 +260,29 @@ std::vector<geom::RingSet> reachable(std::vector<geom::RingSet> candidates, cons
 
 namespace memo {
 
+namespace {
+
+// The set's even-odd region as disjoint outer rings wound one way with their
+// holes wound the other, remembered by shape: the cover of an object takes
+// part in the unions of many moves.
+SharedRings normal_form(const geom::RingSet& set) {
+  const ShapeId id = shape_id(set);
+  auto& table = normals_table();
+  if (auto hit = table.lookup(id.key, id.check)) return *hit;
+  auto n = std::make_shared<const geom::RingSet>(normalised(set));
+  table.insert(id.key, id.check, n, bytes_of(*n));
+  return n;
+}
+
+// A union is already in normal form: it is not passed through the library
+// again when it takes part in a further union.
+void remember_normal_form(const SharedRings& set) {
+  const ShapeId id = shape_id(*set);
+  normals_table().insert(id.key, id.check, set, bytes_of(*set));
+}
+
+}  // namespace
+
 SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   std::vector<const geom::RingSet*> kept;
   for (const geom::RingSet* s : sets) {
@@ -257,13 +299,18 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   // nonzero overlay of them all: uniting one set at a time would pass the
   // growing union through the library again for every set, quadratic in the
   // sets when a long chain of covers is united.
-  geom::RingSet acc;
-  for (const geom::RingSet* s : kept) {
-    geom::RingSet n = normalised(*s);
-    acc.insert(acc.end(), std::make_move_iterator(n.begin()), std::make_move_iterator(n.end()));
+  SharedRings shared;
+  if (kept.size() == 1) {
+    shared = normal_form(*kept.front());
+  } else {
+    geom::RingSet all;
+    for (const geom::RingSet* s : kept) {
+      const SharedRings n = normal_form(*s);
+      all.insert(all.end(), n->begin(), n->end());
+    }
+    shared = std::make_shared<const geom::RingSet>(polyops::from_nonzero(all));
+    remember_normal_form(shared);
   }
-  if (kept.size() > 1) acc = polyops::from_nonzero(acc);
-  auto shared = std::make_shared<const geom::RingSet>(std::move(acc));
   table.insert(key, check, shared, bytes_of(*shared));
   return shared;
 }

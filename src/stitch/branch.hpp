@@ -65,8 +65,8 @@ struct ShapeId {
 ShapeId shape_id(const geom::RingSet& set);
 
 // ---- memo tables ----------------------------------------------------------------
-// Five thread-local tables: contact answers, routes, unions, outlines and grown
-// or shrunk covers. A hit is trusted only when the check hash of the inputs
+// Six thread-local tables: contact answers, routes, unions, outlines, grown
+// or shrunk covers and shapes in normal form. A hit is trusted only when the check hash of the inputs
 // agrees too (128 bits in all), so no table keeps a copy of its inputs. A table
 // that holds more entries than its limit, or whose values would pass its byte
 // limit, is emptied before the next insert.
@@ -76,6 +76,7 @@ inline constexpr std::size_t kRoutesLimit = 4'096;
 inline constexpr std::size_t kUnionsLimit = 256;
 inline constexpr std::size_t kOutlinesLimit = 4'096;
 inline constexpr std::size_t kCoversLimit = 1'024;
+inline constexpr std::size_t kNormalsLimit = 4'096;
 
 // Bytes each table may hold per thread: a few large covers (a 10,000-point
 // ring set takes 160 KB) stay remembered without any table reaching the size
@@ -85,8 +86,10 @@ inline constexpr std::size_t kRoutesBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kUnionsBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kOutlinesBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kCoversBytes = std::size_t{32} << 20;
-// All five together.
-inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes;
+inline constexpr std::size_t kNormalsBytes = std::size_t{16} << 20;
+// All six together.
+inline constexpr std::size_t kMemoBytes =
+    kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes + kNormalsBytes;
 
 // Entry counts of this thread's tables, the bytes they hold, and how many
 // route searches it ran.
@@ -96,6 +99,7 @@ struct MemoStats {
   std::size_t unions = 0;
   std::size_t outlines = 0;
   std::size_t covers = 0;
+  std::size_t normals = 0;
   std::size_t bytes = 0;
   std::uint64_t searches = 0;
 };

@@ -158,6 +158,10 @@ CoversTable& covers_table() {
   thread_local CoversTable t(kCoversLimit, kCoversBytes);
   return t;
 }
+NormalsTable& normals_table() {
+  thread_local NormalsTable t(kNormalsLimit, kNormalsBytes);
+  return t;
+}
 std::uint64_t& search_count() {
   thread_local std::uint64_t n = 0;
   return n;
@@ -171,12 +175,14 @@ MemoStats memo_stats() {
   const auto& u = memo::unions_table();
   const auto& o = memo::outlines_table();
   const auto& c = memo::covers_table();
+  const auto& n = memo::normals_table();
   return {j.size(),
           r.size(),
           u.size(),
           o.size(),
           c.size(),
-          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes(),
+          n.size(),
+          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes(),
           memo::search_count()};
 }
 

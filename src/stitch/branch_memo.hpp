@@ -104,12 +104,14 @@ using RoutesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vecto
 using UnionsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using OutlinesTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<const Outline>>;
 using CoversTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
+using NormalsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 
 JoinedTable& joined_table();
 RoutesTable& routes_table();
 UnionsTable& unions_table();
 OutlinesTable& outlines_table();
 CoversTable& covers_table();
+NormalsTable& normals_table();
 std::uint64_t& search_count();
 
 // union_all, sharing the remembered union instead of copying it.

@@ -5,7 +5,6 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <unordered_set>
 
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
@@ -776,14 +775,34 @@ std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std:
   const Pt path[] = {m.from, m.to};
   const geom::BBox search = branch::search_box(path);
   const double L = lightness_of(thread);
-  std::unordered_set<std::size_t> seen;
+  // Every link of a chain meets the search box: the chain is grown among the
+  // covers whose boxes meet it, sorted by their left edges so that the boxes
+  // meeting one box are found without visiting the others.
+  struct Near {
+    std::size_t object;
+    geom::BBox box;
+  };
+  std::vector<Near> near;
+  double widest = 0.0;
+  for (std::size_t j : covers_.overlapping(search, from)) {
+    const auto& o = design_.objects[j];
+    if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
+    const geom::BBox& b = cache_.keyed_area(j).outline->bbox;
+    if (!std::isfinite(b.min_x) || !std::isfinite(b.max_x)) continue;  // meets no box
+    near.push_back({j, b});
+    widest = std::max(widest, b.max_x - b.min_x);
+  }
+  std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.box.min_x < b.box.min_x; });
+  std::vector<char> seen(near.size(), 0);
   std::vector<std::size_t> stack;
   const auto visit = [&](const geom::BBox& box) {
-    for (std::size_t j : covers_.overlapping(box, from)) {
-      const auto& o = design_.objects[j];
-      if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
-      if (!CoverIndex::overlap(cache_.keyed_area(j).outline->bbox, search)) continue;
-      if (seen.insert(j).second) stack.push_back(j);
+    auto it = std::lower_bound(near.begin(), near.end(), box.min_x - widest,
+                               [](const Near& n, double x) { return n.box.min_x < x; });
+    for (; it != near.end() && it->box.min_x <= box.max_x; ++it) {
+      const auto k = static_cast<std::size_t>(it - near.begin());
+      if (seen[k] || !CoverIndex::overlap(it->box, box)) continue;
+      seen[k] = 1;
+      stack.push_back(k);
     }
   };
   for (const Pt& p : path) {
@@ -792,11 +811,14 @@ std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std:
     visit(at);
   }
   while (!stack.empty()) {
-    const std::size_t j = stack.back();
+    const std::size_t k = stack.back();
     stack.pop_back();
-    visit(cache_.keyed_area(j).outline->bbox);
+    visit(near[k].box);
   }
-  std::vector<std::size_t> found(seen.begin(), seen.end());
+  std::vector<std::size_t> found;
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    if (seen[k]) found.push_back(near[k].object);
+  }
   std::sort(found.begin(), found.end());
   std::vector<branch::Keyed> covers;
   covers.reserve(found.size());
