@@ -29,6 +29,12 @@ void replan(design::Design& d, lettering::FontCache& fonts) {
   benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
 }
 
+// The window's re-plan: the assembly re-sews from what the one before kept.
+void replan(design::Design& d, lettering::FontCache& fonts, stitch::plan::Memory& memory) {
+  stitch::ensure_cache(d, fonts);
+  benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing, memory).value().stitches.data());
+}
+
 // Warm fonts: one font cache shared by every benchmark of this file.
 lettering::FontCache& fonts() {
   static lettering::FontCache f;
@@ -77,9 +83,15 @@ void report(benchmark::State& state, std::vector<double> secs) {
 }
 
 // Each object in turn moved by a little more than the time before (so no route
-// of an earlier round is remembered), then the design re-planned: the edit the
-// window makes when an object is dragged. Iteration time: the mean edit.
+// of an earlier round is remembered), then the design re-planned from what the
+// assembly of the design before the edit kept: the edit the window makes when
+// an object is dragged. Iteration time: the mean edit.
 void edit_each_object(benchmark::State& state, const design::Design& planned, std::size_t stride) {
+  stitch::plan::Memory kept;
+  {
+    design::Design d = planned;
+    replan(d, fonts(), kept);
+  }
   std::vector<double> all;
   double nudge = 0.5;
   for (auto _ : state) {
@@ -89,8 +101,9 @@ void edit_each_object(benchmark::State& state, const design::Design& planned, st
       design::Design d = planned;  // shares every object's cached blocks
       nudge += 0.001;
       d.objects[j].translate({nudge, 0.0});
+      stitch::plan::Memory memory = kept;
       const auto t0 = Clock::now();
-      replan(d, fonts());
+      replan(d, fonts(), memory);
       const double s = seconds_since(t0);
       all.push_back(s);
       total += s;

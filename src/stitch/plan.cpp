@@ -496,15 +496,74 @@ struct Move {
 class Assembly;
 using MoveRule = bool (*)(Assembly&, const Move&);
 
+}  // namespace
+
+// One assembly kept for the next: the objects and settings it was made from,
+// the state before each object with what each looked at, and the plan before
+// its finish.
+struct Kept {
+  // The state of the assembly before an object is sewn.
+  struct Checkpoint {
+    std::optional<Pt> prev;
+    std::array<std::int32_t, 2> cur{0, 0};
+    bool open = false;
+    std::size_t stitches = 0, colors = 0, threads = 0, stops = 0;  // lengths of the lists
+    std::optional<std::size_t> cur_thread;
+    std::int32_t last_obj = -1;
+    Tie last_tie_off = Tie::Small;
+    Trim carried = Trim::Auto;
+    bool pending = false;
+    std::optional<std::size_t> branching;
+  };
+  // What sewing one object looked at beyond itself: the boxes of its searches
+  // for covers (an object whose cover box misses them was never looked at),
+  // its chains of covers and the last object a run of following objects
+  // reached (one past the last object when it ran to the end).
+  // A chain of covers found from the ends of a move, with what it found: it
+  // depends on a changed object only when found again it differs.
+  struct Chain {
+    std::size_t from = 0;
+    std::size_t thread = 0;
+    Pt a, b;
+    std::vector<std::size_t> found;
+  };
+  struct Reach {
+    geom::BBox box;
+    std::size_t until = 0;
+    std::shared_ptr<std::vector<Chain>> chains;  // shared by the assemblies that keep the object
+  };
+
+  std::vector<std::shared_ptr<const design::EmbObject>> objects;  // shared with the assembly before
+  std::vector<design::Thread> threads;
+  design::Hoop hoop;
+  design::params::Sewing sewing;
+  std::vector<Checkpoint> before;  // one per object, then the state before the finish
+  std::vector<Reach> reach;        // one per object
+  std::vector<Stitch> stitches;
+  std::vector<Meta> meta;
+  Pattern lists;  // colours, threads and stops; no stitches
+};
+
+namespace {
+
+using Checkpoint = Kept::Checkpoint;
+using Reach = Kept::Reach;
+
 // The assembly of one plan: the assembler and the state carried between blocks
 // and objects, with one method per step.
 class Assembly {
  public:
-  Assembly(const design::Design& design, const design::params::Sewing& sewing)
-      : design_(design), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)), cache_(design),
-        light_(design.threads.size()) {}
+  Assembly(const design::Design& design, const design::params::Sewing& sewing, const Kept* prior = nullptr)
+      : design_(design), sewing_(sewing), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)),
+        cache_(design), light_(design.threads.size()), prior_(prior) {}
 
   std::expected<Pattern, std::string> run();
+  // What this assembly leaves for the next one (after run, when it succeeded).
+  std::shared_ptr<Kept> kept() { return std::move(kept_); }
+
+  // What sewing the current object looks at beyond itself.
+  void looked_in(const geom::BBox& box) { reach_[current_].box.extend(box); }
+  void looked_until(std::size_t j) { reach_[current_].until = std::max(reach_[current_].until, j); }
 
   // Facts the move rules read.
   const design::EmbObject& obj(std::size_t i) const { return design_.objects[i]; }
@@ -529,6 +588,8 @@ class Assembly {
   // to an end of the move: all that can join the hidden region of a move without
   // targets, found from the ends outwards rather than over the whole search box.
   std::vector<branch::Keyed> later_covers_chained(std::size_t from, std::size_t thread, const Move& m);
+  // The objects of that chain, in order.
+  std::vector<std::size_t> chained(std::size_t from, std::size_t thread, Pt a, Pt b);
 
   // Indices from `first` on of the blocks whose section outline box (as
   // branch::Outline makes it) meets the box, in order. The boxes of the blocks
@@ -557,7 +618,22 @@ class Assembly {
   void open_color(std::size_t thread);
   double lightness_of(std::size_t thread);
 
+  // Re-sewing after an edit: where to start, whether the rest of the kept
+  // plan can be taken from an object on, and what to keep.
+  Checkpoint checkpoint() const;
+  void restore(const Checkpoint& c);
+  bool same_settings() const;
+  std::size_t resume();
+  std::size_t first_affected(std::size_t n, std::size_t m);
+  bool same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& changed);
+  std::optional<std::int64_t> kept_index(std::int64_t old) const;
+  std::optional<Checkpoint> kept_state(const Checkpoint& c, std::int64_t stitch_shift, std::int64_t color_shift,
+                                       std::int64_t thread_shift, std::int64_t stop_shift) const;
+  bool splice(std::size_t oi);
+  void keep();
+
   const design::Design& design_;
+  design::params::Sewing sewing_;
   Settings settings_;
   Asm a_;
   Pattern out_;
@@ -579,6 +655,17 @@ class Assembly {
   const std::vector<Block>* section_blocks_ = nullptr;
   std::vector<SectionBox> section_boxes_;
   double widest_section_ = 0.0;
+
+  // The kept assembly this one re-sews from (none for a whole assembly), and
+  // how its objects line up with this design's: the first `same_head_` objects
+  // and the last `same_tail_` objects are unchanged.
+  const Kept* prior_ = nullptr;
+  std::size_t same_head_ = 0;
+  std::size_t same_tail_ = 0;
+  std::vector<Checkpoint> before_;
+  std::vector<Reach> reach_;
+  std::size_t current_ = 0;
+  std::shared_ptr<Kept> kept_;
 };
 
 // ---- The table of moves: the first rule that applies and finds its path wins.
@@ -633,13 +720,15 @@ bool continue_branch(Assembly& as, const Move& m) {
   const auto& o = as.obj(m.object);
   std::vector<branch::Keyed> candidates{as.keyed_area(m.object)};
   if (!o.seq.stop_after) {
-    for (std::size_t j = m.object + 1; j < as.objects(); ++j) {
+    std::size_t j = m.object + 1;
+    for (; j < as.objects(); ++j) {
       const auto& later = as.obj(j);
       if (!later.visible) continue;
       if (later.color != o.color) break;
       if (is_cover_candidate(later)) candidates.push_back(as.keyed_area(j));
       if (later.seq.stop_after) break;
     }
+    as.looked_until(j);
   }
   const branch::Keyed from_area = as.keyed_area(*from);
   const branch::Keyed targets[] = {from_area};
@@ -759,7 +848,9 @@ std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t 
   if (!covers_.built()) covers_.build(design_, cache_);
   // Only shapes whose outline box meets the search box can be near the move.
   const Pt path[] = {m.from, m.to};
-  const std::vector<std::size_t> near = covers_.overlapping(branch::search_box(path), from);
+  const geom::BBox search = branch::search_box(path);
+  looked_in(search);
+  const std::vector<std::size_t> near = covers_.overlapping(search, from);
   std::vector<branch::Keyed> covers;
   const double L = lightness_of(thread);
   for (std::size_t j : near) {
@@ -771,8 +862,19 @@ std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t 
 }
 
 std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std::size_t thread, const Move& m) {
+  std::vector<std::size_t> found = chained(from, thread, m.from, m.to);
+  std::vector<branch::Keyed> covers;
+  covers.reserve(found.size());
+  for (std::size_t j : found) covers.push_back(cache_.keyed_area(j));
+  auto& chains = reach_[current_].chains;
+  if (!chains) chains = std::make_shared<std::vector<Kept::Chain>>();
+  chains->push_back({from, thread, m.from, m.to, std::move(found)});
+  return covers;
+}
+
+std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread, Pt start, Pt end) {
   if (!covers_.built()) covers_.build(design_, cache_);
-  const Pt path[] = {m.from, m.to};
+  const Pt path[] = {start, end};
   const geom::BBox search = branch::search_box(path);
   const double L = lightness_of(thread);
   // Every link of a chain meets the search box: the chain is grown among the
@@ -820,10 +922,7 @@ std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std:
     if (seen[k]) found.push_back(near[k].object);
   }
   std::sort(found.begin(), found.end());
-  std::vector<branch::Keyed> covers;
-  covers.reserve(found.size());
-  for (std::size_t j : found) covers.push_back(cache_.keyed_area(j));
-  return covers;
+  return found;
 }
 
 std::vector<std::size_t> Assembly::sections_near(const std::vector<Block>& blocks, const geom::BBox& box,
@@ -1022,13 +1121,268 @@ void Assembly::finish() {
   a_.append(a_.cur[0], a_.cur[1], Cmd::End, -1, Stage::Tie);
 }
 
+// ---- Re-sewing after an edit.
+
+// Above this many changed objects their cover boxes are tested as one box.
+constexpr std::size_t kChangedBoxesTestedApart = 64;
+
+// Objects whose assembly inputs are equal: the saved content and the same
+// generated caches (regeneration gives new ones).
+bool same_object(const design::EmbObject& a, const design::EmbObject& b) {
+  return a.blocks == b.blocks && a.outline == b.outline && a == b;
+}
+
+// The outline box of an object's area rings, the box its cover is found by.
+geom::BBox cover_box(const design::EmbObject& o) {
+  const auto rings = design::area_rings(o);
+  if (!rings || rings->empty()) return {};
+  return branch::outline_of(*rings, branch::shape_id(*rings).key)->bbox;
+}
+
+Checkpoint Assembly::checkpoint() const {
+  return {a_.prev,        a_.cur,           a_.open,   a_.stitches.size(), out_.colors.size(),
+          out_.threads.size(), out_.stops.size(), cur_thread_, last_obj_, last_tie_off_,
+          carried_,       pending_,         branching_};
+}
+
+// The state as kept before an object, the lists cut to their lengths then.
+void Assembly::restore(const Checkpoint& c) {
+  const Kept& k = *prior_;
+  a_.prev = c.prev;
+  a_.cur = c.cur;
+  a_.open = c.open;
+  a_.stitches.assign(k.stitches.begin(), k.stitches.begin() + static_cast<std::ptrdiff_t>(c.stitches));
+  a_.meta.assign(k.meta.begin(), k.meta.begin() + static_cast<std::ptrdiff_t>(c.stitches));
+  out_.colors.assign(k.lists.colors.begin(), k.lists.colors.begin() + static_cast<std::ptrdiff_t>(c.colors));
+  out_.threads.assign(k.lists.threads.begin(), k.lists.threads.begin() + static_cast<std::ptrdiff_t>(c.threads));
+  out_.stops.assign(k.lists.stops.begin(), k.lists.stops.begin() + static_cast<std::ptrdiff_t>(c.stops));
+  cur_thread_ = c.cur_thread;
+  last_obj_ = c.last_obj;
+  last_tie_off_ = c.last_tie_off;
+  carried_ = c.carried;
+  pending_ = c.pending;
+  branching_ = c.branching;
+}
+
+bool Assembly::same_settings() const {
+  return prior_->sewing == sewing_ && prior_->threads == design_.threads && prior_->hoop == design_.hoop;
+}
+
+// The first object to sew: the kept state is restored before it. Objects
+// before the first changed one are kept unless one of them looked at a
+// changed object (or a run of following objects reached one).
+std::size_t Assembly::resume() {
+  if (!prior_ || !same_settings()) {
+    prior_ = nullptr;
+    return 0;
+  }
+  const auto& now = design_.objects;
+  const auto& was = prior_->objects;
+  const std::size_t n = now.size(), m = was.size(), common = std::min(n, m);
+  while (same_head_ < common && same_object(now[same_head_], *was[same_head_])) ++same_head_;
+  while (same_tail_ < common - same_head_ && same_object(now[n - 1 - same_tail_], *was[m - 1 - same_tail_])) {
+    ++same_tail_;
+  }
+  const std::size_t first = first_affected(n, m);
+  restore(prior_->before[first]);
+  std::copy(prior_->before.begin(), prior_->before.begin() + static_cast<std::ptrdiff_t>(first), before_.begin());
+  std::copy(prior_->reach.begin(), prior_->reach.begin() + static_cast<std::ptrdiff_t>(first), reach_.begin());
+  return first;
+}
+
+std::size_t Assembly::first_affected(std::size_t n, std::size_t m) {
+  const std::size_t p = same_head_;
+  std::vector<geom::BBox> boxes;
+  for (std::size_t j = p; j < n - same_tail_; ++j) {
+    if (!cache_.area_rings(j).empty()) boxes.push_back(cache_.keyed_area(j).outline->bbox);
+  }
+  for (std::size_t j = p; j < m - same_tail_; ++j) boxes.push_back(cover_box(*prior_->objects[j]));
+  if (boxes.size() > kChangedBoxesTestedApart) {
+    geom::BBox all;
+    for (const auto& b : boxes) all.extend(b);
+    boxes = {all};
+  }
+  const auto meets_changed = [&](const geom::BBox& box) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const geom::BBox& b) { return CoverIndex::overlap(box, b); });
+  };
+  for (std::size_t i = 0; i < p; ++i) {
+    const Reach& r = prior_->reach[i];
+    if (r.until >= p || meets_changed(r.box)) return i;
+    if (!r.chains) continue;
+    for (const Kept::Chain& c : *r.chains) {
+      const Pt ends[] = {c.a, c.b};
+      if (meets_changed(branch::search_box(ends)) && !same_chain(c, boxes)) return i;
+    }
+  }
+  return p;
+}
+
+// True when the chain is the same in this design: it held no changed object,
+// and no changed box holds an end of the move or meets a box of the chain
+// (through which a changed object could join it).
+bool Assembly::same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& changed) {
+  std::vector<geom::BBox> links;
+  for (std::size_t j : c.found) {
+    const auto now = kept_index(static_cast<std::int64_t>(j));
+    if (!now) return false;
+    links.push_back(cache_.keyed_area(static_cast<std::size_t>(*now)).outline->bbox);
+  }
+  const Pt ends[] = {c.a, c.b};
+  const geom::BBox search = branch::search_box(ends);
+  for (const geom::BBox& b : changed) {
+    if (!CoverIndex::overlap(b, search)) continue;
+    for (const Pt& p : ends) {
+      if (CoverIndex::overlap(b, geom::BBox::spanning(p, p))) return false;
+    }
+    for (const geom::BBox& l : links) {
+      if (CoverIndex::overlap(b, l)) return false;
+    }
+  }
+  return true;
+}
+
+// The index in this design of an object of the kept design (none for a
+// changed one); -1, no object, stays -1.
+std::optional<std::int64_t> Assembly::kept_index(std::int64_t old) const {
+  const auto n = static_cast<std::int64_t>(design_.objects.size());
+  const auto m = static_cast<std::int64_t>(prior_->objects.size());
+  const auto head = static_cast<std::int64_t>(same_head_), tail = static_cast<std::int64_t>(same_tail_);
+  if (old < head) return old;
+  if (old >= m - tail) return old + (n - m);
+  return std::nullopt;
+}
+
+// A kept state in this design's numbering, its lists moved by the shifts;
+// none when it names a changed object.
+std::optional<Checkpoint> Assembly::kept_state(const Checkpoint& c, std::int64_t stitch_shift,
+                                               std::int64_t color_shift, std::int64_t thread_shift,
+                                               std::int64_t stop_shift) const {
+  Checkpoint out = c;
+  const auto moved = [](std::size_t v, std::int64_t by) { return static_cast<std::size_t>(static_cast<std::int64_t>(v) + by); };
+  out.stitches = moved(c.stitches, stitch_shift);
+  out.colors = moved(c.colors, color_shift);
+  out.threads = moved(c.threads, thread_shift);
+  out.stops = moved(c.stops, stop_shift);
+  const auto last = kept_index(c.last_obj);
+  if (!last) return std::nullopt;
+  out.last_obj = static_cast<std::int32_t>(*last);
+  if (c.branching) {
+    const auto b = kept_index(static_cast<std::int64_t>(*c.branching));
+    if (!b) return std::nullopt;
+    out.branching = static_cast<std::size_t>(*b);
+  }
+  return out;
+}
+
+bool same_state(const Checkpoint& a, const Checkpoint& b) {
+  return a.prev == b.prev && a.cur == b.cur && a.open == b.open && a.cur_thread == b.cur_thread &&
+         a.last_obj == b.last_obj && a.last_tie_off == b.last_tie_off && a.carried == b.carried &&
+         a.pending == b.pending && a.branching == b.branching;
+}
+
+// Once past the changed objects, when the state before object oi is the kept
+// state before the same object, the rest of the plan is the kept rest: it is
+// taken over (its object indices and stop places moved) instead of sewn.
+bool Assembly::splice(std::size_t oi) {
+  const std::size_t n = design_.objects.size(), m = prior_ ? prior_->objects.size() : 0;
+  if (!prior_ || oi < n - same_tail_ || a_.over_budget) return false;
+  const std::size_t from = oi + m - n;
+  const Checkpoint& was = prior_->before[from];
+  const Checkpoint& end = prior_->before[m];
+  const auto shift = [](std::size_t now, std::size_t then) {
+    return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(then);
+  };
+  const std::int64_t ds = shift(a_.stitches.size(), was.stitches), dc = shift(out_.colors.size(), was.colors),
+                     dt = shift(out_.threads.size(), was.threads), dp = shift(out_.stops.size(), was.stops);
+  const auto here = kept_state(was, ds, dc, dt, dp);
+  if (!here || !same_state(*here, checkpoint())) return false;
+  if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return false;
+  for (std::size_t k = was.stitches; k < end.stitches; ++k) {
+    a_.stitches.push_back(prior_->stitches[k]);
+    Meta meta = prior_->meta[k];
+    meta.object = static_cast<std::int32_t>(*kept_index(meta.object));
+    a_.meta.push_back(meta);
+  }
+  const auto& lists = prior_->lists;
+  out_.colors.insert(out_.colors.end(), lists.colors.begin() + static_cast<std::ptrdiff_t>(was.colors),
+                     lists.colors.begin() + static_cast<std::ptrdiff_t>(end.colors));
+  out_.threads.insert(out_.threads.end(), lists.threads.begin() + static_cast<std::ptrdiff_t>(was.threads),
+                      lists.threads.begin() + static_cast<std::ptrdiff_t>(end.threads));
+  for (std::size_t k = was.stops; k < end.stops; ++k) {
+    StopEntry stop = lists.stops[k];
+    stop.index = static_cast<std::size_t>(static_cast<std::int64_t>(stop.index) + ds);
+    out_.stops.push_back(std::move(stop));
+  }
+  for (std::size_t k = from; k <= m; ++k) {
+    const std::size_t at = k + n - m;
+    before_[at] = *kept_state(prior_->before[k], ds, dc, dt, dp);
+    if (k < m) {
+      reach_[at] = prior_->reach[k];
+      reach_[at].until = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(reach_[at].until)));
+    }
+  }
+  {
+    const Checkpoint& c = before_[n];
+    a_.prev = c.prev;
+    a_.cur = c.cur;
+    a_.open = c.open;
+    cur_thread_ = c.cur_thread;
+    last_obj_ = c.last_obj;
+    last_tie_off_ = c.last_tie_off;
+    carried_ = c.carried;
+    pending_ = c.pending;
+    branching_ = c.branching;
+  }
+  return true;
+}
+
+// The objects, settings, states and plan before its finish, for the next
+// assembly. Unchanged objects are shared with the kept assembly, not copied.
+void Assembly::keep() {
+  auto k = std::make_shared<Kept>();
+  const std::size_t n = design_.objects.size(), m = prior_ ? prior_->objects.size() : 0;
+  k->objects.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool head = prior_ && i < same_head_, tail = prior_ && i >= n - same_tail_;
+    if (head || tail) {
+      k->objects.push_back(prior_->objects[head ? i : i + m - n]);
+    } else {
+      k->objects.push_back(std::make_shared<const design::EmbObject>(design_.objects[i]));
+    }
+  }
+  k->threads = design_.threads;
+  k->hoop = design_.hoop;
+  k->sewing = sewing_;
+  k->before = std::move(before_);
+  k->reach = std::move(reach_);
+  k->stitches = a_.stitches;
+  k->meta = a_.meta;
+  k->lists.colors = out_.colors;
+  k->lists.threads = out_.threads;
+  k->lists.stops = out_.stops;
+  kept_ = std::move(k);
+}
+
 std::expected<Pattern, std::string> Assembly::run() {
-  for (std::size_t oi = 0; oi < design_.objects.size() && !a_.over_budget; ++oi) {
+  const std::size_t n = design_.objects.size();
+  before_.assign(n + 1, {});
+  reach_.assign(n, {});
+  for (std::size_t i = 0; i < n; ++i) reach_[i].until = i;
+  std::size_t oi = resume();
+  for (; oi < n && !a_.over_budget; ++oi) {
+    if (splice(oi)) break;
+    before_[oi] = checkpoint();
+    current_ = oi;
     const design::EmbObject& o = design_.objects[oi];
     if (o.visible && o.blocks) sew_object(oi);
   }
+  if (!a_.over_budget) {
+    before_[n] = checkpoint();
+    keep();
+  }
   finish();
   if (a_.over_budget) {
+    kept_.reset();
     return std::unexpected("the design needs more than " + with_thousands(a_.budget) +
                            " stitches, the most a stitch plan may hold");
   }
@@ -1041,6 +1395,14 @@ std::expected<Pattern, std::string> Assembly::run() {
 
 std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing) {
   return Assembly(design, sewing).run();
+}
+
+std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing,
+                                             Memory& memory) {
+  Assembly as(design, sewing, memory.kept.get());
+  auto plan = as.run();
+  memory.kept = plan ? as.kept() : nullptr;
+  return plan;
 }
 
 }  // namespace stitch::plan

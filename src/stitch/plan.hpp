@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <optional>
 #include <utility>
@@ -62,5 +63,18 @@ bool covered(const geom::RingSet& rings, geom::Pt a, geom::Pt b);
 // The machine stitch plan of the design's visible objects (caches filled), or
 // a sentence saying that it would need more than kStitchBudget stitches.
 std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing);
+
+struct Kept;
+// What an assembly leaves for the next assembly of the same document: given
+// again after an edit, only the objects the edit can change are sewn again
+// (from the first object that changed or looked at a changed one, until the
+// state before an unchanged object is the state kept before it); the plan is
+// the one `assemble` makes. Empty before the first assembly; one per
+// document, used on one thread at a time.
+struct Memory {
+  std::shared_ptr<const Kept> kept;
+};
+std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing,
+                                             Memory& memory);
 
 }  // namespace stitch::plan

@@ -312,6 +312,21 @@ TEST(BranchUnion, EachSetKeepsItsOwnHoles) {
   }
 }
 
+// Each set is brought to normal form once per shape, and a union is its own
+// normal form: uniting it again with another set normalises only the other.
+TEST(BranchUnion, SetsAreNormalisedOncePerShape) {
+  on_fresh_thread([] {
+    const RingSet a = rect_set(0, 0, 10, 10), b = rect_set(5, 5, 15, 15), c = rect_set(12, 3, 20, 7);
+    const RingSet ab = branch::union_all(std::vector<RingSet>{a, b});
+    EXPECT_EQ(branch::memo_stats().normals, 3u);  // a, b and their union
+    const RingSet abc = branch::union_all(std::vector<RingSet>{ab, c});
+    EXPECT_EQ(branch::memo_stats().normals, 5u);  // c and the new union
+    EXPECT_NEAR(polyops::area(abc), 175.0 + 32.0 - 6.0, 1e-6);  // c overlaps b by 3 by 2
+    EXPECT_EQ(branch::union_all(std::vector<RingSet>{ab}), ab);
+    EXPECT_EQ(branch::memo_stats().normals, 5u);
+  });
+}
+
 // A long chain of overlapping diamonds unites into one region with a zigzag
 // outline of four points per diamond, in time linear in the chain (uniting one
 // set at a time would pass the growing outline through the library thousands
