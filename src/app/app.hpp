@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/canvas_types.hpp"
+#include "app/menu.hpp"
 #include "app/platform.hpp"
 #include "app/recovery.hpp"
 #include "app/tab_strip.hpp"
@@ -74,16 +75,6 @@ struct CloseTarget {
   std::uint64_t tab_id = 0;  // for CloseTab
   bool operator==(const CloseTarget&) const = default;
 };
-
-namespace menu {
-// A user command: a tag with an optional sub-kind or list index.
-struct Cmd {
-  std::uint8_t tag = 0;
-  std::uint8_t sub = 0;
-  std::optional<std::size_t> index;
-  bool operator==(const Cmd&) const = default;
-};
-}  // namespace menu
 
 // The outcome a finished digitize job leaves in its slot.
 struct JobResult {
@@ -427,6 +418,16 @@ class App : public Doc {
   void ui();
   void frame_ui();
   void run(const menu::Cmd& cmd);
+  // Menus (menu_*.cpp): the model of the menu bar (text focus as the toolkit
+  // reports it, or as given), the Convert entries, and the in-window bar drawn
+  // in the title band, returning where it ends; it runs the command picked.
+  menu::Model menu_model() const;
+  menu::Model menu_model(bool text_focus) const;
+  menu::Entries convert_entries() const;
+  float menus();
+  // The menu items picked by automation since the last frame: commands, or
+  // clipboard and text-field key events.
+  void take_menu_picks(platform::RawInput& raw);
   // The close-request gate and the quit sequence.
   void close_gate();
   void continue_quit();

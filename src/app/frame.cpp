@@ -48,8 +48,7 @@ bool overlay_may_show() {
 }
 
 void App::raw_input_hook(platform::RawInput& raw) {
-  // No native menu bar on Linux: the title band draws the in-window one.
-  native_menus = false;
+  native_menus = platform::sync_menu_bar();
   // The workflow steps before the toolkit sees the input; it may end the process.
   if (workflow) {
     workflow::Workflow wf = std::move(*workflow);
@@ -57,14 +56,52 @@ void App::raw_input_hook(platform::RawInput& raw) {
     drive(wf, raw);
     workflow = std::move(wf);
   }
+  take_menu_picks(raw);
+}
+
+void App::take_menu_picks(platform::RawInput& raw) {
+  const bool focus = text_focused() || text_was_focused;
+  // A text field's own keys: undo, redo and select all act on its text.
+  const platform::Mods command{false, true, false, false}, shift_command{true, true, false, false};
+  auto keys = [&](platform::Key key, const platform::Mods& mods) {
+    raw.push_key(key, mods, true);
+    raw.push_key(key, mods, false);
+  };
+  for (const menu::Cmd& c : menu::take_picks()) {
+    platform::Event e;
+    switch (c.tag) {
+      case menu::Tag::Cut:
+      case menu::Tag::Copy:
+        e.kind = c.tag == menu::Tag::Cut ? platform::Event::Kind::Cut : platform::Event::Kind::Copy;
+        raw.events.push_back(std::move(e));
+        break;
+      case menu::Tag::Paste:
+        if (auto text = platform::clipboard_text()) {
+          e.kind = platform::Event::Kind::Paste;
+          e.paste = std::move(*text);
+          raw.events.push_back(std::move(e));
+        }
+        break;
+      case menu::Tag::Undo:
+      case menu::Tag::Redo:
+      case menu::Tag::SelectAll:
+        if (!focus) {
+          commands.push_back(c);
+        } else if (c.tag == menu::Tag::SelectAll) {
+          keys('A', command);
+        } else {
+          keys('Z', c.tag == menu::Tag::Redo ? shift_command : command);
+        }
+        break;
+      default: commands.push_back(c);
+    }
+  }
 }
 
 void App::ui() {
   dev_snapshot();
   frame_ui();
 }
-
-void App::run(const menu::Cmd&) { toast_err("Couldn't run the command: commands are not part of this build yet"); }
 
 bool App::pressed(platform::Key key, bool command) const {
   return std::ranges::any_of(tk.presses, [&](const platform::KeyEvent& e) {

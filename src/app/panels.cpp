@@ -116,17 +116,6 @@ void placeholder(std::string_view heading, std::string_view note) {
   ImGui::PopStyleColor();
 }
 
-// The title band's stand-in for the menu bar: the program's name.
-void title_content() {
-  ImGui::AlignTextToFramePadding();
-  ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, 13));
-  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().strong_text));
-  w::text("Velmora");
-  ImGui::SameLine(0, 14);
-  ImGui::PopFont();
-  ImGui::PopStyleColor();
-}
-
 struct ThemeFills {
   ui::theme::Rgba panel, extreme;
 };
@@ -174,7 +163,8 @@ void App::panels() {
   if (title_bar) title_rect.y1 = top + std::max(title_bar->first, TITLE_MIN);
   const Margins tm = title_bar ? Margins{10, 0} : TITLE_M;
   g_heights.title = panel("title", title_rect, tm, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
-    title_content();
+    // The in-window menu bar is the only one here; the tabs follow it.
+    if (!native_menus) menus();
     tab_strip(title_rect.y1);
     // The hairline along the band's bottom edge, broken under the front tab.
     ImDrawList* dl = ImGui::GetWindowDrawList();

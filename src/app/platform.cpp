@@ -234,6 +234,8 @@ void title_bar_double_click() {
 
 std::optional<std::pair<float, float>> unify_title_bar() { return std::nullopt; }
 
+bool sync_menu_bar() { return false; }
+
 void set_appearance(production::Appearance) {}
 
 std::expected<void, std::string> send_open_documents(const std::vector<std::filesystem::path>& paths) {

@@ -133,6 +133,9 @@ bool take_close_request();
 void title_bar_double_click();
 // The title bar stays the window manager's: there is nothing to unify.
 std::optional<std::pair<float, float>> unify_title_bar();
+// There is no native menu bar here: false, and the title band draws the
+// in-window one.
+bool sync_menu_bar();
 // The window manager's appearance cannot be set: the preference alone counts.
 void set_appearance(production::Appearance appearance);
 // Hands the paths to the shell's queue of files to open, as if sent from outside.

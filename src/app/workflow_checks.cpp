@@ -79,7 +79,7 @@ std::string displayed(const wf::Control& c) {
   return c.value.value_or("");
 }
 
-constexpr std::string_view NO_MENUS = "the menus are not part of this build yet";
+std::string no_item(std::string_view title) { return "the menu bar has no " + wf::quoted(title); }
 
 }  // namespace
 
@@ -177,9 +177,21 @@ workflow::Verdict App::check(const workflow::Check& which, const std::vector<wor
           const std::string label = tab_name();
           if (label == c.name) return pass();
           return fail(wf::quoted(label) + " is in front, not " + wf::quoted(c.name));
-        } else {
+        } else if constexpr (std::is_same_v<T, check::Menu>) {
           // Menu, Checked and Greyed answer from the in-window menu model.
-          return fail(std::string(NO_MENUS));
+          if (menu::menu_item_enabled(menu_model(), c.title)) return pass();
+          return fail(no_item(c.title));
+        } else if constexpr (std::is_same_v<T, check::Checked>) {
+          const auto ticked = menu::menu_item(menu_model(), c.title);
+          if (!ticked) return fail(no_item(c.title));
+          if (*ticked == c.checked) return pass();
+          return fail(wf::quoted(c.title) + " is " + (*ticked ? "ticked" : "not ticked"));
+        } else {
+          static_assert(std::is_same_v<T, check::Greyed>);
+          const auto enabled = menu::menu_item_enabled(menu_model(), c.title);
+          if (!enabled) return fail(no_item(c.title));
+          if (!*enabled) return pass();
+          return fail(wf::quoted(c.title) + " can be chosen");
         }
       },
       which);

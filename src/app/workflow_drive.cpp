@@ -380,7 +380,12 @@ struct Run {
     wf::queue_answer(s.path);
     w.pass();
   }
-  void operator()(const step::Menu&) { wait_or_fail(RETRY, "the menus are not part of this build yet"); }
+  void operator()(const step::Menu& s) {
+    // The in-window menu model stands in for a native menu bar.
+    auto picked = menu::pick_menu_item(app.menu_model(), s.title);
+    if (picked) return w.pass();
+    wait_or_fail(RETRY, picked.error());
+  }
   void operator()(const step::CloseWindow&) {
     if (auto r = platform::close_button(); !r) return w.fail(r.error());
     w.pass();

@@ -85,10 +85,38 @@ TEST_F(Checks, DocumentState) {
   EXPECT_TRUE(run(check::Tabs{1}).passed);
   EXPECT_EQ(run(check::Front{"x.vlm"}).text, "\"Untitled\" is in front, not \"x.vlm\"");
   EXPECT_EQ(run(check::Objects{2}).text, "0 objects, not 2");
-  EXPECT_EQ(run(check::Menu{"Save"}).text, "the menus are not part of this build yet");
   cs = {control("Name", wf::Role::TextInput)};
   EXPECT_EQ(run(check::Focused{"Name"}).text, "nothing has the keyboard (wanted \"Name\")");
   EXPECT_TRUE(h.app->check(check::Focused{"Name"}, cs, cs[0].id).passed);
+}
+
+TEST_F(Checks, MenuItemsAnswerFromTheMenuModel) {
+  // The first-run dialog is open: every item but the text-editing ones is greyed.
+  const struct {
+    wf::Check check;
+    bool passed;
+    const char* text;
+  } cases[] = {
+      {check::Menu{"Save"}, true, ""},
+      {check::Menu{"Open recent"}, true, ""},
+      {check::Menu{"Sve"}, false, "the menu bar has no \"Sve\""},
+      {check::Checked{"Thread shading", true}, true, ""},
+      {check::Checked{"Needle penetrations", true}, false, "\"Needle penetrations\" is not ticked"},
+      {check::Checked{"Thread shading", false}, false, "\"Thread shading\" is ticked"},
+      {check::Checked{"Nothing", false}, false, "the menu bar has no \"Nothing\""},
+      {check::Greyed{"Save"}, true, ""},
+      {check::Greyed{"No recent designs"}, true, ""},
+      {check::Greyed{"Open recent"}, false, "\"Open recent\" can be chosen"},
+      {check::Greyed{"Nothing"}, false, "the menu bar has no \"Nothing\""},
+  };
+  ASSERT_EQ(h.app->forms.dialog, app::Dialog::Setup);
+  for (const auto& c : cases) {
+    const wf::Verdict v = run(c.check);
+    EXPECT_EQ(v.passed, c.passed) << v.text;
+    if (!c.passed) {
+      EXPECT_EQ(v.text, c.text);
+    }
+  }
 }
 
 // A workflow over a script with a clock the test moves, a process end that
@@ -174,6 +202,21 @@ TEST_F(Executor, AFailureLogsTheControlsAndAsksForTheWindow) {
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(std::filesystem::exists(h.data.path / "report.txt.fail.png"));
   ::unsetenv("VELMORA_WORKFLOW_LOG");
+}
+
+TEST_F(Executor, MenuStepsPickFromTheMenuModelOrFailWithTheRefusal) {
+  h.app->forms.dialog = app::Dialog::None;
+  start("menu \"Thread shading\"\nmenu Undo\n");
+  show({});
+  frame();
+  // The raw input hook moves the pick into the frame's commands.
+  h.app->take_menu_picks(raw);
+  const app::menu::Cmd shading{app::menu::Tag::ToggleView, 1, std::nullopt};
+  EXPECT_EQ(h.app->commands, std::vector{shading});
+  for (int i = 0; i < 10 && !w->finished; ++i) frame(500ms);
+  EXPECT_TRUE(w->finished);
+  EXPECT_NE(report().find("FAIL    2  menu Undo\n      the menu item \"Undo\" is greyed out\n"), std::string::npos)
+      << report();
 }
 
 TEST_F(Executor, AFailureWhoseScreenshotNeverComesEndsFiveSecondsLater) {
