@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/harness.hpp"
 #include "ops/ops_fixtures.hpp"
+#include "production/library.hpp"
 
 namespace {
 
@@ -14,7 +15,12 @@ constexpr int OBJECTS = 500, RECENT = 10, OTHER_TABS = 2;
 constexpr double PITCH_MM = 3;  // squares on a grid of this pitch
 
 void BM_MenuModel(benchmark::State& state) {
-  apptest::Harness h(1600, 1000, apptest::setup_done);
+  // The first-run setup done, so no dialog blocks the menus.
+  apptest::Harness h(1600, 1000, [](const std::filesystem::path& dir) {
+    production::Library lib;
+    lib.setup_done = true;
+    (void)production::save_to(lib, dir);
+  });
   app::App& a = *h.app;
   for (int i = 0; i < OBJECTS; ++i) {
     a.selection = {ops_test::add_square(a.design, (i % 25) * PITCH_MM, (i / 25) * PITCH_MM, 2)};
