@@ -27,6 +27,7 @@
 #include "app/tab_strip.hpp"
 #include "app/tabs.hpp"
 #include "app/workflow.hpp"
+#include "autodigitize/mod/model.hpp"
 #include "design/design.hpp"
 #include "design/params.hpp"
 #include "formats/format.hpp"
@@ -37,6 +38,7 @@
 #include "shapes/shapes.hpp"
 #include "stitch/arrivals.hpp"
 #include "stitch/diagnostics.hpp"
+#include "stitch/optimize.hpp"
 #include "stitch/types/types.hpp"
 #include "ui/input.hpp"
 #include "ui/theme.hpp"
@@ -86,7 +88,13 @@ struct JobSlot {
   std::mutex lock;
   // Empty while the job runs; then no result (cancelled) or the result.
   std::optional<std::optional<JobResult>> outcome;
+  // Why the worker failed, with an outcome of no result; empty otherwise.
+  std::string failure;
 };
+
+// The work of a background job, run on its worker thread: the progress
+// callback (fraction 0..1, false when cancelled); no result when cancelled.
+using JobWork = std::function<std::optional<JobResult>(const std::function<bool(float)>& progress)>;
 
 // A background job of one tab.
 struct Job {
@@ -317,6 +325,9 @@ class App : public Doc {
   formats::Format export_format{formats::Format::Dst};
   formats::ExportOptions export_options;
   bool with_worksheet = true;
+  // Designs in and out: the digitize options, the sewing-order proposal.
+  autodigitize::AutoOpts auto_settings = autodigitize::AutoOpts::for_preset(autodigitize::Preset::Logo);
+  std::optional<stitch::optimize::Proposal> proposal;
   // The toolkit's side of the current frame.
   Toolkit tk;
   // Toolkit time at start-up: the first recovery copies count from it.
@@ -412,6 +423,38 @@ class App : public Doc {
   // file opened by its extension.
   std::vector<std::filesystem::path> handle_drops();
   void open_by_extension(const std::filesystem::path& path);
+  // Designs in and out (io_*.cpp): imports, exports, the digitize job, the
+  // sewing-order proposal and name grid, new objects from the drawing tools.
+  void pick_artwork();
+  void open_artwork(const std::filesystem::path& path);
+  bool load_backdrop(const std::filesystem::path& path, bool place);
+  void import_svg();
+  void pick_embroidery();
+  void import_embroidery(const std::filesystem::path& path);
+  void mark_placed();
+  void export_machine_file();
+  void export_png();
+  void export_worksheet();
+  std::optional<std::string> write_worksheet(const std::filesystem::path& path, std::string_view machine_file);
+  void export_cut_lines();
+  void export_per_name();
+  std::optional<autodigitize::AutoOpts> auto_opts() const;
+  void start_auto_digitize();
+  void start_job(JobWork work);
+  void apply_result(Doc& tab, JobResult result, bool replace);
+  void sort_by_color();
+  void apply_proposal();
+  void make_name_grid();
+  void add_name_lettering();
+  void sync_new_params();
+  void add_shape(double min_x, double min_y, double max_x, double max_y);
+  void add_text(double x, double y);
+  void finish_draft(bool closed);
+  void export_dialog();
+  void import_svg_dialog();
+  void auto_dialog();
+  void personalize_dialog();
+  void optimize_dialog();
 
   // The frame (frame.cpp).
   void raw_input_hook(platform::RawInput& raw);
@@ -515,6 +558,7 @@ class App : public Doc {
   bool stage_snapshot();
   void stage_tabs(std::string_view list);
   void stage_dialog(std::string_view value);
+  void stage_sparkle();
 
   // Exit (exit.cpp): called once after the window closed.
   void on_exit();

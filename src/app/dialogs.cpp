@@ -264,6 +264,11 @@ void App::dialogs(Dialog d) {
     case Dialog::Limits: return limits_dialog();
     case Dialog::Recover: return recover_dialog();
     case Dialog::ConfirmDiscard: return confirm_discard_dialog();
+    case Dialog::Export: return export_dialog();
+    case Dialog::ImportSvg: return import_svg_dialog();
+    case Dialog::Auto: return auto_dialog();
+    case Dialog::Personalize: return personalize_dialog();
+    case Dialog::Optimize: return optimize_dialog();
     default: return stand_in_dialog(d);
   }
 }

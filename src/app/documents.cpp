@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/texture.hpp"
 #include "design/project/project.hpp"
 #include "text/utf8.hpp"
 
@@ -79,12 +80,13 @@ void App::set_design(design::Design d) {
   draft_corners.clear();
   needs_rebuild = true;
   fit_pending = true;
+  if (backdrop_texture) texture::release(*backdrop_texture);
   backdrop_texture.reset();
   artwork.reset();
   current_thread = 0;
   unsaved = false;
-  // The backdrop keeps its placement; its image waits for the artwork opener.
-  if (design.backdrop) toast_err("Couldn't load the artwork: showing artwork is not part of this build yet");
+  // The backdrop keeps its placement; only its image is read again.
+  if (design.backdrop) load_backdrop(design.backdrop->path, false);
 }
 
 void App::save_project(bool save_as) {

@@ -10,12 +10,6 @@
 #include "design/project/project.hpp"
 
 namespace app {
-namespace {
-
-// Repaint while a background job runs, in seconds.
-constexpr double JOB_REPAINT = 0.05;
-
-}  // namespace
 
 bool text_focused() {
   const ImGuiContext& g = *GImGui;
@@ -168,12 +162,6 @@ void App::zoom_keys() {
 }
 
 void App::shortcuts() {}
-
-void App::collect_jobs() {
-  bool running = job.has_value();
-  for (const Doc& d : docs) running = running || d.job.has_value();
-  if (running) tk.request_repaint(JOB_REPAINT);
-}
 
 void App::simulation_step(float dt) {
   if (!sim_playing) return;

@@ -54,10 +54,8 @@ void App::open_by_extension(const std::filesystem::path& p) {
   const std::string name = text::utf8::lossy(p.filename().string());
   switch (opener_for(p)) {
     case Opener::Project: open_project(p); return;
-    case Opener::Artwork: toast_err("Couldn't open " + name + ": opening artwork is not part of this build yet"); return;
-    case Opener::Embroidery:
-      toast_err("Couldn't import " + name + ": importing stitch files is not part of this build yet");
-      return;
+    case Opener::Artwork: open_artwork(p); return;
+    case Opener::Embroidery: import_embroidery(p); return;
     case Opener::Chart: break;
   }
   auto bytes = files::read_regular(p, MAX_CHART_BYTES);

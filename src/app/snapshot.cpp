@@ -93,6 +93,13 @@ constexpr std::uint64_t TAB_JOB_PER_MILLE = 620, JOB_PER_MILLE = 420;
 constexpr std::size_t SIM_NUMERATOR = 6, SIM_DENOMINATOR = 10;
 // The measure line shown by the measure tool, in millimetres.
 constexpr geom::Pt MEASURE_FROM{-30, -40}, MEASURE_TO{28, -12};
+// The demonstration star: a curved four-pointed star 8.5 × 15 mm on the hoop
+// centre, seen close up and a little left of centre with its second node picked.
+constexpr shapes::ShapeSpec SPARKLE_SPEC{shapes::ShapeKind::Star, 6, 4, 0.3, true};
+constexpr double SPARKLE_HALF_W = 4.25, SPARKLE_HALF_H = 7.5;
+constexpr float SPARKLE_ZOOM = 44.0f;
+constexpr std::pair<float, float> SPARKLE_PAN{-160.0f, 0.0f};
+constexpr std::size_t SPARKLE_NODE = 1;
 // A made-up design in a made-up customer's job folder.
 constexpr const char* STAGED_DOCUMENT = "/srv/embroidery/jobs/0412-harbour-club/harbour-club-crest.vlm";
 
@@ -159,8 +166,6 @@ std::optional<Missing> missing_part() {
   using snapshot::var;
   if (var("VELMORA_UPDATE")) return Missing{"VELMORA_UPDATE", "the updater"};
   if (var("VELMORA_DEMO")) return Missing{"VELMORA_DEMO", "the auto-digitize engine"};
-  if (var("VELMORA_SPARKLE")) return Missing{"VELMORA_SPARKLE", "drawing new shapes"};
-  if (var("VELMORA_ART")) return Missing{"VELMORA_ART", "artwork import"};
   const std::string dialog = var("VELMORA_DIALOG").value_or("");
   const std::string name = dialog.substr(0, dialog.find(':'));
   if (name == "updates") return Missing{"VELMORA_DIALOG", "the updater"};
@@ -212,6 +217,7 @@ bool App::stage_snapshot() {
     if (auto d = fixtures::build(*name, fonts)) set_design(std::move(*d));
   }
   if (auto list = var("VELMORA_TABS")) stage_tabs(*list);
+  if (var("VELMORA_SPARKLE")) stage_sparkle();
   if (auto i = var("VELMORA_SELECT").and_then(snapshot::parse_count); i && *i < design.objects.size()) {
     selection = {design.objects[*i].id};
   }
@@ -236,6 +242,7 @@ bool App::stage_snapshot() {
       break;
     }
   }
+  if (auto art = var("VELMORA_ART")) load_backdrop(*art, true);
   stage_dialog(var("VELMORA_DIALOG").value_or(""));
   if (auto t = var("VELMORA_TOOL")) {
     tool = tool_named(*t);
@@ -247,6 +254,17 @@ bool App::stage_snapshot() {
     sim_pos = pattern.stitches.size() * SIM_NUMERATOR / SIM_DENOMINATOR;
   }
   return true;
+}
+
+void App::stage_sparkle() {
+  shape_spec = SPARKLE_SPEC;
+  fill_style = design::params::Style::SatinFill;
+  new_params.angle = 0;
+  add_shape(-SPARKLE_HALF_W, -SPARKLE_HALF_H, SPARKLE_HALF_W, SPARKLE_HALF_H);
+  zoom = SPARKLE_ZOOM;
+  pan = SPARKLE_PAN;
+  fit_pending = false;
+  selected_node = SPARKLE_NODE;
 }
 
 void App::stage_tabs(std::string_view list) {

@@ -82,17 +82,28 @@ std::expected<std::string, std::string> worksheet_page(const design::Design& des
                                                        std::string_view document_stem,
                                                        std::expected<std::vector<std::uint8_t>, std::string> preview,
                                                        std::chrono::year_month_day today) {
+  SheetSetup setup;
+  setup.machine = production::machines().front();
+  setup.machine_file = std::string(document_stem) + "." + std::string(setup.machine.format.ext());
+  return worksheet_html(design, plan, setup, std::move(preview), today);
+}
+
+std::expected<std::string, std::string> worksheet_html(const design::Design& design, const stitch::Pattern& plan,
+                                                       const SheetSetup& setup,
+                                                       std::expected<std::vector<std::uint8_t>, std::string> preview,
+                                                       std::chrono::year_month_day today) {
   if (!preview) return std::unexpected("the worksheet preview couldn't be made (" + preview.error() + ")");
-  const production::MachinePreset machine = production::machines().front();
   formats::worksheet::Sheet sheet;
-  sheet.needle_plan = production::needle_plan(design, plan, machine.needles, {});
-  sheet.machine = machine.name;
-  sheet.machine_file = std::string(document_stem) + "." + std::string(machine.format.ext());
+  sheet.needle_plan = production::needle_plan(design, plan, setup.machine.needles, setup.loaded);
+  sheet.machine = setup.machine.name;
+  sheet.machine_file = setup.machine_file;
   sheet.preview_png = std::move(*preview);
+  sheet.loaded = setup.loaded;
   sheet.design = &design;
   sheet.pattern = &plan;
-  sheet.spm = machine.spm;
-  sheet.needles = machine.needles;
+  sheet.spm = setup.machine.spm;
+  sheet.needles = setup.machine.needles;
+  sheet.inches = setup.inches;
   return formats::worksheet::html(sheet, today);
 }
 
@@ -105,13 +116,17 @@ std::expected<Converted, std::string> convert(const std::string& input, const st
   auto p = formats::read(*format, formats::ByteView(bytes->data(), bytes->size()));
   if (!p) return std::unexpected(p.error());
   if (auto w = write_output(output, *p, "converted"); !w) return std::unexpected(w.error());
+  return counted(*p);
+}
+
+Converted counted(const stitch::Pattern& plan) {
   Converted c{0, 1};
-  for (const stitch::Stitch& s : p->stitches) {
+  for (const stitch::Stitch& s : plan.stitches) {
     c.stitches += s.cmd == stitch::Cmd::Stitch;
     c.colours += s.cmd == stitch::Cmd::ColorChange;
   }
   // A blank design whose file lists no thread has no colour to count.
-  c.colours = std::min(c.colours, p->colors.size());
+  c.colours = std::min(c.colours, plan.colors.size());
   return c;
 }
 

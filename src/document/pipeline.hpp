@@ -12,6 +12,7 @@
 #include "design/design.hpp"
 #include "formats/format.hpp"
 #include "lettering/lettering.hpp"
+#include "production/presets.hpp"
 #include "stitch/types/types.hpp"
 
 namespace document {
@@ -41,11 +42,30 @@ std::expected<std::string, std::string> worksheet_page(const design::Design& des
                                                        std::expected<std::vector<std::uint8_t>, std::string> preview,
                                                        std::chrono::year_month_day today);
 
+// The machine and the machine file a worksheet is made for: the machine's
+// name, speed and needles, the file the operator loads, the thread code on
+// each needle (needle 1 first) and whether lengths print in inches.
+struct SheetSetup {
+  production::MachinePreset machine;
+  std::string machine_file;
+  std::vector<std::string> loaded;
+  bool inches = false;
+};
+
+// The production worksheet of a design and its plan for the setup.
+std::expected<std::string, std::string> worksheet_html(const design::Design& design, const stitch::Pattern& plan,
+                                                       const SheetSetup& setup,
+                                                       std::expected<std::vector<std::uint8_t>, std::string> preview,
+                                                       std::chrono::year_month_day today);
+
 // What a conversion carried over.
 struct Converted {
   std::size_t stitches = 0;
   std::size_t colours = 0;
 };
+
+// The Stitch commands and colour blocks of a plan read from a machine file.
+Converted counted(const stitch::Pattern& plan);
 
 // A machine file to any output write_output knows.
 std::expected<Converted, std::string> convert(const std::string& input, const std::string& output);

@@ -148,6 +148,19 @@ std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
   return img;
 }
 
+std::expected<Size, std::string> size_of(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
+  const auto kind = sniff(bytes);
+  if (!kind) return std::unexpected(std::string("unsupported or damaged image"));
+  int w = 0, h = 0, comp = 0;
+  const bool known = *kind == Kind::WebP
+                         ? WebPGetInfo(bytes.data(), bytes.size(), &w, &h) != 0
+                         : stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) != 0;
+  if (!known) return std::unexpected(std::string("unsupported or damaged image"));
+  if (w <= 0 || h <= 0) return std::unexpected(std::string("image has no pixels"));
+  return Size{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+}
+
 std::expected<Image, std::string> load(const std::filesystem::path& path) {
   auto bytes = read_file(path);
   if (!bytes) return std::unexpected(bytes.error());

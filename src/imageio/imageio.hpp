@@ -27,6 +27,15 @@ inline constexpr std::uint64_t MAX_PIXELS = std::uint64_t{100} << 20;
 std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes);
 std::expected<Image, std::string> load(const std::filesystem::path& path);
 
+// Width and height of PNG, JPEG, WebP, BMP or GIF bytes, read from the header
+// alone, so a caller can refuse a picture before anything is decoded.
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const Size&) const = default;
+};
+std::expected<Size, std::string> size_of(std::span<const std::uint8_t> bytes);
+
 // PNG bytes of an RGBA image.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const Image& image);
 // PNG bytes of a one-channel 8-bit image.

@@ -66,13 +66,11 @@ TEST(FilesFromOutside, OpenedByTheirLowerCasedExtension) {
     app::Dialog dialog;
   };
   const Case cases[] = {
-      {"/d/Photo.JPEG", "Couldn't open Photo.JPEG: opening artwork is not part of this build yet", app::Dialog::None},
-      {"/d/logo.svg", "Couldn't open logo.svg: opening artwork is not part of this build yet", app::Dialog::None},
-      {"/d/notes.txt", "Couldn't import notes.txt: importing stitch files is not part of this build yet",
-       app::Dialog::None},
-      {"/d/design.json", "Couldn't import design.json: importing stitch files is not part of this build yet",
-       app::Dialog::None},
-      {"/d/.vlm", "Couldn't import .vlm: importing stitch files is not part of this build yet", app::Dialog::None},
+      {"/d/Photo.JPEG", "Couldn't open that image: No such file or directory", app::Dialog::None},
+      {"/d/logo.svg", "", app::Dialog::ImportSvg},
+      {"/d/notes.txt", "Velmora can't read .txt files", app::Dialog::None},
+      {"/d/design.json", "Velmora can't read .json files", app::Dialog::None},
+      {"/d/.vlm", "Velmora can't read . files", app::Dialog::None},
       {chart, "", app::Dialog::Library},
   };
   for (const Case& c : cases) {

@@ -300,8 +300,6 @@ TEST_F(Snapshot, StagingThatNeedsAMissingPartFailsLoudlyNamingItsVariable) {
   const Case cases[] = {
       {"VELMORA_UPDATE", "", "VELMORA_UPDATE needs the updater"},
       {"VELMORA_DEMO", "art.png", "VELMORA_DEMO needs the auto-digitize engine"},
-      {"VELMORA_SPARKLE", "1", "VELMORA_SPARKLE needs drawing new shapes"},
-      {"VELMORA_ART", "art.png", "VELMORA_ART needs artwork import"},
       {"VELMORA_DIALOG", "updates:ready", "VELMORA_DIALOG needs the updater"},
       {"VELMORA_TOOL", "shape", "VELMORA_TOOL needs the canvas's shape drag"},
   };

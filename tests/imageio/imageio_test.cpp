@@ -310,3 +310,16 @@ TEST(ImageIo, WebPDecodes) {
   std::vector<std::uint8_t> cut(webp.begin(), webp.end() - 12);
   EXPECT_FALSE(imageio::decode(cut));
 }
+
+// The size is read from the header alone: a picture claiming far more pixels
+// than its bytes hold is measured without being decoded.
+TEST(ImageIo, SizeComesFromTheHeader) {
+  const auto png = imageio::encode_png(gradient(13, 7));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(imageio::size_of(*png), (imageio::Size{13, 7}));
+  EXPECT_EQ(imageio::size_of(claimed_png(10000, 9000)), (imageio::Size{10000, 9000}));
+  const std::vector<std::uint8_t> junk{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  const auto r = imageio::size_of(junk);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "unsupported or damaged image");
+}
