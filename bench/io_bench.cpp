@@ -91,7 +91,7 @@ void BM_LoadArtwork4000x3000Png(benchmark::State& state) {
   apptest::Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
   const fs::path png = h.data.path / "art.png";
-  if (!imageio::save(png, test_support::noisy_gradient(ART_WIDTH, ART_HEIGHT))) std::abort();
+  if (!imageio::save(png, test_art::noisy_gradient(ART_WIDTH, ART_HEIGHT))) std::abort();
   state.counters["file_MB"] = double(fs::file_size(png)) / 1e6;
   for (auto _ : state) {
     const auto t0 = Clock::now();

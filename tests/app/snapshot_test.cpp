@@ -387,3 +387,58 @@ TEST(SnapshotWriter, AShortImageOrAnUnwritablePathEndsWithOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Snapshot, ArtworkAndTheDemonstrationStarAreStaged) {
+  test_support::TempDir dir("velmora-snapshot-art");
+  const auto png = dir.path / "art.png";
+  ASSERT_TRUE(imageio::save(png, imageio::Image{60, 30, std::vector<std::uint8_t>(60 * 30 * 4, 90)}));
+  set("VELMORA_ART", png.c_str());
+  set("VELMORA_SPARKLE", "1");
+  auto h = start();
+  frames(*h, 2);
+  const app::App& a = *h->app;
+  EXPECT_TRUE(ended.empty());
+  ASSERT_TRUE(a.artwork);
+  EXPECT_EQ(a.artwork->width, 60u);
+  ASSERT_TRUE(a.design.backdrop);
+  EXPECT_EQ(a.design.backdrop->path, png.string());
+  ASSERT_EQ(a.design.objects.size(), 1u);
+  const design::EmbObject& star = a.design.objects[0];
+  EXPECT_EQ(star.name, "Star 1");
+  EXPECT_EQ(star.style, design::params::Style::SatinFill);
+  EXPECT_EQ(star.params.angle, 0.0);
+  ASSERT_TRUE(star.spec);
+  EXPECT_EQ(star.spec->points, 4);
+  EXPECT_TRUE(star.spec->curved);
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (const geom::Pt& p : star.shape.points()) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  EXPECT_NEAR(x1 - x0, 8.5, 1e-9);
+  EXPECT_NEAR(y1 - y0, 15.0, 1e-9);
+  EXPECT_NEAR(x0 + x1, 0.0, 1e-9);
+  EXPECT_EQ(a.selection, std::vector<std::uint64_t>{star.id});
+  EXPECT_EQ(a.selected_node, 1u);
+  EXPECT_EQ(a.zoom, 44.0f);
+  EXPECT_EQ(a.pan, (std::pair<float, float>{-160.0f, 0.0f}));
+  EXPECT_FALSE(a.fit_pending);
+  frames(*h, 40, 0.05f);
+  EXPECT_EQ(h->app->tk.screenshots.size(), 1u);
+}
+
+// Artwork that cannot be read shows its own message; the shot is still taken.
+TEST_F(Snapshot, UnreadableArtworkIsReportedAndTheShotGoesOn) {
+  set("VELMORA_ART", "/no/such/art.png");
+  auto h = start();
+  frames(*h, 2);
+  EXPECT_TRUE(ended.empty());
+  EXPECT_FALSE(h->app->artwork);
+  ASSERT_FALSE(h->app->toasts.empty());
+  EXPECT_EQ(h->app->toasts.back().text, "Couldn't open that image: No such file or directory");
+  frames(*h, 40, 0.05f);
+  EXPECT_EQ(h->app->tk.screenshots.size(), 1u);
+}
+
+}  // namespace
