@@ -202,12 +202,12 @@ void file_command(App& a, const menu::Cmd& c) {
     case Tag::ShowTab: show_tab(a, c.index); break;
     case Tag::Save: a.save_project(false); break;
     case Tag::SaveAs: a.save_project(true); break;
-    case Tag::ImportArtwork: not_built(a, "Importing artwork"); break;
-    case Tag::ImportStitchFile: not_built(a, "Importing stitch files"); break;
+    case Tag::ImportArtwork: a.pick_artwork(); break;
+    case Tag::ImportStitchFile: a.pick_embroidery(); break;
     case Tag::ExportForMachine: open_dialog(a, Dialog::Export); break;
-    case Tag::PrintWorksheet: not_built(a, "Printing the worksheet"); break;
-    case Tag::ExportCutLines: not_built(a, "Exporting cutting lines"); break;
-    case Tag::ExportPreview: not_built(a, "Exporting a preview image"); break;
+    case Tag::PrintWorksheet: a.export_worksheet(); break;
+    case Tag::ExportCutLines: a.export_cut_lines(); break;
+    case Tag::ExportPreview: a.export_png(); break;
     // A close request of the window: the close gate asks about unsaved tabs.
     case Tag::Quit: a.tk.close_command = true; break;
     default: break;
@@ -254,7 +254,7 @@ void object_command(App& a, const menu::Cmd& c) {
 void design_command(App& a, const menu::Cmd& c) {
   switch (c.tag) {
     case Tag::CentreInHoop: not_built(a, "Centring in the hoop"); break;
-    case Tag::OptimizeOrder: not_built(a, "Optimizing the sewing order"); break;
+    case Tag::OptimizeOrder: a.sort_by_color(); break;
     case Tag::CheckDesign: a.left_tab = LeftTab::Checks; break;
     case Tag::ThreadsAndNeedles: open_dialog(a, Dialog::Threads); break;
     case Tag::Personalize: open_dialog(a, Dialog::Personalize); break;
