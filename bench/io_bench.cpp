@@ -87,11 +87,26 @@ void BM_ExportRoutedLogoWithWorksheet(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportRoutedLogoWithWorksheet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Flat-colour artwork (the logo drawn 3,000 pixels high on a 4,000-pixel-wide
+// white sheet), the kind the window digitizes; and a photo's noise, the worst
+// a PNG can be, for the record.
+imageio::Image flat_artwork() {
+  const imageio::Image logo = test_art::logo(ART_HEIGHT);
+  test_art::Canvas sheet(ART_WIDTH, ART_HEIGHT);
+  const std::uint32_t left = (ART_WIDTH - ART_HEIGHT) / 2;
+  for (std::uint32_t y = 0; y < ART_HEIGHT; ++y) {
+    std::copy_n(logo.rgba.begin() + std::ptrdiff_t(std::size_t{y} * ART_HEIGHT * 4), std::size_t{ART_HEIGHT} * 4,
+                sheet.image.rgba.begin() + std::ptrdiff_t((std::size_t{y} * ART_WIDTH + left) * 4));
+  }
+  return sheet.image;
+}
+
 void BM_LoadArtwork4000x3000Png(benchmark::State& state) {
   apptest::Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
   const fs::path png = h.data.path / "art.png";
-  if (!imageio::save(png, test_art::noisy_gradient(ART_WIDTH, ART_HEIGHT))) std::abort();
+  const imageio::Image art = state.range(0) == 0 ? flat_artwork() : test_art::noisy_gradient(ART_WIDTH, ART_HEIGHT);
+  if (!imageio::save(png, art)) std::abort();
   state.counters["file_MB"] = double(fs::file_size(png)) / 1e6;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -100,6 +115,7 @@ void BM_LoadArtwork4000x3000Png(benchmark::State& state) {
     if (!ok) state.SkipWithError("the artwork was refused");
   }
 }
-BENCHMARK(BM_LoadArtwork4000x3000Png)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 0: flat colours; 1: noise.
+BENCHMARK(BM_LoadArtwork4000x3000Png)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -105,6 +109,40 @@ TEST(Export, FailedExtrasAreErrorsAndTheMachineFileStays) {
   EXPECT_TRUE(a.toasts[1].error);
   EXPECT_EQ(a.toasts[2].text, "Exported Logo.dst");
   EXPECT_TRUE(fs::is_regular_file(h.data.path / "Logo.dst"));
+}
+
+// A disk that fills up during the export: the file that was there stays whole.
+TEST(Export, AFailedWriteLeavesTheFormerFileWhole) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  a.set_design(logo());
+  a.with_worksheet = false;
+  const fs::path target = h.data.path / "Logo.dst";
+  std::ofstream(target) << "the design sewn last week";
+  Answering dialog(target);
+  // Files may grow to no more than this in the child: far less than the DST.
+  constexpr rlim_t LIMIT = 512;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{LIMIT, LIMIT};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    a.design.objects.pop_back();  // no applique: the machine file alone
+    a.mark_edited();
+    a.forms.dialog = app::Dialog::Export;
+    a.export_machine_file();
+    const bool refused = a.toasts.size() == 1 && a.toasts[0].error &&
+                         a.toasts[0].text == "Couldn't export: File too large" && a.forms.dialog == app::Dialog::Export;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export did not report the failed write";
+  EXPECT_EQ(read(target), "the design sewn last week");
+  for (const auto& e : fs::directory_iterator(h.data.path)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".Logo.dst.")) << "left behind: " << e.path();
+  }
 }
 
 TEST(Export, NothingToSewIsRefusedWithoutAskingForAPath) {
