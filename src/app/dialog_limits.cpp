@@ -37,7 +37,7 @@ constexpr std::string_view ON_THE_EOX[] = {
     "command: a frame-forward move in a file is just a move.",
     "Choosing a cap frame rotates the design 180\u00b0. Don't rotate cap designs yourself.",
     "It adds its own lock stitches at trims (Trim Lock Stitch), on top of Velmora's ties.",
-    "Largest built-in flat frame: 510 \u00d7 320 mm, though the spec says 500 \u00d7 350.",
+    "Largest built-in flat frame: 510 \u00d7 320 mm, though the machine's data sheet says 500 \u00d7 350.",
     "Unconfirmed: how the machine reads +Y/\u2212Y in the header. Velmora writes them as commercial DST files do "
     "(+Y is the extent above the start).",
 };
