@@ -39,6 +39,7 @@
 #include "stitch/arrivals.hpp"
 #include "stitch/diagnostics.hpp"
 #include "stitch/optimize.hpp"
+#include "stitch/plan.hpp"
 #include "stitch/types/types.hpp"
 #include "ui/input.hpp"
 #include "ui/theme.hpp"
@@ -148,6 +149,8 @@ struct Doc {
   std::uint64_t tab_id = 1;
   double last_recovery = 0.0;
   stitch::Pattern pattern;
+  // What the last assembly keeps, so the next one re-sews only what an edit changed.
+  stitch::plan::Memory plan_memory;
   bool needs_rebuild = true;
   std::vector<stitch::diagnostics::Warning> warnings;
   std::vector<std::optional<stitch::plan::Arrival>> arrivals;

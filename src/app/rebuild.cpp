@@ -14,7 +14,7 @@ constexpr double DENSITY_CELL = 2.0;
 void App::rebuild() {
   stitch::ensure_cache(design, fonts);
   if (needs_rebuild) {
-    auto plan = stitch::plan::assemble(design, design.sewing);
+    auto plan = stitch::plan::assemble(design, design.sewing, plan_memory);
     if (plan) {
       pattern = std::move(*plan);
     } else {

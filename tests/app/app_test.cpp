@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/panels.hpp"
 #include "app/tabs.hpp"
@@ -10,6 +11,7 @@
 #include "fixtures/samples.hpp"
 #include "harness.hpp"
 #include "production/library.hpp"
+#include "stitch/generate.hpp"
 
 namespace {
 
@@ -311,6 +313,45 @@ TEST(Rebuild, AnEditIsReplannedInTheSameFrameAndCommittedOnce) {
   EXPECT_NE(h.app->pattern, before);
   EXPECT_EQ(h.app->history.undo_stack.size(), 1u);
   EXPECT_FALSE(h.app->history.dirty);
+}
+
+TEST(Rebuild, EditsReplannedFromTheKeptPlanMatchAFullAssembly) {
+  Harness h(1600, 1000, setup_done);
+  lettering::FontCache fonts;
+  auto sample = fixtures::build("routed-logo", fonts);
+  ASSERT_TRUE(sample);
+  h.app->design = *sample;
+  h.app->history.reset(h.app->design);
+  h.frame();
+  ASSERT_TRUE(h.app->plan_memory.kept);
+  auto full = [&] {
+    stitch::ensure_cache(h.app->design, h.app->fonts);
+    return stitch::plan::assemble(h.app->design, h.app->design.sewing);
+  };
+  // One object moved, then the last one deleted, then a tab away and back.
+  const std::function<void()> edits[] = {
+      [&] { h.app->op("", [](design::Design& d, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+              d.objects[3].translate({1.5, -2.0});
+              return {};
+            }); },
+      [&] { h.app->op("", [](design::Design& d, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+              d.objects.pop_back();
+              return {};
+            }); },
+      [&] {
+        h.app->new_design();
+        h.frame();
+        h.app->switch_tab(0);
+        EXPECT_TRUE(move_all(*h.app, {0.1, 0}));
+      },
+  };
+  for (std::size_t i = 0; i < std::size(edits); ++i) {
+    edits[i]();
+    h.frame();
+    auto expected = full();
+    ASSERT_TRUE(expected) << i;
+    EXPECT_EQ(h.app->pattern, *expected) << i;
+  }
 }
 
 TEST(Simulation, AHalfSecondFrameMovesSixtyStitches) {
