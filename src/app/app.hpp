@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/canvas_types.hpp"
+#include "app/clip.hpp"
 #include "app/menu.hpp"
 #include "app/platform.hpp"
 #include "app/recovery.hpp"
@@ -172,6 +173,8 @@ struct Doc {
   std::optional<std::pair<geom::Pt, geom::Pt>> measurement;
   std::optional<MarkerPick> marker_pick;
   std::optional<Drag> drag_state;
+  // Editing: the threads dialog's chosen row.
+  std::optional<std::size_t> threads_row;
   std::size_t current_thread = 0;
   std::size_t sim_pos = 0;
   float sim_frac = 0.0f;
@@ -244,6 +247,8 @@ struct Toolkit {
   bool close_command = false;           // close the window: a close request next frame
   bool closing = false;                 // the close went through; the loop ends
   std::vector<platform::KeyEvent> presses;  // key presses of this frame, in order
+  bool copy = false, cut = false;           // copy and cut events of this frame
+  std::optional<std::string> paste;         // the text of this frame's paste event
   std::vector<std::filesystem::path> dropped;
   std::optional<ImGuiID> focus_request;
   bool snapshot = false;  // screenshot mode (VELMORA_SNAPSHOT)
@@ -283,6 +288,10 @@ class App : public Doc {
   shapes::ShapeSpec shape_spec;
   bool shape_outline = false;
   double rotate_step = 15.0;  // degrees
+  // Editing: the copied objects, and whether a widget showed keyboard focus at
+  // the end of the last frame.
+  std::optional<tabs::Clip> clip;
+  bool keyboard_focus_last_frame = false;
   // Tool and view.
   Tool tool = Tool::Select;
   LeftTab left_tab = LeftTab::Sequence;
@@ -385,6 +394,44 @@ class App : public Doc {
   }
   void prune_selection();
   void mark_edited();
+  // Editing commands (edit_*.cpp): selection and undo; object commands; points,
+  // stitches and stitch direction; the clipboard; view fitting; tools and keys.
+  void select(std::uint64_t id, bool toggle);
+  void select_all();
+  geom::BBox selection_bbox() const;
+  bool selection_is_one_group() const;
+  void undo();
+  void redo();
+  void delete_selected();
+  void duplicate_selected();
+  void translate_selected(double dx, double dy);
+  void transform_selected(double a, double b, double c, double d);
+  void set_selected_color(std::size_t thread);
+  void remove_thread(std::size_t removed, std::size_t target);
+  void group_selected();
+  void ungroup_selected();
+  void add_handles(std::uint64_t id, std::size_t node);
+  void delete_node();
+  void move_node(std::uint64_t id, std::size_t node, double x, double y);
+  void move_stitches(double dx, double dy);
+  void delete_stitches();
+  void discard_hand_edits(std::uint64_t id);
+  std::vector<std::uint64_t> direction_targets() const;
+  void turn_direction(double step);
+  void finish_direction_drag();
+  void cancel_drag();
+  void copy_selected(bool cut);
+  void paste();
+  void paste_text(std::string_view text);
+  void fit_box(const geom::BBox& box);
+  void fit_design();
+  void fit_selection();
+  void fit_hoop();
+  void previous_view();
+  void center_design();
+  void remember_view();
+  void set_tool(Tool t);
+  void zoom_canvas(float factor);
 
   // Tabs (app.cpp): the number of tabs, the block at a position, making a
   // position the active one.

@@ -161,7 +161,6 @@ void App::zoom_keys() {
   }
 }
 
-void App::shortcuts() {}
 
 void App::simulation_step(float dt) {
   if (!sim_playing) return;
@@ -177,6 +176,7 @@ void App::commit_history() {
 void App::track_focus() {
   text_was_focused = text_focused();
   focus_last_frame = focused_widget();
+  keyboard_focus_last_frame = keyboard_focus();
 }
 
 void App::track_selection() {

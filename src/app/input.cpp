@@ -64,6 +64,8 @@ void send_modifiers(ui::input::Queue& q, const platform::Mods& m, platform::Mods
 
 void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, platform::Mods& held) {
   tk.presses.clear();
+  tk.copy = tk.cut = false;
+  tk.paste.reset();
   tk.close_requested = raw.close_requested;
   tk.close_cancelled = false;
   for (auto& p : raw.dropped) tk.dropped.push_back(std::move(p));
@@ -79,7 +81,9 @@ void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, p
         track_modifier(m, k.key, k.down);
         held = m;
         send_modifiers(queue, m, sent);
-        if (k.repeat) {
+        if (k.key == platform::KEY_TAB && m.ctrl) {
+          // Ctrl+Tab switches tabs; the toolkit's own window switching stays off.
+        } else if (k.repeat) {
           // A held key repeats in the toolkit as a release and a press.
           if (auto ik = toolkit_key(k.key)) {
             queue.key(*ik, false);
@@ -101,13 +105,17 @@ void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, p
       // The toolkit's text fields copy and cut on their own keys; pasted text is typed.
       case platform::Event::Kind::Copy:
       case platform::Event::Kind::Cut: {
+        (e.kind == platform::Event::Kind::Copy ? tk.copy : tk.cut) = true;
         const ImGuiKey k = e.kind == platform::Event::Kind::Copy ? ImGuiKey_C : ImGuiKey_X;
         queue.modifiers({false, true, false, false});
         queue.tap(k);
         queue.modifiers({held.shift, held.ctrl, held.alt, held.super});
         break;
       }
-      case platform::Event::Kind::Paste: queue.type(e.paste.c_str()); break;
+      case platform::Event::Kind::Paste:
+        tk.paste = e.paste;
+        queue.type(e.paste.c_str());
+        break;
     }
   }
 }

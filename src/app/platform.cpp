@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <optional>
 #include <thread>
 
 #include "app/tabs.hpp"
@@ -41,12 +43,49 @@ Mods mods_of(int m) {
   return {(m & GLFW_MOD_SHIFT) != 0, (m & GLFW_MOD_CONTROL) != 0, (m & GLFW_MOD_ALT) != 0, (m & GLFW_MOD_SUPER) != 0};
 }
 
+// The key the layout produces at a key position: the upper-case character of
+// a printable key, else the key itself.
+Key produced_key(int key, int scancode) {
+  const char* name = glfwGetKeyName(key, scancode);
+  if (name == nullptr || name[0] == 0 || name[1] != 0 || static_cast<unsigned char>(name[0]) >= 0x80) return key;
+  return std::toupper(static_cast<unsigned char>(name[0]));
+}
+
+// Ctrl+C, Ctrl+X and Ctrl+V are clipboard events, not keys; a paste's text is
+// read once the callbacks are done.
+std::optional<Event::Kind> clipboard_kind(Key produced, int action, int mods) {
+  if (action == GLFW_RELEASE || (mods & (GLFW_MOD_SHIFT | GLFW_MOD_ALT | GLFW_MOD_CONTROL)) != GLFW_MOD_CONTROL) {
+    return std::nullopt;
+  }
+  if (produced == 'C') return Event::Kind::Copy;
+  if (produced == 'X') return Event::Kind::Cut;
+  if (produced == 'V') return Event::Kind::Paste;
+  return std::nullopt;
+}
+
 void on_key(GLFWwindow*, int key, int scancode, int action, int mods) {
   if (key == GLFW_KEY_UNKNOWN) return;
   Event e;
+  const Key produced = produced_key(key, scancode);
+  if (auto kind = clipboard_kind(produced, action, mods)) {
+    e.kind = *kind;
+    g_raw.events.push_back(e);
+    return;
+  }
   e.kind = Event::Kind::Keyboard;
-  e.key = {key, scancode, mods_of(mods), action != GLFW_RELEASE, action == GLFW_REPEAT};
+  e.key = {key, scancode, mods_of(mods), action != GLFW_RELEASE, action == GLFW_REPEAT, produced};
   g_raw.events.push_back(e);
+}
+
+// Clipboard text as typed: line ends without carriage returns.
+std::string pasted_text() {
+  const char* t = g_window ? glfwGetClipboardString(g_window) : nullptr;
+  std::string out;
+  for (const char* c = t; c && *c; ++c) {
+    if (c[0] == '\r' && c[1] == '\n') continue;
+    out += *c;
+  }
+  return out;
 }
 
 void on_char(GLFWwindow*, unsigned codepoint) {
@@ -151,6 +190,9 @@ RawInput wait_and_take(Window*, double timeout) {
     glfwWaitEventsTimeout(timeout);
   }
   RawInput out = std::exchange(g_raw, {});
+  for (Event& e : out.events) {
+    if (e.kind == Event::Kind::Paste) e.paste = pasted_text();
+  }
   if (g_close.exchange(false)) out.close_requested = true;
   return out;
 }

@@ -39,6 +39,7 @@ struct KeyEvent {
   Mods mods;
   bool down = true;
   bool repeat = false;
+  Key produced = 0;  // the key the layout produces (printable keys); 0 when not known
 };
 struct TextEvent {
   unsigned codepoint = 0;
