@@ -48,9 +48,13 @@ bool turns_with_angle(const design::EmbObject& o) {
 
 // The copies an object drag took when it began, with the history's dirty mark
 // then; none for other drags.
-std::optional<std::pair<const std::vector<design::EmbObject>&, bool>> object_copies(const Drag& d) {
-  if (const auto* s = d.get<drag::Scale>()) return {{s->snapshot, s->pending_before}};
-  if (const auto* r = d.get<drag::Rotate>()) return {{r->snapshot, r->pending_before}};
+struct Copies {
+  const std::vector<design::EmbObject>* objects = nullptr;
+  bool was_dirty = false;
+};
+std::optional<Copies> object_copies(const Drag& d) {
+  if (const auto* s = d.get<drag::Scale>()) return Copies{&s->snapshot, s->pending_before};
+  if (const auto* r = d.get<drag::Rotate>()) return Copies{&r->snapshot, r->pending_before};
   return std::nullopt;
 }
 
@@ -199,14 +203,14 @@ void App::cancel_drag() {
       }
     }
     was_dirty = turn->pending_before;
-  } else if (const auto* copies = object_copies(d)) {
-    for (const design::EmbObject& copy : copies->first) {
+  } else if (const std::optional<Copies> copies = object_copies(d)) {
+    for (const design::EmbObject& copy : *copies->objects) {
       if (design::EmbObject* o = design.find(copy.id)) {
         *o = copy;
         o->invalidate();
       }
     }
-    was_dirty = copies->second;
+    was_dirty = copies->was_dirty;
   } else {
     return;
   }
