@@ -1,0 +1,125 @@
+// Editing from the keyboard on the sample "routed-logo", headless: the
+// application's frame with an arrow key moving every object (each re-planned),
+// undo of such a move, and pasting a thousand objects.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/app.hpp"
+#include "app/input.hpp"
+#include "fixtures/samples.hpp"
+#include "production/library.hpp"
+#include "ui/frame.hpp"
+
+namespace {
+
+constexpr float WIDTH = 1600, HEIGHT = 1000;
+constexpr float FRAME_SECONDS = 1.0f / 60;
+constexpr std::size_t PASTED = 1000;
+
+// One application object in a toolkit context of its own, with the sample open.
+struct Rig {
+  ImGuiContext* ctx = nullptr;
+  std::unique_ptr<app::App> app;
+  ui::input::Queue queue;
+  app::platform::Mods held;
+
+  Rig() {
+    const auto data = std::filesystem::temp_directory_path() / "velmora-edit-bench";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
+    production::Library lib;
+    lib.setup_done = true;
+    (void)production::save_to(lib, data);
+    ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(WIDTH, HEIGHT);
+    io.DeltaTime = FRAME_SECONDS;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    ui::input::use_identity_keymap(io);
+    ui::setup({});
+    app = std::make_unique<app::App>();
+    if (auto sample = fixtures::build("routed-logo", app->fonts)) app->set_design(std::move(*sample));
+    frame();
+  }
+  ~Rig() {
+    app.reset();
+    ImGui::DestroyContext(ctx);
+  }
+  void frame(app::platform::RawInput raw = {}) {
+    app->raw_input_hook(raw);
+    app::take_input(app->tk, raw, queue, held);
+    ui::begin_frame(&queue);
+    app->ui();
+    ui::end_frame();
+  }
+};
+
+Rig& rig() {
+  static Rig r;
+  return r;
+}
+
+app::platform::RawInput arrow(app::platform::Key key) {
+  app::platform::RawInput raw;
+  raw.press(key);
+  raw.release(key);
+  return raw;
+}
+
+// Select all, then each frame an arrow key moves every object 0.1 mm (back and
+// forth), and the frame re-plans them all.
+void BM_EditArrowMoveAll(benchmark::State& state) {
+  Rig& r = rig();
+  r.app->select_all();
+  bool right = true;
+  for (auto _ : state) {
+    r.frame(arrow(right ? app::platform::KEY_RIGHT : app::platform::KEY_LEFT));
+    right = !right;
+  }
+  state.counters["objects"] = static_cast<double>(r.app->design.objects.size());
+}
+BENCHMARK(BM_EditArrowMoveAll)->Unit(benchmark::kMillisecond);
+
+// Undo of a move of the whole design, committed as the frame would.
+void BM_EditUndo(benchmark::State& state) {
+  Rig& r = rig();
+  r.app->select_all();
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.app->translate_selected(0.1, 0);
+    r.app->history.commit(r.app->design);
+    state.ResumeTiming();
+    r.app->undo();
+  }
+}
+BENCHMARK(BM_EditUndo)->Unit(benchmark::kMicrosecond);
+
+// A thousand copied objects pasted into the design.
+void BM_EditPaste1000(benchmark::State& state) {
+  Rig& r = rig();
+  const design::Design original = r.app->design;
+  app::tabs::Clip clip;
+  for (std::size_t i = 0; clip.objects.size() < PASTED; ++i) {
+    clip.objects.push_back(original.objects[i % original.objects.size()]);
+  }
+  clip.threads = original.threads;
+  clip.marker = app::tabs::clip_marker(clip.objects);
+  clip.source = r.app->tab_id;
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.app->design = original;
+    r.app->history.reset(r.app->design);
+    r.app->clip = clip;
+    state.ResumeTiming();
+    r.app->paste();
+  }
+  r.app->set_design(original);
+}
+BENCHMARK(BM_EditPaste1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
