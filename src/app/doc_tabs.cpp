@@ -44,7 +44,8 @@ void App::settle_front() {
 }
 
 void App::settle_active() {
-  // A stitch-direction drag commits with the direction tool; any drag ends here.
+  // A stitch-direction drag is finished; any other drag ends here.
+  finish_direction_drag();
   drag_state.reset();
   draft.clear();
   draft_corners.clear();

@@ -520,6 +520,20 @@ TEST_F(Edit, DirectionDragsEndOnTheFirstLivingTarget) {
   EXPECT_TRUE(a.history.dirty);
 }
 
+TEST_F(Edit, ANewTabFinishesADirectionDrag) {
+  const std::uint64_t f = add_square(a.design, 0, 0, 10, 10, Style::Tatami);
+  const std::uint64_t g = add_square(a.design, 20, 0, 30, 10, Style::Tatami);
+  app::drag::DirectionHandle d;
+  d.start_angles = {{f, 0}, {g, 0}};
+  a.drag_state = app::Drag{d};
+  a.design.find(f)->params.angle = 370;  // turned by the drag so far
+  a.new_design();
+  a.switch_tab(0);
+  EXPECT_FALSE(a.drag_state);
+  EXPECT_DOUBLE_EQ(a.design.find(f)->params.angle, 10);
+  EXPECT_DOUBLE_EQ(a.design.find(g)->params.angle, 10);
+}
+
 // ---- Clipboard ----
 
 TEST_F(Edit, PastesStepFiveMillimetresAndRestartAfterANewCopy) {
