@@ -591,7 +591,6 @@ class App : public Doc {
   void appearance_switch();
   void sim_controls(float width, float row);
   void scrub_bar(float width);
-  void sim_keys();
 
   // Workflow scripts (workflow_*.cpp): one frame of the script, run in the raw
   // input hook before the toolkit sees the input; one expectation against the

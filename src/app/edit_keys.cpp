@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/panels.hpp"
+#include "app/sim.hpp"
 
 namespace app {
 namespace {
@@ -32,7 +33,7 @@ constexpr std::array<std::pair<Key, Tool>, 11> TOOL_KEYS{{
 
 // Arrow nudges in millimetres, and the sew-out steps in stitches.
 constexpr double NUDGE = 0.1, NUDGE_SHIFT = 1.0;
-constexpr std::size_t SIM_STEP = 1, SIM_STEP_SHIFT = 10;
+constexpr int SIM_STEP = 1, SIM_STEP_SHIFT = 10;
 // Stitch-direction turns in degrees.
 constexpr double TURN = 1.0, TURN_SHIFT = 15.0;
 // Canvas zoom steps.
@@ -260,10 +261,8 @@ void arrows(App& a, const Keys& k) {
     if (e == nullptr) continue;
     if (scrub) {
       if (arrow.dx == 0) continue;
-      const std::size_t step = e->mods.shift ? SIM_STEP_SHIFT : SIM_STEP;
-      const std::size_t total = a.pattern.stitches.size();
-      a.sim_pos = arrow.dx < 0 ? a.sim_pos - std::min(a.sim_pos, step) : std::min(a.sim_pos + step, total);
-      a.sim_playing = false;
+      const int step = e->mods.shift ? SIM_STEP_SHIFT : SIM_STEP;
+      sim::nudge(a, arrow.dx < 0 ? -step : step);
       continue;
     }
     const double step = e->mods.shift ? NUDGE_SHIFT : NUDGE;

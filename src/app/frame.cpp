@@ -224,7 +224,6 @@ void App::frame_ui() {
   zoom_keys();
   // 12. Shortcuts.
   if (!text_focused() && !text_was_focused && forms.dialog == Dialog::None) shortcuts();
-  if (!text_focused() && !text_was_focused && forms.dialog == Dialog::None) sim_keys();
   // 13. Background jobs.
   collect_jobs();
   // 14. Stitch plan.

@@ -142,8 +142,6 @@ constexpr double SPEED_MIN = 5, SPEED_MAX = 20000, SPEED_DRAG = 10;
 constexpr int SPEED_DECIMALS = 0;  // whole stitches a second
 constexpr char32_t PREVIOUS_GLYPH = 0xE5A4, BACK_GLYPH = 0xE138, PLAY_GLYPH = 0xE3D0, PAUSE_GLYPH = 0xE39E,
                    FORWARD_GLYPH = 0xE13A, NEXT_GLYPH = 0xE5A6, WHOLE_GLYPH = 0xE4F6;
-// Arrow steps: one entry, or ten with Shift.
-constexpr int STEP = 1, SHIFT_STEP = 10;
 
 ImU32 rgb(const stitch::Rgb& c) { return IM_COL32(c[0], c[1], c[2], 255); }
 
@@ -238,19 +236,6 @@ void App::sim_controls(float width, float row) {
     place(BUTTON, BUTTON);
     if (w::icon_button_sized(ui::icons::glyph(WHOLE_GLYPH), "Show the whole design", false, BUTTON).clicked) {
       sim::show_whole(*this);
-    }
-  }
-}
-
-void App::sim_keys() {
-  if (!sim_active) return;
-  for (const platform::KeyEvent& e : tk.presses) {
-    if (!e.down || e.mods.ctrl || e.mods.alt) continue;
-    if (e.key == platform::KEY_SPACE && !e.repeat) {
-      sim_playing = !sim_playing;
-    } else if ((e.key == platform::KEY_LEFT || e.key == platform::KEY_RIGHT) && selection.empty()) {
-      const int step = e.mods.shift ? SHIFT_STEP : STEP;
-      sim::nudge(*this, e.key == platform::KEY_LEFT ? -step : step);
     }
   }
 }
