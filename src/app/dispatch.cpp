@@ -216,13 +216,13 @@ void file_command(App& a, const menu::Cmd& c) {
 
 void edit_command(App& a, const menu::Cmd& c) {
   switch (c.tag) {
-    case Tag::Undo: not_built(a, "Undo"); break;
-    case Tag::Redo: not_built(a, "Redo"); break;
-    case Tag::Cut: not_built(a, "Cutting objects"); break;
-    case Tag::Copy: not_built(a, "Copying objects"); break;
-    case Tag::Paste: not_built(a, "Pasting objects"); break;
-    case Tag::Duplicate: not_built(a, "Duplicating objects"); break;
-    case Tag::Delete: not_built(a, "Deleting objects"); break;
+    case Tag::Undo: a.undo(); break;
+    case Tag::Redo: a.redo(); break;
+    case Tag::Cut: a.copy_selected(true); break;
+    case Tag::Copy: a.copy_selected(false); break;
+    case Tag::Paste: a.paste(); break;
+    case Tag::Duplicate: a.duplicate_selected(); break;
+    case Tag::Delete: a.delete_selected(); break;
     case Tag::SelectAll: select_all(a); break;
     case Tag::Group: mark_if(a, ops::group(a.design, Ids(a.selection))); break;
     case Tag::Ungroup: ungroup(a); break;
@@ -253,7 +253,7 @@ void object_command(App& a, const menu::Cmd& c) {
 
 void design_command(App& a, const menu::Cmd& c) {
   switch (c.tag) {
-    case Tag::CentreInHoop: not_built(a, "Centring in the hoop"); break;
+    case Tag::CentreInHoop: a.center_design(); break;
     case Tag::OptimizeOrder: a.sort_by_color(); break;
     case Tag::CheckDesign: a.left_tab = LeftTab::Checks; break;
     case Tag::ThreadsAndNeedles: open_dialog(a, Dialog::Threads); break;
@@ -266,10 +266,10 @@ void design_command(App& a, const menu::Cmd& c) {
 
 void view_command(App& a, const menu::Cmd& c) {
   switch (c.tag) {
-    case Tag::FitHoop:
-    case Tag::FitDesign:
-    case Tag::FitSelection: not_built(a, "Fitting the view"); break;
-    case Tag::PreviousView: not_built(a, "Going back to the previous view"); break;
+    case Tag::FitHoop: a.fit_hoop(); break;
+    case Tag::FitDesign: a.fit_design(); break;
+    case Tag::FitSelection: a.fit_selection(); break;
+    case Tag::PreviousView: a.previous_view(); break;
     case Tag::ToggleView: toggle_view(a, c.sub); break;
     case Tag::ResetPanelSize: a.reset_panels = true; break;
     case Tag::UiLarger: a.interface_zoom(UI_ZOOM_STEP); break;

@@ -179,9 +179,9 @@ bool command_keys(App& a, const Keys& k) {
   } else if (k.logical('E', true)) {
     a.forms.dialog = Dialog::Export;
   } else if (k.logical('P', true)) {
-    a.toast_err("Couldn't make the worksheet: worksheet export is not built yet");
+    a.export_worksheet();
   } else if (k.logical('I', true)) {
-    a.toast_err("Couldn't import artwork: artwork import is not built yet");
+    a.pick_artwork();
   } else if (k.logical('0', true)) {
     a.fit_hoop();
   } else if (k.physical(KEY_BRACKET_LEFT, true)) {
@@ -275,7 +275,8 @@ void plain_keys(App& a, const Keys& k) {
   if (k.any(platform::KEY_ESCAPE)) return escape(a);
   if (k.any(platform::KEY_ENTER) || k.any(platform::KEY_KP_ENTER)) {
     if (a.tool == Tool::Run || a.tool == Tool::Satin || a.tool == Tool::Fill) {
-      a.toast_err("Couldn't finish the drawing: drawing new objects is not built yet");
+      // Return ends an open line.
+      a.finish_draft(false);
       return;
     }
     if (a.tool == Tool::Select && a.selection.size() == 1) {

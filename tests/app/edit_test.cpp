@@ -740,6 +740,43 @@ TEST_F(View, CentringWithoutABoxDoesNothing) {
   EXPECT_EQ(a.design.find(id)->guide->front().p, (geom::Pt{1, 2}));
 }
 
+// ---- Menu commands ----
+
+TEST_F(Edit, MenuCommandsReachTheEditingOperations) {
+  using app::menu::Tag;
+  const std::uint64_t id = add_square(a.design, 10, -5, 30, 15);
+  a.history.reset(a.design);
+  a.canvas_rect = {0, 0, 800, 600};
+  auto run = [&](Tag t) { a.run(app::menu::Cmd{t, 0, std::nullopt}); };
+  a.selection = {id};
+  run(Tag::Copy);
+  run(Tag::Paste);
+  EXPECT_EQ(a.design.objects.size(), 2u);
+  run(Tag::Duplicate);
+  EXPECT_EQ(a.design.objects.size(), 3u);
+  // The frame commits each command's edit as its own undo step.
+  a.commit_history();
+  run(Tag::Delete);
+  EXPECT_EQ(a.design.objects.size(), 2u);
+  a.commit_history();
+  run(Tag::Undo);
+  EXPECT_EQ(a.design.objects.size(), 3u);
+  run(Tag::Redo);
+  EXPECT_EQ(a.design.objects.size(), 2u);
+  a.selection = {id};
+  run(Tag::Cut);
+  EXPECT_EQ(a.design.objects.size(), 1u);
+  run(Tag::FitDesign);
+  EXPECT_EQ(a.view_history.size(), 1u);
+  run(Tag::PreviousView);
+  EXPECT_TRUE(a.view_history.empty());
+  a.design.objects.clear();
+  add_square(a.design, 10, -5, 30, 15);
+  run(Tag::CentreInHoop);
+  EXPECT_EQ(a.design.objects[0].shape.points()[0], (geom::Pt{-10, -10}));
+  for (const app::Toast& t : a.toasts) EXPECT_FALSE(t.error) << t.text;
+}
+
 // ---- Shortcuts ----
 
 TEST_F(Edit, ShortcutCases) {
