@@ -327,6 +327,15 @@ class App : public Doc {
   bool keep_proportions = true;
   bool files_over = false;
   std::optional<std::pair<float, float>> tab_gap;
+  // Editor chrome: the title band's logo texture (none without a drawing
+  // context) with the pixel size it was made for, and the in-window menu
+  // bar's width measured in the last frame.
+  struct Logo {
+    std::optional<ImTextureID> texture;
+    std::uint32_t pixels = 0;
+  };
+  std::optional<Logo> logo_texture;
+  float menu_bar_width = 330;
   bool reset_panels = false;
   bool replace_design = true;
   // Session.
@@ -585,12 +594,16 @@ class App : public Doc {
 
   // Transient messages (toasts.cpp).
   void paint_toasts();
-  // Editor chrome (status_bar.cpp, sim.cpp): the bottom bar with the design's
-  // counts and the sew-out controls, the appearance switch, the simulation keys.
+  // Editor chrome (status_bar.cpp, sim.cpp, tool_rail.cpp, title_bar.cpp): the
+  // bottom bar with the design's counts and the sew-out controls, the
+  // appearance switch, the simulation keys, the tool rail, the title band.
   void timeline();
   void appearance_switch();
   void sim_controls(float width, float row);
   void scrub_bar(float width);
+  void tool_rail();
+  void title_band();
+  void title_logo();
 
   // Workflow scripts (workflow_*.cpp): one frame of the script, run in the raw
   // input hook before the toolkit sees the input; one expectation against the

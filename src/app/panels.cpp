@@ -163,9 +163,7 @@ void App::panels() {
   if (title_bar) title_rect.y1 = top + std::max(title_bar->first, TITLE_MIN);
   const Margins tm = title_bar ? Margins{10, 0} : TITLE_M;
   g_heights.title = panel("title", title_rect, tm, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
-    // The in-window menu bar is the only one here; the tabs follow it.
-    if (!native_menus) menus();
-    tab_strip(title_rect.y1);
+    title_band();
     // The hairline along the band's bottom edge, broken under the front tab.
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PushClipRectFullScreen();
@@ -203,7 +201,10 @@ void App::panels() {
 
   float left = left0, right = right0;
   const Rect rail_rect{left, top, left + RAIL_W, bottom};
-  panel("rail", rail_rect, RAIL_M, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] { edge_line(rail_rect, Edge::Right); });
+  panel("rail", rail_rect, RAIL_M, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
+    tool_rail();
+    edge_line(rail_rect, Edge::Right);
+  });
   left = rail_rect.x1;
 
   if (reset_panels) {

@@ -95,8 +95,10 @@ TEST(TabStrip, TabsActivateCloseAndAdd) {
 }
 
 TEST(TabStrip, NarrowWindowsShowTheMenus) {
-  Harness wide(600, 700, setup_done);
+  // The title band's logo, menus and commands leave the strip a few tabs' room.
+  Harness wide(1100, 700, setup_done);
   for (int i = 0; i < 7; ++i) wide.app->new_design();
+  wide.frame();
   wide.frame();
   const auto& nodes = ui::access::nodes();
   const bool more = std::ranges::any_of(nodes, [](const auto& n) { return n.name.ends_with(" more designs"); });
