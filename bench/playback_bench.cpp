@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -48,6 +48,13 @@ design::Design big_design() {
     }
   }
   return d;
+}
+
+// CPU time of this thread: the figure the aim is set in, unmoved by other load.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 struct Rig {
@@ -106,18 +113,18 @@ void BM_CanvasPlayback100k(benchmark::State& state) {
     ++frames;
     // The bar's own work of the frame, once more on its own, outside the frame time.
     state.PauseTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     const app::panels::Counts c = app::panels::count(a.pattern);
     const bool large =
         app::panels::larger_than_hoop(a.pattern, c, a.design.hoop, app::panels::objects_centre(a.design, &memo));
     benchmark::DoNotOptimize(c);
     benchmark::DoNotOptimize(large);
-    bar_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bar_seconds += thread_seconds() - t0;
     state.ResumeTiming();
   }
   state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());
   state.counters["replans"] = static_cast<double>(replans);
-  state.counters["bar_ms_per_frame"] = frames > 0 ? bar_seconds * 1000 / static_cast<double>(frames) : 0;
+  state.counters["bar_cpu_ms_per_frame"] = frames > 0 ? bar_seconds * 1000 / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_CanvasPlayback100k)->Name("canvas_playback_100k")->Iterations(60)->Unit(benchmark::kMillisecond);
 
