@@ -1,6 +1,8 @@
 // The in-window menu bar, clicked with the pointer in a headless frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app.hpp"
 #include "harness.hpp"
 #include "ui/access.hpp"
@@ -12,7 +14,13 @@ using apptest::setup_done;
 using app::platform::Event;
 using app::platform::RawInput;
 
-const ui::access::Node* node(std::string_view name) { return ui::access::find(name); }
+// The last control of that name: an open menu is drawn after the title band,
+// whose Undo and Redo buttons share their names with the menu items.
+const ui::access::Node* node(std::string_view name) {
+  const auto& nodes = ui::access::nodes();
+  const auto it = std::ranges::find_if(nodes.rbegin(), nodes.rend(), [&](const auto& n) { return n.name == name; });
+  return it == nodes.rend() ? nullptr : &*it;
+}
 
 void move_to(Harness& h, std::string_view name) {
   const ui::access::Node* n = node(name);
