@@ -234,6 +234,11 @@ struct Forms {
   // receiving thread), and the recover dialog's previews (texture, stitches).
   std::optional<std::pair<std::size_t, std::size_t>> thread_removal;
   std::vector<std::pair<ImTextureID, std::uint64_t>> recover_previews;
+  // The threads dialog's highlighted thread (tab, index), its chart search,
+  // and the library dialog's last failed import.
+  std::optional<std::pair<std::uint64_t, std::size_t>> threads_highlight;
+  std::string chart_search;
+  std::optional<std::string> chart_error;
 };
 
 // The toolkit's side of a frame: what the loop tells the application about the
@@ -646,6 +651,24 @@ class App : public Doc {
   void dismiss_dialog(Dialog d);
   void limits_dialog();
   void leave_recover();
+  void threads_dialog();
+  void threads_body(float width);
+  bool thread_rows();
+  bool chart_section();
+  bool match_all(const production::Palette& chart);
+  bool needle_section();
+  std::optional<std::size_t> threads_highlight_now() const;
+  void remove_thread(std::size_t index, std::size_t receiving);
+  void library_dialog();
+  void library_body(float width);
+  void fabrics_section();
+  bool charts_section();
+  bool chart_import(const std::vector<production::Palette>& builtins);
+  void export_chart(const production::Palette& chart);
+  void choose_chart_file();
+  bool styles_section();
+  bool patches_section();
+  bool hoops_section();
 
   // The tab strip (tab_strip.cpp), drawn in the title band whose bottom edge
   // is at `bottom`: one tab, the menu of every tab, the insertion marker

@@ -33,6 +33,8 @@ void heading_with_note(std::string_view text, std::string_view note);
 ui::widgets::Response info(std::string_view text);
 // An icon and a wrapping line of text in one colour.
 void note(char32_t glyph, ui::theme::Rgba colour, std::string_view text);
+// Faint secondary text that scripts can read.
+ui::widgets::Response faint(std::string_view text);
 // A wrapping label in the semibold family.
 void semibold(std::string_view text, float size, ui::theme::Rgba colour, float wrap_width);
 // A plain footer button at least 28 points high.

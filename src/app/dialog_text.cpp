@@ -46,6 +46,12 @@ float body_limit(float budget, float title_used, std::optional<float> footer_hei
   return std::max(budget - title_used - footer_height.value_or(FIRST_FOOTER), MIN_BODY);
 }
 
+w::Response faint(std::string_view text) {
+  const w::Response r = w::faint(text);
+  w::register_item(w::Role::Label, text);
+  return r;
+}
+
 void semibold(std::string_view text, float size, ui::theme::Rgba colour, float wrap_width) {
   ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, size));
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(colour));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/dialog_parts.hpp"
 #include "files/files.hpp"
 #include "text/path.hpp"
 #include "text/utf8.hpp"
@@ -15,8 +16,6 @@ namespace {
 
 // The library dialog's section that imports a thread chart.
 constexpr std::size_t THREAD_CHARTS_SECTION = 1;
-// A thread chart is a few hundred rows; a file beyond this is not one.
-constexpr std::uint64_t MAX_CHART_BYTES = 16 * files::MIB;
 
 enum class Opener : std::uint8_t { Artwork, Project, Chart, Embroidery };
 
@@ -58,13 +57,14 @@ void App::open_by_extension(const std::filesystem::path& p) {
     case Opener::Embroidery: import_embroidery(p); return;
     case Opener::Chart: break;
   }
-  auto bytes = files::read_regular(p, MAX_CHART_BYTES);
-  if (!bytes) {
-    toast_err("Couldn't read " + name + ": " + bytes.error());
+  // One reader with the library dialog's file button, and its size limit.
+  auto csv = dialogs::read_chart_csv(p);
+  if (!csv) {
+    toast_err(csv.error());
     return;
   }
-  forms.chart_csv.assign(bytes->begin(), bytes->end());
-  forms.chart_name = text::utf8::lossy(p.stem().string());
+  forms.chart_csv = std::move(*csv);
+  forms.chart_name = dialogs::chart_stem(p);
   forms.library_section = THREAD_CHARTS_SECTION;
   forms.dialog = Dialog::Library;
 }

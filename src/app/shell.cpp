@@ -10,6 +10,7 @@
 #include "ui/appicon/app_icon.hpp"
 #include "app/tabs.hpp"
 #include "ui/frame.hpp"
+#include "ui/textures.hpp"
 #include "ui/theme.hpp"
 
 namespace app {
@@ -54,6 +55,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::open(const Settings& s
   io.DisplaySize = ImVec2(static_cast<float>(size.width), static_cast<float>(size.height));
   ui::setup(s.state_dir);
   ImGui_ImplOpenGL3_Init("#version 330");
+  ui::textures::set_backend(ui::textures::opengl());
   shell->app_ = std::make_unique<App>();
   shell->last_time_ = platform::now();
   return shell;
@@ -61,6 +63,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::open(const Settings& s
 
 Shell::~Shell() {
   if (ctx_) {
+    ui::textures::set_backend(std::nullopt);
     ImGui_ImplOpenGL3_Shutdown();
     // Saves the window state a last time.
     ImGui::DestroyContext(ctx_);

@@ -1,10 +1,42 @@
 #include "ui/window.hpp"
 
 #include <imgui.h>
+
+#include <cstdint>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #define GL_GLEXT_PROTOTYPES
 #include <GLFW/glfw3.h>
+
+#include "ui/textures.hpp"
+
+namespace ui::window {
+namespace {
+
+// Textures of the store as OpenGL textures with linear filtering.
+ImTextureID upload(const imageio::Image& image) {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+               GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex));  // NOLINT
+}
+
+void free_texture(ImTextureID id) {
+  const auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));  // NOLINT
+  glDeleteTextures(1, &tex);
+}
+
+}  // namespace
+}  // namespace ui::window
+
+ui::textures::Backend ui::textures::opengl() { return {window::upload, window::free_texture}; }
 
 namespace ui::window {
 
@@ -27,10 +59,12 @@ std::expected<Window*, std::string> open(const Options& o) {
   glfwSwapInterval(1);
   ImGui_ImplGlfw_InitForOpenGL(g, true);
   ImGui_ImplOpenGL3_Init("#version 330");
+  textures::set_backend(textures::opengl());
   return new Window{g};
 }
 
 void close(Window* w) {
+  textures::set_backend(std::nullopt);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   glfwDestroyWindow(w->glfw);
