@@ -1,0 +1,119 @@
+// Headless frames of the dialogs and the work they do once per opening.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/dialog_parts.hpp"
+#include "fixtures/samples.hpp"
+#include "production/csv.hpp"
+#include "production/library.hpp"
+#include "ui/frame.hpp"
+#include "ui/input.hpp"
+
+namespace {
+
+// A thread chart as large as the biggest makers' charts, and a CSV import of many spools.
+constexpr std::size_t CHART_ROWS = 1000, CSV_LINES = 5000, RECOVERED = 3;
+constexpr int WARM_FRAMES = 3;
+
+// A toolkit context without a window and an application in a data folder of its own.
+struct Rig {
+  ImGuiContext* ctx = nullptr;
+  std::unique_ptr<app::App> app;
+  Rig() {
+    const auto data = std::filesystem::temp_directory_path() / "velmora-dialogs-bench";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
+    production::Library lib;
+    lib.setup_done = true;
+    (void)production::save_to(lib, data);
+    ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1600, 1000);
+    io.DeltaTime = 1.0f / 60;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    ui::input::use_identity_keymap(io);
+    ui::setup({});
+    app = std::make_unique<app::App>();
+  }
+  ~Rig() {
+    app.reset();
+    ImGui::DestroyContext(ctx);
+  }
+  void dialog_frame() {
+    ui::begin_frame(nullptr);
+    app->dialog_step();
+    ui::end_frame();
+  }
+};
+
+std::string hex(std::size_t i) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06zx", (i * 2654435761u) & 0xFFFFFFu);
+  return buf;
+}
+
+std::string csv(std::size_t lines) {
+  std::string text = "code,name,hex\n";
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += std::to_string(1000 + i) + ",Thread " + std::to_string(i) + "," + hex(i) + "\n";
+  }
+  return text;
+}
+
+void BM_ThreadsDialogFrame(benchmark::State& state) {
+  Rig rig;
+  auto chart = production::palette_from_csv("Big", "Big", csv(CHART_ROWS));
+  if (!chart) {
+    state.SkipWithError(chart.error().c_str());
+    return;
+  }
+  rig.app->library.palettes.push_back(*chart);
+  rig.app->forms.setup_chart = rig.app->library.all_palettes().size() - 1;
+  rig.app->forms.chart_search.clear();
+  rig.app->forms.dialog = app::Dialog::Threads;
+  for (int i = 0; i < WARM_FRAMES; ++i) rig.dialog_frame();
+  for (auto _ : state) rig.dialog_frame();
+}
+BENCHMARK(BM_ThreadsDialogFrame)->Unit(benchmark::kMillisecond);
+
+void BM_DialogStepClosed(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    rig.app->dialog_step();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DialogStepClosed)->Unit(benchmark::kMicrosecond);
+
+void BM_RecoverPreviews(benchmark::State& state) {
+  lettering::FontCache fonts;
+  auto logo = fixtures::build("routed-logo", fonts);
+  if (!logo) {
+    state.SkipWithError("no sample");
+    return;
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < RECOVERED; ++i) benchmark::DoNotOptimize(app::dialogs::recover_preview(*logo, fonts));
+  }
+}
+BENCHMARK(BM_RecoverPreviews)->Unit(benchmark::kMillisecond);
+
+void BM_AddChart(benchmark::State& state) {
+  const std::string text = csv(CSV_LINES);
+  for (auto _ : state) {
+    production::Library lib;
+    auto p = production::palette_from_csv("Spools", "Spools", text);
+    lib.palettes.push_back(std::move(*p));
+    benchmark::DoNotOptimize(lib.palettes);
+  }
+}
+BENCHMARK(BM_AddChart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
