@@ -44,6 +44,7 @@
 #include "stitch/types/types.hpp"
 #include "ui/input.hpp"
 #include "ui/theme.hpp"
+#include "update/updater.hpp"
 
 namespace app {
 
@@ -307,6 +308,8 @@ class App : public Doc {
   bool updater_live = false;
   bool install_when_ready = false;
   std::optional<std::filesystem::path> staged_update;
+  // The self-updater: offline until the window starts the online one.
+  update::Updater updater = update::Updater::offline();
   // Dialogs and the quit sequence.
   Forms forms;
   std::optional<CloseTarget> pending_discard;
@@ -635,6 +638,24 @@ class App : public Doc {
   void restore_recovered();
   void discard_recovered();
   void write_exit_copies();
+  // Updates (update_prompts.cpp, update_dialog.cpp): the online updater at
+  // start, its steps in every frame, the status bar's notice and chip, the
+  // check command, installing, showing a downloaded copy, the dialog.
+  void start_updater();
+  void update_step();
+  std::optional<std::string> update_notice() const;
+  void update_chip();
+  void check_for_updates_now();
+  void install_update();
+  void begin_install(std::filesystem::path staged);
+  void swap_at_exit();
+  void show_update_in_folder();
+  void open_download_page();
+  std::pair<std::string, std::string> updates_title() const;
+  void updates_dialog();
+  void updates_body(const update::State& s, float width);
+  void updates_footer(const update::State& s, float width);
+  void stage_update(std::string_view arg);
 
   // Unsaved-changes questions (questions.cpp): the close command of a tab,
   // and what the confirm-discard dialog was opened for, carried out.

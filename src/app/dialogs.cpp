@@ -83,7 +83,10 @@ Frame frame_of(Dialog d, const App& app) {
     case Dialog::ImportSvg:
       return {"Import SVG", "Vector artwork comes in as editable shapes, sized in millimetres.", 560, false};
     case Dialog::Limits: return {"DST and Poolin EOX limits", "What a DST file can carry, and how the EOX reads it.", 700, false};
-    case Dialog::Updates: return {"Updates", "", 560, true};
+    case Dialog::Updates: {
+      auto [title, subtitle] = app.updates_title();
+      return {std::move(title), std::move(subtitle), 560, true};
+    }
     case Dialog::None: break;
   }
   return {};
@@ -271,6 +274,7 @@ void App::dialogs(Dialog d) {
     case Dialog::Optimize: return optimize_dialog();
     case Dialog::Threads: return threads_dialog();
     case Dialog::Library: return library_dialog();
+    case Dialog::Updates: return updates_dialog();
     default: return stand_in_dialog(d);
   }
 }

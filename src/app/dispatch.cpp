@@ -285,7 +285,7 @@ void help_command(App& a, const menu::Cmd& c) {
     case Tag::SetupGuide: open_dialog(a, Dialog::Setup); break;
     case Tag::Tutorials: open_dialog(a, Dialog::Tutorials); break;
     case Tag::MachineLimits: open_dialog(a, Dialog::Limits); break;
-    case Tag::CheckForUpdates: not_built(a, "Checking for updates"); break;
+    case Tag::CheckForUpdates: a.check_for_updates_now(); break;
     default: break;
   }
 }

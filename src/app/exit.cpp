@@ -14,8 +14,8 @@ void App::on_exit() {
   write_exit_copies();
   run_lock.release();
   (void)library.save();
-  // A staged update is handed over only by the updater, which this build leaves out.
-  staged_update.reset();
+  // A staged update is handed to the swap, which runs once this process ends.
+  swap_at_exit();
 }
 
 }  // namespace app

@@ -195,7 +195,8 @@ void App::frame_ui() {
   // The dim behind a dialog: black at the theme's backdrop alpha.
   ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] =
       ImVec4(0, 0, 0, static_cast<float>(ui::theme::palette().backdrop_alpha) / 255.0f);
-  // 2-6. The updater comes with its own subsystem.
+  // 2-6. The updater.
+  update_step();
   // 7. Commands queued before this frame.
   for (const menu::Cmd& c : std::exchange(commands, {})) run(c);
   // 8. Pending focus, and focus coming back after a dialog closed.

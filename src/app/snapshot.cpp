@@ -164,11 +164,7 @@ struct Missing {
 
 std::optional<Missing> missing_part() {
   using snapshot::var;
-  if (var("VELMORA_UPDATE")) return Missing{"VELMORA_UPDATE", "the updater"};
   if (var("VELMORA_DEMO")) return Missing{"VELMORA_DEMO", "the auto-digitize engine"};
-  const std::string dialog = var("VELMORA_DIALOG").value_or("");
-  const std::string name = dialog.substr(0, dialog.find(':'));
-  if (name == "updates") return Missing{"VELMORA_DIALOG", "the updater"};
   if (var("VELMORA_TOOL") == "shape") return Missing{"VELMORA_TOOL", "the canvas's shape drag"};
   return std::nullopt;
 }
@@ -213,6 +209,7 @@ bool App::stage_snapshot() {
     snapshot_end(1);
     return false;
   }
+  if (var("VELMORA_UPDATE")) stage_update("available");
   if (auto name = var("VELMORA_SAMPLE")) {
     if (auto d = fixtures::build(*name, fonts)) set_design(std::move(*d));
   }
@@ -298,6 +295,7 @@ void App::stage_dialog(std::string_view value) {
   if (d == Dialog::ImportSvg) forms.svg_path = std::filesystem::path(STAGED_DOCUMENT).replace_extension("svg");
   if (d == Dialog::Recover) forms.recovered = staged_recovered(design, arg, fonts);
   if (d == Dialog::ConfirmDiscard) pending_discard = CloseTarget{CloseTarget::Kind::Quit, 0};
+  if (d == Dialog::Updates) stage_update(arg);
   forms.dialog = d;
 }
 

@@ -54,6 +54,7 @@ App::App() {
   tk.snapshot = snapshot::active();
   platform::set_appearance(library.appearance);
   if (tk.snapshot) return;
+  start_updater();
   session_on = true;
   restore_session();
   // The lock first: a window started next leaves this run's copies alone.

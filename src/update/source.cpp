@@ -88,7 +88,11 @@ std::expected<void, std::string> Https::download(const std::string& url, const s
     if (cancel->load()) return std::string(CANCELLED);
     return std::nullopt;
   };
-  return http::get(url, {limits.download_timeout, agent}, sink);
+  std::string address = url;
+  if (serve_from && address.starts_with(serve_from->first)) {
+    address = serve_from->second + address.substr(serve_from->first.size());
+  }
+  return http::get(address, {limits.download_timeout, agent}, sink);
 }
 
 std::expected<nlohmann::json, std::string> Nowhere::feed(std::string_view, std::string_view) const {

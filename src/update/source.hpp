@@ -9,8 +9,10 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace update {
@@ -45,6 +47,9 @@ struct Https final : Source {
   std::vector<std::string> bases;  // without a trailing "/"; may be empty
   Limits limits;
   std::string agent;
+  // Addresses beginning with the first text are asked at the second instead
+  // (tests serve the download base from a loopback server).
+  std::optional<std::pair<std::string, std::string>> serve_from;
 
   Https(std::vector<std::string> bases, Limits limits = {});
   std::expected<nlohmann::json, std::string> feed(std::string_view channel, std::string_view platform) const override;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -10,6 +12,8 @@
 
 #include "design/project/project.hpp"
 #include "update/crypto.hpp"
+#include "update/install.hpp"
+#include "update/unzip.hpp"
 
 namespace update {
 namespace {
@@ -62,6 +66,15 @@ std::expected<fs::path, std::string> fetch_archive(const Source& source, const M
   return archive;
 }
 
+// A folder (not a link) holding an executable bin/velmora.
+bool is_copy(const fs::path& app) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(app, ec))) return false;
+  const fs::path program = app / "bin" / "velmora";
+  const auto st = fs::symlink_status(program, ec);
+  return fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
 }  // namespace
 
 std::string version_folder_name(std::string_view version_text) {
@@ -102,10 +115,32 @@ std::expected<void, std::string> check_file(const fs::path& file, const Manifest
 std::expected<fs::path, std::string> fetch_and_stage(const Source& source, const Manifest& release,
                                                      const fs::path& version_folder, const Counter& progress,
                                                      const Flag& cancel, const std::optional<fs::path>& bundle) {
-  (void)bundle;
   auto archive = fetch_archive(source, release, version_folder, progress, cancel);
   if (!archive) return std::unexpected(archive.error());
-  return std::unexpected("installing updates is not part of this build yet");
+  // 6-7. Unpacked afresh; nothing lands outside "unpacked".
+  const fs::path unpacked = version_folder / "unpacked";
+  std::error_code ec;
+  fs::remove_all(unpacked, ec);
+  if (auto made = design::project::create_private_dirs(unpacked); !made) return std::unexpected(made.error());
+  if (auto done = zip::unpack(*archive, unpacked); !done) {
+    return std::unexpected("the download couldn't be unpacked (" + done.error() + ")");
+  }
+  // 8. The copy: a folder named Velmora with its program.
+  const fs::path app = unpacked / "Velmora";
+  if (!is_copy(app)) return std::unexpected("the download has no Velmora folder in it");
+  // 9-10. The same product, at the promised version.
+  const std::string id = plist_value(app, "id").value_or("");
+  if (id != product_id()) return std::unexpected("the app in the download is " + nlohmann::json(id).dump() + ", not Velmora");
+  const std::string version_read = plist_value(app, "version").value_or("");
+  if (version_read != release.version) {
+    return std::unexpected("the app in the download is version " + version_read + ", not " + release.version);
+  }
+  // 11-12. A Linux release is signed by its token, which covers the archive's
+  // checksum: a changed archive already failed its check above.
+  if (bundle && team(*bundle) && team(app) != team(*bundle)) {
+    return std::unexpected("the new app isn't signed by the same developer as this one");
+  }
+  return app;
 }
 
 }  // namespace update

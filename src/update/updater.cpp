@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "design/project/project.hpp"
+#include "files/files.hpp"
+#include "text/utf8.hpp"
+#include "update/install.hpp"
 #include "update/source.hpp"
 #include "update/stage.hpp"
 
@@ -12,6 +15,17 @@ namespace {
 
 void wake(const Waker& waker) {
   if (waker && *waker) (*waker)();
+}
+
+// The log holds the move commands' errors and one line of the script's own.
+constexpr std::uint64_t LOG_CAP = 1024 * 1024;
+
+// The last line without its "\n" or "\r\n".
+std::string last_line(std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  const std::size_t nl = text.rfind('\n');
+  return std::string(nl == std::string_view::npos ? text : text.substr(nl + 1));
 }
 
 bool busy_with_release(const State& s) {
@@ -26,6 +40,12 @@ std::string check_failed(std::string_view error) {
 
 std::string download_failed(std::string_view error) {
   return "The update couldn't be installed: " + std::string(error) + ". Try again, or download it from " + host() + ".";
+}
+
+std::string swap_failed(std::string_view version) {
+  return "Velmora " + std::string(version) +
+         " is downloaded, but it couldn't be put in place of this version. Click Show in folder, then move the new "
+         "Velmora folder into the place of this one.";
 }
 
 std::uint64_t wall_seconds() {
@@ -47,7 +67,7 @@ Updater Updater::with(std::shared_ptr<const Source> source, Keys keys, std::stri
 
 Updater Updater::online() {
   return with(std::make_shared<Https>(configured_bases()), builtin_keys(), update::channel(), update::platform(),
-              design::project::data_dir() / "Updates", std::nullopt);
+              design::project::data_dir() / "Updates", running_bundle());
 }
 
 Updater Updater::offline() {
@@ -139,6 +159,38 @@ bool Updater::poll(std::string_view skipped) {
     state = state::Failed{download_failed(got->error())};
   }
   return true;
+}
+
+void Updater::tidy() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  const Version running = *version(RUNNING_VERSION);
+  for (const fs::path& entry : entries) {
+    const std::string name = text::utf8::lossy(entry.filename().string());
+    const auto v = version(name);
+    const auto st = fs::symlink_status(entry, ec);
+    // A link is removed itself, never followed.
+    if (!v || *v <= running || !fs::is_directory(st)) {
+      if (fs::is_directory(st)) {
+        fs::remove_all(entry, ec);
+      } else {
+        fs::remove(entry, ec);
+      }
+      continue;
+    }
+    const fs::path log = entry / "install.log";
+    const auto text = files::read_regular(log, LOG_CAP, files::Links::Refuse);
+    if (!text || last_line(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())) != "failed") {
+      continue;
+    }
+    state = state::Failed{swap_failed(name)};
+    const fs::path copy = entry / "unpacked" / "Velmora";
+    manual_copy = fs::is_directory(fs::symlink_status(copy, ec)) ? std::optional(copy) : std::nullopt;
+    show_dialog = true;
+    fs::remove(log, ec);
+  }
 }
 
 bool auto_check_due(const Updater& u, bool online, bool check_updates, std::uint64_t now) {

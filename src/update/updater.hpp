@@ -95,6 +95,9 @@ struct Updater {
   static State offer(const std::vector<Manifest>& releases, std::string_view skipped);
   // Starts downloading and staging a release unless a job runs.
   void download(const Manifest& release);
+  // At start: reports a swap that failed after the last run and removes the
+  // folders of versions not newer than this one.
+  void tidy();
 };
 
 // Whether the frame driver starts the automatic check now.
@@ -105,6 +108,7 @@ std::string check_failed(std::string_view error);
 std::string download_failed(std::string_view error);
 inline constexpr std::string_view CHECK_STOPPED = "The update check stopped. Try again.";
 inline constexpr std::string_view DOWNLOAD_STOPPED = "The download stopped. Try again.";
+std::string swap_failed(std::string_view version);
 
 // Wall-clock seconds since 1970-01-01 UTC; 0 when the clock is earlier.
 std::uint64_t wall_seconds();

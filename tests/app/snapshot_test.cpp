@@ -298,9 +298,7 @@ TEST_F(Snapshot, StagingThatNeedsAMissingPartFailsLoudlyNamingItsVariable) {
     const char* message;
   };
   const Case cases[] = {
-      {"VELMORA_UPDATE", "", "VELMORA_UPDATE needs the updater"},
       {"VELMORA_DEMO", "art.png", "VELMORA_DEMO needs the auto-digitize engine"},
-      {"VELMORA_DIALOG", "updates:ready", "VELMORA_DIALOG needs the updater"},
       {"VELMORA_TOOL", "shape", "VELMORA_TOOL needs the canvas's shape drag"},
   };
   for (const Case& c : cases) {

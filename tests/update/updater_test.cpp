@@ -11,6 +11,8 @@
 #include "update/signer.hpp"
 #include "update/source.hpp"
 #include "update/stage.hpp"
+#include "update/install.hpp"
+#include "update/zip_builder.hpp"
 
 namespace {
 
@@ -314,7 +316,7 @@ TEST(Staging, VersionFolderName) {
 struct StageRig {
   TempDir tmp;
   FakeSource source;
-  std::string bytes = std::string(3000, 'z');
+  std::string bytes = update_test::Zip().copy(update::product_id(), "0.3.0").bytes();
   update::Manifest m = release("0.3.0");
   update::Counter progress = std::make_shared<std::atomic<std::uint64_t>>(0);
   update::Flag cancel = std::make_shared<std::atomic<bool>>(false);
@@ -333,8 +335,8 @@ TEST(Staging, AReusedArchiveNeedsNoRequest) {
   const auto got = r.stage();
   EXPECT_EQ(r.source.downloads.load(), 0);
   EXPECT_EQ(r.progress->load(), r.bytes.size());
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "installing updates is not part of this build yet");
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, r.folder / "unpacked" / "Velmora");
 }
 
 TEST(Staging, ADownloadedArchiveIsCheckedAndRenamed) {
@@ -351,8 +353,9 @@ TEST(Staging, ADownloadedArchiveIsCheckedAndRenamed) {
   EXPECT_TRUE(fs::exists(r.folder / "Velmora.zip"));
   EXPECT_FALSE(fs::exists(r.folder / "Velmora.zip.part"));
   EXPECT_EQ(fs::status(r.folder).permissions() & fs::perms::all, fs::perms::owner_all);
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "installing updates is not part of this build yet");
+  EXPECT_EQ(fs::status(r.folder / "unpacked").permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(fs::status(*got / "bin" / "velmora").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 }
 
 TEST(Staging, RefusalsTable) {
@@ -381,7 +384,9 @@ TEST(Staging, RefusalsTable) {
            return std::expected<void, std::string>();
          };
        },
-       "the download is 2990 bytes, not the 3000 its release says", true},
+       "the download is " + std::to_string(StageRig().bytes.size() - 10) + " bytes, not the " +
+           std::to_string(StageRig().bytes.size()) + " its release says",
+       true},
   };
   for (const Case& c : cases) {
     StageRig r;
