@@ -333,6 +333,7 @@ class App : public Doc {
   std::optional<std::string> canvas_hint;
   bool shift_held = false, alt_held = false, command_held = false;
   bool keep_proportions = true;
+  bool curve_points = false;
   bool files_over = false;
   std::optional<std::pair<float, float>> tab_gap;
   // Editor chrome: the title band's logo texture (none without a drawing
@@ -590,6 +591,19 @@ class App : public Doc {
   geom::BBox selection_box() const;
   std::optional<std::string> sew_readout() const;
   void fill_letter_boxes();
+  // Snapping and the drawing tools (canvas_snap.cpp, canvas_draw.cpp).
+  canvas::Snap snap_target(geom::Pt p, std::optional<std::pair<std::uint64_t, std::size_t>> exclude,
+                           float at_zoom) const;
+  bool closes_draft(geom::Pt p) const;
+  void draw_input(const canvas::Gesture& g, const canvas::View& v);
+  void paint_drafts(ImDrawList* dl, const canvas::View& v, std::optional<ImVec2> pointer);
+  void draw_finish(bool closed);
+  void draw_shape(const geom::BBox& box);
+  void draw_text(geom::Pt at);
+  // The Measure and Angle tools (canvas_measure.cpp).
+  std::vector<std::uint64_t> angle_targets() const;
+  void measure_input(const canvas::Gesture& g, const canvas::View& v);
+  void direction_tool_input(const canvas::Gesture& g, const canvas::View& v, double tol);
 
   // Dialogs and the job overlay (dialogs.cpp).
   void dialog_step();

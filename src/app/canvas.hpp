@@ -134,6 +134,10 @@ void paint_direction_handle(ImDrawList* dl, const Dial& d, bool active, bool dra
 // Splits a screen polyline into runs that never turn straight back.
 std::vector<std::vector<ImVec2>> strokeable_runs(const std::vector<ImVec2>& pts);
 
+// The draft's points as path nodes, Corner where a kind is missing.
+design::geometry::Nodes draft_nodes(const std::vector<geom::Pt>& pts,
+                                    const std::vector<design::geometry::NodeKind>& kinds);
+
 // ---- Labels ----
 
 std::string thread_label(const design::Thread& t);
@@ -186,6 +190,13 @@ std::pair<double, double> scale_factors(geom::Pt p, const geom::BBox& start, Sca
 // The ids a marquee from a to b takes, appended to the selection in design order.
 std::vector<std::uint64_t> marquee_pick(const design::Design& d, geom::Pt a, geom::Pt b,
                                         std::vector<std::uint64_t> selection, bool add);
+
+// Selects an object with its group; with the toggle its group goes in or out.
+void select_object(App& a, std::uint64_t id, bool toggle);
+// Whether an object's stitch direction can be set.
+bool is_direction_target(const design::EmbObject& o);
+// Degrees rounded to whole ones and brought into (-180, 180].
+double whole_degrees_in_range(double deg);
 
 // ---- Screen geometry of the selection ----
 

@@ -34,7 +34,9 @@ Shape resize_cursor(canvas::ScaleHandle h) {
   return h.sx == h.sy ? Shape::ResizeNWSE : Shape::ResizeNESW;
 }
 
-// Selection operations of the editing commands, as the Select tool uses them.
+}  // namespace
+
+namespace canvas {
 void select_object(App& a, std::uint64_t id, bool toggle) {
   const std::vector<std::uint64_t> group = a.design.group_of(id);
   if (!toggle) {
@@ -49,6 +51,9 @@ void select_object(App& a, std::uint64_t id, bool toggle) {
   a.selected_node.reset();
   a.stitch_selection.clear();
 }
+}  // namespace canvas
+
+namespace {
 
 void move_selection(App& a, geom::Pt d) {
   for (std::uint64_t id : a.selection) {
@@ -76,9 +81,6 @@ std::vector<design::EmbObject> snapshot_of(const App& a) {
   }
   return out;
 }
-
-// Snapping of marker points comes with the drawing tools; the point stays as placed.
-geom::Pt snapped(geom::Pt p) { return p; }
 
 void set_end(design::EmbObject& o, std::uint8_t which, geom::Pt p) {
   (which == 0 ? o.seq.entry : o.seq.exit) = p;
@@ -149,7 +151,7 @@ void App::select_input(const canvas::Gesture& g, const canvas::View& v, bool shi
       const canvas::ScaleHandle sh = canvas::SCALE_HANDLES[*h];
       drag_state = Drag{drag::Scale{history.dirty, sh.sx, sh.sy, canvas::scale_pivot(box, sh), box, snapshot_of(*this)}};
     } else if (const auto hit = hit_test(p, tol)) {
-      if (std::ranges::find(selection, *hit) == selection.end()) select_object(*this, *hit, shift);
+      if (std::ranges::find(selection, *hit) == selection.end()) canvas::select_object(*this, *hit, shift);
       drag_state = Drag{drag::Move{p}};
     } else if (geo && inside(sp, geo->min, geo->max)) {
       drag_state = Drag{drag::Move{p}};
@@ -176,7 +178,7 @@ void App::select_input(const canvas::Gesture& g, const canvas::View& v, bool shi
       mq->current = p;
     } else if (auto* mk = drag_state->get<drag::Marker>()) {
       if (design::EmbObject* o = design.find(mk->object)) {
-        set_end(*o, mk->which, snapped(p));
+        set_end(*o, mk->which, snap_target(p, std::nullopt, v.zoom).p);
         mark_edited();
       }
     }
@@ -198,7 +200,7 @@ void App::select_input(const canvas::Gesture& g, const canvas::View& v, bool shi
         switch_tool(*this, Tool::Points);
       }
     } else if (hit) {
-      select_object(*this, *hit, shift);
+      canvas::select_object(*this, *hit, shift);
     } else if (!shift) {
       selection.clear();
     }
@@ -213,7 +215,7 @@ void App::marker_pick_input(const canvas::Gesture& g, const canvas::View& v) {
   design::EmbObject* o = design.find(pick.object);
   if (!o) return;
   const bool entry = pick.end == MarkerPick::End::Entry;
-  set_end(*o, entry ? 0 : 1, snapped(v.to_design(*g.pointer)));
+  set_end(*o, entry ? 0 : 1, snap_target(v.to_design(*g.pointer), std::nullopt, v.zoom).p);
   mark_edited();
   toast(entry ? "Entry point set" : "Exit point set");
 }

@@ -32,6 +32,12 @@ struct View {
   bool contains(ImVec2 s) const { return s.x >= min.x && s.x <= max.x && s.y >= min.y && s.y <= max.y; }
 };
 
+// A snapped design point, and whether it landed on a point (not the grid).
+struct Snap {
+  geom::Pt p;
+  bool snapped = false;
+};
+
 // One frame of pointer input on the canvas. A click is a press and release
 // without a drag; the second click of a double-click is reported only as a
 // double-click.
@@ -41,6 +47,7 @@ struct Gesture {
   std::optional<ImVec2> press;    // where the button went down
   int button = 0;                 // of the press in progress or just ended
   bool clicked = false, double_clicked = false;
+  bool secondary_clicked = false;
   bool drag_started = false, dragging = false, drag_stopped = false;
   bool primary_down = false, secondary_down = false, middle_down = false;
   ImVec2 delta{0, 0};  // pointer movement this frame

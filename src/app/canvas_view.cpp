@@ -91,6 +91,8 @@ canvas::Gesture read_gesture(ImGuiID id, bool hovered) {
       out.dragging = false;
     } else if (b == 0) {
       (mem.twice() ? out.double_clicked : out.clicked) = true;
+    } else if (b == 1) {
+      out.secondary_clicked = true;
     }
     mem.set_button(-1);
     mem.set_dragging(false);
@@ -199,6 +201,7 @@ void App::canvas(const Rect& area) {
   dl->PushClipRect(v.min, v.max, true);
   paint_scene(dl, v);
   paint_marks(dl, v);
+  paint_drafts(dl, v, over ? g.pointer : std::nullopt);
   // 6. The hint and the modifiers of this frame.
   canvas_hint.reset();
   shift_held = io.KeyShift;
@@ -267,15 +270,17 @@ void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {
     case Tool::Shape:
     case Tool::Text:
       hovered.reset();
-      if (g.hovered) ui::cursor::set(tool == Tool::Text ? Shape::Text : Shape::Crosshair);
-      not_built_tool(tg);
+      draw_input(tg, v);
       break;
     case Tool::Angle:
-    case Tool::Measure:
-    case Tool::Pan:
       hovered.reset();
-      not_built_tool(tg);
+      direction_tool_input(tg, v, tol);
       break;
+    case Tool::Measure:
+      hovered.reset();
+      measure_input(tg, v);
+      break;
+    case Tool::Pan: hovered.reset(); break;
   }
 }
 
@@ -308,6 +313,10 @@ std::optional<std::string> App::hint_text() const {
       return "Measure: drag between two points. They snap to the grid and to shape points; Shift locks the angle.";
     case Tool::Pan: return "Drag to move around the hoop.";
     case Tool::Angle:
+      if (!angle_targets().empty()) {
+        return "Stitch direction: drag a line the way the stitches should run, or turn the diamond handle. Shift snaps "
+               "to 15\u00b0, [ and ] turn it 1\u00b0.";
+      }
       return "Stitch direction: drag a line across a fill, the way its stitches should run. Shift snaps to 15\u00b0.";
     default: return std::nullopt;
   }

@@ -5,11 +5,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <atomic>
 #include <cctype>
 #include <optional>
 #include <thread>
 
+#include "app/cursor_images.hpp"
 #include "app/tabs.hpp"
 
 namespace app::platform {
@@ -29,6 +32,9 @@ static_assert(KEY_LEFT_SHIFT == GLFW_KEY_LEFT_SHIFT && KEY_LEFT_CONTROL == GLFW_
 
 struct Window {
   GLFWwindow* glfw = nullptr;
+  // Cursors made on first use, by shape; the one shown now.
+  std::array<GLFWcursor*, CURSOR_SHAPES> cursors{};
+  std::optional<ui::cursor::Shape> shown;
 };
 
 namespace {
@@ -170,15 +176,51 @@ std::expected<Window*, std::string> open(const WindowSettings& s, const imageio:
   g_raw = {};
   g_close = false;
   g_live = true;
-  return new Window{g};
+  Window* w = new Window;
+  w->glfw = g;
+  return w;
 }
 
 void close(Window* w) {
   g_live = false;
   g_window = nullptr;
+  for (GLFWcursor* c : w->cursors) {
+    if (c) glfwDestroyCursor(c);
+  }
   glfwDestroyWindow(w->glfw);
   glfwTerminate();
   delete w;
+}
+
+static_assert(static_cast<std::size_t>(ui::cursor::Shape::NotAllowed) + 1 == CURSOR_SHAPES);
+
+namespace {
+
+// The window system's own cursor for a shape, or one made from its picture.
+GLFWcursor* make_cursor(ui::cursor::Shape shape) {
+  using S = ui::cursor::Shape;
+  switch (shape) {
+    case S::Text: return glfwCreateStandardCursor(GLFW_IBEAM_CURSOR);
+    case S::Crosshair: return glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR);
+    case S::PointingHand: return glfwCreateStandardCursor(GLFW_HAND_CURSOR);
+    case S::ResizeNS: return glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
+    case S::ResizeEW: return glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
+    default: break;
+  }
+  auto pic = cursors::picture(shape);
+  if (!pic) return nullptr;  // the arrow
+  GLFWimage image{static_cast<int>(pic->image.width), static_cast<int>(pic->image.height), pic->image.rgba.data()};
+  return glfwCreateCursor(&image, pic->hot_x, pic->hot_y);
+}
+
+}  // namespace
+
+void set_cursor(Window* w, ui::cursor::Shape shape) {
+  if (w->shown == shape) return;
+  w->shown = shape;
+  const auto i = static_cast<std::size_t>(shape);
+  if (i < w->cursors.size() && !w->cursors[i]) w->cursors[i] = make_cursor(shape);
+  glfwSetCursor(w->glfw, i < w->cursors.size() ? w->cursors[i] : nullptr);
 }
 
 RawInput wait_and_take(Window*, double timeout) {

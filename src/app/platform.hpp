@@ -13,6 +13,7 @@
 
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
+#include "ui/cursor.hpp"
 
 namespace app::platform {
 
@@ -106,6 +107,9 @@ struct Size {
 Size size(Window* w);
 // Sets the viewport to the framebuffer and clears it to a grey with alpha.
 void clear(int fb_width, int fb_height, float grey, float alpha);
+// The number of pointer shapes, and the pointer shown over the window.
+inline constexpr std::size_t CURSOR_SHAPES = 13;
+void set_cursor(Window* w, ui::cursor::Shape shape);
 // Swaps the frame onto the screen.
 void present(Window* w);
 // The back buffer as RGBA rows from the top; after drawing, before present.

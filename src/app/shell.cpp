@@ -9,6 +9,7 @@
 #include "app/input.hpp"
 #include "ui/appicon/app_icon.hpp"
 #include "app/tabs.hpp"
+#include "ui/cursor.hpp"
 #include "ui/frame.hpp"
 #include "ui/textures.hpp"
 #include "ui/theme.hpp"
@@ -105,6 +106,7 @@ bool Shell::frame(double wait, imageio::Image* shot) {
   ui::begin_frame(&queue_);
   a.ui();
   ui::end_frame();
+  platform::set_cursor(window_, ui::cursor::frame_shape());
   {
     ImDrawData* dd = ImGui::GetDrawData();
     platform::clear(size.fb_width, size.fb_height, CLEAR_RGB, CLEAR_ALPHA);
