@@ -174,7 +174,7 @@ struct Doc {
   std::optional<std::pair<geom::Pt, geom::Pt>> measurement;
   std::optional<MarkerPick> marker_pick;
   std::optional<Drag> drag_state;
-  // Editing: the threads dialog's chosen row.
+  // Editing: the threads dialog's chosen (highlighted) row.
   std::optional<std::size_t> threads_row;
   std::size_t current_thread = 0;
   std::size_t sim_pos = 0;
@@ -235,9 +235,7 @@ struct Forms {
   // receiving thread), and the recover dialog's previews (texture, stitches).
   std::optional<std::pair<std::size_t, std::size_t>> thread_removal;
   std::vector<std::pair<ImTextureID, std::uint64_t>> recover_previews;
-  // The threads dialog's highlighted thread (tab, index), its chart search,
-  // and the library dialog's last failed import.
-  std::optional<std::pair<std::uint64_t, std::size_t>> threads_highlight;
+  // The threads dialog's chart search and the library dialog's last failed import.
   std::string chart_search;
   std::optional<std::string> chart_error;
 };
@@ -693,7 +691,6 @@ class App : public Doc {
   bool match_all(const production::Palette& chart);
   bool needle_section();
   std::optional<std::size_t> threads_highlight_now() const;
-  void remove_thread(std::size_t index, std::size_t receiving);
   void library_dialog();
   void library_body(float width);
   void fabrics_section();

@@ -82,26 +82,8 @@ void App::threads_dialog() {
 }
 
 std::optional<std::size_t> App::threads_highlight_now() const {
-  const auto& h = forms.threads_highlight;
-  if (!h || h->first != tab_id || h->second >= design.threads.size()) return std::nullopt;
-  return h->second;
-}
-
-void App::remove_thread(std::size_t index, std::size_t receiving) {
-  if (index >= design.threads.size() || receiving >= design.threads.size() || index == receiving) return;
-  const std::string name = design.threads[index].name;
-  const design::Thread to = design.threads[receiving];
-  const std::size_t moved = design.remove_thread(index, receiving);
-  // The current thread follows the receiving one, then shifts with the palette.
-  if (current_thread == index) current_thread = receiving;
-  if (current_thread > index) --current_thread;
-  current_thread = std::min(current_thread, design.threads.size() - 1);
-  forms.threads_highlight.reset();
-  mark_edited();
-  const std::size_t shown_to = receiving > index ? receiving : receiving + 1;
-  toast(moved == 0 ? "Removed " + name
-                   : "Removed " + name + "; " + std::to_string(moved) + " object" + dlg::plural(moved) +
-                         " moved to thread " + std::to_string(shown_to) + ", " + to.name);
+  if (!threads_row || *threads_row >= design.threads.size()) return std::nullopt;
+  return threads_row;
 }
 
 bool App::thread_rows() {
@@ -130,7 +112,7 @@ bool App::thread_rows() {
     ImGui::AlignTextToFramePadding();
     const bool picked = ImGui::Selectable(caption, lit == i, 0, ImVec2(NUMBER_W - 8, 0));
     if (w::register_item(w::Role::Button, "Thread " + number, lit == i) || picked) {
-      forms.threads_highlight = lit == i ? std::nullopt : std::optional(std::pair(tab_id, i));
+      threads_row = lit == i ? std::nullopt : std::optional(i);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Highlight, then click a chart colour to replace it");
     ImGui::SameLine();

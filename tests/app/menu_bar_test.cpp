@@ -22,6 +22,14 @@ const ui::access::Node* node(std::string_view name) {
   return it == nodes.rend() ? nullptr : &*it;
 }
 
+// A menu's title in the bar; the panels may have a button of the same name.
+const ui::access::Node* menu_title(std::string_view name) {
+  const auto& nodes = ui::access::nodes();
+  const auto it = std::ranges::find_if(
+      nodes, [&](const auto& n) { return n.name == name && n.role == ui::access::Role::Menu; });
+  return it == nodes.end() ? nullptr : &*it;
+}
+
 void move_to(Harness& h, std::string_view name) {
   const ui::access::Node* n = node(name);
   ASSERT_NE(n, nullptr) << name;
@@ -55,7 +63,7 @@ TEST(MenuBar, TheBarShowsEveryMenuBeforeTheTabs) {
   h.settle();
   float right = 0;
   for (const char* title : {"File", "Edit", "Object", "Design", "View", "Help"}) {
-    const ui::access::Node* n = node(title);
+    const ui::access::Node* n = menu_title(title);
     ASSERT_NE(n, nullptr) << title;
     EXPECT_EQ(n->role, ui::access::Role::Menu);
     EXPECT_GE(n->x0, right) << title;
