@@ -5,14 +5,10 @@
 #include <imgui.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 
 #include "app/app.hpp"
 #include "app/canvas.hpp"
-#include "app/input.hpp"
-#include "ui/frame.hpp"
+#include "app/harness.hpp"
 
 namespace {
 
@@ -37,43 +33,14 @@ design::Design big_design() {
   return d;
 }
 
-struct Rig {
-  ImGuiContext* ctx = nullptr;
-  std::unique_ptr<app::App> app;
-  ui::input::Queue queue;
-  app::platform::Mods held;
-
-  Rig() {
-    const auto data = std::filesystem::temp_directory_path() / "velmora-canvas-bench";
-    std::filesystem::create_directories(data);
-    ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(WIDTH, HEIGHT);
-    io.DeltaTime = 1.0f / 60;
-    io.IniFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    ui::input::use_identity_keymap(io);
-    ui::setup({});
-    app = std::make_unique<app::App>();
+struct Rig : apptest::Harness {
+  Rig() : Harness(WIDTH, HEIGHT) {
     app->forms.dialog = app::Dialog::None;
     app->design = big_design();
     app->history.reset(app->design);
     app->needs_rebuild = true;
     app->fit_pending = true;
     for (int i = 0; i < 3; ++i) frame();
-  }
-  ~Rig() {
-    app.reset();
-    ImGui::DestroyContext(ctx);
-  }
-  void frame() {
-    app::platform::RawInput raw;
-    app->raw_input_hook(raw);
-    app::take_input(app->tk, raw, queue, held);
-    ui::begin_frame(&queue);
-    app->ui();
-    ui::end_frame();
   }
 };
 

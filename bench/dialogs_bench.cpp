@@ -2,18 +2,14 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/app.hpp"
 #include "app/dialog_parts.hpp"
+#include "app/harness.hpp"
 #include "fixtures/samples.hpp"
 #include "production/csv.hpp"
-#include "production/library.hpp"
 #include "ui/frame.hpp"
-#include "ui/input.hpp"
 
 namespace {
 
@@ -22,30 +18,8 @@ constexpr std::size_t CHART_ROWS = 1000, CSV_LINES = 5000, RECOVERED = 3;
 constexpr int WARM_FRAMES = 3;
 
 // A toolkit context without a window and an application in a data folder of its own.
-struct Rig {
-  ImGuiContext* ctx = nullptr;
-  std::unique_ptr<app::App> app;
-  Rig() {
-    const auto data = std::filesystem::temp_directory_path() / "velmora-dialogs-bench";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
-    production::Library lib;
-    lib.setup_done = true;
-    (void)production::save_to(lib, data);
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1600, 1000);
-    io.DeltaTime = 1.0f / 60;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    ui::input::use_identity_keymap(io);
-    ui::setup({});
-    app = std::make_unique<app::App>();
-  }
-  ~Rig() {
-    app.reset();
-    ImGui::DestroyContext(ctx);
-  }
+struct Rig : apptest::Harness {
+  Rig() : Harness(1600, 1000, apptest::write_setup_done) {}
   void dialog_frame() {
     ui::begin_frame(nullptr);
     app->dialog_step();

@@ -4,58 +4,21 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 
 #include "app/app.hpp"
-#include "app/input.hpp"
+#include "app/harness.hpp"
 #include "fixtures/samples.hpp"
-#include "production/library.hpp"
-#include "ui/frame.hpp"
 
 namespace {
 
 constexpr float WIDTH = 1600, HEIGHT = 1000;
-constexpr float FRAME_SECONDS = 1.0f / 60;
 constexpr std::size_t PASTED = 1000;
 
 // One application object in a toolkit context of its own, with the sample open.
-struct Rig {
-  ImGuiContext* ctx = nullptr;
-  std::unique_ptr<app::App> app;
-  ui::input::Queue queue;
-  app::platform::Mods held;
-
-  Rig() {
-    const auto data = std::filesystem::temp_directory_path() / "velmora-edit-bench";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
-    production::Library lib;
-    lib.setup_done = true;
-    (void)production::save_to(lib, data);
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(WIDTH, HEIGHT);
-    io.DeltaTime = FRAME_SECONDS;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    ui::input::use_identity_keymap(io);
-    ui::setup({});
-    app = std::make_unique<app::App>();
+struct Rig : apptest::Harness {
+  Rig() : Harness(WIDTH, HEIGHT, apptest::write_setup_done) {
     if (auto sample = fixtures::build("routed-logo", app->fonts)) app->set_design(std::move(*sample));
     frame();
-  }
-  ~Rig() {
-    app.reset();
-    ImGui::DestroyContext(ctx);
-  }
-  void frame(app::platform::RawInput raw = {}) {
-    app->raw_input_hook(raw);
-    app::take_input(app->tk, raw, queue, held);
-    ui::begin_frame(&queue);
-    app->ui();
-    ui::end_frame();
   }
 };
 

@@ -6,20 +6,13 @@
 #include <imgui.h>
 
 #include <ctime>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 
 #include "app/app.hpp"
-#include "app/input.hpp"
+#include "app/harness.hpp"
 #include "app/status_bar.hpp"
-#include "production/library.hpp"
-#include "ui/frame.hpp"
-#include "ui/input.hpp"
 
 namespace {
 
-constexpr float FRAME_SECONDS = 1.0f / 60;
 constexpr int WARM_FRAMES = 5;
 // Two layers of tatami squares of this side (mm), in a grid with this pitch,
 // give about 100,000 stitches in the largest hoop.
@@ -57,43 +50,10 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-struct Rig {
-  ImGuiContext* ctx = nullptr;
-  std::unique_ptr<app::App> app;
-  ui::input::Queue queue;
-  app::platform::Mods held;
-
-  Rig() {
-    const auto data = std::filesystem::temp_directory_path() / "velmora-playback-bench";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
-    production::Library lib;
-    lib.setup_done = true;
-    (void)production::save_to(lib, data);
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1600, 1000);
-    io.DeltaTime = FRAME_SECONDS;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    ui::input::use_identity_keymap(io);
-    ui::setup({});
-    app = std::make_unique<app::App>();
+struct Rig : apptest::Harness {
+  Rig() : Harness(1600, 1000, apptest::write_setup_done) {
     app->set_design(big_design());
     for (int i = 0; i < WARM_FRAMES; ++i) frame();
-  }
-  ~Rig() {
-    app.reset();
-    ImGui::DestroyContext(ctx);
-  }
-  void frame() {
-    app::platform::RawInput raw;
-    ImGui::GetIO().DeltaTime = FRAME_SECONDS;
-    app->raw_input_hook(raw);
-    app::take_input(app->tk, raw, queue, held);
-    ui::begin_frame(&queue);
-    app->ui();
-    ui::end_frame();
   }
 };
 

@@ -1,23 +1,10 @@
 # Designs in and out of the real window, driven by workflow scripts in a
-# virtual display: a dropped stitch file, exports with their worksheet, the
-# worksheet opened in the browser, and an export that cannot be written.
+# virtual display: a dropped stitch file reports the counts the command line
+# prints for it.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
-# run(name status [VAR=value …]): runs SCRIPTS/name.txt with a fresh data folder.
-function(run name want)
-  set(data ${OUT}/${name}-data)
-  file(MAKE_DIRECTORY ${data})
-  execute_process(
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" env VELMORA_DATA_DIR=${data}
-            VELMORA_WORKFLOW=${SCRIPTS}/${name}.txt VELMORA_WORKFLOW_LOG=${OUT}/${name}.log
-            VELMORA_WORKFLOW_OUT=${OUT} ${ARGN} ${VELMORA}
-    RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 120)
-  if(NOT rc EQUAL want)
-    file(READ ${OUT}/${name}.log log)
-    message(FATAL_ERROR "${name}: exit status ${rc}, not ${want}\n${err}\n${log}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
 
 # A two-colour stitch file, and the counts the command line prints for it.
 set(dst ${OUT}/dropped.dst)

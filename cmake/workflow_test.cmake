@@ -4,20 +4,7 @@
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
-# run(name status): runs SCRIPTS/name.txt with a fresh data folder.
-function(run name want)
-  set(data ${OUT}/${name}-data)
-  file(MAKE_DIRECTORY ${data})
-  execute_process(
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" env VELMORA_DATA_DIR=${data}
-            VELMORA_WORKFLOW=${SCRIPTS}/${name}.txt VELMORA_WORKFLOW_LOG=${OUT}/${name}.log
-            VELMORA_WORKFLOW_OUT=${OUT} ${VELMORA}
-    RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 120)
-  if(NOT rc EQUAL want)
-    message(FATAL_ERROR "${name}: exit status ${rc}, not ${want}\n${err}")
-  endif()
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
 
 function(expect_in file text)
   file(READ ${file} body)

@@ -74,6 +74,8 @@ float wheel_factor(float notches, float pinch = 1.0f);
 float thread_width(float zoom);
 // Premultiplied colour bytes as the painter's packed colour.
 ImU32 packed(Rgba c);
+// Black at an opacity: the painters' shadows and dark edges.
+constexpr Rgba black(std::uint8_t a) { return {0, 0, 0, a}; }
 
 // The stitch mesh: four vertices per quad, one colour per quad, drawn as the
 // triangles QUAD_TRIANGLES.

@@ -13,13 +13,13 @@
 namespace app {
 namespace {
 
+using canvas::black;
 using canvas::packed;
 using ui::theme::hex;
 using ui::theme::palette;
 using ui::theme::Rgba;
 using ui::theme::scaled;
 
-constexpr Rgba black(std::uint8_t a) { return {0, 0, 0, a}; }
 constexpr Rgba WHITE = hex(0xffffff);
 constexpr Rgba INK = hex(0x151a24);  // the dark edge of handles
 constexpr int CIRCLE_SEGMENTS = 24;

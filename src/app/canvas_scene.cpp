@@ -11,13 +11,13 @@
 namespace app {
 namespace {
 
+using canvas::black;
 using canvas::packed;
 using ui::theme::hex;
 using ui::theme::palette;
 using ui::theme::Rgba;
 using ui::theme::scaled;
 
-constexpr Rgba black(std::uint8_t a) { return {0, 0, 0, a}; }
 
 // The hoop outline: a rounded rectangle or an ellipse in H, growable.
 struct Outline {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
-#include "app/texture.hpp"
+#include "ui/textures.hpp"
 #include "design/project/project.hpp"
 #include "text/utf8.hpp"
 
@@ -80,7 +80,7 @@ void App::set_design(design::Design d) {
   draft_corners.clear();
   needs_rebuild = true;
   fit_pending = true;
-  if (backdrop_texture) texture::release(*backdrop_texture);
+  if (backdrop_texture) ui::textures::free_gl(*backdrop_texture);
   backdrop_texture.reset();
   artwork.reset();
   current_thread = 0;

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/io.hpp"
-#include "app/texture.hpp"
+#include "ui/textures.hpp"
 #include "document/pipeline.hpp"
 #include "files/files.hpp"
 #include "formats/svg.hpp"
@@ -102,8 +102,8 @@ bool App::load_backdrop(const std::filesystem::path& p, bool place) {
     toast_err(IMAGE_FAILED + image.error());
     return false;
   }
-  if (backdrop_texture) texture::release(*backdrop_texture);
-  backdrop_texture = texture::make(*image);
+  if (backdrop_texture) ui::textures::free_gl(*backdrop_texture);
+  backdrop_texture = ui::textures::make_gl(*image);
   if (place || !design.backdrop) {
     design::Backdrop b;
     b.path = text::utf8::lossy(p.string());

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/texture.hpp"
+#include "ui/textures.hpp"
 #include "app/status_bar.hpp"
 #include "ui/appicon/app_icon.hpp"
 #include "ui/icons.hpp"
@@ -72,8 +72,8 @@ float primary_width(std::string_view caption) {
 void App::title_logo() {
   const std::uint32_t pixels = title::logo_pixels(ImGui::GetIO().DisplayFramebufferScale.x);
   if (!logo_texture || logo_texture->pixels != pixels) {
-    if (logo_texture && logo_texture->texture) texture::release(*logo_texture->texture);
-    logo_texture = Logo{texture::make(ui::theme::app_icon_sized(pixels)), pixels};
+    if (logo_texture && logo_texture->texture) ui::textures::free_gl(*logo_texture->texture);
+    logo_texture = Logo{ui::textures::make_gl(ui::theme::app_icon_sized(pixels)), pixels};
   }
   const w::Response r = w::allocate(ImVec2(title::LOGO_POINTS, title::LOGO_POINTS), w::Sense::Hover);
   if (logo_texture->texture) ImGui::GetWindowDrawList()->AddImage(*logo_texture->texture, r.min, r.max);

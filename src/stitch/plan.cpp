@@ -622,6 +622,7 @@ class Assembly {
   // plan can be taken from an object on, and what to keep.
   Checkpoint checkpoint() const;
   void restore(const Checkpoint& c);
+  void restore_position(const Checkpoint& c);
   bool same_settings() const;
   std::size_t resume();
   std::size_t first_affected(std::size_t n, std::size_t m);
@@ -1148,14 +1149,19 @@ Checkpoint Assembly::checkpoint() const {
 // The state as kept before an object, the lists cut to their lengths then.
 void Assembly::restore(const Checkpoint& c) {
   const Kept& k = *prior_;
-  a_.prev = c.prev;
-  a_.cur = c.cur;
-  a_.open = c.open;
   a_.stitches.assign(k.stitches.begin(), k.stitches.begin() + static_cast<std::ptrdiff_t>(c.stitches));
   a_.meta.assign(k.meta.begin(), k.meta.begin() + static_cast<std::ptrdiff_t>(c.stitches));
   out_.colors.assign(k.lists.colors.begin(), k.lists.colors.begin() + static_cast<std::ptrdiff_t>(c.colors));
   out_.threads.assign(k.lists.threads.begin(), k.lists.threads.begin() + static_cast<std::ptrdiff_t>(c.threads));
   out_.stops.assign(k.lists.stops.begin(), k.lists.stops.begin() + static_cast<std::ptrdiff_t>(c.stops));
+  restore_position(c);
+}
+
+// The pen, thread and tie state of a checkpoint; the lists stay as they are.
+void Assembly::restore_position(const Checkpoint& c) {
+  a_.prev = c.prev;
+  a_.cur = c.cur;
+  a_.open = c.open;
   cur_thread_ = c.cur_thread;
   last_obj_ = c.last_obj;
   last_tie_off_ = c.last_tie_off;
@@ -1321,18 +1327,7 @@ bool Assembly::splice(std::size_t oi) {
       reach_[at].until = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(reach_[at].until)));
     }
   }
-  {
-    const Checkpoint& c = before_[n];
-    a_.prev = c.prev;
-    a_.cur = c.cur;
-    a_.open = c.open;
-    cur_thread_ = c.cur_thread;
-    last_obj_ = c.last_obj;
-    last_tie_off_ = c.last_tie_off;
-    carried_ = c.carried;
-    pending_ = c.pending;
-    branching_ = c.branching;
-  }
+  restore_position(before_[n]);
   return true;
 }
 

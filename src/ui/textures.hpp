@@ -24,6 +24,12 @@ struct Backend {
 void set_backend(std::optional<Backend> backend);
 // Textures of OpenGL 3.3; needs the window's context current.
 Backend opengl();
+// An OpenGL texture of the image (linear filtering when enlarged and reduced,
+// edges clamped, no mipmaps); none without a current context, as in the
+// headless tests, or when the driver refuses it.
+std::optional<ImTextureID> make_gl(const imageio::Image& image);
+// Frees a texture made by make_gl; nothing without a current context.
+void free_gl(ImTextureID id);
 
 // Loads the image under the name, replacing (and freeing) an earlier one.
 ImTextureID load(std::string_view name, const imageio::Image& image);

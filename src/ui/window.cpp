@@ -10,33 +10,9 @@
 
 #include "ui/textures.hpp"
 
-namespace ui::window {
-namespace {
-
-// Textures of the store as OpenGL textures with linear filtering.
-ImTextureID upload(const imageio::Image& image) {
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
-               GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex));  // NOLINT
+ui::textures::Backend ui::textures::opengl() {
+  return {[](const imageio::Image& image) { return make_gl(image).value_or(ImTextureID{}); }, free_gl};
 }
-
-void free_texture(ImTextureID id) {
-  const auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));  // NOLINT
-  glDeleteTextures(1, &tex);
-}
-
-}  // namespace
-}  // namespace ui::window
-
-ui::textures::Backend ui::textures::opengl() { return {window::upload, window::free_texture}; }
 
 namespace ui::window {
 

@@ -72,12 +72,16 @@ struct Harness {
   }
 };
 
-// A data folder whose library says the first-run setup is done.
-inline void setup_done(const std::filesystem::path& dir) {
+// Writes a library that says the first-run setup is done; false when it could
+// not be written. Benchmarks prepare their data folder with it.
+inline bool write_setup_done(const std::filesystem::path& dir) {
   production::Library lib;
   lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, dir));
+  return production::save_to(lib, dir).has_value();
 }
+
+// A data folder whose library says the first-run setup is done.
+inline void setup_done(const std::filesystem::path& dir) { ASSERT_TRUE(write_setup_done(dir)); }
 
 // A design of one run object under the given name.
 inline design::Design named(std::string name) {

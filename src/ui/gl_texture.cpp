@@ -1,10 +1,10 @@
-#include "app/texture.hpp"
+#include "ui/textures.hpp"
 
 #include <GLFW/glfw3.h>
 
 #include <cstdint>
 
-namespace app::texture {
+namespace ui::textures {
 namespace {
 
 // The driver keeps a handful of error flags at most; clear them all.
@@ -12,7 +12,7 @@ constexpr int MAX_STALE_ERRORS = 8;
 
 }  // namespace
 
-std::optional<ImTextureID> make(const imageio::Image& image) {
+std::optional<ImTextureID> make_gl(const imageio::Image& image) {
   if (glfwGetCurrentContext() == nullptr) return std::nullopt;
   if (image.width == 0 || image.height == 0 || image.rgba.size() < std::size_t{image.width} * image.height * 4) {
     return std::nullopt;
@@ -47,10 +47,10 @@ std::optional<ImTextureID> make(const imageio::Image& image) {
   return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
 }
 
-void release(ImTextureID id) {
+void free_gl(ImTextureID id) {
   if (glfwGetCurrentContext() == nullptr) return;
   const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
   glDeleteTextures(1, &name);
 }
 
-}  // namespace app::texture
+}  // namespace ui::textures
