@@ -191,6 +191,13 @@ struct Doc {
   std::optional<ImTextureID> backdrop_texture;
   std::optional<imageio::Image> artwork;
   std::optional<Job> job;
+  // Properties panel, per tab.
+
+  // Options bar, per tab.
+
+  // Left panel, per tab.
+
+  // Point, stitch and direction tools, per tab.
 
   // A fresh tab with its number: a default design and a history started from it.
   static Doc fresh(std::uint64_t tab_id);
@@ -711,6 +718,15 @@ class App : public Doc {
   void tab_menu(bool overflow, std::size_t count, float width, std::optional<TabAction>& action, float bottom);
   void drag_marker(const tabs::StripLayout& layout, float left, float top, float height, float strip_w,
                    std::optional<TabAction>& action);
+
+  // Properties panel (properties_*.cpp).
+
+  // Options bar (options_*.cpp).
+
+  // Left panel: the sequence list and the checks (sequence_*.cpp, checks_*.cpp).
+
+  // Point, stitch and direction tools (canvas_points.cpp, canvas_stitches.cpp, canvas_dial.cpp).
+
 };
 
 // The save dialog every save of the shell goes through: one filter with one
