@@ -34,6 +34,7 @@
 #include "formats/format.hpp"
 #include "history/history.hpp"
 #include "lettering/lettering.hpp"
+#include "polyops/polyops.hpp"
 #include "production/library.hpp"
 #include "production/presets.hpp"
 #include "shapes/shapes.hpp"
@@ -417,6 +418,11 @@ class App : public Doc {
   }
   void prune_selection();
   void mark_edited();
+  // Shape commands (shape_commands.cpp): the one selected object converted by
+  // its conversion number, the selected shapes combined, the selection branched.
+  void convert(std::uint8_t kind);
+  void boolean(polyops::BoolOp operation);
+  void branch_selection();
   // Editing commands (edit_*.cpp): selection and undo; object commands; points,
   // stitches and stitch direction; the clipboard; view fitting; tools and keys.
   void select(std::uint64_t id, bool toggle);
@@ -658,12 +664,11 @@ class App : public Doc {
   void discard_recovered();
   void write_exit_copies();
   // Updates (update_prompts.cpp, update_dialog.cpp): the online updater at
-  // start, its steps in every frame, the status bar's notice and chip, the
+  // start, its steps in every frame, the status bar chip's notice, the
   // check command, installing, showing a downloaded copy, the dialog.
   void start_updater();
   void update_step();
   std::optional<std::string> update_notice() const;
-  void update_chip();
   void check_for_updates_now();
   void install_update();
   void begin_install(std::filesystem::path staged);

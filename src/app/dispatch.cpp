@@ -19,11 +19,8 @@ using Ids = std::vector<std::uint64_t>;
 constexpr float UI_ZOOM_STEP = 0.1f;
 // The alignment modes and appearances the sub-kinds name.
 constexpr std::uint8_t ALIGN_MODES = 6, APPEARANCES = 3;
-// What a boolean operation says when done, by operation.
-constexpr std::string_view BOOLEAN_DONE[] = {"United", "Subtracted", "Intersected", "Overlap excluded"};
-
-// A command whose operation is not part of this build yet says so.
-void not_built(App& a, std::string_view what) { a.toast_err(std::string(what) + " is not part of this build yet"); }
+// The boolean operations the sub-kinds name.
+constexpr std::uint8_t BOOLEAN_OPS = 4;
 
 // Marks the document edited only when something changed: an edit that changed
 // nothing must leave no undo step, unsaved mark or recovery copy behind.
@@ -74,16 +71,6 @@ void align(App& a, std::uint8_t mode) {
     ops::align(d, ids, static_cast<ops::AlignMode>(mode));
     return {};
   });
-}
-
-// The selected shapes combined into the backmost, which stays selected alone.
-void boolean(App& a, std::uint8_t op) {
-  if (op >= std::size(BOOLEAN_DONE)) return;
-  if (auto id = a.op(BOOLEAN_DONE[op], [&](design::Design& d, const Ids& ids) {
-        return ops::boolean(d, ids, static_cast<polyops::BoolOp>(op));
-      })) {
-    a.selection = {*id};
-  }
 }
 
 void combine(App& a) {
@@ -235,7 +222,9 @@ void object_command(App& a, const menu::Cmd& c) {
     case Tag::Align: align(a, c.sub); break;
     case Tag::SpaceAcross: space_evenly(a, true); break;
     case Tag::SpaceDown: space_evenly(a, false); break;
-    case Tag::Boolean: boolean(a, c.sub); break;
+    case Tag::Boolean:
+      if (c.sub < BOOLEAN_OPS) a.boolean(static_cast<polyops::BoolOp>(c.sub));
+      break;
     case Tag::CombineWithHoles: combine(a); break;
     case Tag::BreakApart: break_apart(a); break;
     case Tag::RemoveOverlaps: open_offset(a, true); break;
@@ -243,8 +232,8 @@ void object_command(App& a, const menu::Cmd& c) {
     case Tag::SplitAtPoint: split_at_point(a); break;
     case Tag::JoinLines: join_lines(a); break;
     case Tag::ReverseDirection: reverse_direction(a); break;
-    case Tag::Convert: not_built(a, "Converting shapes"); break;
-    case Tag::Branch: not_built(a, "Branching"); break;
+    case Tag::Convert: a.convert(c.sub); break;
+    case Tag::Branch: a.branch_selection(); break;
     case Tag::StopBranching: stop_branching(a); break;
     case Tag::NewPatch: open_dialog(a, Dialog::Patch); break;
     default: break;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/app.hpp"
+#include "app/canvas.hpp"
 #include "shapes/shapes.hpp"
 
 namespace app {
@@ -29,16 +30,6 @@ std::optional<Style> style_for_tool(const App& a) {
     case Tool::Text: return Style::SatinFill;
     default: return std::nullopt;
   }
-}
-
-design::geometry::Nodes draft_nodes(const std::vector<geom::Pt>& pts, const std::vector<design::geometry::NodeKind>& kinds) {
-  design::geometry::Nodes nodes;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    design::geometry::Node n = design::geometry::Node::corner(pts[i]);
-    if (i < kinds.size()) n.kind = kinds[i];
-    nodes.push_back(n);
-  }
-  return nodes;
 }
 
 }  // namespace
@@ -88,7 +79,7 @@ void App::add_text(double x, double y) {
 }
 
 void App::finish_draft(bool closed) {
-  const design::geometry::Nodes nodes = draft_nodes(std::exchange(draft, {}), std::exchange(draft_corners, {}));
+  const design::geometry::Nodes nodes = canvas::draft_nodes(std::exchange(draft, {}), std::exchange(draft_corners, {}));
   if (const auto target = std::exchange(guide_target, std::nullopt)) {
     if (nodes.size() < MIN_GUIDE_POINTS) return;
     design::EmbObject* o = design.find(*target);

@@ -194,7 +194,6 @@ void App::panels() {
   g_heights.timeline =
       panel("timeline", timeline_rect, TIMELINE_M, fills.panel, ImGuiWindowFlags_NoScrollbar, [&] {
     timeline();
-    update_chip();
     edge_line(timeline_rect, Edge::Top);
   });
   bottom = timeline_rect.y0;

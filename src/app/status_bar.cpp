@@ -308,14 +308,10 @@ constexpr float ITEM_SPACING = 4;
 constexpr float SWITCH_SIZE = 28;
 constexpr char32_t DARK_GLYPH = 0xE330, LIGHT_GLYPH = 0xE472;
 
-// The update chip's text while the updater has something to say; none until
-// the updater is part of the build.
-std::optional<std::string> update_chip_text(const App&) { return std::nullopt; }
-
 void apply_target(App& a, panels::StatTarget t) {
   switch (t) {
     case panels::StatTarget::FitDesign:
-      a.toast_err("Couldn't fit the view: fitting the design is not built yet");
+      a.fit_design();
       break;
     case panels::StatTarget::ShowMarkers:
       a.show_markers = !a.show_markers;
@@ -345,7 +341,7 @@ void App::timeline() {
   // Appearance, the update chip and the separator at the far right.
   rtl.place(ImVec2(SWITCH_SIZE, SWITCH_SIZE));
   appearance_switch();
-  if (const auto notice = update_chip_text(*this)) {
+  if (const auto notice = update_notice()) {
     rtl.place(ImVec2(panels::chip_width(*notice), 22));
     if (panels::chip(*notice, palette().text, "Software update").clicked) forms.dialog = Dialog::Updates;
   }

@@ -80,15 +80,6 @@ std::optional<std::string> App::update_notice() const {
   return std::nullopt;
 }
 
-void App::update_chip() {
-  const auto notice = update_notice();
-  if (!notice) return;
-  ImGui::SameLine();
-  const w::Response r = w::chip(*notice);
-  w::hover_text(r, "Software update");
-  if (r.clicked) forms.dialog = Dialog::Updates;
-}
-
 void App::check_for_updates_now() {
   const bool staged = std::holds_alternative<us::Downloading>(updater.state) ||
                       std::holds_alternative<us::Ready>(updater.state);

@@ -18,8 +18,10 @@ using apptest::Harness;
 using apptest::setup_done;
 using namespace std::chrono_literals;
 
-// Long enough for any fake worker of these tests, short enough to fail fast.
-constexpr auto WAIT_LIMIT = 20s;
+// A job that never ends fails the test at this limit; the real engine under
+// the sanitizer on a busy two-core machine takes tens of seconds, so the limit
+// sits well above that.
+constexpr auto WAIT_LIMIT = 180s;
 
 // A finished result: `n` run objects on one red thread.
 app::JobResult result_of(std::size_t n, design::Rgb rgb = {200, 30, 40}, std::uint64_t next_id = 1) {

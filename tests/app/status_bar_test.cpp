@@ -243,6 +243,11 @@ TEST(StatusBar, ClicksOnStats) {
   h.frame();
   click(h, named(panels::format_thousands(c.stitches) + " stitch"));
   EXPECT_EQ(a.left_tab, app::LeftTab::Checks);
+
+  // The design's size fits the view to the design.
+  a.zoom = 0.5f;
+  click(h, named(panels::size_text(c.width_mm, c.height_mm, a.library.units)));
+  EXPECT_GT(a.zoom, 0.5f);
 }
 
 TEST(StatusBar, AppearanceSwitchOffersTheOtherTheme) {

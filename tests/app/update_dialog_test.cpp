@@ -319,3 +319,25 @@ TEST(UpdateStaging, ScreenshotStatesTable) {
 }
 
 }  // namespace
+
+TEST(UpdatePrompts, TheBarShowsOneChipThatOpensTheDialog) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  auto source = fake(a);
+  a.updater.state = us::Offered{release("0.3.0")};
+  h.frame();
+  ASSERT_EQ(a.updater.state.index(), update::State(us::Offered{}).index());
+  std::size_t chips = 0;
+  std::uint64_t chip = 0;
+  for (const auto& n : ui::access::nodes()) {
+    if (n.name.ends_with("Velmora 0.3.0 is available")) {
+      ++chips;
+      chip = n.id;
+    }
+  }
+  ASSERT_EQ(chips, 1u);
+  ui::access::request(chip, ui::access::Action::Click);
+  h.frame();
+  EXPECT_EQ(a.forms.dialog, app::Dialog::Updates);
+  source->gate.release();
+}
