@@ -21,3 +21,11 @@ if(NOT rc EQUAL 0 OR NOT said MATCHES "^([0-9]+) stitches, ([0-9]+) colours")
   message(FATAL_ERROR "convert said: ${said}")
 endif()
 run(io-drop-dst 0 VELMORA_IO_DST=${dst} VELMORA_IO_STITCHES=${CMAKE_MATCH_1} VELMORA_IO_COLOURS=${CMAKE_MATCH_2})
+
+# The export dialog: a family, a clamped joining setting, two exports and a close.
+run(io-export 0 VELMORA_IO_VLM=${OUT}/fixtures/routed-logo.vlm VELMORA_IO_OUT=${OUT})
+foreach(f logo.dst logo.worksheet.html again.dst)
+  if(NOT EXISTS ${OUT}/${f})
+    message(FATAL_ERROR "the export did not write ${f}")
+  endif()
+endforeach()

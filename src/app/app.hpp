@@ -36,6 +36,7 @@
 #include "lettering/lettering.hpp"
 #include "polyops/polyops.hpp"
 #include "production/library.hpp"
+#include "production/needles.hpp"
 #include "production/presets.hpp"
 #include "shapes/shapes.hpp"
 #include "stitch/arrivals.hpp"
@@ -530,6 +531,14 @@ class App : public Doc {
   void add_text(double x, double y);
   void finish_draft(bool closed);
   void export_dialog();
+  // The export dialog's parts (dialog_export.cpp).
+  void export_machine_list();
+  void export_file_type();
+  void export_joining();
+  void export_left_column();
+  void export_plan_row(std::size_t step, const production::NeedleStop& s);
+  void export_needle_plan();
+  void export_footer();
   void import_svg_dialog();
   void auto_dialog();
   void personalize_dialog();

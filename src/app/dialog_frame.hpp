@@ -43,6 +43,8 @@ bool plain_button(const char* caption);
 float plain_width(std::string_view caption);
 // The width the primary button of this caption takes.
 float primary_width(std::string_view caption);
+// The last drawn widget as a response, for naming it to the accessibility tree.
+ui::widgets::Response last_item();
 // "s" unless the count is one.
 inline const char* plural(std::size_t n) { return n == 1 ? "" : "s"; }
 

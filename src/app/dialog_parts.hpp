@@ -12,12 +12,12 @@
 #include "design/design.hpp"
 #include "imageio/imageio.hpp"
 #include "lettering/lettering.hpp"
+#include "formats/format.hpp"
 #include "production/library.hpp"
+#include "production/needles.hpp"
+#include "production/presets.hpp"
 
 namespace app::dialogs {
-
-// Decimal digits with "," between groups of three.
-std::string thousands(std::uint64_t n);
 
 // Recover dialog: the preview scale in pixels per millimetre for a design
 // whose stitches span `extent` mm on their longer side.
@@ -79,5 +79,32 @@ bool has_lines(std::string_view csv);
 std::string corrected_toast(std::size_t corrections, std::string_view chart, std::size_t matched);
 // A chart file's text, or the whole sentence why not (a file over 4 MB is not read).
 std::expected<std::string, std::string> read_chart_csv(const std::filesystem::path& path);
+
+}  // namespace app::dialogs
+
+namespace app::dialogs {
+
+// Export dialog.
+// A machine family's caption: its name, three spaces, its format's extension in capitals.
+std::string machine_caption(const production::MachinePreset& m);
+// A format's caption: the extension in capitals, two spaces, its label.
+std::string format_caption(formats::Format f);
+// One warning over the needle plan; `error` when the machine cannot take the file.
+struct PlanNote {
+  std::string text;
+  bool error = false;
+  bool operator==(const PlanNote&) const = default;
+};
+// The warnings over a multi-needle plan: more threads than needles, more steps
+// than the machine takes.
+std::vector<PlanNote> plan_notes(const std::vector<production::NeedleStop>& plan, std::size_t needles);
+// "{} check{} failing".
+std::string failing_caption(std::size_t failing);
+
+// Sequence-optimisation dialog.
+// Whether the proposed order moves any object (an empty order moves none).
+bool order_changed(const std::vector<std::size_t>& order);
+// A jump length: "{:.1} mm", or "{:.2} in" with the inch display.
+std::string jump_length(double mm, bool inches);
 
 }  // namespace app::dialogs

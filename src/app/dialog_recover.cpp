@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "app/dialog_frame.hpp"
 #include "app/dialog_parts.hpp"
+#include "app/status_bar.hpp"
 #include "preview/preview.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
@@ -50,21 +51,12 @@ double extent_mm(const stitch::Pattern& plan) {
 
 namespace dialogs {
 
-std::string thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 float recover_scale(double extent) {
   return static_cast<float>(std::clamp(PREVIEW_SIDE / std::max(extent, MIN_EXTENT), MIN_SCALE, MAX_SCALE));
 }
 
 std::string objects_and_stitches(std::size_t objects, std::uint64_t stitches) {
-  return std::to_string(objects) + " object" + plural(objects) + ", " + thousands(stitches) + " stitches";
+  return std::to_string(objects) + " object" + plural(objects) + ", " + panels::format_thousands(stitches) + " stitches";
 }
 
 RecoverPreview recover_preview(const design::Design& design, lettering::FontCache& fonts) {

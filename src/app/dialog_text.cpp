@@ -1,5 +1,6 @@
 // The dialogs' text routines and the measures of their frame.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -60,6 +61,14 @@ void semibold(std::string_view text, float size, ui::theme::Rgba colour, float w
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
+}
+
+ui::widgets::Response last_item() {
+  ui::widgets::Response r;
+  r.id = ImGui::GetItemID();
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  return r;
 }
 
 void heading(std::string_view text) {

@@ -38,14 +38,6 @@ constexpr int GRID_COLUMNS = 5;
 constexpr float GRID_GAP_X = 12, GRID_GAP_Y = 3, NUMBER_CELL = 22, ENTRY_W = 64, DOT = 14, NO_DOT = 18;
 
 // The widget the toolkit drew last, for naming it.
-w::Response last_item() {
-  w::Response r;
-  r.id = ImGui::GetItemID();
-  r.min = ImGui::GetItemRectMin();
-  r.max = ImGui::GetItemRectMax();
-  return r;
-}
-
 ui::theme::Rgba rgba(design::Rgb c) { return {c[0], c[1], c[2], 255}; }
 
 // A single-line text field of a given width.
@@ -177,7 +169,7 @@ bool App::thread_rows() {
         }
         ImGui::EndCombo();
       }
-      w::name_choice(last_item(),
+      w::name_choice(dlg::last_item(),
                      "Move to", shown);
       ImGui::PopID();
       ImGui::SameLine();
@@ -232,7 +224,7 @@ bool App::chart_section() {
     }
     ImGui::EndCombo();
   }
-  w::name_choice(last_item(),
+  w::name_choice(dlg::last_item(),
                  "Chart", shown);
   ImGui::PopID();
   ImGui::SameLine();

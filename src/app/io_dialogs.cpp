@@ -1,6 +1,6 @@
-// Stand-ins of the dialogs that reach the import, export, digitize,
-// personalization and sewing-order commands: only the controls those commands
-// need, with their captions, until the dialogs proper are built.
+// Stand-ins of the dialogs that reach the import, digitize and personalization
+// commands: only the controls those commands need, with their captions, until
+// the dialogs proper are built.
 #include <imgui.h>
 
 #include <algorithm>
@@ -22,9 +22,7 @@ namespace w = ui::widgets;
 namespace dlg = dialogs;
 using ui::theme::palette;
 
-constexpr char32_t GLYPH_WORKSHEET = 0xE3DC, GLYPH_DIGITIZE = 0xE6B6, GLYPH_GRID = 0xE296, GLYPH_IMAGE = 0xE2CA,
-                   GLYPH_FAILING = 0xE4F8;
-constexpr float MACHINE_ROW_W = 330, MACHINE_ROW_H = 26;
+constexpr char32_t GLYPH_DIGITIZE = 0xE6B6, GLYPH_GRID = 0xE296, GLYPH_IMAGE = 0xE2CA;
 // The SVG import's width row.
 const w::Param SVG_WIDTH{std::nullopt, {20, 250}, {5, 600}, "Width", "", 0.5, std::nullopt, w::Unit::Length};
 // The personalization grid's gap row.
@@ -56,10 +54,6 @@ bool radio(const char* caption, bool selected) {
   return w::register_item(ui::access::Role::RadioButton, caption, selected) || clicked;
 }
 
-bool any_applique(const design::Design& d) {
-  return std::ranges::any_of(d.objects, [](const design::EmbObject& o) { return o.style == design::params::Style::Applique; });
-}
-
 bool has_field(const design::Design& d, const std::string& token) {
   return std::ranges::any_of(d.objects, [&](const design::EmbObject& o) {
     const auto* t = o.shape.get_if<design::Text>();
@@ -67,73 +61,7 @@ bool has_field(const design::Design& d, const std::string& token) {
   });
 }
 
-std::size_t failing_checks(const std::vector<stitch::diagnostics::Warning>& warnings) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      warnings, [](const auto& wn) { return wn.severity == stitch::diagnostics::Severity::Error; }));
-}
-
 }  // namespace
-
-void App::export_dialog() {
-  const auto body = [&](float) {
-    dlg::heading("Machine");
-    for (const production::MachinePreset& m : production::machines()) {
-      const std::string caption = m.name + "   " + upper(m.format.ext());
-      ImGui::PushID(caption.c_str());
-      if (ImGui::Selectable(caption.c_str(), m.name == machine.name, 0, ImVec2(MACHINE_ROW_W, MACHINE_ROW_H))) {
-        machine = m;
-        export_format = m.format;
-      }
-      w::register_item(ui::access::Role::Button, caption, m.name == machine.name);
-      ImGui::PopID();
-    }
-    dlg::heading("File type");
-    const std::string current = upper(export_format.ext()) + "  " + std::string(export_format.label());
-    ImGui::SetNextItemWidth(MACHINE_ROW_W);
-    const bool open = ImGui::BeginCombo("##fmt", current.c_str());
-    w::register_item(ui::access::Role::ComboBox, "File type");
-    if (open) {
-      for (const formats::Format f : formats::ALL_FORMATS) {
-        const std::string caption = upper(f.ext()) + "  " + std::string(f.label());
-        if (w::selectable(caption.c_str(), f == export_format)) export_format = f;
-      }
-      ImGui::EndCombo();
-    }
-    dlg::heading("Also save");
-    w::checkbox(with_worksheet, "Worksheet (HTML to print) next to the file");
-    if (any_applique(design)) w::faint("Cutting lines (SVG) for the applique pieces are saved next to it too.");
-  };
-  const auto footer = [&](float) {
-    if (const std::size_t failing = failing_checks(warnings); failing > 0) {
-      ImGui::SameLine();
-      ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().error));
-      w::text(ui::icons::glyph(GLYPH_FAILING) + " " + std::to_string(failing) + " check" + dlg::plural(failing) +
-              " failing");
-      ImGui::PopStyleColor();
-      ImGui::SameLine();
-      if (dlg::plain_button("Review")) {
-        left_tab = LeftTab::Checks;
-        forms.dialog = Dialog::None;
-      }
-    }
-    const std::string preview = "Preview image\u2026";
-    const std::string sheet = glyph_caption(GLYPH_WORKSHEET, "Worksheet\u2026");
-    const std::string go = glyph_caption(dlg::GLYPH_EXPORT, "Export " + upper(export_format.ext()) + "\u2026");
-    const float gap = ImGui::GetStyle().ItemSpacing.x;
-    bool do_preview = false, do_sheet = false, do_export = false;
-    w::push_right(dlg::plain_width(preview) + dlg::plain_width(sheet) + dlg::primary_width(go) + 2 * gap, [&] {
-      do_preview = dlg::plain_button(preview.c_str());
-      ImGui::SameLine();
-      do_sheet = dlg::plain_button(sheet.c_str());
-      ImGui::SameLine();
-      do_export = primary(true, go);
-    });
-    if (do_export) export_machine_file();
-    if (do_sheet) export_worksheet();
-    if (do_preview) export_png();
-  };
-  shell(Dialog::Export, body, footer);
-}
 
 void App::import_svg_dialog() {
   const auto body = [&](float width) {
@@ -222,39 +150,6 @@ void App::personalize_dialog() {
     if (do_files) export_per_name();
   };
   shell(Dialog::Personalize, body, footer);
-}
-
-void App::optimize_dialog() {
-  if (!proposal) {
-    forms.dialog = Dialog::None;
-    return;
-  }
-  const stitch::optimize::Proposal p = *proposal;
-  bool changed = false;
-  for (std::size_t i = 0; i < p.order.size(); ++i) changed = changed || p.order[i] != i;
-  const auto body = [&](float) {
-    w::text("Colour changes: " + std::to_string(p.before.color_changes) + " now, " +
-            std::to_string(p.after.color_changes) + " optimized");
-    w::text("Trims: " + std::to_string(p.before.trims) + " now, " + std::to_string(p.after.trims) + " optimized");
-    if (!changed) dlg::note(dlg::GLYPH_CHECK, palette().text, "The order is already as good as it gets.");
-  };
-  const auto footer = [&](float) {
-    const std::string keep = changed ? "Keep mine" : "Close";
-    bool use = false, close = false;
-    w::push_right(dlg::plain_width(keep) + ImGui::GetStyle().ItemSpacing.x + dlg::primary_width("Use the new order"),
-                  [&] {
-                    close = dlg::plain_button(keep.c_str());
-                    ImGui::SameLine();
-                    use = primary(changed, "Use the new order");
-                  });
-    if (use) {
-      apply_proposal();
-    } else if (close) {
-      proposal.reset();
-      forms.dialog = Dialog::None;
-    }
-  };
-  shell(Dialog::Optimize, body, footer);
 }
 
 }  // namespace app

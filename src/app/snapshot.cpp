@@ -296,6 +296,7 @@ void App::stage_dialog(std::string_view value) {
   if (d == Dialog::Recover) forms.recovered = staged_recovered(design, arg, fonts);
   if (d == Dialog::ConfirmDiscard) pending_discard = CloseTarget{CloseTarget::Kind::Quit, 0};
   if (d == Dialog::Updates) stage_update(arg);
+  if (d == Dialog::Optimize) sort_by_color();
   forms.dialog = d;
 }
 

@@ -86,9 +86,16 @@ Response drag_field(const char* label, double& v, const FieldSpec& f) {
   focus::stop(id, bb.Min, bb.Max, focus::Kind::TextEntry);
   if (!ImGui::ItemAdd(bb, id, nullptr, ImGuiItemFlags_Inputable)) return r;
   r.tip_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+  if (r.tip_hovered) access::hovered(id);
   const bool hovered = ImGui::ItemHoverable(bb, id);
   r.hovered = hovered && r.enabled;
   bool typing = ImGui::TempInputIsActive(id);
+  // A press released without dragging types into the field, as a double click does.
+  if (!typing && r.enabled && g.ActiveId == id && g.ActiveIdSource == ImGuiInputSource_Mouse &&
+      ImGui::IsMouseReleased(0) && !ImGui::IsMouseDragPastThreshold(0)) {
+    g.NavActivateInputId = id;  // the text input takes the field as a keyboard activation would
+    typing = true;
+  }
   if (!typing && r.enabled) {
     const bool clicked = hovered && ImGui::IsMouseClicked(0);
     const bool double_clicked = hovered && ImGui::IsMouseDoubleClicked(0);
@@ -493,18 +500,6 @@ Response param(double& v, const Param& p, bool inches, bool mixed) {
     // Caption.
     ImGui::SetCursorScreenPos(ImVec2(L, cy - ROW_LABEL_HEIGHT / 2));
     hover_text(row_label(p.label, CAPTION_WIDTH), tooltip);
-    ImGui::PopID();
-    ImGui::PopID();
-    // Slider, its track from 6 points right of the caption to 6 left of the
-    // field; drawn before the field so the Tab order follows the row.
-    const ImVec2 s0(L + 111, T + 2), s1(R - 101, B - 2);
-    const std::string salt = "param slider" + p.label;
-    Response sr = interact(s0, s1, window->GetID(salt.c_str()), Sense::Drag);
-    sr = slider_at(s0, s1, sr, v, p.typical, p.label, mixed, p.step);
-    hover_text(sr, tooltip);
-    slider_ends(sr, p);
-    ImGui::PushID("param");
-    ImGui::PushID(p.label.c_str());
     // Field.
     ImGui::SetCursorScreenPos(ImVec2(R - 102, T));
     Response field = param_field(v, p, inches, mixed, FIELD_WIDTH);
@@ -514,6 +509,15 @@ Response param(double& v, const Param& p, bool inches, bool mixed) {
     Response reset = reset_button(v, p, inches, mixed);
     ImGui::PopID();
     ImGui::PopID();
+    // Slider, its track from 6 points right of the caption to 6 left of the
+    // field. Drawn after the field, so the field is the first entry after the
+    // caption for anything that looks a row up by its caption.
+    const ImVec2 s0(L + 111, T + 2), s1(R - 101, B - 2);
+    const std::string salt = "param slider" + p.label;
+    Response sr = interact(s0, s1, window->GetID(salt.c_str()), Sense::Drag);
+    sr = slider_at(s0, s1, sr, v, p.typical, p.label, mixed, p.step);
+    hover_text(sr, tooltip);
+    slider_ends(sr, p);
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(a, ROW_HEIGHT));
     out = field;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,6 +145,27 @@ TEST(Editors, TypingIntoAFieldParsesAndClamps) {
   type_into(h, draw, node("Row spacing"), "many");
   h.run(draw);
   EXPECT_DOUBLE_EQ(v, 5);
+}
+
+// A plain click, pressed and released in place, types into the field; a drag
+// changes the value without typing.
+TEST(Editors, AClickInPlaceTypesIntoTheField) {
+  uitest::Harness h;
+  double v = 2;
+  const Param p = spacing();
+  auto draw = [&] { ui::widgets::param_field(v, p, false, false, 76); };
+  h.frame(draw);
+  const ui::access::Node field = node("Row spacing");
+  h.input.move(cx(field) + 3, cy(field));
+  h.run(draw);
+  h.input.click(cx(field), cy(field));
+  h.run(draw);
+  EXPECT_TRUE(ImGui::TempInputIsActive(static_cast<ImGuiID>(field.id)));
+  EXPECT_NE(std::ranges::find(ui::access::hovered_ids(), field.id), ui::access::hovered_ids().end());
+  h.input.type("3");
+  h.input.tap(ImGuiKey_Enter);
+  h.run(draw);
+  EXPECT_DOUBLE_EQ(v, 3);
 }
 
 TEST(Editors, FieldClampsOnDrawButNotWhenMixed) {
@@ -472,12 +496,22 @@ TEST(ParamRow, OneLineAt300TwoLinesAt280) {
     if (n.role == ui::access::Role::Slider) slider = &n;
   }
   EXPECT_FLOAT_EQ(slider->y0, field.y0 + 2);  // same line
+  // In both layouts the field is the first entry after the caption, so a row
+  // looked up by its caption types into the field.
+  const auto first_entry = [] {
+    for (const auto& n : ui::access::nodes()) {
+      if (n.role == Role::NumericField || n.role == Role::Slider) return n.role;
+    }
+    return Role::Label;
+  };
+  EXPECT_EQ(first_entry(), Role::NumericField);
   h.frame([&] { ui::widgets::param(v, p, false, false); }, 280);
   const auto field2 = node("Row spacing", Role::NumericField);
   for (const auto& n : ui::access::nodes()) {
     if (n.role == ui::access::Role::Slider) slider = &n;
   }
   EXPECT_GT(slider->y0, field2.y1);  // slider on the second line
+  EXPECT_EQ(first_entry(), Role::NumericField);
   EXPECT_EQ(ui::widgets::param_layout(113, 400), ui::widgets::RowLayout::TwoLines);
 }
 

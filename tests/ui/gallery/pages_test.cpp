@@ -89,8 +89,8 @@ TEST(GalleryFocus, TabVisitsFieldsSlidersDialsAndPresets) {
   Gallery g(Shot{"editors", {ui::gallery::editors_page}, {}});
   g.run();
   const std::vector<std::string> expected{
-      "Row spacing (slider)", "Row spacing (numeric field)",  // one-line row: slider, field; reset hidden at the default
-      "Column width (slider)", "Column width (numeric field)", "Back to the default, 3.5 mm (button)",
+      "Row spacing (numeric field)", "Row spacing (slider)",  // one-line row: field, slider; reset hidden at the default
+      "Column width (numeric field)", "Back to the default, 3.5 mm (button)", "Column width (slider)",
       "Repeats of the outline run (numeric field)", "Back to the default, 2 (button)",  // two-line row
       "Repeats of the outline run (slider)",
       "Stitch angle (numeric field)", "Stitch angle (slider)",  // the dial
@@ -100,7 +100,7 @@ TEST(GalleryFocus, TabVisitsFieldsSlidersDialsAndPresets) {
       "Underlay angle 0\u00B0 (radio button)", "Underlay angle 45\u00B0 (radio button)",
       "Underlay angle 90\u00B0 (radio button)", "Underlay angle \u221245\u00B0 (radio button)",
       "", "",  // the plain length and value fields register no accessible name
-      "Row spacing (slider)",
+      "Row spacing (numeric field)",
   };
   EXPECT_EQ(g.tab(static_cast<int>(expected.size()), false, true), expected);
 }
@@ -121,13 +121,13 @@ TEST(GalleryFocus, KeysDriveTheFocusedControl) {
   Gallery editors(Shot{"editors", {ui::gallery::editors_page}, {}});
   editors.run();
   // A field reached by Tab takes typed text at once, and Tab moves on with it.
-  ASSERT_EQ(editors.tab(2).back(), "Row spacing");
+  ASSERT_EQ(editors.tab(1).back(), "Row spacing");
   editors.h.input.type("0.55");
   editors.run();
   EXPECT_EQ(editors.tab(1).back(), "Back to the default, 0.40 mm");  // shown now the value is off its default
   EXPECT_DOUBLE_EQ(editors.state.density, 0.55);
   // Arrows stay with a focused dial.
-  ASSERT_EQ(editors.tab(8).back(), "Stitch angle");
+  ASSERT_EQ(editors.tab(9).back(), "Stitch angle");
   editors.h.input.tap(ImGuiKey_RightArrow);
   editors.run();
   EXPECT_DOUBLE_EQ(editors.state.angle, 46);
