@@ -9,6 +9,8 @@
 #include "app/harness.hpp"
 #include "fixtures/samples.hpp"
 #include "production/csv.hpp"
+#include "production/needles.hpp"
+#include "production/presets.hpp"
 #include "ui/frame.hpp"
 
 namespace {
@@ -56,6 +58,39 @@ void BM_ThreadsDialogFrame(benchmark::State& state) {
   for (auto _ : state) rig.dialog_frame();
 }
 BENCHMARK(BM_ThreadsDialogFrame)->Unit(benchmark::kMillisecond);
+
+// A design sewn in 201 colour steps of 16 threads: one past what the machine takes.
+constexpr std::size_t EXPORT_STEPS = 201, EXPORT_THREADS = 16;
+
+design::Design many_colour_steps() {
+  design::Design d;
+  d.name = "Steps";
+  d.threads.clear();
+  for (std::size_t t = 0; t < EXPORT_THREADS; ++t) {
+    const auto c = static_cast<std::uint8_t>(t * 15);
+    d.threads.push_back({"Thread " + std::to_string(t), {c, static_cast<std::uint8_t>(255 - c), 90}, "", "", 0});
+  }
+  for (std::size_t i = 0; i < EXPORT_STEPS; ++i) {
+    const double x = -60.0 + static_cast<double>(i % 15) * 8, y = -60.0 + static_cast<double>(i / 15) * 8;
+    const design::geometry::Nodes ring = design::geometry::corners({{x, y}, {x + 5, y}, {x + 5, y + 5}, {x, y + 5}});
+    d.add(design::Shape{design::Area{{ring}}}, design::params::Style::Tatami, i % EXPORT_THREADS);
+  }
+  return d;
+}
+
+void BM_ExportDialogFrame(benchmark::State& state) {
+  Rig rig;
+  rig.app->set_design(many_colour_steps());
+  rig.settle();
+  rig.app->machine = production::machines().front();
+  rig.app->forms.dialog = app::Dialog::Export;
+  for (int i = 0; i < WARM_FRAMES; ++i) rig.dialog_frame();
+  for (auto _ : state) rig.dialog_frame();
+  const app::App& a = *rig.app;
+  state.counters["steps"] =
+      static_cast<double>(production::needle_plan(a.design, a.pattern, a.machine.needles, a.library.needles).size());
+}
+BENCHMARK(BM_ExportDialogFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DialogStepClosed(benchmark::State& state) {
   Rig rig;
