@@ -234,6 +234,7 @@ struct Forms {
   double offset_distance = 1.0;   // mm
   double overlap_margin = 0.4;    // mm
   bool offset_overlaps = false;   // the offset dialog removes overlaps instead
+  bool offset_replace = false;    // the offset changes the shapes instead of adding copies
   std::size_t patch_template = 0;
   std::optional<std::filesystem::path> svg_path;
   bool svg_drawn_size = true;
@@ -539,6 +540,10 @@ class App : public Doc {
   void export_plan_row(std::size_t step, const production::NeedleStop& s);
   void export_needle_plan();
   void export_footer();
+  // The offset dialog and its two operations (dialog_offset.cpp).
+  void offset_dialog();
+  void run_offset();
+  void run_remove_overlaps();
   void import_svg_dialog();
   void auto_dialog();
   void personalize_dialog();

@@ -108,3 +108,13 @@ bool order_changed(const std::vector<std::size_t>& order);
 std::string jump_length(double mm, bool inches);
 
 }  // namespace app::dialogs
+
+namespace app::dialogs {
+
+// Offset dialog.
+// "{Grown|Shrunk} by {:.1} mm", or "{:.2} in" with the inch display.
+std::string offset_done(double distance, bool inches);
+// What removing overlaps says after cutting that many shapes.
+std::string overlaps_done(std::size_t cut);
+
+}  // namespace app::dialogs

@@ -272,6 +272,7 @@ void App::dialogs(Dialog d) {
     case Dialog::Auto: return auto_dialog();
     case Dialog::Personalize: return personalize_dialog();
     case Dialog::Optimize: return optimize_dialog();
+    case Dialog::Offset: return offset_dialog();
     case Dialog::Threads: return threads_dialog();
     case Dialog::Library: return library_dialog();
     case Dialog::Updates: return updates_dialog();
