@@ -78,7 +78,7 @@ struct CapturedFrame : ::testing::Test {
 };
 
 TEST_F(CapturedFrame, DialogCardsAreALayerAboveTheWindowAndShowTheirTexts) {
-  h.app->forms.dialog = app::Dialog::Offset;
+  h.app->forms.dialog = app::Dialog::Setup;
   h.settle();
   const auto cs = controls();
   const auto close = wf::find(cs, "Close");
@@ -86,10 +86,10 @@ TEST_F(CapturedFrame, DialogCardsAreALayerAboveTheWindowAndShowTheirTexts) {
   EXPECT_EQ(close->layer, 1);
   EXPECT_TRUE(close->clickable);
   // The card, then its title text inside it.
-  const auto card = std::ranges::find(cs, std::string("Offset"), &wf::Control::name);
+  const auto card = std::ranges::find(cs, std::string("Set up Velmora"), &wf::Control::name);
   ASSERT_NE(card, cs.end());
   EXPECT_EQ(card->role, wf::Role::Dialog);
-  const auto title = std::find_if(card + 1, cs.end(), [](const wf::Control& c) { return c.name == "Offset"; });
+  const auto title = std::find_if(card + 1, cs.end(), [](const wf::Control& c) { return c.name == "Set up Velmora"; });
   ASSERT_NE(title, cs.end());
   EXPECT_EQ(title->role, wf::Role::Label);
   EXPECT_EQ(title->layer, 1);
@@ -112,7 +112,7 @@ TEST_F(CapturedFrame, TheHoveredSetComesFromTheToolkitNotFromRectangles) {
   const auto over = wf::capture_registry().hovered;
   EXPECT_NE(std::ranges::find(over, canvas->id), over.end());
   // A modal dialog over it: the canvas is on screen but not under the pointer.
-  h.app->forms.dialog = app::Dialog::Offset;
+  h.app->forms.dialog = app::Dialog::Setup;
   h.settle();
   const auto hovered = wf::capture_registry().hovered;
   EXPECT_EQ(std::ranges::find(hovered, canvas->id), hovered.end());
@@ -120,7 +120,7 @@ TEST_F(CapturedFrame, TheHoveredSetComesFromTheToolkitNotFromRectangles) {
 }
 
 TEST_F(CapturedFrame, AClickAskedOfAWidgetIsCarriedOutInTheNextFrame) {
-  h.app->forms.dialog = app::Dialog::Offset;
+  h.app->forms.dialog = app::Dialog::Setup;
   h.settle();
   const auto close = wf::find(controls(), "Close");
   ASSERT_TRUE(close);
