@@ -738,7 +738,11 @@ class App : public Doc {
   void drag_marker(const tabs::StripLayout& layout, float left, float top, float height, float strip_w,
                    std::optional<TabAction>& action);
 
-  // Properties panel (properties_*.cpp).
+  // Properties panel (properties_*.cpp): the panel's body, the cards of one
+  // object, and the saved-styles card's name text, kept across objects.
+  void properties_panel();
+  void object_properties();
+  std::string style_name;
 
   // Options bar (options_*.cpp).
 

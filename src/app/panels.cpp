@@ -224,7 +224,7 @@ void App::panels() {
   const Rect props_rect{right - props_width, top, right, bottom};
   panel("props", props_rect, PROPS_M, fills.panel, 0,
         [&] {
-          placeholder("Design", "The design's settings and the selected objects' properties appear here.");
+          properties_panel();
           edge_line(props_rect, Edge::Left);
         });
   const float new_order = resize_handle("order-edge", order_rect.x1, top, bottom, order_width, 1, order_range);
