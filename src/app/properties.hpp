@@ -108,6 +108,8 @@ ui::widgets::Param row_param(const Row& row, const Params& defaults);
 double& field_ref(Params& p, Field f);
 double field_value(const Params& p, Field f);
 
+// The angle row of the stitch direction with its reset angle.
+ui::widgets::Param direction_param(double default_angle);
 // The direction row's note for every state but Free and AlongPath.
 std::string_view direction_note(DirectionState d);
 // The direction of one object: hand-edited, guided, else by its style.
@@ -177,6 +179,11 @@ std::size_t direction_count(std::span<design::EmbObject* const> targets);
 // Writes what the user changed to every target; false when nothing changed.
 bool multi_write_back(std::span<design::EmbObject* const> targets, bool common_style, Params working,
                       const Params& snapshot, const Mixed& edited);
+// Draws the stitch settings card of several selected objects (their common
+// stitch type, or none) and writes what the user changed to each of them.
+void multi_settings(App& app, std::optional<Style> common);
+// The style every selected object shares, if any.
+std::optional<Style> common_style(const design::Design& design, std::span<const std::uint64_t> selection);
 // The direction note of a mixed-type selection.
 std::string multi_direction_note(std::size_t count);
 

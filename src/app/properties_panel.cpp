@@ -221,8 +221,9 @@ void shape_card(App& app, std::uint64_t id) {
   if (auto* path = o->shape.get_if<design::Path>()) {
     bool toggled = false, to_column = false;
     const bool satin = o->style == Style::Satin;
-    w::card("card_shape", "Path", false, [&] {
-      pr::faint_note(pr::path_summary(*path, inches));
+    const std::string summary = pr::path_summary(*path, inches);
+    w::card_with("card_shape", "Path", false, summary, [&] {
+      pr::faint_note(summary);
       toggled = w::checkbox(path->closed, "Closed loop").changed;
       if (satin && !path->closed) {
         to_column = pr::small_button("Shape the width point by point…");
@@ -244,7 +245,7 @@ void shape_card(App& app, std::uint64_t id) {
     }
   } else if (o->shape.is<design::Area>()) {
     const std::string summary = pr::area_summary(*o);
-    w::card("card_shape", "Shape", false, [&] {
+    w::card_with("card_shape", "Shape", false, summary, [&] {
       pr::faint_note(summary);
       pr::faint_note("Holes stay open in every fill. Combine shapes (Object menu) to cut more.");
     });
@@ -310,7 +311,8 @@ void App::properties_panel() {
     object_properties();
   } else {
     pr::note(pr::fill("{} objects selected", {pr::num(selection.size())}), palette().strong_text, pr::BODY_PT);
-    pr::faint_note("The cards of several objects are not built yet.");
+    pr::multi_settings(*this, pr::common_style(design, selection));
+    pr::faint_note("The other cards of several objects are not built yet.");
   }
   ImGui::PopID();
   ImGui::EndChild();

@@ -227,9 +227,7 @@ void direction_row(DirectionState direction, Params& params, const Params& defau
                    Mixed& edited) {
   if (direction == DirectionState::AlongPath) return;
   if (direction == DirectionState::Free) {
-    w::Param p{defaults.angle, FULL_TURN, FULL_TURN, "Stitch direction", std::string(DIRECTION_HELP), 1, {},
-               Unit::Angle};
-    if (w::angle_param(params.angle, p, mixed.angle).changed) edited.angle = true;
+    if (w::angle_param(params.angle, direction_param(defaults.angle), mixed.angle).changed) edited.angle = true;
     return;
   }
   row_caption("Stitch direction");
@@ -323,6 +321,11 @@ bool flag_of(const Mixed& m, Flag f) {
 
 void raise_flag(Mixed& m, Flag f) {
   if (bool* slot = flag_slot(m, f)) *slot = true;
+}
+
+ui::widgets::Param direction_param(double default_angle) {
+  return w::Param{default_angle, FULL_TURN, FULL_TURN, "Stitch direction", std::string(DIRECTION_HELP), 1, {},
+                  Unit::Angle};
 }
 
 const std::vector<Row>& style_rows(Style s) {

@@ -2,6 +2,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/properties.hpp"
@@ -109,7 +110,9 @@ void layer_header(std::vector<UnderlayLayer>& layers, std::size_t i, std::option
   ImGui::PopID();
   // Right-aligned, read from the right: remove, later, earlier.
   const float buttons = 3 * LAYER_BUTTON + 2 * ImGui::GetStyle().ItemSpacing.x;
-  w::push_right(buttons, [&] {
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x - buttons));
+  {
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginDisabled(i == 0);
     if (w::icon_button_sized(ui::icons::glyph(0xE08E), "Sew earlier", false, LAYER_BUTTON).clicked) {
@@ -127,7 +130,7 @@ void layer_header(std::vector<UnderlayLayer>& layers, std::size_t i, std::option
       action = LayerAction{i, 0};
     }
     ImGui::PopID();
-  });
+  }
 }
 
 // Narrows the layout by a margin on both sides until destroyed.

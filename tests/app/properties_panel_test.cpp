@@ -34,7 +34,10 @@ design::Shape stitches() {
 
 // A window over a design; the object of `select` is selected.
 struct Panel : apptest::Harness {
-  explicit Panel(design::Design d, std::uint64_t select) : Harness(1600, 1000, apptest::setup_done) {
+  // With `ini`, the toolkit keeps its window state (card flags) in that file.
+  explicit Panel(design::Design d, std::uint64_t select, const char* ini = nullptr)
+      : Harness(1600, 1000, apptest::setup_done) {
+    if (ini) ImGui::GetIO().IniFilename = ini;
     app->design = std::move(d);
     app->history.reset(app->design);
     app->selection = {select};
@@ -166,6 +169,63 @@ TEST(PropertiesPanel, CardsEndWhenACommandTakesTheObjectAway) {
   EXPECT_FALSE(pr::apply_style_pick(*p.app, first, {std::nullopt, remove}));
   EXPECT_EQ(p.app->design.find(second)->params.spacing, 0.01);
   EXPECT_TRUE(pr::apply_style_pick(*p.app, second, {std::nullopt, std::nullopt}) == false);  // not selected
+}
+
+TEST(PropertiesPanel, SeveralFillsTakeOnlyTheEditedValue) {
+  design::Design d;
+  const auto a = d.add(apptest::square(0, 0, 20, 20), Style::Tatami, 0);
+  const auto b = d.add(apptest::square(30, 0, 50, 20), Style::Tatami, 0);
+  d.find(a)->params.spacing = 0.40;
+  d.find(b)->params.spacing = 0.45;
+  Panel p(d, a);
+  p.app->selection = {a, b};
+  p.settle();
+  EXPECT_FALSE(p.app->unsaved);
+  p.type("Stitch length", "4");
+  EXPECT_EQ(p.app->design.find(a)->params.stitch_len, 4.0);
+  EXPECT_EQ(p.app->design.find(b)->params.stitch_len, 4.0);
+  EXPECT_EQ(p.app->design.find(a)->params.spacing, 0.40);
+  EXPECT_EQ(p.app->design.find(b)->params.spacing, 0.45);
+  EXPECT_TRUE(p.app->unsaved);
+}
+
+TEST(PropertiesPanel, CardFlagsSurviveARestart) {
+  test_support::TempDir state{"velmora-props-state"};
+  const std::string ini = (state.path / "window.ini").string();
+  design::Design d;
+  const auto id = d.add(apptest::square(0, 0, 20, 20), Style::Tatami, 0);
+  {
+    Panel p(d, id, ini.c_str());
+    ASSERT_TRUE(p.shown("Row spacing", Role::NumericField));
+    p.click("Stitch settings");
+    EXPECT_FALSE(p.shown("Row spacing", Role::NumericField));
+  }
+  Panel again(d, id, ini.c_str());
+  EXPECT_TRUE(again.card("Stitch settings"));
+  EXPECT_FALSE(again.shown("Row spacing", Role::NumericField));
+}
+
+TEST(PropertiesPanel, SaveNeedsANameAndReplacesTheSameName) {
+  design::Design d;
+  const auto id = d.add(apptest::square(0, 0, 20, 20), Style::Tatami, 0);
+  Panel p(d, id);
+  p.click("Saved styles");
+  EXPECT_FALSE(p.node("Save", Role::Button).enabled);
+  p.app->style_name = "   ";
+  p.settle();
+  EXPECT_FALSE(p.node("Save", Role::Button).enabled);
+  p.app->style_name = "Dense";
+  p.settle();
+  p.click("Save");
+  p.app->design.find(id)->params.spacing = 0.3;
+  p.app->style_name = "Dense";
+  p.settle();
+  p.click("Save");
+  const auto& styles = p.app->library.styles;
+  ASSERT_EQ(std::ranges::count_if(styles, [](const auto& s) { return s.name == "Dense"; }), 1);
+  EXPECT_EQ(styles.back().params.spacing, 0.3);
+  EXPECT_TRUE(p.app->style_name.empty());
+  EXPECT_EQ(p.app->toasts.back().text, "Saved style “Dense”");
 }
 
 TEST(PropertiesPanel, UngroupClearsEveryMember) {

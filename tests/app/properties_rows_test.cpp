@@ -361,4 +361,96 @@ TEST(DrawnRows, ShuffleStepsThePatternNumber) {
   EXPECT_EQ(d.params.seed, 1u);
 }
 
+// Underlay and applique bodies drawn alone.
+struct Stages {
+  uitest::Harness h;
+  std::vector<UnderlayLayer> layers;
+  design::params::Applique applique;
+  bool underlay = true;
+  bool stages_clicked = false, cut_clicked = false;
+  std::function<void()> body() {
+    return [this] {
+      if (underlay) {
+        stages_clicked |= pr::underlay_rows(layers, false, false);
+      } else {
+        cut_clicked |= pr::applique_rows(applique, false);
+      }
+    };
+  }
+  const ui::access::Node* find(std::string_view name) const {
+    for (const auto& n : ui::access::nodes()) {
+      if (n.name == name) return &n;
+    }
+    return nullptr;
+  }
+  std::vector<const ui::access::Node*> all(std::string_view name) const {
+    std::vector<const ui::access::Node*> out;
+    for (const auto& n : ui::access::nodes()) {
+      if (n.name == name) out.push_back(&n);
+    }
+    return out;
+  }
+  void click(const ui::access::Node* n) {
+    ASSERT_NE(n, nullptr);
+    h.input.click((n->x0 + n->x1) / 2, (n->y0 + n->y1) / 2);
+    h.run(body());
+  }
+};
+
+TEST(UnderlayRows, DisableTheEndsAndShowTheEmptyNoteAtOnce) {
+  Stages s;
+  s.layers = Params::for_style(Style::Satin).underlay;
+  s.h.run(s.body());
+  const auto earlier = s.all("Sew earlier"), later = s.all("Sew later");
+  ASSERT_EQ(earlier.size(), 2u);
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_FALSE(earlier[0]->enabled);
+  EXPECT_TRUE(earlier[1]->enabled);
+  EXPECT_TRUE(later[0]->enabled);
+  EXPECT_FALSE(later[1]->enabled);
+  s.click(s.all("Sew later")[0]);
+  EXPECT_EQ(pr::underlay_summary(s.layers, false), "zigzag 0.5 mm in, then edge run 0.4 mm in");
+  // Only the frame of the click: the removal and the note come together.
+  s.layers.resize(1);
+  s.h.run(s.body());
+  const auto* remove = s.find("Remove this layer");
+  ASSERT_NE(remove, nullptr);
+  s.h.input.click((remove->x0 + remove->x1) / 2, (remove->y0 + remove->y1) / 2);
+  while (!s.h.input.empty() && s.layers.size() == 1) s.h.frame(s.body());
+  EXPECT_TRUE(s.layers.empty());
+  EXPECT_NE(s.find("No underlay: fine for small details and running stitches."), nullptr);
+  s.h.run(s.body());  // the list's rows move up once the layer is gone
+  s.click(s.find("Fill"));
+  ASSERT_EQ(s.layers.size(), 1u);
+  EXPECT_EQ(s.layers[0], pr::underlay_default(UnderlayKind::Fill));
+  s.click(s.find("Show stages"));
+  EXPECT_TRUE(s.stages_clicked);
+}
+
+TEST(AppliqueRows, DependentRowsFollowTheirSwitches) {
+  struct Case {
+    const char* row;
+    std::function<void(design::params::Applique&)> off;
+  } cases[] = {
+      {"Zigzag width", [](auto& a) { a.tack = design::params::Tack::Run; }},
+      {"Cover width", [](auto& a) { a.cover = false; }},
+      {"Move forward", [](auto& a) { a.frame_out = false; }},
+  };
+  for (const Case& c : cases) {
+    Stages s;
+    s.underlay = false;
+    s.applique.frame_out = true;
+    s.h.run(s.body());
+    EXPECT_NE(s.find(c.row), nullptr) << c.row;
+    c.off(s.applique);
+    s.h.run(s.body());
+    EXPECT_EQ(s.find(c.row), nullptr) << c.row;
+  }
+  Stages s;
+  s.underlay = false;
+  s.h.run(s.body());
+  s.click(s.find("\uEAE0  Export cutting lines (SVG)…"));
+  EXPECT_TRUE(s.cut_clicked);
+}
+
 }  // namespace
