@@ -149,10 +149,9 @@ StylePick style_card(App& app, const design::EmbObject& o) {
   return w::card_showing("card_style", "Stitch type", true, design::params::style_label(o.style), [&] {
            StylePick out;
            out.style = pr::style_tiles(allowed, o.style);
-           const bool open = pr::small_button("Convert the shape…");
-           if (ImGui::IsItemHovered()) {
-             ImGui::SetTooltip("Fill to outline, satin to column, lettering to shapes, anything to plain stitches");
-           }
+           const bool open = pr::small_button(
+               "Convert the shape…", true,
+               "Fill to outline, satin to column, lettering to shapes, anything to plain stitches");
            if (open) ImGui::OpenPopup("convert");
            if (ImGui::BeginPopup("convert")) {
              const menu::Cmd c = menu::show_entries(entries);
@@ -226,8 +225,8 @@ void shape_card(App& app, std::uint64_t id) {
       pr::faint_note(summary);
       toggled = w::checkbox(path->closed, "Closed loop").changed;
       if (satin && !path->closed) {
-        to_column = pr::small_button("Shape the width point by point…");
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Turn into a column with two editable edges");
+        to_column =
+            pr::small_button("Shape the width point by point…", true, "Turn into a column with two editable edges");
       }
     });
     if (toggled) {

@@ -51,17 +51,24 @@ void wrap_next(float width, bool first) {
   if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
 }
 
-bool small_button(std::string_view caption, bool enabled) {
-  const std::string c(caption);
+// Buttons paint their caption themselves: a caption (a saved style's name) is
+// never read by the toolkit as a label with an identity suffix.
+bool small_button(std::string_view caption, bool enabled, std::string_view tooltip) {
+  const auto& p = ui::theme::palette();
   ImGui::BeginDisabled(!enabled);
-  const bool clicked = w::button(c.c_str());
+  const w::Response r = w::allocate(ImVec2(small_button_width(caption), ImGui::GetFrameHeight()), w::Sense::Click,
+                                    ImGui::GetID(caption.data(), caption.data() + caption.size()));
   ImGui::EndDisabled();
-  return clicked && enabled;
+  w::name(r, w::Role::Button, caption);
+  w::paint_button_bg(r.min, r.max, r, false);
+  w::paint_text_centred(r.min, r.max, ui::theme::Family::Proportional, BODY_PT,
+                        !r.enabled ? p.faint_text : r.hovered ? p.strong_text : p.text, caption);
+  w::hover_text(r, tooltip);
+  return r.clicked && enabled;
 }
 
 float small_button_width(std::string_view caption) {
-  return ImGui::CalcTextSize(caption.data(), caption.data() + caption.size()).x +
-         2 * ImGui::GetStyle().FramePadding.x;
+  return w::text_size(ui::theme::Family::Proportional, BODY_PT, caption).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
 }  // namespace app::properties

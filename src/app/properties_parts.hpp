@@ -26,8 +26,9 @@ void faint_note(std::string_view text);
 void row_caption(std::string_view label);
 // Starts the next item on the same line when `width` still fits, else on a new line.
 void wrap_next(float width, bool first);
-// A small push button registered by its caption; true when clicked.
-bool small_button(std::string_view caption, bool enabled = true);
+// A small push button registered by its caption, with optional hover text
+// (shown also while disabled); true when clicked.
+bool small_button(std::string_view caption, bool enabled = true, std::string_view tooltip = {});
 // The width a small button of the caption takes.
 float small_button_width(std::string_view caption);
 

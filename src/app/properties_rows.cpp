@@ -196,10 +196,6 @@ constexpr double COUNT_SPEED = 0.05, PATTERN_SPEED = 0.25;
 constexpr double GRADIENT_SPREAD = 5.0, GRADIENT_END_MAX = 4.0;
 constexpr float SWATCH = 20;
 
-void tooltip_on_last(std::string_view text) {
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%.*s", int(text.size()), text.data());
-}
-
 // A whole-number field in a labelled row over an integer value.
 template <class T>
 bool count_row(std::string_view label, T& value, Range range, double speed, std::string_view tooltip) {
@@ -279,13 +275,16 @@ SettingsAction guide_row(DirectionState direction, std::optional<bool> guides) {
       return out;
     }
     const std::string caption = ui::icons::label(ui::icons::glyph(0xE1D6), "Draw a guide curve");
-    if (small_button(caption)) out = SettingsAction::DrawGuide;
-    tooltip_on_last("Without a guide the rows run in the stitch direction. Draw a curve for them to follow.");
+    if (small_button(caption, true,
+                     "Without a guide the rows run in the stitch direction. Draw a curve for them to follow.")) {
+      out = SettingsAction::DrawGuide;
+    }
     return out;
   }
   if (*guides) {
-    if (small_button("Remove their guides")) out = SettingsAction::RemoveGuides;
-    tooltip_on_last("The rows of each selected fill go back to the stitch direction");
+    if (small_button("Remove their guides", true, "The rows of each selected fill go back to the stitch direction")) {
+      out = SettingsAction::RemoveGuides;
+    }
   }
   faint_note("Select one curved fill to draw a guide for its rows.");
   return out;

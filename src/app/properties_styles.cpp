@@ -142,12 +142,8 @@ SavedOutcome saved_styles_body(const std::vector<production::SavedStyle>& offere
     const auto& s = offered[i];
     wrap_next(small_button_width(s.name), i == 0);
     ImGui::PushID(static_cast<int>(i));
-    if (small_button(s.name)) out.picked = s;
+    if (small_button(s.name, true, design::params::style_label(s.style))) out.picked = s;
     ImGui::PopID();
-    if (ImGui::IsItemHovered()) {
-      const std::string_view tip = design::params::style_label(s.style);
-      ImGui::SetTooltip("%.*s", static_cast<int>(tip.size()), tip.data());
-    }
   }
   constexpr float SAVE_FIELD_MIN = 120, SAVE_BUTTON_ROOM = 60;
   ImGui::SetNextItemWidth(std::max(SAVE_FIELD_MIN, ImGui::GetContentRegionAvail().x - SAVE_BUTTON_ROOM));

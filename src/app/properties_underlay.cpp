@@ -278,8 +278,8 @@ bool applique_rows(Applique& a, bool inches) {
         "The Poolin EOX doesn't take frame moves from a file: set the step to Appliqué on the machine and it moves "
         "the frame out itself. Other machines sew this move.");
   }
-  const bool export_cuts = small_button(ui::icons::label(ui::icons::glyph(0xEAE0), "Export cutting lines (SVG)…"));
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Outlines in millimetres for a cutter, centred like the hoop");
+  const bool export_cuts = small_button(ui::icons::label(ui::icons::glyph(0xEAE0), "Export cutting lines (SVG)…"), true,
+                                        "Outlines in millimetres for a cutter, centred like the hoop");
   ImGui::PopID();
   return export_cuts;
 }

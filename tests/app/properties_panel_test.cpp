@@ -228,6 +228,20 @@ TEST(PropertiesPanel, SaveNeedsANameAndReplacesTheSameName) {
   EXPECT_EQ(p.app->toasts.back().text, "Saved style “Dense”");
 }
 
+TEST(PropertiesPanel, TilesChangeTheStyleOnlyWhenItDiffers) {
+  design::Design d;
+  const auto id = d.add(apptest::square(0, 0, 20, 20), Style::Tatami, 0);
+  Panel p(d, id);
+  EXPECT_EQ(p.node("Tatami fill", Role::Button).selected, true);
+  p.click("Tatami fill");
+  EXPECT_FALSE(p.app->unsaved);
+  p.click("Contour fill");
+  EXPECT_EQ(p.app->design.find(id)->style, Style::Contour);
+  EXPECT_EQ(p.app->design.find(id)->params.spacing, 0.6);  // the new style's defaults
+  EXPECT_TRUE(p.app->unsaved);
+  EXPECT_TRUE(p.shown("Ring spacing", Role::NumericField));
+}
+
 TEST(PropertiesPanel, UngroupClearsEveryMember) {
   design::Design d;
   const auto a = d.add(line(10), Style::Run, 0);
