@@ -242,6 +242,14 @@ TEST(PropertiesPanel, TilesChangeTheStyleOnlyWhenItDiffers) {
   EXPECT_TRUE(p.shown("Ring spacing", Role::NumericField));
 }
 
+TEST(PropertiesPanel, AddedUnderlayLayersAreWrittenBack) {
+  design::Design d;
+  const auto id = d.add(apptest::square(0, 0, 20, 20), Style::Tatami, 0);
+  Panel p(d, id);
+  p.click("Fill");
+  EXPECT_EQ(p.app->design.find(id)->params.underlay.size(), 3u);
+}
+
 TEST(PropertiesPanel, UngroupClearsEveryMember) {
   design::Design d;
   const auto a = d.add(line(10), Style::Run, 0);
