@@ -747,6 +747,7 @@ class App : public Doc {
   // Options bar (options_*.cpp).
 
   // Left panel: the sequence list and the checks (sequence_*.cpp, checks_*.cpp).
+  std::string sequence_filter;
 
   // Point, stitch and direction tools (canvas_points.cpp, canvas_stitches.cpp, canvas_dial.cpp).
 

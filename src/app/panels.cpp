@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/rules.hpp"
+#include "app/sequence.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
@@ -218,7 +219,7 @@ void App::panels() {
   const Rect order_rect{left, top, left + order_width, bottom};
   panel("order", order_rect, ORDER_M, fills.panel, 0,
         [&] {
-          placeholder("Sequence", "The sewing sequence and the design checks appear here.");
+          sequence::left_panel(*this);
           edge_line(order_rect, Edge::Right);
         });
   const Rect props_rect{right - props_width, top, right, bottom};
