@@ -3,7 +3,8 @@
 // Checks tab over about 100,000 stitches. Each frame draws the panel alone in
 // a toolkit window of the order panel's size and renders it. The counter
 // `density_builds` counts density maps made while the Checks tab is shown:
-// one per rebuild, none per frame.
+// one per rebuild, none per frame; `figures_ms_per_frame` is the tab's
+// figures and hoop test alone.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -11,7 +12,9 @@
 
 #include "app/app.hpp"
 #include "app/harness.hpp"
+#include "app/checks.hpp"
 #include "app/sequence.hpp"
+#include "app/status_bar.hpp"
 #include "ui/frame.hpp"
 
 namespace {
@@ -34,7 +37,12 @@ double thread_seconds() {
 design::Design many_lines() {
   design::Design d;
   d.hoop = {"Large 360\u00d7200", 360, 200, design::HoopShape::Rect};
-  while (d.threads.size() < BLOCKS) d.threads.push_back({"Thread " + std::to_string(d.threads.size()), {40, 90, 160}});
+  while (d.threads.size() < BLOCKS) {
+    design::Thread t;
+    t.name = "Thread " + std::to_string(d.threads.size());
+    t.rgb = {40, 90, 160};
+    d.threads.push_back(t);
+  }
   for (std::size_t i = 0; i < OBJECTS; ++i) {
     const double x = static_cast<double>(i % 100) * 3 - 150, y = static_cast<double>(i / 100) * 3 - 75;
     design::geometry::Nodes nodes;
@@ -107,6 +115,8 @@ void BM_PanelsChecks100k(benchmark::State& state) {
   a.left_tab = app::LeftTab::Checks;
   a.show_density = true;
   double seconds = 0;
+  double figure_seconds = 0;
+  app::panels::BoxMemo memo;
   std::int64_t frames = 0, builds = 0;
   for (auto _ : state) {
     const auto* before = a.density ? a.density->counts.data() : nullptr;
@@ -115,9 +125,16 @@ void BM_PanelsChecks100k(benchmark::State& state) {
     seconds += thread_seconds() - t0;
     builds += a.density && a.density->counts.data() != before;
     ++frames;
+    // The figures and the hoop test once more on their own.
+    const double f0 = thread_seconds();
+    const app::checks::Figures f = app::checks::figures(a.pattern, a.density);
+    benchmark::DoNotOptimize(app::panels::larger_than_hoop(a.pattern, f.counts, a.design.hoop,
+                                                           app::panels::objects_centre(a.design, &memo)));
+    figure_seconds += thread_seconds() - f0;
   }
   state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());
   state.counters["density_builds"] = static_cast<double>(builds);
+  state.counters["figures_ms_per_frame"] = frames > 0 ? figure_seconds * 1000 / static_cast<double>(frames) : 0;
   state.counters["cpu_ms_per_frame"] = frames > 0 ? seconds * 1000 / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_PanelsChecks100k)->Name("panels_checks_100k")->Iterations(100)->Unit(benchmark::kMillisecond);

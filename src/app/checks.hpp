@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/status_bar.hpp"
 #include "design/design.hpp"
 #include "production/library.hpp"
 #include "stitch/diagnostics.hpp"
@@ -30,6 +31,7 @@ struct Figures {
   double jump_mm = 0;                 // travelled by the jumps
   double width_mm = 0, height_mm = 0;  // extent of the Stitch and Jump records
   double densest = 0;                 // penetrations per mm² of the busiest cell
+  panels::Counts counts;              // the status bar's counts, for the hoop test
 };
 Figures figures(const stitch::Pattern& plan, const std::optional<stitch::diagnostics::DensityMap>& density);
 

@@ -90,25 +90,22 @@ bool small_button(const std::string& caption) {
 
 Figures figures(const stitch::Pattern& plan, const std::optional<diag::DensityMap>& density) {
   Figures f;
+  f.counts = panels::count(plan);
+  f.stitches = f.counts.stitches;
+  f.trims = f.counts.trims;
+  f.stops = f.counts.stops;
+  f.colours = f.counts.colours;
+  f.width_mm = f.counts.width_mm;
+  f.height_mm = f.counts.height_mm;
   std::int32_t px = 0, py = 0;  // the previous record's point; the origin first
   for (const stitch::Stitch& s : plan.stitches) {
-    switch (s.cmd) {
-      case stitch::Cmd::Stitch: ++f.stitches; break;
-      case stitch::Cmd::Jump:
-        ++f.jumps;
-        f.jump_mm += std::hypot(mm(s.x) - mm(px), mm(s.y) - mm(py));
-        break;
-      case stitch::Cmd::Trim: ++f.trims; break;
-      case stitch::Cmd::Stop: ++f.stops; break;
-      default: break;
+    if (s.cmd == stitch::Cmd::Jump) {
+      ++f.jumps;
+      f.jump_mm += std::hypot(mm(s.x) - mm(px), mm(s.y) - mm(py));
     }
     px = s.x;
     py = s.y;
   }
-  const stitch::Extents e = stitch::extents(plan);
-  f.width_mm = static_cast<double>(e.width()) / 10.0;
-  f.height_mm = static_cast<double>(e.height()) / 10.0;
-  f.colours = plan.colors.size();
   if (density) {
     for (std::uint32_t r = 0; r < density->rows; ++r) {
       for (std::uint32_t c = 0; c < density->cols; ++c) {
@@ -165,7 +162,9 @@ void panel(App& app) {
   const auto& p = palette();
   if (!app.density) app.density = diag::DensityMap::of(app.pattern, DENSITY_CELL);
   const Figures f = figures(app.pattern, app.density);
-  const bool too_large = panels::larger_than_hoop(app.pattern, app.design);
+  static panels::BoxMemo boxes;  // the interface thread's alone
+  const bool too_large =
+      panels::larger_than_hoop(app.pattern, f.counts, app.design.hoop, panels::objects_centre(app.design, &boxes));
 
   ImGui::Dummy(ImVec2(0, TOP_GAP));
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(GRID_COLUMN_GAP / 2, GRID_ROW_GAP / 2));
