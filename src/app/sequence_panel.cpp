@@ -130,7 +130,8 @@ bool arrow(char32_t glyph, std::string_view tooltip, bool enabled, bool header_h
   ImGui::EndDisabled();
   w::tip(r, tooltip);
   const auto& p = palette();
-  const Rgba c = header_hovered ? p.text : ui::theme::scaled(p.faint_text, IDLE_ARROW);
+  Rgba c = header_hovered ? p.text : ui::theme::scaled(p.faint_text, IDLE_ARROW);
+  if (!enabled) c = ui::theme::scaled(c, ImGui::GetStyle().DisabledAlpha);
   w::paint_text_centred(r.min, r.max, Family::Proportional, ARROW_PT, c, g);
   return r.clicked && r.enabled;
 }
