@@ -1,7 +1,8 @@
 // The left panel on large designs: a frame of the Sequence tab with 5,000
 // objects in 40 colour blocks scrolled to the middle, and a frame of the
-// Checks tab over about 100,000 stitches. Each frame draws the panel alone in
-// a toolkit window of the order panel's size and renders it. The counter
+// Checks tab over about 100,000 stitches, each drawing the panel alone in a
+// toolkit window of the order panel's size; and whole window frames panning
+// with the density map shown. The counter
 // `density_builds` counts density maps made while the Checks tab is shown:
 // one per rebuild, none per frame; `figures_ms_per_frame` is the tab's
 // figures and hoop test alone.
@@ -138,5 +139,40 @@ void BM_PanelsChecks100k(benchmark::State& state) {
   state.counters["cpu_ms_per_frame"] = frames > 0 ? seconds * 1000 / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_PanelsChecks100k)->Name("panels_checks_100k")->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// Whole frames of the window panning the canvas with the density map shown
+// and the Checks tab open: `replans` counts plans, blocks or density maps
+// made while panning (none expected).
+void BM_DensityPan100k(benchmark::State& state) {
+  Rig rig(squares());
+  app::App& a = *rig.app;
+  a.left_tab = app::LeftTab::Checks;
+  a.show_density = true;
+  rig.frame();
+  std::int64_t replans = 0, frames = 0;
+  double seconds = 0;
+  const app::Rect c = a.canvas_rect;
+  const float cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+  rig.queue.move(cx, cy);
+  rig.queue.button(1, true);
+  rig.frame();
+  for (auto _ : state) {
+    const auto* plan = a.pattern.stitches.data();
+    const auto* map = a.density ? a.density->counts.data() : nullptr;
+    const auto blocks = a.design.objects[0].blocks;
+    rig.queue.move(cx + static_cast<float>(frames % 40) * 3, cy);
+    const double t0 = thread_seconds();
+    rig.frame();
+    seconds += thread_seconds() - t0;
+    replans += a.pattern.stitches.data() != plan || !a.density || a.density->counts.data() != map ||
+               a.design.objects[0].blocks != blocks;
+    ++frames;
+  }
+  rig.queue.button(1, false);
+  rig.frame();
+  state.counters["replans"] = static_cast<double>(replans);
+  state.counters["cpu_ms_per_frame"] = frames > 0 ? seconds * 1000 / static_cast<double>(frames) : 0;
+}
+BENCHMARK(BM_DensityPan100k)->Name("panels_density_pan_100k")->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -330,6 +330,8 @@ void left_panel(App& app) {
   ImGui::Dummy(ImVec2(0, TAB_GAP));
   w::hairline();
   if (app.left_tab == LeftTab::Checks) {
+    // No row is under the pointer while the list is away.
+    app.list_hovered.reset();
     checks::panel(app);
     return;
   }
