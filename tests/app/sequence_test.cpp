@@ -364,6 +364,33 @@ TEST(SequenceList, EyeToggleOfAHoveredRow) {
   EXPECT_EQ(a.list_hovered, h.id(2));
 }
 
+TEST(SequenceList, ReturnOnAFocusedRowSelects) {
+  List h;
+  app::App& a = h.a();
+  // The pointer rests on another row's eye: a keyboard activation still selects.
+  const ui::access::Node other = h.row("o2");
+  h.queue.move(other.x1 - 13, (other.y0 + other.y1) / 2);
+  h.settle();
+  // Focus the first row, then Tab through the list's controls to the third.
+  ui::access::request(h.row("o1").id, ui::access::Action::Focus);
+  h.settle();
+  for (int i = 0; i < 20 && !h.row("o3").focused; ++i) {
+    app::platform::RawInput tab;
+    tab.press(app::platform::KEY_TAB);
+    tab.release(app::platform::KEY_TAB);
+    h.frame(tab);
+    h.settle();
+  }
+  ASSERT_TRUE(h.row("o3").focused);
+  app::platform::RawInput enter;
+  enter.press(app::platform::KEY_ENTER);
+  enter.release(app::platform::KEY_ENTER);
+  h.frame(enter);
+  h.settle();
+  EXPECT_EQ(a.selection, (std::vector<std::uint64_t>{h.id(2)}));
+  EXPECT_TRUE(a.design.objects[1].visible);
+}
+
 TEST(SequenceList, DraggingARowOntoAnother) {
   List h;
   app::App& a = h.a();
