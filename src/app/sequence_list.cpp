@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/properties.hpp"
 #include "app/sequence.hpp"
 #include "design/params.hpp"
 #include "production/needles.hpp"
@@ -24,8 +25,9 @@ std::vector<design::EmbObject>::iterator find_id(design::Design& d, std::uint64_
 }  // namespace
 
 void focus_object_name(App& app) {
-  // The properties panel's name field takes the focus once it exists.
-  app.toast_err("Renaming from the list is not built yet");
+  // The properties panel, drawn after the list, shows the object's name field
+  // this frame; the focus goes to it at the start of the next.
+  app.pending_focus = {properties::object_name_id(), 1};
 }
 
 std::vector<ColourBlock> colour_blocks(const design::Design& design) {

@@ -328,6 +328,11 @@ TEST(SequenceList, RequestsOnSelection) {
   seq::apply(a, rename);
   EXPECT_EQ(a.selection, (std::vector<std::uint64_t>{h.id(1)}));
   EXPECT_EQ(a.list_hovered, std::nullopt);
+  // The name field then takes the keyboard focus.
+  h.settle();
+  const ui::access::Node* name = ui::access::find("Object name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->focused);
 }
 
 TEST(SequenceList, TogglesMarkTheDesignEditedEvenForAVanishedId) {
