@@ -744,7 +744,8 @@ class App : public Doc {
   void object_properties();
   std::string style_name;
 
-  // Options bar (options_*.cpp).
+  // Options bar (options_*.cpp): the body of the "options" panel.
+  void options_bar();
 
   // Left panel: the sequence list and the checks (sequence_*.cpp, checks_*.cpp).
   std::string sequence_filter;

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/canvas.hpp"
+#include "app/options.hpp"
 #include "shapes/shapes.hpp"
 
 namespace app {
@@ -11,8 +12,6 @@ namespace {
 
 using design::params::Style;
 
-// Shape kind labels by `shapes::ShapeKind`.
-constexpr std::array<const char*, 4> SHAPE_LABELS{"Rectangle", "Ellipse", "Polygon", "Star"};
 // New lettering: the text, its height in mm, letter and line spacing.
 constexpr const char* NEW_TEXT = "Your text";
 constexpr double TEXT_HEIGHT = 12.0, TEXT_LETTER_SPACING = 0.6, TEXT_LINE_SPACING = 1.5;
@@ -52,7 +51,7 @@ void App::add_shape(double min_x, double min_y, double max_x, double max_y) {
   const std::uint64_t id = design.add_with(std::move(shape), outline ? line_style : fill_style, new_params,
                                            current_thread);
   design::EmbObject& o = *design.find(id);
-  o.name = std::string(SHAPE_LABELS[static_cast<std::size_t>(shape_spec.kind)]) + " " + std::to_string(id);
+  o.name = std::string(panels::shape_label(shape_spec.kind)) + " " + std::to_string(id);
   o.spec = shape_spec;
   selection = {id};
   mark_edited();

@@ -184,8 +184,7 @@ void App::panels() {
   const float options_h = g_heights.options > 0 ? g_heights.options : row + 2 * OPTIONS_M.y;
   const Rect options_rect{left0, top, right0, top + options_h};
   g_heights.options = panel("options", options_rect, OPTIONS_M, fills.extreme, ImGuiWindowFlags_NoScrollbar, [&] {
-    ImGui::AlignTextToFramePadding();
-    placeholder({}, "The options of the current tool and selection appear here.");
+    options_bar();
     edge_line(options_rect, Edge::Bottom);
   });
   top = options_rect.y1;
