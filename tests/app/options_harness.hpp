@@ -45,8 +45,8 @@ struct Bar : Harness {
     queue.click(c.x, c.y);
     settle();
   }
-  // Double-clicks the named field (its shown text is then selected), types
-  // the text and presses Return.
+  // Clicks the named field (its shown text is then selected), types the
+  // text and presses Return.
   void type_into(std::string_view name, const char* text) {
     const ui::access::Node* n = nullptr;
     for (const ui::access::Node& f : ui::access::nodes()) {
@@ -54,11 +54,7 @@ struct Bar : Harness {
     }
     ASSERT_NE(n, nullptr) << name;
     const ImVec2 c = centre(*n);
-    queue.move(c.x, c.y);
-    for (int i = 0; i < 2; ++i) {
-      queue.button(0, true);
-      queue.button(0, false);
-    }
+    queue.click(c.x, c.y);
     settle();
     queue.type(text);
     queue.tap(ImGuiKey_Enter);
