@@ -20,15 +20,10 @@ constexpr double TEXT_SPACING = 0.38, TEXT_PULL = 0.15, TEXT_ANGLE = 0.0;
 // Fewest points of each drawn kind.
 constexpr std::size_t MIN_FILL_POINTS = 3, MIN_LINE_POINTS = 2, MIN_CLOSED_POINTS = 3, MIN_GUIDE_POINTS = 2;
 
+// The stitch type of the drawing tool's new objects; none for other tools.
 std::optional<Style> style_for_tool(const App& a) {
-  switch (a.tool) {
-    case Tool::Run: return a.line_style;
-    case Tool::Satin: return Style::Satin;
-    case Tool::Fill: return a.fill_style;
-    case Tool::Shape: return a.shape_outline ? a.line_style : a.fill_style;
-    case Tool::Text: return Style::SatinFill;
-    default: return std::nullopt;
-  }
+  if (!canvas::is_drawing_tool(a.tool)) return std::nullopt;
+  return panels::tool_style(a);
 }
 
 }  // namespace

@@ -184,6 +184,8 @@ void select_fields(App& a, BarRow& row, bool inches) {
   bar_vsep(row);
   value_field(row, "Rotate by", "Rotate by", a.rotate_step, 0.1, 180, "\u00b0", 0.5, 1,
               "How far the rotate buttons turn the selection. Its stitches turn with it.");
+  // The four turn and mirror buttons, and the six aligns, each stay on one line.
+  row.keep(4 * BAR_ICON + 3 * BAR_GAP);
   if (icon_button(row, ui::icons::glyph(TURN_LEFT), "Rotate anticlockwise by this much", false).clicked) {
     rotate_selection(a, false);
   }
@@ -194,6 +196,7 @@ void select_fields(App& a, BarRow& row, bool inches) {
   if (icon_button(row, ui::icons::glyph(FLIP), "Flip top to bottom", false).clicked) a.transform_selected(1, 0, 0, -1);
 
   bar_vsep(row);
+  row.keep(static_cast<float>(ALIGNS.size()) * (BAR_ICON + BAR_GAP) - BAR_GAP);
   for (std::size_t mode = 0; mode < ALIGNS.size(); ++mode) {
     if (icon_button(row, ui::icons::glyph(ALIGNS[mode].glyph), align_tip(mode, a.selection.size()), false).clicked) {
       ops::align(a.design, a.selection, static_cast<ops::AlignMode>(mode));
