@@ -40,9 +40,9 @@ Rig& rig() {
 void canvas_bar_apply_2000(benchmark::State& state) {
   Rig& r = rig();
   app::App& a = *r.app;
-  double spacing = 0.4;
   for (auto _ : state) {
-    spacing = spacing == 0.4 ? 0.6 : 0.4;
+    // Each run starts from what the last one left.
+    const double spacing = a.design.objects.front().params.spacing == 0.6 ? 0.4 : 0.6;
     const std::size_t steps = a.history.undo_stack.size();
     app::panels::run_bar(a, [&](const app::panels::BarInput&) { a.new_params.spacing = spacing; });
     a.history.commit(a.design);
