@@ -606,8 +606,6 @@ class App : public Doc {
   void route_pointer(const canvas::Gesture& g, const canvas::View& v);
   void select_input(const canvas::Gesture& g, const canvas::View& v, bool shift, double tol);
   void marker_pick_input(const canvas::Gesture& g, const canvas::View& v);
-  // The tools still to come: a click or drag says so.
-  void not_built_tool(const canvas::Gesture& g);
   std::optional<std::uint64_t> hit_test(geom::Pt p, double tol) const;
   std::pair<std::uint64_t, std::uint8_t> marker_at(const canvas::View& v, ImVec2 pointer) const;
   void restore(const std::vector<design::EmbObject>& snapshot, const design::Mat2& m, geom::Pt centre);
@@ -622,9 +620,6 @@ class App : public Doc {
   bool closes_draft(geom::Pt p) const;
   void draw_input(const canvas::Gesture& g, const canvas::View& v);
   void paint_drafts(ImDrawList* dl, const canvas::View& v, std::optional<ImVec2> pointer);
-  void draw_finish(bool closed);
-  void draw_shape(const geom::BBox& box);
-  void draw_text(geom::Pt at);
   // The Measure and Angle tools (canvas_measure.cpp).
   std::vector<std::uint64_t> angle_targets() const;
   void measure_input(const canvas::Gesture& g, const canvas::View& v);
@@ -751,6 +746,12 @@ class App : public Doc {
   std::string sequence_filter;
 
   // Point, stitch and direction tools (canvas_points.cpp, canvas_stitches.cpp, canvas_dial.cpp).
+  void points_input(const canvas::Gesture& g, const canvas::View& v, double tol);
+  void paint_node_snap(ImDrawList* dl, const canvas::View& v, std::optional<ImVec2> pointer);
+  void stitches_input(const canvas::Gesture& g, const canvas::View& v, bool shift, double tol);
+  void paint_stitch_marks(ImDrawList* dl, const canvas::View& v);
+  // The stitch-direction dial: its grips' input at the time `now` (seconds), then its painting.
+  void direction_input(ImDrawList* dl, const canvas::View& v, double now);
 
 };
 

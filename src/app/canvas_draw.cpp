@@ -1,10 +1,13 @@
 // The drawing tools: placing the points of a run, satin or fill, dragging out
 // a parametric shape, placing lettering; their previews and snap feedback.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "app/canvas.hpp"
+#include "app/canvas_tools.hpp"
 #include "ui/cursor.hpp"
 #include "ui/widgets.hpp"
 
@@ -68,6 +71,51 @@ design::geometry::Nodes draft_nodes(const std::vector<geom::Pt>& pts, const std:
   }
   return out;
 }
+SnapMark snap_mark(const App& a, geom::Pt p, float zoom) {
+  const bool feedback = draws_points(a.tool) || (a.tool == Tool::Shape && !a.drag_state) || a.marker_pick.has_value();
+  if (!feedback || (a.shift_held && !a.draft.empty() && draws_points(a.tool))) return {};
+  const Snap s = a.snap_target(p, std::nullopt, zoom);
+  if (s.snapped) return {a.closes_draft(s.p) ? SnapMark::Kind::Closing : SnapMark::Kind::Point, s.p};
+  if (a.snap && !a.command_held) return {SnapMark::Kind::Grid, s.p};
+  return {};
+}
+
+std::optional<std::string> draw_hint(const App& a) {
+  static constexpr std::array<const char*, 4> SHAPE_NAMES{"Rectangle", "Ellipse", "Polygon", "Star"};
+  const std::size_t n = a.draft.size();
+  const std::string count = std::to_string(n);
+  const std::string opt = std::string("Alt-click for a ") + (a.curve_points ? "corner" : "curve") + " point";
+  if (a.guide_target) {
+    if (n < 2) return "Draw the curve the fill rows should follow: click points, " + opt + ".";
+    return "Guide curve: double-click or Enter to finish it. Esc cancels.";
+  }
+  const std::string name(tool_info(a.tool).title);
+  switch (a.tool) {
+    case Tool::Satin:
+      if (n == 0) {
+        return "Satin column: click along the middle of the column, " + opt +
+               ". For a filled shape use Fill or Shapes.";
+      }
+      if (n == 1) return name + ": 1 point. Keep clicking, " + opt + ".";
+      return name + ": " + count + " points. Double-click or Enter to finish, Backspace removes the last point.";
+    case Tool::Run:
+    case Tool::Fill: {
+      // A fill closes from its third point on, a run from its second.
+      const std::size_t finishes = a.tool == Tool::Fill ? 3 : 2;
+      if (n == 0) return name + ": click to place points, " + opt + ". Shift locks angles.";
+      if (n < finishes) return name + ": " + count + " point" + (n == 1 ? "" : "s") + ". Keep clicking, " + opt + ".";
+      return name + ": " + count + " points. Click the first point to close it, or double-click to finish.";
+    }
+    case Tool::Shape: {
+      const auto kind = static_cast<std::size_t>(a.shape_spec.kind);
+      return std::string(kind < SHAPE_NAMES.size() ? SHAPE_NAMES[kind] : "Shape") +
+             ": drag out its size. Shift keeps it even, Alt draws from the centre, a click makes a 10 mm one.";
+    }
+    case Tool::Text: return "Click the fabric where the text should start.";
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace canvas
 
 bool App::closes_draft(geom::Pt p) const {
@@ -89,7 +137,7 @@ void App::draw_input(const canvas::Gesture& g, const canvas::View& v) {
         const canvas::Snap s = snap_target(P, std::nullopt, v.zoom);
         p = s.p;
         if (s.snapped && closes_draft(p)) {
-          draw_finish(true);
+          finish_draft(true);
           place = false;
         }
       }
@@ -102,7 +150,7 @@ void App::draw_input(const canvas::Gesture& g, const canvas::View& v) {
         draft_corners.push_back(kind);
       }
     }
-    if (g.double_clicked || g.secondary_clicked) draw_finish(false);
+    if (g.double_clicked || g.secondary_clicked) finish_draft(false);
     return;
   }
   if (tool == Tool::Shape) {
@@ -121,17 +169,21 @@ void App::draw_input(const canvas::Gesture& g, const canvas::View& v) {
         if (box.width() < THIN_BOX || box.height() < THIN_BOX) {
           toast_err("Drag out both a width and a height, or click for a 10 mm shape");
         } else {
-          draw_shape(box);
+          add_shape(box.min_x, box.min_y, box.max_x, box.max_y);
         }
       }
     }
     if (g.clicked && (g.press || g.pointer)) {
       const geom::Pt p = snap_target(v.to_design(g.press.value_or(*g.pointer)), std::nullopt, v.zoom).p;
-      draw_shape(geom::BBox::spanning(p - geom::Pt{CLICK_SHAPE / 2, CLICK_SHAPE / 2}, p + geom::Pt{CLICK_SHAPE / 2, CLICK_SHAPE / 2}));
+      constexpr double HALF = CLICK_SHAPE / 2;
+      add_shape(p.x - HALF, p.y - HALF, p.x + HALF, p.y + HALF);
     }
     return;
   }
-  if (tool == Tool::Text && g.clicked && (g.press || g.pointer)) draw_text(v.to_design(g.press.value_or(*g.pointer)));
+  if (tool == Tool::Text && g.clicked && (g.press || g.pointer)) {
+    const geom::Pt p = v.to_design(g.press.value_or(*g.pointer));
+    add_text(p.x, p.y);
+  }
 }
 
 void App::paint_drafts(ImDrawList* dl, const canvas::View& v, std::optional<ImVec2> pointer) {
@@ -211,41 +263,24 @@ void App::paint_drafts(ImDrawList* dl, const canvas::View& v, std::optional<ImVe
     }
   }
   // Snap feedback.
-  const bool feedback = draws_points(tool) || (tool == Tool::Shape && !drag_state) || marker_pick.has_value();
-  if (!feedback || !pointer || forms.dialog != Dialog::None) return;
-  if (shift_held && !draft.empty() && draws_points(tool)) return;
+  if (!pointer || forms.dialog != Dialog::None) return;
+  const canvas::SnapMark m = canvas::snap_mark(*this, v.to_design(*pointer), v.zoom);
   constexpr float W = 1.5f, CLOSE_R = 10, SNAP_R = 7, CROSS = 5;
-  const canvas::Snap s = snap_target(v.to_design(*pointer), std::nullopt, v.zoom);
-  const ImVec2 q = v.to_screen(s.p);
+  const ImVec2 q = v.to_screen(m.p);
   const ImU32 c = packed(pal.accent);
-  if (s.snapped) {
-    if (closes_draft(s.p)) {
+  switch (m.kind) {
+    case canvas::SnapMark::Kind::None: break;
+    case canvas::SnapMark::Kind::Closing:
       dl->AddCircle(q, CLOSE_R, c, 32, W);
       canvas::widget_label(dl, "Click to close the shape", ImVec2(q.x + LABEL_OFF, q.y + LABEL_OFF));
-    } else {
-      dl->AddCircle(q, SNAP_R, c, 24, W);
-    }
-  } else if (snap && !command_held) {
-    dl->AddLine(ImVec2(q.x - CROSS, q.y), ImVec2(q.x + CROSS, q.y), c, W);
-    dl->AddLine(ImVec2(q.x, q.y - CROSS), ImVec2(q.x, q.y + CROSS), c, W);
+      break;
+    case canvas::SnapMark::Kind::Point: dl->AddCircle(q, SNAP_R, c, 24, W); break;
+    case canvas::SnapMark::Kind::Grid:
+      dl->AddLine(ImVec2(q.x - CROSS, q.y), ImVec2(q.x + CROSS, q.y), c, W);
+      dl->AddLine(ImVec2(q.x, q.y - CROSS), ImVec2(q.x, q.y + CROSS), c, W);
+      break;
   }
 }
 
 }  // namespace app
 
-namespace app {
-
-// Making the objects belongs to the editing commands; until they are in this
-// build the drawing tools say so.
-void App::draw_finish(bool) {
-  if (draft.empty()) return;
-  draft.clear();
-  draft_corners.clear();
-  toast_err("Turning a drawing into an object is not part of this build yet");
-}
-
-void App::draw_shape(const geom::BBox&) { toast_err("Making shapes is not part of this build yet"); }
-
-void App::draw_text(geom::Pt) { toast_err("Placing lettering is not part of this build yet"); }
-
-}  // namespace app

@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "app/canvas.hpp"
-#include "stitch/convert/convert.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
 
@@ -34,15 +33,6 @@ void diamond(ImDrawList* dl, ImVec2 p, float h, Rgba fill, float border, Rgba ed
   const ImVec2 pts[4] = {ImVec2(p.x + h, p.y), ImVec2(p.x, p.y + h), ImVec2(p.x - h, p.y), ImVec2(p.x, p.y - h)};
   dl->AddConvexPolyFilled(pts, 4, packed(fill));
   dl->AddPolyline(pts, 4, packed(edge), ImDrawFlags_Closed, border);
-}
-
-// The editable stitches of an object for the Stitches tool: its stitch list,
-// its hand edits, or its generated blocks.
-std::vector<design::ManualStitch> editable_stitches(const design::EmbObject& o) {
-  if (const auto* s = o.shape.get_if<design::Stitches>()) return s->pts;
-  if (o.manual) return *o.manual;
-  if (o.blocks) return stitch::blocks_to_manual(*o.blocks);
-  return {};
 }
 
 }  // namespace
@@ -217,42 +207,7 @@ void App::paint_tool_marks(ImDrawList* dl, const canvas::View& v) {
     }
     return;
   }
-  if (tool == Tool::Stitches) {
-    const std::vector<design::ManualStitch> list = editable_stitches(*o);
-    constexpr float DASH = 4, GAP = 3;
-    const Rgba jump_col = hex(0xe63c78);
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-      const ImVec2 a = v.to_screen(list[i].p), b = v.to_screen(list[i + 1].p);
-      if (list[i + 1].cmd == design::ManualCmd::Stitch) dl->AddLine(a, b, packed(Rgba{0x8c, 0x8c, 0x8c, 0x8c}), 1);
-      if (list[i + 1].cmd == design::ManualCmd::Jump) canvas::dashed_polyline(dl, {a, b}, false, packed(jump_col), 1, DASH, GAP);
-    }
-    // Dense lists and far views get small dots.
-    constexpr std::size_t MANY = 3000;
-    constexpr float SMALL = 3.5f, LARGE = 6, FAR_ZOOM = 3, SEL_GROW = 3, BORDER = 1.2f, JUMP_RING = 1.5f;
-    const float d = list.size() > MANY || v.zoom < FAR_ZOOM ? SMALL : LARGE;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const bool sel = std::ranges::find(stitch_selection, i) != stitch_selection.end();
-      const ImVec2 p = v.to_screen(list[i].p);
-      switch (list[i].cmd) {
-        case design::ManualCmd::Stitch: {
-          const float r = (sel ? d + SEL_GROW : d) / 2;
-          dl->AddCircleFilled(p, r, packed(sel ? pal.accent : WHITE), CIRCLE_SEGMENTS);
-          dl->AddCircle(p, r, packed(INK), CIRCLE_SEGMENTS, BORDER);
-          break;
-        }
-        case design::ManualCmd::Jump:
-          dl->AddCircle(p, d / 2 + 1, packed(sel ? pal.accent : jump_col), CIRCLE_SEGMENTS, JUMP_RING);
-          break;
-        case design::ManualCmd::Trim:
-          canvas::marker(dl, p, sel ? pal.accent_soft : hex(0x343e52), ui::icons::glyph(0xEAE0),
-                         sel ? pal.strong_text : hex(0xe9e6df));
-          break;
-        case design::ManualCmd::Stop:
-          canvas::marker(dl, p, pal.accent, ui::icons::glyph(0xE57E), pal.on_accent);
-          break;
-      }
-    }
-  }
+  if (tool == Tool::Stitches) paint_stitch_marks(dl, v);
 }
 
 void App::paint_tool_lines(ImDrawList* dl, const canvas::View& v) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/canvas.hpp"
+#include "app/canvas_tools.hpp"
 #include "app/panels.hpp"
 #include "app/rules.hpp"
 #include "ui/cursor.hpp"
@@ -176,8 +177,10 @@ void App::canvas(const Rect& area) {
   const ImGuiID canvas_id = ImGui::GetID("design");
   const w::Response r = w::allocate(ImVec2(area.width(), area.height()), w::Sense::Hover, canvas_id);
   w::describe(r, w::Role::Canvas, "Design canvas").id = canvas_id;
+  // The dial's grips are widgets of their own on top of the canvas.
   const bool over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
-                    ImGui::IsMouseHoveringRect(r.min, r.max, false);
+                    ImGui::IsMouseHoveringRect(r.min, r.max, false) &&
+                    !(ImGui::IsMousePosValid() && canvas::on_dial_grip(*this, view(), ImGui::GetIO().MousePos));
   if (over) ui::access::hovered(canvas_id);
   canvas::Gesture g = read_gesture(canvas_id, over);
   if (ui::access::take(canvas_id, ui::access::Action::Click)) g.clicked = true;
@@ -201,6 +204,7 @@ void App::canvas(const Rect& area) {
   dl->PushClipRect(v.min, v.max, true);
   paint_scene(dl, v);
   paint_marks(dl, v);
+  paint_node_snap(dl, v, over ? g.pointer : std::nullopt);
   paint_drafts(dl, v, over ? g.pointer : std::nullopt);
   // 6. The hint and the modifiers of this frame.
   canvas_hint.reset();
@@ -210,8 +214,9 @@ void App::canvas(const Rect& area) {
   g.space = !text_focused() && ImGui::IsKeyDown(io.KeyMap[ImGuiKey_Space]);
   // 7. The pointer to the pan drag, the entry/exit pick or the tool.
   route_pointer(g, v);
-  // 8. Lines of the direction and measure tools, the rulers.
+  // 8. The stitch-direction dial, lines of the direction and measure tools, the rulers.
   const canvas::View after = view();
+  direction_input(dl, after, ImGui::GetTime());
   paint_tool_lines(dl, after);
   paint_rulers(dl, after);
   // 9. Cards over the canvas.
@@ -260,8 +265,10 @@ void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {
       hovered = drag_state || !pointer_over ? std::nullopt : hit_test(v.to_design(*g.pointer), tol);
       if (tool == Tool::Select) {
         select_input(tg, v, shift_held, tol);
+      } else if (tool == Tool::Points) {
+        points_input(tg, v, tol);
       } else {
-        not_built_tool(tg);
+        stitches_input(tg, v, shift_held, tol);
       }
       break;
     case Tool::Run:
@@ -284,17 +291,13 @@ void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {
   }
 }
 
-void App::not_built_tool(const canvas::Gesture& g) {
-  if (!g.clicked && !g.drag_started && !g.double_clicked) return;
-  toast_err("The " + std::string(canvas::tool_info(tool).title) + " tool is not part of this build yet");
-}
-
 std::optional<std::string> App::hint_text() const {
   if (canvas_hint) return canvas_hint;
   if (marker_pick) {
     return std::string("Click where this object should ") +
            (marker_pick->end == MarkerPick::End::Entry ? "start" : "end") + ". Esc cancels.";
   }
+  if (guide_target || canvas::is_drawing_tool(tool)) return canvas::draw_hint(*this);
   const design::EmbObject* first = selection.empty() ? nullptr : design.find(selection[0]);
   switch (tool) {
     case Tool::Select: return std::nullopt;
@@ -304,7 +307,7 @@ std::optional<std::string> App::hint_text() const {
         return "Click a letter to adjust it, or drag it into place. Esc returns to Select.";
       }
       return "Drag points or their handles. Double-click a point to switch corner and curve, or an edge to add one. "
-             "Option-drag a handle for a sharp corner.";
+             "Alt-drag a handle for a sharp corner.";
     case Tool::Stitches:
       if (!first) return "Click an object to edit its stitches one by one.";
       return "Click or drag across stitches to select them. Drag to move, double-click a line to add a stitch, "

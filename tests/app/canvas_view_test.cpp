@@ -82,7 +82,7 @@ TEST(CanvasFrame, HintsAndTheReadOut) {
   c.app->tool = app::Tool::Points;
   EXPECT_EQ(*c.app->hint_text(), "Click a shape to edit its points.");
   c.app->selection = {c.left};
-  EXPECT_TRUE(c.app->hint_text()->ends_with("Option-drag a handle for a sharp corner."));
+  EXPECT_TRUE(c.app->hint_text()->ends_with("Alt-drag a handle for a sharp corner."));
   c.app->marker_pick = app::MarkerPick{app::MarkerPick::End::Entry, c.left};
   EXPECT_EQ(*c.app->hint_text(), "Click where this object should start. Esc cancels.");
   c.app->marker_pick->end = app::MarkerPick::End::Exit;
@@ -241,6 +241,8 @@ namespace {
 
 TEST(CanvasSelect, HandlesShowTheirCursorsAndTheRotateHint) {
   Canvas c;
+  // A fill without a stitch direction: no dial grips over the handles.
+  c.app->design.find(c.right)->set_style(design::params::Style::Contour);
   c.app->selection = {c.right};
   c.settle();
   const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_box(), c.app->view());
