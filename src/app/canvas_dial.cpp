@@ -29,6 +29,9 @@ constexpr float DEAD_ZONE = 4;
 constexpr double REBUILD_EVERY = 0.06;
 // Angles this close count as the same.
 constexpr double SAME_ANGLE = 1e-6;
+constexpr ImGuiWindowFlags GRIP_WINDOW = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoMove;
 // The arrow keys turn by this much, degrees (Shift: SHIFT_STEP).
 constexpr double ARROW_STEP = 1;
 
@@ -144,12 +147,19 @@ void App::direction_input(ImDrawList* dl, const canvas::View& v, double now) {
   const canvas::Dial& dial = place->dial;
   auto* turning = drag_state ? drag_state->get<drag::DirectionHandle>() : nullptr;
   bool active = turning != nullptr;
-  ImGui::PushID("stitch-direction");
   for (const bool near : {true, false}) {
+    // Each grip is a small window of its own over the canvas: it takes the
+    // pointer there, and the arrow keys move no focus onto it from the canvas.
     const ImVec2 at = near ? dial.a : dial.b;
-    const ImVec2 half(GRIP_SIZE / 2, GRIP_SIZE / 2);
-    const w::Response r = w::interact(ImVec2(at.x - half.x, at.y - half.y), ImVec2(at.x + half.x, at.y + half.y),
-                                      ImGui::GetID(near ? "near" : "far"), w::Sense::Drag);
+    const ImVec2 min(at.x - GRIP_SIZE / 2, at.y - GRIP_SIZE / 2), max(at.x + GRIP_SIZE / 2, at.y + GRIP_SIZE / 2);
+    ImGui::SetNextWindowPos(min);
+    ImGui::SetNextWindowSize(ImVec2(GRIP_SIZE, GRIP_SIZE));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin(near ? "stitch-direction-near" : "stitch-direction-far", nullptr, GRIP_WINDOW);
+    ImGui::PopStyleVar(3);
+    const w::Response r = w::interact(min, max, ImGui::GetID("stitch-direction"), w::Sense::Drag);
     w::name_value(r, grip_name(near), dial.angle);
     active = active || r.hovered || r.held || r.focused;
     if (r.hovered || r.held) {
@@ -168,7 +178,9 @@ void App::direction_input(ImDrawList* dl, const canvas::View& v, double now) {
                                               std::move(start)}};
       turning = drag_state->get<drag::DirectionHandle>();
     }
-    if (r.focused && !turning) {
+    // The arrows belong to a grip whose focus shows (reached from the keyboard);
+    // otherwise they stay with the frame's shortcuts.
+    if (r.focus_visible && !turning) {
       ui::widgets::keep_arrows(r);
       const ui::widgets::ArrowPresses keys = ui::widgets::arrow_presses();
       if (keys.decrease || keys.increase) {
@@ -177,8 +189,8 @@ void App::direction_input(ImDrawList* dl, const canvas::View& v, double now) {
         mark_edited();
       }
     }
+    ImGui::End();
   }
-  ImGui::PopID();
   // Dragging, and the end of the drag once every button is up.
   const ImGuiIO& io = ImGui::GetIO();
   if (turning) {

@@ -9,6 +9,7 @@
 #include "app/canvas.hpp"
 #include "app/canvas_tools.hpp"
 #include "canvas_harness.hpp"
+#include "imgui_internal.h"
 #include "ui/access.hpp"
 
 namespace {
@@ -145,6 +146,46 @@ TEST(CanvasDial, EscapeGivesEachTargetItsOwnStartAngleBack) {
   d.queue.button(0, false);
   d.settle();
   EXPECT_TRUE(d.app->history.undo_stack.empty());
+}
+
+}  // namespace
+
+namespace {
+
+app::platform::RawInput arrow(app::platform::Key k, bool shift) {
+  app::platform::RawInput raw;
+  app::platform::Event e;
+  e.kind = app::platform::Event::Kind::Keyboard;
+  e.key = {k, 0, {.shift = shift}, true, false, 0};
+  raw.events.push_back(e);
+  raw.release(k, {.shift = shift});
+  return raw;
+}
+
+TEST(CanvasDial, AFocusedGripTurnsByArrowsAndArrowsNeverFocusIt) {
+  Dial d;
+  // Arrows with nothing focused move the selection and leave the grips alone.
+  const geom::Pt before = d.first_point(d.left);
+  d.frame(arrow(app::platform::KEY_RIGHT, false));
+  d.frame(arrow(app::platform::KEY_RIGHT, true));
+  d.settle();
+  EXPECT_GT(d.first_point(d.left).x, before.x + 1);
+  EXPECT_EQ(d.app->design.find(d.left)->params.angle, 30);
+  // A focused grip takes them: +1, then -15 with Shift, from the dial's angle.
+  const ui::access::Node* near = ui::access::find("Stitch direction handle");
+  ASSERT_NE(near, nullptr);
+  ui::access::request(near->id, ui::access::Action::Focus);
+  d.settle();
+  GImGui->NavDisableHighlight = false;  // the focus as the keyboard shows it
+  const geom::Pt placed = d.first_point(d.left);
+  d.frame(arrow(app::platform::KEY_RIGHT, false));
+  d.settle();
+  EXPECT_EQ(d.app->design.find(d.left)->params.angle, 31);
+  EXPECT_EQ(d.app->design.find(d.right)->params.angle, 31);
+  d.frame(arrow(app::platform::KEY_DOWN, true));
+  d.settle();
+  EXPECT_EQ(d.app->design.find(d.right)->params.angle, 16);
+  EXPECT_EQ(d.first_point(d.left), placed);
 }
 
 }  // namespace

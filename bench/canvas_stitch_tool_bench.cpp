@@ -1,0 +1,92 @@
+// The Stitches tool over a 100,000-point stitch object on a 1600 x 1000
+// window: the tool's own work in one frame (the hover search and painting the
+// editable list with a selection), and a whole window frame with the tool.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cmath>
+
+#include "app/app.hpp"
+#include "app/canvas.hpp"
+#include "app/harness.hpp"
+
+namespace {
+
+constexpr std::size_t POINTS = 100000;
+constexpr float WIDTH = 1600, HEIGHT = 1000;
+// Rows of 2.5 mm stitches, 0.4 mm apart, in a 150 mm square; every 100th point selected.
+constexpr double SIDE_MM = 150, STEP_MM = 2.5, ROW_MM = 0.4;
+constexpr std::size_t SELECT_EVERY = 100;
+
+design::Design big_list() {
+  design::Design d;
+  d.hoop.width = d.hoop.height = 200;
+  design::Stitches s;
+  s.pts.reserve(POINTS);
+  const auto per_row = static_cast<std::size_t>(SIDE_MM / STEP_MM);
+  for (std::size_t i = 0; i < POINTS; ++i) {
+    const std::size_t row = i / per_row, col = i % per_row;
+    const double x = static_cast<double>(row % 2 == 0 ? col : per_row - 1 - col) * STEP_MM - SIDE_MM / 2;
+    const double y = std::fmod(static_cast<double>(row) * ROW_MM, SIDE_MM) - SIDE_MM / 2;
+    s.pts.push_back({{x, y}, col == 0 ? design::ManualCmd::Jump : design::ManualCmd::Stitch});
+  }
+  d.add(s, design::params::Style::Run, 0);
+  return d;
+}
+
+struct Rig : apptest::Harness {
+  Rig() : Harness(WIDTH, HEIGHT) {
+    app->forms.dialog = app::Dialog::None;
+    app->design = big_list();
+    app->history.reset(app->design);
+    app->needs_rebuild = true;
+    app->fit_pending = true;
+    app->tool = app::Tool::Stitches;
+    app->selection = {app->design.objects[0].id};
+    for (std::size_t i = 0; i < POINTS; i += SELECT_EVERY) app->stitch_selection.push_back(i);
+    for (int i = 0; i < 3; ++i) frame();
+  }
+};
+
+Rig& rig() {
+  static Rig r;
+  return r;
+}
+
+// The tool's input (hovering near the middle) and its marks, on a draw list of their own.
+void canvas_stitch_tool_100k(benchmark::State& state) {
+  Rig& r = rig();
+  app::App& a = *r.app;
+  const app::canvas::View v = a.view();
+  app::canvas::Gesture g;
+  g.hovered = true;
+  g.pointer = ImVec2((v.min.x + v.max.x) / 2 + 3, (v.min.y + v.max.y) / 2 + 3);
+  ImDrawList dl(ImGui::GetDrawListSharedData());
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    dl._ResetForNewFrame();
+    dl.PushClipRect(v.min, v.max);
+    dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    a.stitches_input(g, v, false, app::canvas::PICK_POINTS / v.zoom);
+    a.paint_stitch_marks(&dl, v);
+    vertices = static_cast<std::size_t>(dl.VtxBuffer.Size);
+    benchmark::DoNotOptimize(dl.VtxBuffer.Data);
+  }
+  state.counters["points"] = static_cast<double>(POINTS);
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["zoom"] = v.zoom;
+}
+BENCHMARK(canvas_stitch_tool_100k)->Unit(benchmark::kMillisecond);
+
+// A whole window frame with the tool, the pointer resting over the list.
+void canvas_stitch_tool_frame_100k(benchmark::State& state) {
+  Rig& r = rig();
+  const app::Rect c = r.app->canvas_rect;
+  r.queue.move((c.x0 + c.x1) / 2 + 3, (c.y0 + c.y1) / 2 + 3);
+  r.frame();
+  for (auto _ : state) r.frame();
+  state.counters["replans"] = static_cast<double>(r.app->needs_rebuild);
+}
+BENCHMARK(canvas_stitch_tool_frame_100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace

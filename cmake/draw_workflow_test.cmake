@@ -1,0 +1,38 @@
+# A fill drawn, turned and saved in the real window, driven by a workflow
+# script in a virtual display; the saved file holds its three snapped points.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
+
+run(draw-turn-save 0)
+file(READ ${OUT}/drawn.vlm saved)
+string(JSON ring GET "${saved}" design objects 0 shape Area rings 0)
+string(JSON n LENGTH "${ring}")
+if(NOT n EQUAL 3)
+  message(FATAL_ERROR "the saved area has ${n} points, not 3:\n${ring}")
+endif()
+set(want -20 -20 20 -20 0 20)
+foreach(i 0 1 2)
+  math(EXPR xi "${i} * 2")
+  math(EXPR yi "${i} * 2 + 1")
+  list(GET want ${xi} wx)
+  list(GET want ${yi} wy)
+  string(JSON x GET "${ring}" ${i} p x)
+  string(JSON y GET "${ring}" ${i} p y)
+  if(NOT x EQUAL wx OR NOT y EQUAL wy)
+    message(FATAL_ERROR "point ${i} of the saved area is (${x}, ${y}), not (${wx}, ${wy}):\n${ring}")
+  endif()
+endforeach()
+string(JSON angle GET "${saved}" design objects 0 params angle)
+if(NOT angle EQUAL 45)
+  message(FATAL_ERROR "the saved stitch angle is ${angle}, not the 45 the undo left")
+endif()
+
+# Drafts with the pointer resting on the canvas, for looking at.
+run(draft-pictures 0)
+foreach(shot draft-fill draft-satin)
+  if(NOT EXISTS ${OUT}/${shot}.png)
+    message(FATAL_ERROR "the picture ${shot}.png was not written")
+  endif()
+endforeach()
