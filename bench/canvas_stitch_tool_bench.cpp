@@ -1,6 +1,6 @@
 // The Stitches tool over a 100,000-point stitch object on a 1600 x 1000
-// window: the tool's own work in one frame (the hover search and painting the
-// editable list with a selection), and a whole window frame with the tool.
+// window: a whole window frame with the pointer resting over the list (the
+// hover search and painting the editable list with a selection).
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -53,40 +53,16 @@ Rig& rig() {
   return r;
 }
 
-// The tool's input (hovering near the middle) and its marks, on a draw list of their own.
-void canvas_stitch_tool_100k(benchmark::State& state) {
-  Rig& r = rig();
-  app::App& a = *r.app;
-  const app::canvas::View v = a.view();
-  app::canvas::Gesture g;
-  g.hovered = true;
-  g.pointer = ImVec2((v.min.x + v.max.x) / 2 + 3, (v.min.y + v.max.y) / 2 + 3);
-  ImDrawList dl(ImGui::GetDrawListSharedData());
-  std::size_t vertices = 0;
-  for (auto _ : state) {
-    dl._ResetForNewFrame();
-    dl.PushClipRect(v.min, v.max);
-    dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
-    a.stitches_input(g, v, false, app::canvas::PICK_POINTS / v.zoom);
-    a.paint_stitch_marks(&dl, v);
-    vertices = static_cast<std::size_t>(dl.VtxBuffer.Size);
-    benchmark::DoNotOptimize(dl.VtxBuffer.Data);
-  }
-  state.counters["points"] = static_cast<double>(POINTS);
-  state.counters["vertices"] = static_cast<double>(vertices);
-  state.counters["zoom"] = v.zoom;
-}
-BENCHMARK(canvas_stitch_tool_100k)->Unit(benchmark::kMillisecond);
-
 // A whole window frame with the tool, the pointer resting over the list.
-void canvas_stitch_tool_frame_100k(benchmark::State& state) {
+void canvas_stitch_tool_100k(benchmark::State& state) {
   Rig& r = rig();
   const app::Rect c = r.app->canvas_rect;
   r.queue.move((c.x0 + c.x1) / 2 + 3, (c.y0 + c.y1) / 2 + 3);
   r.frame();
   for (auto _ : state) r.frame();
+  state.counters["points"] = static_cast<double>(POINTS);
   state.counters["replans"] = static_cast<double>(r.app->needs_rebuild);
 }
-BENCHMARK(canvas_stitch_tool_frame_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(canvas_stitch_tool_100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

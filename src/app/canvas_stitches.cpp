@@ -194,16 +194,20 @@ void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
                   GAP = 3;
   constexpr int SEGMENTS = 16;
   const float d = list.size() > MANY || v.zoom < FAR_ZOOM ? SMALL : LARGE;
-  std::vector<bool> selected(list.size(), false);
+  // Reused between frames for their capacity only.
+  static std::vector<bool> selected;
+  static std::vector<ImVec2> screen;
+  static canvas::Mesh mesh;
+  selected.assign(list.size(), false);
   for (std::size_t i : stitch_selection) {
     if (i < selected.size()) selected[i] = true;
   }
   // Stitch lines and the plain dots go into one mesh; dots are squares inside
   // an ink square when small, where a disc would not show its roundness.
   const bool small = d == SMALL;
-  canvas::Mesh mesh;
+  mesh.clear();
   const ImU32 line_col = packed(LINE), ink = packed(INK), white = packed(WHITE);
-  std::vector<ImVec2> screen(list.size());
+  screen.resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) screen[i] = v.to_screen(list[i].p);
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
     if (list[i + 1].cmd == ManualCmd::Stitch) canvas::add_segment(mesh, screen[i], screen[i + 1], 1, line_col, v.min, v.max);
