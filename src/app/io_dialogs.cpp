@@ -1,6 +1,6 @@
-// Stand-ins of the dialogs that reach the import, digitize and personalization
-// commands: only the controls those commands need, with their captions, until
-// the dialogs proper are built.
+// The SVG import dialog, and stand-ins of the dialogs that reach the digitize
+// and personalization commands: only the controls those commands need, with
+// their captions, until the dialogs proper are built.
 #include <imgui.h>
 
 #include <algorithm>
@@ -31,6 +31,8 @@ constexpr std::uint32_t MIN_COLUMNS = 1, MAX_COLUMNS = 12;
 constexpr float COLUMNS_SPEED = 0.25f, COLUMNS_W = 120;
 constexpr float NAMES_HEIGHT = 180;
 constexpr std::size_t PATH_BUDGET = 70;
+// Space between the file's rows and the size choice.
+constexpr float FILE_GAP = 6;
 
 std::string glyph_caption(char32_t glyph, std::string_view words) {
   return ui::icons::glyph(glyph) + "  " + std::string(words);
@@ -66,16 +68,25 @@ bool has_field(const design::Design& d, const std::string& token) {
 void App::import_svg_dialog() {
   const auto body = [&](float width) {
     if (forms.svg_path) {
-      dlg::semibold(ui::icons::glyph(GLYPH_IMAGE) + "  " + text::utf8::lossy(forms.svg_path->filename().string()), 13,
-                    palette().strong_text, width);
-      w::faint(w::short_path(text::utf8::lossy(forms.svg_path->string()), PATH_BUDGET));
+      ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
+      w::text(ui::icons::glyph(GLYPH_IMAGE));
+      ImGui::PopStyleColor();
+      ImGui::SameLine();
+      dlg::semibold(text::utf8::lossy(forms.svg_path->filename().string()), 13, palette().strong_text,
+                    width - ImGui::GetCursorPosX());
+      const std::string whole = text::utf8::lossy(forms.svg_path->string());
+      w::hover_text(dlg::faint(w::short_path(whole, PATH_BUDGET)), whole);
     }
+    ImGui::Dummy(ImVec2(0, FILE_GAP));
     if (radio("The size it was drawn at (from its width, height and viewBox)", forms.svg_drawn_size)) {
       forms.svg_drawn_size = true;
     }
     if (radio("Scale to a width", !forms.svg_drawn_size)) forms.svg_drawn_size = false;
     if (!forms.svg_drawn_size) w::param(forms.svg_width, SVG_WIDTH, library.units == production::Units::Inches, false);
-    w::faint("Fills keep their holes; lines become runs or satins.");
+    dlg::faint("Fills keep their holes; lines become runs or satins.");
+    ImGui::SameLine();
+    dlg::info("Filled shapes become fills with their holes; stroked lines become runs, or satins when thick. Text, "
+              "images and gradients are skipped (convert text to outlines first).");
   };
   const auto footer = [&](float) {
     bool cancel = false, go = false;

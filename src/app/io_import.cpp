@@ -16,8 +16,11 @@
 namespace app {
 namespace {
 
-// An SVG or stitch file far beyond any design's size is refused unread.
-constexpr std::uint64_t MAX_SVG_BYTES = 64 * files::MIB;
+// A stitch file far beyond any design's size is refused unread. An SVG is
+// parsed on the interface thread, so one past what any artwork needs is
+// refused before the window stalls on it.
+constexpr std::uint64_t MAX_SVG_BYTES = 20'000'000;
+constexpr const char* SVG_TOO_LARGE = "it is larger than 20 MB";
 constexpr std::uint64_t MAX_STITCH_FILE_BYTES = 64 * files::MIB;
 
 constexpr const char* IMAGE_FAILED = "Couldn't open that image: ";
@@ -119,6 +122,11 @@ bool App::load_backdrop(const std::filesystem::path& p, bool place) {
 
 void App::import_svg() {
   if (!forms.svg_path) return;
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(*forms.svg_path, ec); !ec && size > MAX_SVG_BYTES) {
+    toast_err(std::string(SVG_FAILED) + SVG_TOO_LARGE);
+    return;
+  }
   auto bytes = files::read_regular(*forms.svg_path, MAX_SVG_BYTES);
   if (!bytes) {
     toast_err(SVG_FAILED + bytes.error());

@@ -258,4 +258,26 @@ TEST(SvgImport, ThreePathsAndAnImageGiveThreeShapesSelected) {
   EXPECT_EQ(a.forms.dialog, app::Dialog::ImportSvg);
 }
 
+// An SVG just past 20 MB is refused unread; the dialog stays open.
+TEST(SvgImport, AFileOverTwentyMegabytesIsRefused) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  a.design = apptest::named("Logo");
+  const fs::path svg = h.data.path / "huge.svg";
+  {
+    std::ofstream out(svg);
+    out << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="20mm" viewBox="0 0 40 20">)";
+    out << "<!--" << std::string(20'000'000, ' ') << "-->";
+    out << R"(<path d="M0 0 H10 V10 H0 Z" fill="#c00"/></svg>)";
+  }
+  a.forms.dialog = app::Dialog::ImportSvg;
+  a.forms.svg_path = svg;
+  a.import_svg();
+  ASSERT_EQ(a.toasts.size(), 1u);
+  EXPECT_EQ(a.toasts[0].text, "Couldn't import the SVG: it is larger than 20 MB");
+  EXPECT_TRUE(a.toasts[0].error);
+  EXPECT_EQ(a.design.objects.size(), 1u);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::ImportSvg);
+}
+
 }  // namespace
