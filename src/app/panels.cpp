@@ -101,22 +101,6 @@ float resize_handle(const char* id, float edge_x, float y0, float y1, float widt
   return out;
 }
 
-// Placeholder content of a panel whose own drawing comes later.
-void placeholder(std::string_view heading, std::string_view note) {
-  if (!heading.empty()) {
-    ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, 13));
-    ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().strong_text));
-    w::text(heading);
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-  }
-  ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().faint_text));
-  ImGui::PushTextWrapPos(0);
-  w::text(note);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
 struct ThemeFills {
   ui::theme::Rgba panel, extreme;
 };
