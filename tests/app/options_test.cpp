@@ -227,7 +227,12 @@ TEST(OptionsBar, WhileAGuideIsDrawnNoObjectChanges) {
   EXPECT_FALSE(h.app->history.dirty);
   h.settle();
   EXPECT_NE(Bar::node("Fill guide"), nullptr);
-  EXPECT_EQ(Bar::node(app::canvas::thread_label(h.app->design.threads[0])), nullptr);
+  // No thread swatch in the bar (the sequence list beside it names the thread too).
+  const app::Rect bar = h.app->panel_rects.options;
+  const std::string swatch = app::canvas::thread_label(h.app->design.threads[0]);
+  EXPECT_FALSE(std::ranges::any_of(ui::access::nodes(), [&](const ui::access::Node& n) {
+    return n.name == swatch && n.y0 >= bar.y0 && n.y1 <= bar.y1;
+  }));
 }
 
 TEST(OptionsBar, ASwatchSetsTheThreadOfNewObjectsAndOfTheSelectedFill) {
