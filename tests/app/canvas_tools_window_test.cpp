@@ -12,7 +12,7 @@
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
 #include "stitch/convert/convert.hpp"
-#include "support/temp_dir.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
@@ -21,11 +21,6 @@ using design::geometry::NodeKind;
 using design::params::Style;
 
 constexpr int SETTLE_FRAMES = 20;
-
-std::filesystem::path shots_dir() {
-  const char* v = std::getenv("VELMORA_SHOTS_DIR");
-  return v ? std::filesystem::path(v) : std::filesystem::temp_directory_path() / "velmora-app-shots";
-}
 
 design::geometry::Nodes ring(double x0, double y0, double x1, double y1) {
   return {Node::corner({x0, y0}), Node::corner({x1, y0}), Node::corner({x1, y1}), Node::corner({x0, y1})};
@@ -42,22 +37,12 @@ struct Picture {
 
 TEST(Window, PicturesOfTheEditingTools) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  test_support::TempDir data("velmora-tools-window");
-  ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, data.path));
-  app::Settings settings;
-  settings.window.width = 1600;
-  settings.window.height = 1000;
-  settings.window.background = true;
-  settings.state_dir = data.path;
-  auto shell = app::Shell::open(settings);
+  apptest::RealWindow window("velmora-tools-window");
+  auto& shell = window.shell;
   ASSERT_TRUE(shell) << shell.error();
   app::Shell& s = **shell;
   app::App& a = s.app();
-  const std::filesystem::path out = shots_dir();
-  std::filesystem::create_directories(out);
+  const std::filesystem::path out = apptest::shots_dir();
   const Picture pictures[] = {
       {"tools-points-hole",
        [](app::App& app) {

@@ -12,16 +12,11 @@
 #include "fixtures/samples.hpp"
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
-#include "support/temp_dir.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
 constexpr int SETTLE_FRAMES = 20;
-
-std::filesystem::path shots_dir() {
-  const char* v = std::getenv("VELMORA_SHOTS_DIR");
-  return v ? std::filesystem::path(v) : std::filesystem::temp_directory_path() / "velmora-app-shots";
-}
 
 struct Shot {
   const char* name;
@@ -35,24 +30,14 @@ struct Shot {
 
 TEST(Window, CanvasPicturesOfASampleDesign) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  test_support::TempDir data("velmora-canvas-window");
-  ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, data.path));
-  app::Settings settings;
-  settings.window.width = 1600;
-  settings.window.height = 1000;
-  settings.window.background = true;
-  settings.state_dir = data.path;
-  auto shell = app::Shell::open(settings);
+  apptest::RealWindow window("velmora-canvas-window");
+  auto& shell = window.shell;
   ASSERT_TRUE(shell) << shell.error();
   app::Shell& s = **shell;
   app::App& a = s.app();
   auto sample = fixtures::build("routed-logo", a.fonts);
   ASSERT_TRUE(sample) << sample.error();
-  const std::filesystem::path out = shots_dir();
-  std::filesystem::create_directories(out);
+  const std::filesystem::path out = apptest::shots_dir();
   using P = ui::theme::Preference;
   const Shot shots[] = {
       {"canvas-light-plain-round", P::Light, "Round 6", false, 0, 4, false, false, false, false},

@@ -12,8 +12,8 @@
 #include "app/shell.hpp"
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
-#include "support/temp_dir.hpp"
 #include "ui/access.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
@@ -23,11 +23,6 @@ using design::params::Style;
 constexpr int SETTLE_FRAMES = 20;
 // Rows of the window kept in a picture: the title band, the bar and a margin.
 constexpr std::uint32_t TOP_ROWS = 160;
-
-std::filesystem::path shots_dir() {
-  const char* v = std::getenv("VELMORA_SHOTS_DIR");
-  return v ? std::filesystem::path(v) : std::filesystem::temp_directory_path() / "velmora-app-shots";
-}
 
 design::geometry::Nodes ring(double x0, double y0, double x1, double y1) {
   return {Node::corner({x0, y0}), Node::corner({x1, y0}), Node::corner({x1, y1}), Node::corner({x0, y1})};
@@ -90,21 +85,11 @@ const Scene SCENES[] = {
 };
 
 void shots(int width, int height) {
-  test_support::TempDir data("velmora-window");
-  ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, data.path));
-  app::Settings s;
-  s.window.width = width;
-  s.window.height = height;
-  s.window.background = true;
-  s.state_dir = data.path;
-  auto shell = app::Shell::open(s);
+  apptest::RealWindow window("velmora-window", width, height);
+  auto& shell = window.shell;
   ASSERT_TRUE(shell) << shell.error();
   app::App& a = (*shell)->app();
-  const std::filesystem::path out = shots_dir();
-  std::filesystem::create_directories(out);
+  const std::filesystem::path out = apptest::shots_dir();
   for (const Scene& scene : SCENES) {
     a.set_design(design::Design{});
     scene.set_up(a);

@@ -12,17 +12,12 @@
 #include "canvas_harness.hpp"
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
-#include "support/temp_dir.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
 constexpr int SETTLE_FRAMES = 20;
 using design::params::Style;
-
-std::filesystem::path shots_dir() {
-  const char* v = std::getenv("VELMORA_SHOTS_DIR");
-  return v ? std::filesystem::path(v) : std::filesystem::temp_directory_path() / "velmora-app-shots";
-}
 
 // Two blocks: three objects in the first thread, two in the second; the
 // second object hidden, the third locked, the fourth both; the last stops.
@@ -76,24 +71,14 @@ struct Shot {
 
 TEST(Window, LeftPanelPictures) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  test_support::TempDir data("velmora-sequence-window");
-  ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, data.path));
-  app::Settings settings;
-  settings.window.width = 1600;
-  settings.window.height = 1000;
-  settings.window.background = true;
-  settings.state_dir = data.path;
-  auto shell = app::Shell::open(settings);
+  apptest::RealWindow window("velmora-sequence-window");
+  auto& shell = window.shell;
   ASSERT_TRUE(shell) << shell.error();
   app::Shell& s = **shell;
   app::App& a = s.app();
   // A three-needle machine shows a needle chip on every block.
   a.machine.needles = 3;
-  const std::filesystem::path out = shots_dir();
-  std::filesystem::create_directories(out);
+  const std::filesystem::path out = apptest::shots_dir();
   using P = ui::theme::Preference;
   using T = app::LeftTab;
   const Shot shots[] = {

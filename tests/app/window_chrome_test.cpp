@@ -11,7 +11,7 @@
 #include "fixtures/samples.hpp"
 #include "imageio/imageio.hpp"
 #include "production/library.hpp"
-#include "support/temp_dir.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
@@ -19,23 +19,9 @@ constexpr int SETTLE_FRAMES = 30;
 // The simulation stands at six tenths of the plan.
 constexpr double SIM_SHARE = 0.6;
 
-std::filesystem::path shots_dir() {
-  const char* v = std::getenv("VELMORA_SHOTS_DIR");
-  return v ? std::filesystem::path(v) : std::filesystem::temp_directory_path() / "velmora-app-shots";
-}
-
 void shots(int width, int height, const char* prefix) {
-  test_support::TempDir data("velmora-window");
-  ::setenv("VELMORA_DATA_DIR", data.path.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  ASSERT_TRUE(production::save_to(lib, data.path));
-  app::Settings s;
-  s.window.width = width;
-  s.window.height = height;
-  s.window.background = true;
-  s.state_dir = data.path;
-  auto shell = app::Shell::open(s);
+  apptest::RealWindow window("velmora-window", width, height);
+  auto& shell = window.shell;
   ASSERT_TRUE(shell) << shell.error();
   app::App& a = (*shell)->app();
   auto sample = fixtures::build("routed-logo", a.fonts);
@@ -43,8 +29,7 @@ void shots(int width, int height, const char* prefix) {
   sample->objects.at(2).seq.stop_after = true;  // a stop tick on the scrub bar
   a.set_design(std::move(*sample));
   a.tool = app::Tool::Fill;
-  const std::filesystem::path out = shots_dir();
-  std::filesystem::create_directories(out);
+  const std::filesystem::path out = apptest::shots_dir();
   for (const auto theme : {ui::theme::Preference::Light, ui::theme::Preference::Dark}) {
     a.tk.theme = theme;
     imageio::Image img;
