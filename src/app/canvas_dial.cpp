@@ -20,7 +20,7 @@ namespace {
 namespace w = ui::widgets;
 
 constexpr double DEG = 180.0 / std::numbers::pi;
-constexpr double FULL_TURN = 360, HALF_TURN = 180, SHIFT_STEP = 15;
+constexpr double HALF_TURN = 180, SHIFT_STEP = 15;
 // A grip's area is this square, screen points.
 constexpr float GRIP_SIZE = 24;
 // Pointer offsets this close to the dial centre give no direction, screen points.
@@ -34,13 +34,6 @@ constexpr ImGuiWindowFlags GRIP_WINDOW = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                         ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoMove;
 // The arrow keys turn by this much, degrees (Shift: SHIFT_STEP).
 constexpr double ARROW_STEP = 1;
-
-double in_range(double deg) {
-  double t = std::fmod(deg, FULL_TURN);
-  if (t > HALF_TURN) t -= FULL_TURN;
-  if (t <= -HALF_TURN) t += FULL_TURN;
-  return t;
-}
 
 const char* grip_name(bool near) {
   return near ? "Stitch direction handle" : "Stitch direction handle, far end";
@@ -72,7 +65,7 @@ std::optional<double> dial_angle(ImVec2 v, bool far_grip, bool shift) {
   double t = std::atan2(static_cast<double>(v.y), static_cast<double>(v.x)) * DEG + (far_grip ? HALF_TURN : 0);
   // std::round takes halves away from zero.
   t = shift ? std::round(t / SHIFT_STEP) * SHIFT_STEP : std::round(t);
-  return in_range(t);
+  return ui::widgets::normalise_angle(t);
 }
 
 void dial_turn(App& a, ImVec2 pointer, ImVec2 centre, double now) {
@@ -185,7 +178,7 @@ void App::direction_input(ImDrawList* dl, const canvas::View& v, double now) {
       const ui::widgets::ArrowPresses keys = ui::widgets::arrow_presses();
       if (keys.decrease || keys.increase) {
         const double step = (keys.shift ? SHIFT_STEP : ARROW_STEP) * (keys.increase ? 1 : -1);
-        set_angles(*this, place->targets, in_range(dial.angle + step), true);
+        set_angles(*this, place->targets, ui::widgets::normalise_angle(dial.angle + step), true);
         mark_edited();
       }
     }

@@ -48,8 +48,7 @@ geom::BBox shape_box(geom::Pt s, geom::Pt c, bool shift, bool alt) {
 }
 
 Rgba thread_colour(const App& a) {
-  const design::Thread t = a.design.thread(a.current_thread);
-  return {t.rgb[0], t.rgb[1], t.rgb[2], 255};
+  return ui::theme::opaque(a.design.thread(a.current_thread).rgb);
 }
 
 void stroke_runs(ImDrawList* dl, const std::vector<ImVec2>& pts, float width, Rgba c) {

@@ -26,22 +26,20 @@ constexpr double INSERT_REACH = 2;
 // Lines shorter than this count as their start point, mm.
 constexpr double TINY_LINE = 1e-6;
 
-// The list an edit changes: the stitch shape's own, the hand edits, or hand
-// edits made from the generated blocks; none without any of them.
-std::vector<ManualStitch>* edited_list(design::EmbObject& o) {
-  if (auto* s = o.shape.get_if<design::Stitches>()) return &s->pts;
-  if (!o.manual) {
-    if (!o.blocks) return nullptr;
-    o.manual = stitch::blocks_to_manual(*o.blocks);
-  }
-  return &*o.manual;
-}
-
 bool chosen(const std::vector<std::size_t>& sel, std::size_t i) { return std::ranges::find(sel, i) != sel.end(); }
 
 }  // namespace
 
 namespace canvas {
+
+std::vector<ManualStitch>* edited_list(design::EmbObject& o) {
+  if (auto* s = o.shape.get_if<design::Stitches>()) return &s->pts;
+  if (!o.manual) {
+    if (!o.blocks || o.blocks->empty()) return nullptr;
+    o.manual = stitch::blocks_to_manual(*o.blocks);
+  }
+  return &*o.manual;
+}
 
 EditableList editable_list(const design::EmbObject& o) {
   EditableList out;
@@ -154,7 +152,7 @@ void App::stitches_input(const canvas::Gesture& g, const canvas::View& v, bool s
   if (g.double_clicked && pointer && list.size() >= 2) {
     const auto line = canvas::nearest_stitch_line(list, *pointer);
     if (!line || line->dist >= INSERT_REACH * tol) return;
-    std::vector<ManualStitch>* edited = edited_list(*o);
+    std::vector<ManualStitch>* edited = canvas::edited_list(*o);
     if (!edited || line->end > edited->size()) return;
     edited->insert(edited->begin() + static_cast<std::ptrdiff_t>(line->end), ManualStitch{*pointer, ManualCmd::Stitch});
     o->invalidate();

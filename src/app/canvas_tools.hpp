@@ -39,6 +39,9 @@ struct EditableList {
   const std::vector<design::ManualStitch>& list() const { return stored ? *stored : made; }
 };
 EditableList editable_list(const design::EmbObject& o);
+// The list an edit changes: the stitch shape's own, else the hand edits, made
+// from the generated blocks on first use; none without any stitches.
+std::vector<design::ManualStitch>* edited_list(design::EmbObject& o);
 // The nearest needle point within `radius` (mm) of p; the lower index on ties.
 std::optional<std::size_t> nearest_needle(const std::vector<design::ManualStitch>& list, geom::Pt p, double radius);
 // The stitch line (index of its end) nearest to p, and the distance; a line

@@ -10,6 +10,7 @@
 #include "app/canvas.hpp"
 #include "app/dialog_frame.hpp"
 #include "app/dialog_parts.hpp"
+#include "app/io.hpp"
 #include "app/status_bar.hpp"
 #include "ui/cards.hpp"
 #include "ui/editors.hpp"
@@ -47,28 +48,6 @@ const w::Param TRIM_MOVES{3.0,
                           std::nullopt,
                           w::Unit::Length};
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return out;
-}
-
-ui::theme::Rgba rgba(design::Rgb c) { return {c[0], c[1], c[2], 255}; }
-
-std::string glyph_caption(char32_t glyph, std::string_view words) {
-  return ui::icons::glyph(glyph) + "  " + std::string(words);
-}
-
-bool any_applique(const design::Design& d) {
-  return std::ranges::any_of(d.objects,
-                             [](const design::EmbObject& o) { return o.style == design::params::Style::Applique; });
-}
-
-std::size_t failing_checks(const std::vector<stitch::diagnostics::Warning>& warnings) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      warnings, [](const auto& wn) { return wn.severity == stitch::diagnostics::Severity::Error; }));
-}
-
 // Text in one colour, wrapping at the column's edge.
 void coloured(ui::theme::Rgba colour, std::string_view text) {
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(colour));
@@ -86,9 +65,9 @@ void set_flag(std::uint8_t& flags, std::uint8_t flag, bool on) {
 
 namespace dialogs {
 
-std::string machine_caption(const production::MachinePreset& m) { return m.name + "   " + upper(m.format.ext()); }
+std::string machine_caption(const production::MachinePreset& m) { return m.name + "   " + m.format.ext_caps(); }
 
-std::string format_caption(formats::Format f) { return upper(f.ext()) + "  " + std::string(f.label()); }
+std::string format_caption(formats::Format f) { return f.ext_caps() + "  " + std::string(f.label()); }
 
 std::vector<PlanNote> plan_notes(const std::vector<production::NeedleStop>& plan, std::size_t needles) {
   std::vector<std::size_t> threads;
@@ -200,7 +179,7 @@ void App::export_left_column() {
   export_joining();
   dlg::heading("Also save");
   w::checkbox(with_worksheet, "Worksheet (HTML to print) next to the file");
-  if (any_applique(design)) {
+  if (!io::applique_ids(design).empty()) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LEFT_W);
     dlg::faint("Cutting lines (SVG) for the applique pieces are saved next to it too.");
     ImGui::PopTextWrapPos();
@@ -217,7 +196,7 @@ void App::export_plan_row(std::size_t step, const production::NeedleStop& s) {
   ImGui::PopStyleColor();
   ImGui::TableNextColumn();
   if (s.thread) {
-    w::swatch_mark(rgba(design.thread(*s.thread).rgb), DOT);
+    w::swatch_mark(ui::theme::opaque(design.thread(*s.thread).rgb), DOT);
     ImGui::SameLine();
   }
   if (s.pause) {
@@ -272,7 +251,7 @@ void App::export_needle_plan() {
 }
 
 void App::export_footer() {
-  if (const std::size_t failing = failing_checks(warnings); failing > 0) {
+  if (const std::size_t failing = io::failing_checks(warnings); failing > 0) {
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().error));
     ImGui::AlignTextToFramePadding();
@@ -287,8 +266,9 @@ void App::export_footer() {
     }
   }
   const std::string preview = "Preview image\u2026";
-  const std::string sheet = glyph_caption(GLYPH_WORKSHEET, "Worksheet\u2026");
-  const std::string go = glyph_caption(dlg::GLYPH_EXPORT, "Export " + upper(export_format.ext()) + "\u2026");
+  const std::string sheet = ui::icons::label(ui::icons::glyph(GLYPH_WORKSHEET), "Worksheet\u2026");
+  const std::string go =
+      ui::icons::label(ui::icons::glyph(dlg::GLYPH_EXPORT), "Export " + export_format.ext_caps() + "\u2026");
   const float gap = ImGui::GetStyle().ItemSpacing.x;
   bool do_preview = false, do_sheet = false, do_export = false;
   w::push_right(dlg::plain_width(preview) + dlg::plain_width(sheet) + dlg::primary_width(go) + 2 * gap, [&] {

@@ -38,8 +38,6 @@ constexpr int GRID_COLUMNS = 5;
 constexpr float GRID_GAP_X = 12, GRID_GAP_Y = 3, NUMBER_CELL = 22, ENTRY_W = 64, DOT = 14, NO_DOT = 18;
 
 // The widget the toolkit drew last, for naming it.
-ui::theme::Rgba rgba(design::Rgb c) { return {c[0], c[1], c[2], 255}; }
-
 // A single-line text field of a given width.
 bool field(const char* id, std::string_view name, std::string& value, float width, const char* hint) {
   ImGui::SetNextItemWidth(width);
@@ -156,7 +154,7 @@ bool App::thread_rows() {
       const ImVec2 at = ImGui::GetCursorScreenPos();
       ImGui::Dummy(ImVec2(MARK_SIZE, MARK_SIZE));
       const ImVec2 mid(at.x + MARK_SIZE / 2, at.y + MARK_SIZE / 2);
-      ImGui::GetWindowDrawList()->AddCircleFilled(mid, MARK_RADIUS, w::col(rgba(design.threads[to].rgb)));
+      ImGui::GetWindowDrawList()->AddCircleFilled(mid, MARK_RADIUS, w::col(ui::theme::opaque(design.threads[to].rgb)));
       ImGui::GetWindowDrawList()->AddCircle(mid, MARK_RADIUS, IM_COL32(0, 0, 0, MARK_RING_ALPHA), 0, 1);
       ImGui::SameLine();
       ImGui::SetNextItemWidth(MOVE_TO_W);
@@ -245,7 +243,7 @@ bool App::chart_section() {
     if (any && ImGui::GetItemRectMax().x + SWATCH_GAP + SWATCH <= right) ImGui::SameLine();
     any = true;
     ImGui::PushID(static_cast<int>(k));
-    const w::Response r = w::swatch(rgba(row.rgb), false, row.code + " " + row.name, SWATCH);
+    const w::Response r = w::swatch(ui::theme::opaque(row.rgb), false, row.code + " " + row.name, SWATCH);
     ImGui::PopID();
     if (r.tip_hovered) {
       ImGui::SetTooltip("%s", (chart->brand + " " + row.code + " " + row.name +
@@ -308,7 +306,7 @@ bool App::needle_section() {
       return !t.code.empty() && dlg::same_ignoring_case(t.code, entry);
     });
     if (thread != design.threads.end()) {
-      w::swatch_mark(rgba(thread->rgb), DOT);
+      w::swatch_mark(ui::theme::opaque(thread->rgb), DOT);
     } else {
       ImGui::Dummy(ImVec2(NO_DOT, DOT));
     }

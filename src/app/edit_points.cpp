@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/canvas_tools.hpp"
 #include "stitch/convert/convert.hpp"
+#include "ui/editors.hpp"
 
 namespace app {
 namespace {
@@ -18,26 +20,6 @@ using design::params::Style;
 constexpr double HANDLE_SHARE = 1.0 / 3.0;
 // Fewest nodes a closed and an open node list keep.
 constexpr std::size_t MIN_CLOSED_NODES = 3, MIN_OPEN_NODES = 2;
-constexpr double FULL_TURN = 360.0, HALF_TURN = 180.0;
-
-// The object's editable stitch list: a stitch shape's stitches, else its hand
-// edits, frozen from its generated blocks on first use; none without either.
-std::vector<design::ManualStitch>* stitch_list(design::EmbObject& o) {
-  if (auto* s = o.shape.get_if<design::Stitches>()) return &s->pts;
-  if (!o.manual) {
-    if (!o.blocks || o.blocks->empty()) return nullptr;
-    o.manual = stitch::blocks_to_manual(*o.blocks);
-  }
-  return &*o.manual;
-}
-
-// An angle brought into (-180, 180] after taking it modulo 360.
-double normal_angle(double deg) {
-  double a = std::fmod(deg, FULL_TURN);
-  if (a <= -HALF_TURN) a += FULL_TURN;
-  if (a > HALF_TURN) a -= FULL_TURN;
-  return a;
-}
 
 // Fill styles whose stitch direction is their own angle.
 bool turns_with_angle(const design::EmbObject& o) {
@@ -106,7 +88,7 @@ void App::move_stitches(double dx, double dy) {
   if (selection.empty()) return;
   design::EmbObject* o = design.find(selection.front());
   if (o == nullptr) return;
-  std::vector<design::ManualStitch>* list = stitch_list(*o);
+  std::vector<design::ManualStitch>* list = canvas::edited_list(*o);
   if (list == nullptr) return;
   for (std::size_t i : stitch_selection) {
     if (i < list->size()) (*list)[i].p = (*list)[i].p + geom::Pt{dx, dy};
@@ -122,7 +104,7 @@ void App::delete_stitches() {
   chosen.erase(std::ranges::unique(chosen).begin(), chosen.end());
   design::EmbObject* o = design.find(selection.front());
   if (o == nullptr) return;
-  std::vector<design::ManualStitch>* list = stitch_list(*o);
+  std::vector<design::ManualStitch>* list = canvas::edited_list(*o);
   if (list == nullptr) return;
   std::size_t removed = 0;
   for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
@@ -164,7 +146,7 @@ void App::turn_direction(double step) {
     return;
   }
   // std::round takes halves away from zero.
-  const double angle = normal_angle(std::round(design.find(targets.front())->params.angle + step));
+  const double angle = ui::widgets::normalise_angle(std::round(design.find(targets.front())->params.angle + step));
   for (std::uint64_t id : targets) {
     design::EmbObject* o = design.find(id);
     o->params.angle = angle;
@@ -180,7 +162,7 @@ void App::finish_direction_drag() {
   drag_state.reset();
   const auto first = std::ranges::find_if(targets, [&](const auto& t) { return design.find(t.first) != nullptr; });
   if (first == targets.end()) return;
-  const double angle = normal_angle(design.find(first->first)->params.angle);
+  const double angle = ui::widgets::normalise_angle(design.find(first->first)->params.angle);
   for (const auto& [id, was] : targets) {
     if (design::EmbObject* o = design.find(id)) {
       o->params.angle = angle;

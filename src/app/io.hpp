@@ -13,8 +13,14 @@
 #include <vector>
 
 #include "design/design.hpp"
+#include "stitch/diagnostics.hpp"
 
 namespace app::io {
+
+// Warnings of severity Error: the checks an export reports as still failing.
+std::size_t failing_checks(const std::vector<stitch::diagnostics::Warning>& warnings);
+// The design's applique objects in sewing order.
+std::vector<std::uint64_t> applique_ids(const design::Design& d);
 
 // Artwork is held as pixels and one texture for as long as the tab is open:
 // files and pictures beyond these are refused before they are decoded.

@@ -34,16 +34,6 @@ constexpr std::size_t PATH_BUDGET = 70;
 // Space between the file's rows and the size choice.
 constexpr float FILE_GAP = 6;
 
-std::string glyph_caption(char32_t glyph, std::string_view words) {
-  return ui::icons::glyph(glyph) + "  " + std::string(words);
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return out;
-}
-
 bool button_if(const std::string& caption, bool enabled) {
   if (!enabled) ImGui::BeginDisabled();
   const bool clicked = dlg::plain_button(caption.c_str());
@@ -105,14 +95,14 @@ void App::auto_dialog() {
   const auto body = [&](float) {
     if (artwork) {
       w::text("Artwork: " + std::to_string(artwork->width) + " × " + std::to_string(artwork->height) + " pixels");
-    } else if (dlg::plain_button(glyph_caption(GLYPH_IMAGE, "Choose artwork\u2026").c_str())) {
+    } else if (dlg::plain_button(ui::icons::label(ui::icons::glyph(GLYPH_IMAGE), "Choose artwork\u2026").c_str())) {
       pick_artwork();
     }
   };
   const auto footer = [&](float) {
     ImGui::SameLine();
     w::checkbox(replace_design, "Replace the current design");
-    const std::string go = glyph_caption(GLYPH_DIGITIZE, "Digitize artwork");
+    const std::string go = ui::icons::label(ui::icons::glyph(GLYPH_DIGITIZE), "Digitize artwork");
     bool cancel = false, start = false;
     w::push_right(dlg::plain_width("Cancel") + ImGui::GetStyle().ItemSpacing.x + dlg::primary_width(go), [&] {
       cancel = dlg::plain_button("Cancel");
@@ -149,8 +139,8 @@ void App::personalize_dialog() {
       ImGui::SameLine();
       w::faint(!field ? "Add lettering with the field first." : "Add some names first.");
     }
-    const std::string files = "One " + upper(export_format.ext()) + " file per name\u2026";
-    const std::string grid = glyph_caption(GLYPH_GRID, "Lay out as a grid");
+    const std::string files = "One " + export_format.ext_caps() + " file per name\u2026";
+    const std::string grid = ui::icons::label(ui::icons::glyph(GLYPH_GRID), "Lay out as a grid");
     bool do_files = false, do_grid = false;
     w::push_right(dlg::plain_width(files) + ImGui::GetStyle().ItemSpacing.x + dlg::primary_width(grid), [&] {
       do_files = button_if(files, ready);

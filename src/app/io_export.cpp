@@ -33,28 +33,6 @@ bool has_stitches(const stitch::Pattern& plan) {
   return std::ranges::any_of(plan.stitches, [](const stitch::Stitch& s) { return s.cmd == stitch::Cmd::Stitch; });
 }
 
-std::size_t failing_checks(const std::vector<stitch::diagnostics::Warning>& warnings) {
-  return static_cast<std::size_t>(std::ranges::count_if(warnings, [](const stitch::diagnostics::Warning& w) {
-    return w.severity == stitch::diagnostics::Severity::Error;
-  }));
-}
-
-std::vector<std::uint64_t> applique_ids(const design::Design& d) {
-  std::vector<std::uint64_t> ids;
-  for (const design::EmbObject& o : d.objects) {
-    if (o.style == design::params::Style::Applique) ids.push_back(o.id);
-  }
-  return ids;
-}
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string last_name(const std::filesystem::path& p) { return text::utf8::lossy(p.filename().string()); }
 
 std::expected<void, std::string> write_text(const std::filesystem::path& p, const std::string& text) {
@@ -112,7 +90,7 @@ void App::export_machine_file() {
     toast_err(NOTHING_TO_EXPORT);
     return;
   }
-  const std::size_t failing = failing_checks(warnings);
+  const std::size_t failing = io::failing_checks(warnings);
   const std::string ext(export_format.ext());
   const auto target = ask_save(*this, export_format.label(), ext, design.name + "." + ext);
   if (!target) return;
@@ -134,7 +112,7 @@ void App::export_machine_file() {
       extras.emplace_back("worksheet");
     }
   }
-  if (const auto appliques = applique_ids(design); !appliques.empty()) {
+  if (const auto appliques = io::applique_ids(design); !appliques.empty()) {
     if (auto written = write_cut_lines(io::beside(*target, "cut.svg"), design, appliques)) {
       extras.emplace_back("cutting SVG");
     } else {
@@ -186,7 +164,7 @@ void App::export_worksheet() {
 }
 
 void App::export_cut_lines() {
-  std::vector<std::uint64_t> targets = selection.empty() ? applique_ids(design) : selection;
+  std::vector<std::uint64_t> targets = selection.empty() ? io::applique_ids(design) : selection;
   if (targets.empty()) {
     toast_err("Select the shapes to cut, or add an applique.");
     return;
@@ -227,7 +205,7 @@ void App::export_per_name() {
       if (failed++ == 0) first_reason = last_name(p) + ": " + done.error();
     }
   }
-  const std::string message = "Wrote " + std::to_string(written) + " " + upper_ascii(ext) + " files";
+  const std::string message = "Wrote " + std::to_string(written) + " " + export_format.ext_caps() + " files";
   if (failed > 0) {
     toast_err(message + "; " + std::to_string(failed) + " couldn't be written (" + first_reason + ")");
   } else {
@@ -235,5 +213,23 @@ void App::export_per_name() {
   }
   forms.dialog = Dialog::None;
 }
+
+namespace io {
+
+std::size_t failing_checks(const std::vector<stitch::diagnostics::Warning>& warnings) {
+  return static_cast<std::size_t>(std::ranges::count_if(warnings, [](const stitch::diagnostics::Warning& w) {
+    return w.severity == stitch::diagnostics::Severity::Error;
+  }));
+}
+
+std::vector<std::uint64_t> applique_ids(const design::Design& d) {
+  std::vector<std::uint64_t> ids;
+  for (const design::EmbObject& o : d.objects) {
+    if (o.style == design::params::Style::Applique) ids.push_back(o.id);
+  }
+  return ids;
+}
+
+}  // namespace io
 
 }  // namespace app

@@ -130,9 +130,6 @@ MeasureText measure_text(geom::Pt start, geom::Pt end, bool inches);
 void set_letter(App& a, std::size_t index, const design::GlyphAdjust& adjust);
 // The node kind picked in the bar: 0 Corner, 1 Smooth, 2 Handles.
 void pick_node_kind(App& a, std::size_t pick);
-// The needle points the bar shows for an object (its own list, its hand edits
-// or its converted generated stitches).
-std::vector<design::ManualStitch> shown_stitches(const design::EmbObject& o);
 void set_stitch_command(App& a, design::ManualCmd cmd);
 void set_stitch_point(App& a, std::size_t index, geom::Pt p);
 void add_trim_after(App& a);

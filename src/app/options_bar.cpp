@@ -182,7 +182,7 @@ void thread_group(App& a, BarRow& row) {
     const std::string label = canvas::thread_label(t);
     row.place(ImVec2(SWATCH, SWATCH));
     ImGui::PushID(static_cast<int>(i));
-    const w::Response r = w::swatch({t.rgb[0], t.rgb[1], t.rgb[2], 255}, i == a.current_thread, label, SWATCH);
+    const w::Response r = w::swatch(ui::theme::opaque(t.rgb), i == a.current_thread, label, SWATCH);
     ImGui::PopID();
     w::hover_text(r, label);
     if (r.clicked) a.current_thread = i;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/canvas_tools.hpp"
 #include "app/options.hpp"
 #include "app/options_row.hpp"
 #include "ops/convert.hpp"
@@ -38,17 +39,6 @@ design::EmbObject* first_selected(App& a) {
 }
 const design::EmbObject* first_selected(const App& a) {
   return a.selection.empty() ? nullptr : a.design.find(a.selection.front());
-}
-
-// The object's editable stitch list: a stitch shape's own, else its hand
-// edits, made from its generated stitches on first use; none without either.
-std::vector<design::ManualStitch>* editable(design::EmbObject& o) {
-  if (auto* s = o.shape.get_if<design::Stitches>()) return &s->pts;
-  if (!o.manual) {
-    if (!o.blocks || o.blocks->empty()) return nullptr;
-    o.manual = stitch::blocks_to_manual(*o.blocks);
-  }
-  return &*o.manual;
 }
 
 bool is_identity(const design::GlyphAdjust& g) {
@@ -137,7 +127,9 @@ void node_fields(App& a, BarRow& row, design::EmbObject& o, bool inches) {
 }
 
 void stitch_rows(App& a, BarRow& row, const design::EmbObject& o, bool inches) {
-  const std::vector<design::ManualStitch> shown = shown_stitches(o);
+  // Read in place: copying a list of 100,000 points every frame would cost more than the bar.
+  const canvas::EditableList view = canvas::editable_list(o);
+  const std::vector<design::ManualStitch>& shown = view.list();
   const std::size_t n = shown.size(), k = a.stitch_selection.size();
   const std::string count = k == 0   ? std::to_string(n) + " needle points"
                             : k == 1 ? "Point " + std::to_string(a.stitch_selection.front() + 1) + " of " +
@@ -148,11 +140,14 @@ void stitch_rows(App& a, BarRow& row, const design::EmbObject& o, bool inches) {
     const std::size_t i = a.stitch_selection.front();
     static geom::Pt edited;  // the fields' identities follow its address
     edited = shown[i].p;
+    // Measured before the fields may move the point, as the frame shows it.
+    const std::optional<double> from_last =
+        i > 0 ? std::optional(shown[i - 1].p.dist(shown[i].p)) : std::nullopt;
     const bool moved_x = length_field(row, "X", "X", edited.x, -POINT_LIMIT, POINT_LIMIT, POINT_SPEED, inches);
     const bool moved_y = length_field(row, "Y", "Y", edited.y, -POINT_LIMIT, POINT_LIMIT, POINT_SPEED, inches);
     if (moved_x || moved_y) set_stitch_point(a, i, edited);
-    if (i > 0) {
-      const std::string d = production::fmt(a.library.units, shown[i - 1].p.dist(shown[i].p));
+    if (from_last) {
+      const std::string d = production::fmt(a.library.units, *from_last);
       bar_label(row, d + " from the last", "Length of the stitch ending here");
     }
   }
@@ -172,13 +167,6 @@ void stitch_rows(App& a, BarRow& row, const design::EmbObject& o, bool inches) {
 }
 
 }  // namespace
-
-std::vector<design::ManualStitch> shown_stitches(const design::EmbObject& o) {
-  if (const auto* s = o.shape.get_if<design::Stitches>()) return s->pts;
-  if (o.manual) return *o.manual;
-  if (o.blocks) return stitch::blocks_to_manual(*o.blocks);
-  return {};
-}
 
 void set_letter(App& a, std::size_t index, const design::GlyphAdjust& adjust) {
   design::EmbObject* o = first_selected(a);
@@ -217,7 +205,7 @@ void pick_node_kind(App& a, std::size_t pick) {
 
 void set_stitch_point(App& a, std::size_t index, geom::Pt p) {
   design::EmbObject* o = first_selected(a);
-  std::vector<design::ManualStitch>* list = o ? editable(*o) : nullptr;
+  std::vector<design::ManualStitch>* list = o ? canvas::edited_list(*o) : nullptr;
   if (list == nullptr || index >= list->size()) return;
   (*list)[index].p = p;
   o->invalidate();
@@ -226,7 +214,7 @@ void set_stitch_point(App& a, std::size_t index, geom::Pt p) {
 
 void set_stitch_command(App& a, ManualCmd cmd) {
   design::EmbObject* o = first_selected(a);
-  std::vector<design::ManualStitch>* list = o ? editable(*o) : nullptr;
+  std::vector<design::ManualStitch>* list = o ? canvas::edited_list(*o) : nullptr;
   if (list == nullptr) return;
   for (std::size_t i : a.stitch_selection) {
     if (i < list->size()) (*list)[i].cmd = cmd;
@@ -238,7 +226,7 @@ void set_stitch_command(App& a, ManualCmd cmd) {
 void add_trim_after(App& a) {
   if (a.stitch_selection.empty()) return;
   design::EmbObject* o = first_selected(a);
-  std::vector<design::ManualStitch>* list = o ? editable(*o) : nullptr;
+  std::vector<design::ManualStitch>* list = o ? canvas::edited_list(*o) : nullptr;
   const std::size_t p = std::ranges::max(a.stitch_selection);
   if (list == nullptr || p >= list->size()) return;
   design::ManualStitch trim = (*list)[p];
@@ -263,7 +251,7 @@ double remove_length(const App& a) {
 void split_long(App& a) {
   const double max = split_length(a);
   design::EmbObject* o = first_selected(a);
-  std::vector<design::ManualStitch>* list = o ? editable(*o) : nullptr;
+  std::vector<design::ManualStitch>* list = o ? canvas::edited_list(*o) : nullptr;
   std::size_t n = 0;
   if (list != nullptr) {
     n = stitch::split_long_stitches(*list, max);
@@ -276,7 +264,7 @@ void split_long(App& a) {
 void remove_short(App& a) {
   const double min = remove_length(a);
   design::EmbObject* o = first_selected(a);
-  std::vector<design::ManualStitch>* list = o ? editable(*o) : nullptr;
+  std::vector<design::ManualStitch>* list = o ? canvas::edited_list(*o) : nullptr;
   std::size_t n = 0;
   if (list != nullptr) {
     n = stitch::remove_short_stitches(*list, min);

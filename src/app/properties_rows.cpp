@@ -258,7 +258,7 @@ void gradient_block(Params& params, const Params& defaults, const std::vector<de
   for (std::size_t i = 0; i < threads.size(); ++i) {
     wrap_next(SWATCH, i == 0);
     const auto& t = threads[i];
-    const w::Response r = w::swatch(ui::theme::Rgba{t.rgb[0], t.rgb[1], t.rgb[2], 255}, params.blend == i,
+    const w::Response r = w::swatch(ui::theme::opaque(t.rgb), params.blend == i,
                                     fill("Blend into {}", {t.name}), SWATCH);
     w::hover_text(r, t.name);
     if (r.clicked) params.blend = i;

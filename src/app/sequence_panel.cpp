@@ -45,8 +45,6 @@ constexpr float DROP_LINE = 2;
 
 constexpr char32_t OPTIMIZE_GLYPH = 0xE6A2, FILTER_GLYPH = 0xE30C, LATER_GLYPH = 0xE03E, EARLIER_GLYPH = 0xE08E;
 
-Rgba opaque(design::Rgb c) { return Rgba{c[0], c[1], c[2], 255}; }
-
 std::size_t stop_count(const stitch::Pattern& plan) {
   return static_cast<std::size_t>(
       std::ranges::count(plan.stitches, stitch::Cmd::Stop, &stitch::Stitch::cmd));
@@ -151,7 +149,7 @@ void block_header(const App& app, const ColourBlock& b, std::size_t k, std::size
   ImGui::BeginGroup();
   const float cy = top.y + HEADER_H / 2;
   ImGui::SetCursorScreenPos(ImVec2(top.x, cy - DOT / 2));
-  w::swatch_mark(opaque(thread.rgb), DOT);
+  w::swatch_mark(ui::theme::opaque(thread.rgb), DOT);
   ImGui::SameLine();
   const float name_x = ImGui::GetCursorScreenPos().x;
   const float name_w = std::max(avail - reserved - (name_x - top.x), NAME_MIN);
@@ -199,7 +197,7 @@ void colour_bar(float left, float block_top, design::Rgb colour) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // The bar sits in the panel's margin, left of the list's clip.
   dl->PushClipRect(ImVec2(dl->GetClipRectMin().x - BAR_LEFT - 1, dl->GetClipRectMin().y), dl->GetClipRectMax());
-  dl->AddRectFilled(a, b, w::col(opaque(colour)), BAR_RADIUS);
+  dl->AddRectFilled(a, b, w::col(ui::theme::opaque(colour)), BAR_RADIUS);
   if (bar_bordered(colour, ui::theme::DARK_MODE)) dl->AddRect(a, b, w::col(palette().weak_text), BAR_RADIUS, 0, 1);
   dl->PopClipRect();
 }

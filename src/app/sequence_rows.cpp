@@ -48,8 +48,6 @@ constexpr float BADGE_ROOM = 22, BADGE_GAP = 6;
 
 constexpr char32_t HIDDEN = 0xE224, LOCKED = 0xE2FA, UNLOCKED = 0xE306, VISIBLE = 0xE220;
 
-Rgba opaque(design::Rgb c) { return Rgba{c[0], c[1], c[2], 255}; }
-
 // A glyph of the icon font centred on a point.
 void glyph_at(ImDrawList* dl, ImVec2 centre, char32_t code, float size, Rgba c) {
   const std::string g = ui::icons::glyph(code);
@@ -144,7 +142,7 @@ double luminance(design::Rgb c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 
 
 ThumbColour thumb_colour(design::Rgb thread, bool dark) {
   const double l = luminance(thread);
-  ThumbColour out{opaque(thread), false};
+  ThumbColour out{ui::theme::opaque(thread), false};
   if (dark && l < DARK_THREAD) {
     auto up = [](std::uint8_t c) {
       return static_cast<std::uint8_t>(std::min(255.0, std::round(c + (255 - c) * LIGHTEN)));

@@ -32,9 +32,7 @@ float menu_width_after(float menus_right, float menus_left) {
 }
 
 std::string export_caption(formats::Format format) {
-  std::string ext(format.ext());
-  std::ranges::transform(ext, ext.begin(), [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-  return ui::icons::label(ui::icons::glyph(EXPORT_GLYPH), "Export " + ext);
+  return ui::icons::label(ui::icons::glyph(EXPORT_GLYPH), "Export " + format.ext_caps());
 }
 
 bool undo_enabled(const history::History& h) { return !h.undo_stack.empty() || h.dirty; }

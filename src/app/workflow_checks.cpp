@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/workflow.hpp"
+#include "ui/editors.hpp"
 
 namespace app {
 namespace {
@@ -93,9 +94,7 @@ workflow::Verdict App::check(const workflow::Check& which, const std::vector<wor
           const design::EmbObject* o = selection.empty() ? nullptr : design.find(selection.front());
           if (!o) return fail("nothing is selected");
           const double actual = o->params.angle;
-          double d = std::fmod(actual - c.degrees, 360.0);
-          if (d > 180) d -= 360;
-          if (d <= -180) d += 360;
+          const double d = ui::widgets::normalise_angle(actual - c.degrees);
           if (std::abs(d) <= ANGLE_TOLERANCE) return pass(one_decimal(actual) + "\u00b0");
           return fail("the stitch direction is " + one_decimal(actual) + "\u00b0, not " + shortest(c.degrees) + "\u00b0");
         } else if constexpr (std::is_same_v<T, check::Focused>) {

@@ -99,6 +99,11 @@ std::optional<Format> Format::from_ext(std::string_view ext) {
 }
 
 std::string_view Format::ext() const { return INFO[kind].ext; }
+std::string Format::ext_caps() const {
+  std::string out(ext());
+  for (char& c : out) c = static_cast<char>(c - 'a' + 'A');  // extensions are lower-case letters
+  return out;
+}
 std::string_view Format::label() const { return INFO[kind].label; }
 Capabilities Format::capabilities() const { return INFO[kind].caps; }
 

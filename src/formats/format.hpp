@@ -37,6 +37,8 @@ struct Format {
   static std::optional<Format> from_ext(std::string_view ext);
   // Fixed lower-case extension without the dot.
   std::string_view ext() const;
+  // The extension in capitals, as captions show it: "DST".
+  std::string ext_caps() const;
   // Text shown by the export dialog.
   std::string_view label() const;
   Capabilities capabilities() const;

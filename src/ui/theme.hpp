@@ -17,6 +17,9 @@ struct Rgba {
   bool operator==(const Rgba&) const = default;
 };
 
+// An opaque colour from red, green and blue bytes (a thread's or the fabric's).
+constexpr Rgba opaque(const std::array<std::uint8_t, 3>& c) { return {c[0], c[1], c[2], 255}; }
+
 // Every channel, alpha included, times f, rounded: the translucent variant of a colour.
 constexpr Rgba scaled(Rgba c, double f) {
   auto ch = [f](std::uint8_t v) { return static_cast<std::uint8_t>(static_cast<int>(v * f + 0.5)); };
