@@ -9,28 +9,19 @@
 #include "app/app.hpp"
 #include "app/canvas.hpp"
 #include "app/harness.hpp"
+#include "stitch_rows.hpp"
 
 namespace {
 
 constexpr std::size_t POINTS = 100000;
 constexpr float WIDTH = 1600, HEIGHT = 1000;
-// Rows of 2.5 mm stitches, 0.4 mm apart, in a 150 mm square; every 100th point selected.
-constexpr double SIDE_MM = 150, STEP_MM = 2.5, ROW_MM = 0.4;
+// Every 100th point of the rows selected.
 constexpr std::size_t SELECT_EVERY = 100;
 
 design::Design big_list() {
   design::Design d;
   d.hoop.width = d.hoop.height = 200;
-  design::Stitches s;
-  s.pts.reserve(POINTS);
-  const auto per_row = static_cast<std::size_t>(SIDE_MM / STEP_MM);
-  for (std::size_t i = 0; i < POINTS; ++i) {
-    const std::size_t row = i / per_row, col = i % per_row;
-    const double x = static_cast<double>(row % 2 == 0 ? col : per_row - 1 - col) * STEP_MM - SIDE_MM / 2;
-    const double y = std::fmod(static_cast<double>(row) * ROW_MM, SIDE_MM) - SIDE_MM / 2;
-    s.pts.push_back({{x, y}, col == 0 ? design::ManualCmd::Jump : design::ManualCmd::Stitch});
-  }
-  d.add(s, design::params::Style::Run, 0);
+  d.add(benchdata::stitch_rows(POINTS, true), design::params::Style::Run, 0);
   return d;
 }
 

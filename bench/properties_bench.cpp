@@ -13,6 +13,7 @@
 #include "app/canvas.hpp"
 #include "app/harness.hpp"
 #include "ui/access.hpp"
+#include "stitch_rows.hpp"
 
 namespace {
 
@@ -21,23 +22,14 @@ constexpr float WIDTH = 1600, HEIGHT = 1000;
 constexpr int FRAMES = 30;
 // Hand-placed rows of 2.5 mm stitches, 0.4 mm apart, in a 150 mm square, and a
 // 40 mm tatami square beside them.
-constexpr double SIDE_MM = 150, STEP_MM = 2.5, ROW_MM = 0.4, FILL_MM = 40;
+constexpr double FILL_MM = 40;
 
 design::Design big_design() {
   design::Design d;
   d.hoop.width = d.hoop.height = 260;
-  design::Stitches s;
-  s.pts.reserve(STITCHES);
-  const auto per_row = static_cast<std::size_t>(SIDE_MM / STEP_MM);
-  for (std::size_t i = 0; i < STITCHES; ++i) {
-    const std::size_t row = i / per_row, col = i % per_row;
-    const double x = static_cast<double>(row % 2 == 0 ? col : per_row - 1 - col) * STEP_MM - SIDE_MM / 2;
-    const double y = std::fmod(static_cast<double>(row) * ROW_MM, SIDE_MM) - SIDE_MM / 2;
-    s.pts.push_back({{x, y}, design::ManualCmd::Stitch});
-  }
-  d.add(s, design::params::Style::Run, 0);
+  d.add(benchdata::stitch_rows(STITCHES), design::params::Style::Run, 0);
   using design::geometry::Node;
-  const double x0 = SIDE_MM / 2 + 5, y0 = -FILL_MM / 2;
+  const double x0 = benchdata::ROWS_SIDE_MM / 2 + 5, y0 = -FILL_MM / 2;
   d.add(design::Area{{{Node::corner({x0, y0}), Node::corner({x0 + FILL_MM, y0}),
                         Node::corner({x0 + FILL_MM, y0 + FILL_MM}), Node::corner({x0, y0 + FILL_MM})}}},
         design::params::Style::Tatami, 1);

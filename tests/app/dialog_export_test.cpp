@@ -69,14 +69,6 @@ TEST(ExportParts, CountsLengthsAndOrders) {
   EXPECT_FALSE(dlg::order_changed({}));
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-  h.frame();
-}
-
 bool shown_ending(std::string_view tail) {
   return std::ranges::any_of(ui::access::nodes(), [&](const ui::access::Node& n) { return n.name.ends_with(tail); });
 }
@@ -95,7 +87,7 @@ struct ExportDialog : ::testing::Test {
 
 TEST_F(ExportDialog, AFamilySetsItsFormatAndTheComboKeepsTheFamily) {
   open();
-  click(h, "Brother / Baby Lock   PES");
+  h.click("Brother / Baby Lock   PES", 2);
   EXPECT_EQ(a.machine.name, "Brother / Baby Lock");
   EXPECT_EQ(a.export_format, formats::Format::Pes);
   // A single-needle family shows its sentence and no grid.
@@ -120,7 +112,7 @@ TEST_F(ExportDialog, ReviewOpensTheChecks) {
   a.warnings = {err, note, err};
   h.frame();
   EXPECT_NE(ui::access::find("2 checks failing"), nullptr);
-  click(h, "Review");
+  h.click("Review", 2);
   EXPECT_EQ(a.left_tab, app::LeftTab::Checks);
   EXPECT_EQ(a.forms.dialog, Dialog::None);
 }
@@ -131,7 +123,7 @@ TEST_F(ExportDialog, AJoiningSettingIsOneEditAndAQuietFrameNone) {
   EXPECT_FALSE(a.unsaved);
   EXPECT_TRUE(a.history.undo_stack.empty());
   const bool ties = a.design.sewing.ties;
-  click(h, "Lock stitches at starts and ends");
+  h.click("Lock stitches at starts and ends", 2);
   EXPECT_EQ(a.design.sewing.ties, !ties);
   EXPECT_TRUE(a.unsaved);
   EXPECT_EQ(a.history.undo_stack.size(), 1u);
@@ -143,7 +135,7 @@ TEST_F(ExportDialog, AJoiningSettingIsOneEditAndAQuietFrameNone) {
 
 TEST_F(ExportDialog, AStopShowsItsPauseAndTheNote) {
   open();
-  click(h, "Tajima / other multi-needle   DST");
+  h.click("Tajima / other multi-needle   DST", 2);
   using stitch::Cmd;
   a.pattern.stitches = {{0, 0, Cmd::Stitch}, {10, 0, Cmd::Stitch}, {10, 0, Cmd::Stop}, {20, 0, Cmd::Stitch},
                         {20, 0, Cmd::End}};
@@ -175,7 +167,7 @@ TEST(OptimizeDialog, AnUnchangedOrderOffersOnlyClose) {
   h.frame(ret);
   h.frame();
   EXPECT_EQ(h.app->forms.dialog, Dialog::Optimize);
-  click(h, "Close");
+  h.click("Close", 2);
   EXPECT_EQ(h.app->forms.dialog, Dialog::None);
   EXPECT_FALSE(h.app->proposal);
 }

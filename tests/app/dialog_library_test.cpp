@@ -59,14 +59,6 @@ TEST(LibraryParts, AChartFileOver4MBIsNotRead) {
   EXPECT_TRUE(missing.error().starts_with("Couldn't read gone.csv: "));
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-  h.frame();
-}
-
 void open(Harness& h, std::size_t section) {
   h.app->forms.library_section = section;
   h.app->forms.dialog = Dialog::Library;
@@ -82,7 +74,7 @@ TEST(LibraryDialog, OwnEntriesStartAtRowBAndRemoveTheirOwnIndex) {
   a.library.styles.push_back({"Mine", design::params::Style::Satin, {}});
   a.library.styles.push_back({"Also mine", design::params::Style::Run, {}});
   open(h, 2);
-  click(h, "Remove this style");
+  h.click("Remove this style", 2);
   ASSERT_EQ(a.library.styles.size(), 1u);
   EXPECT_EQ(a.library.styles[0].name, "Also mine");
   // Saved with the change.
@@ -97,7 +89,7 @@ TEST(LibraryDialog, DropMyCorrectionsOnlyOnACorrectedChart) {
   const production::Palette chart = production::builtin_palettes().at(0);
   a.library.fix_palette({{chart.name, chart.threads.at(0).code, "My name", {1, 2, 3}}});
   h.frame();
-  click(h, "Drop my corrections");
+  h.click("Drop my corrections", 2);
   EXPECT_TRUE(a.library.palette_fixes.empty());
   EXPECT_EQ(a.toasts.back().text, chart.name + " is back to the chart's own names and colours");
 }
@@ -127,9 +119,9 @@ TEST(LibraryDialog, AChosenFileNamesTheChartUnlessANameWasTyped) {
     app::App& a = *h.app;
     a.forms.chart_name = c.typed;
     open(h, 1);
-    click(h, "\ue256  Choose a CSV file\u2026");
+    h.click("\ue256  Choose a CSV file\u2026", 2);
     EXPECT_EQ(a.forms.chart_name, c.name);
-    click(h, "Add chart");
+    h.click("Add chart", 2);
     ASSERT_FALSE(a.library.palettes.empty()) << c.typed;
     EXPECT_EQ(a.library.palettes.back().name, c.name);
     EXPECT_EQ(a.library.palettes.back().brand, c.name);
@@ -143,7 +135,7 @@ TEST(LibraryDialog, ABadCsvKeepsItsTextAndSaysWhy) {
   Harness h(1600, 1000, apptest::setup_done);
   h.app->forms.chart_csv = "not a thread line";
   open(h, 1);
-  click(h, "Add chart");
+  h.click("Add chart", 2);
   ASSERT_TRUE(h.app->forms.chart_error);
   EXPECT_EQ(h.app->forms.chart_csv, "not a thread line");
   EXPECT_TRUE(h.app->library.palettes.empty());
@@ -197,7 +189,7 @@ TEST(LibraryDialog, NoHoopsYetStillOffersTheSave) {
   Harness h(1600, 1000, apptest::setup_done);
   open(h, 4);
   EXPECT_NE(find("None saved yet."), nullptr);
-  click(h, "Save the current hoop to the library");
+  h.click("Save the current hoop to the library", 2);
   ASSERT_EQ(h.app->library.hoops.size(), 1u);
   EXPECT_EQ(h.app->library.hoops[0], h.app->design.hoop);
   EXPECT_NE(find("The current hoop is saved"), nullptr);
@@ -210,7 +202,7 @@ TEST(LibraryDialog, AnExportedChartIsWrittenThroughASibling) {
     return std::expected<std::optional<fs::path>, std::string>(out);
   });
   open(h, 1);
-  click(h, "Save this chart as CSV, to edit and bring back");
+  h.click("Save this chart as CSV, to edit and bring back", 2);
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(h.app->toasts.back().text, "Saved chart.csv");
   std::size_t files = 0;

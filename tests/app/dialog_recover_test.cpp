@@ -67,13 +67,6 @@ void stage(app::App& a, std::size_t n, bool with_source = false) {
   a.forms.dialog = Dialog::Recover;
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-}
-
 bool shown(std::string_view text) { return ui::access::find(text) != nullptr; }
 
 TEST(RecoverDialog, OneCopyOrSeveral) {
@@ -101,7 +94,7 @@ TEST(RecoverDialog, OneCopyOrSeveral) {
     EXPECT_TRUE(shown(c.explanation)) << c.n;
     EXPECT_TRUE(shown("It was never saved to a file."));
     EXPECT_TRUE(shown("1 object, 0 stitches"));  // a path without points sews nothing
-    click(h, "Restore");
+    h.click("Restore");
     EXPECT_EQ(h.app->forms.dialog, Dialog::None);
     ASSERT_FALSE(h.app->toasts.empty());
     EXPECT_EQ(h.app->toasts.back().text, c.toast);
@@ -126,7 +119,7 @@ TEST(RecoverDialog, ACopyOfAnOpenFileComesBackInItsTab) {
   h.frame();
   h.frame();
   EXPECT_TRUE(shown("Opened from"));
-  click(h, "Restore");
+  h.click("Restore");
   EXPECT_EQ(a.tab_count(), 2u);
   EXPECT_EQ(a.front, 0u);
   EXPECT_EQ(a.design.name, "Rose edited");
@@ -144,7 +137,7 @@ TEST(RecoverDialog, DiscardOnAFirstRunGoesOnToSetupAndRestoreDoesNot) {
     stage(*h.app, 1);
     h.frame();
     h.frame();
-    click(h, c.button);
+    h.click(c.button);
     EXPECT_EQ(h.app->forms.dialog, c.after) << c.button;
     EXPECT_TRUE(h.app->forms.recovered.empty());
   }

@@ -82,14 +82,6 @@ TEST(ThreadsParts, CaptionsOfTheRemoval) {
   EXPECT_EQ(dlg::remove_hover(3, 2), "Remove this thread and move what's sewn in it to another");
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-  h.frame();
-}
-
 void open(Harness& h) {
   h.app->forms.dialog = Dialog::Threads;
   h.frame();
@@ -103,7 +95,7 @@ TEST(ThreadsDialog, OneThreadCannotBeRemoved) {
   const ui::access::Node* b = ui::access::find("Remove thread 1");
   ASSERT_NE(b, nullptr);
   EXPECT_FALSE(b->enabled);
-  click(h, "Remove thread 1");
+  h.click("Remove thread 1", 2);
   EXPECT_EQ(h.app->design.threads.size(), 1u);
 }
 
@@ -114,15 +106,15 @@ TEST(ThreadsDialog, AnUnusedThreadGoesAtOnceAUsedOneAsksWithTheNearest) {
   a.design.threads = {thread("Red", {200, 0, 0}), thread("Blue", {0, 0, 200}), thread("Pink", {230, 100, 110})};
   for (int i = 0; i < 2; ++i) a.design.add(design::Shape{design::Shape::Path{}}, design::params::Style::Run, 0);
   open(h);
-  click(h, "Remove thread 2");
+  h.click("Remove thread 2", 2);
   EXPECT_EQ(a.design.threads.size(), 2u);
   EXPECT_EQ(a.design.threads[1].name, "Pink");
   EXPECT_TRUE(a.unsaved);
-  click(h, "Remove thread 1");
+  h.click("Remove thread 1", 2);
   ASSERT_TRUE(a.forms.thread_removal);
   EXPECT_EQ(a.forms.thread_removal->second, 1u);
   EXPECT_NE(ui::access::find("2 objects use this thread. Move them to"), nullptr);
-  click(h, "Remove thread");
+  h.click("Remove thread", 2);
   ASSERT_EQ(a.design.threads.size(), 1u);
   EXPECT_EQ(a.design.threads[0].name, "Pink");
   EXPECT_EQ(a.design.objects[0].color, 0u);
@@ -137,12 +129,12 @@ TEST(ThreadsDialog, ASwatchReplacesTheHighlightedThreadKeepingItsNeedleOrAddsOne
   open(h);
   const production::Palette chart = a.library.all_palettes().at(a.forms.setup_chart);
   const production::PaletteThread& row = chart.threads.at(0);
-  click(h, row.code + " " + row.name);
+  h.click(row.code + " " + row.name, 2);
   ASSERT_EQ(a.design.threads.size(), 2u);
   EXPECT_EQ(a.design.threads[1].code, row.code);
   EXPECT_EQ(a.design.threads[1].needle, 0);
-  click(h, "Thread 1");
-  click(h, row.code + " " + row.name);
+  h.click("Thread 1", 2);
+  h.click(row.code + " " + row.name, 2);
   ASSERT_EQ(a.design.threads.size(), 2u);
   EXPECT_EQ(a.design.threads[0].code, row.code);
   EXPECT_EQ(a.design.threads[0].rgb, row.rgb);
@@ -164,7 +156,7 @@ TEST(ThreadsDialog, TheNeedleGridFillsTheMachineAndLoadsTheDesign) {
   open(h);
   EXPECT_EQ(a.library.needles.size(), 15u);
   EXPECT_NE(ui::access::find("Needle 15"), nullptr);
-  click(h, "Clear");
+  h.click("Clear", 2);
   EXPECT_EQ(a.library.needles, std::vector<std::string>(15));
   EXPECT_TRUE(a.unsaved);
 }
@@ -175,7 +167,7 @@ TEST(ThreadsDialog, MatchAllMarksNothingWhenNothingChanges) {
   const production::Palette chart = a.library.all_palettes().at(0);
   a.design.threads = {chart.thread(chart.threads.at(0))};
   open(h);
-  click(h, "Match all to this chart");
+  h.click("Match all to this chart", 2);
   EXPECT_FALSE(a.unsaved);
   EXPECT_TRUE(a.history.undo_stack.empty());
 }

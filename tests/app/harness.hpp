@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/app.hpp"
 #include "app/input.hpp"
 #include "design/design.hpp"
 #include "production/library.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/access.hpp"
 #include "ui/frame.hpp"
 
 namespace apptest {
@@ -62,6 +64,14 @@ struct Harness {
     ui::begin_frame(&queue);
     app->ui();
     ui::end_frame();
+  }
+  // Clicks the first control of that name through the accessibility layer,
+  // then runs that many frames.
+  void click(std::string_view name, int frames = 1) {
+    const ui::access::Node* n = ui::access::find(name);
+    ASSERT_NE(n, nullptr) << name;
+    ui::access::request(n->id, ui::access::Action::Click);
+    for (int i = 0; i < frames; ++i) frame();
   }
   // Frames until the toolkit's queue is empty, then one more.
   void settle() {

@@ -26,13 +26,6 @@ void three_unsaved(app::App& a) {
   }
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-}
-
 void request_close(Harness& h) {
   RawInput close;
   close.close_requested = true;
@@ -51,14 +44,14 @@ TEST(Questions, ThreeTabsAreAskedLeftToRightAndCancelKeepsThemAll) {
   EXPECT_EQ(a.front, 0u);
   ASSERT_NE(ui::access::find(title(a)), nullptr);
   EXPECT_EQ(title(a), "Save changes to \u201cA\u201d?");
-  click(h, "Don't save");
+  h.click("Don't save");
   h.frame();
   EXPECT_EQ(a.front, 1u);
   EXPECT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard);
-  click(h, "Don't save");
+  h.click("Don't save");
   h.frame();
   EXPECT_EQ(a.front, 2u);
-  click(h, "Cancel");
+  h.click("Cancel");
   EXPECT_EQ(a.forms.dialog, app::Dialog::None);
   EXPECT_FALSE(a.quitting);
   EXPECT_TRUE(a.quit_queue.empty());
@@ -83,7 +76,7 @@ TEST(Questions, DontSaveOnEveryTabClosesWithNoCopiesLeft) {
   ASSERT_EQ(count(), 3u);
   request_close(h);
   for (int i = 0; i < 3; ++i) {
-    click(h, "Don't save");
+    h.click("Don't save");
     h.frame();
   }
   EXPECT_TRUE(a.quitting);
@@ -102,7 +95,7 @@ TEST(Questions, SaveOnAnUntitledTabWithItsDialogCancelledAbandonsTheQuit) {
   three_unsaved(a);
   a.staged_update = "/tmp/update";
   request_close(h);
-  click(h, "Save");
+  h.click("Save");
   EXPECT_EQ(a.forms.dialog, app::Dialog::None);
   EXPECT_FALSE(a.pending_discard);
   EXPECT_FALSE(a.staged_update);
@@ -145,7 +138,7 @@ TEST(Questions, ClosingATab) {
   EXPECT_EQ(a.front, 1u);
   EXPECT_EQ(a.pending_discard, (app::CloseTarget{app::CloseTarget::Kind::CloseTab, a.tab_id}));
   h.frame();
-  click(h, "Don't save");
+  h.click("Don't save");
   EXPECT_EQ(a.tab_count(), 1u);
   EXPECT_EQ(a.design.name, "A");
   EXPECT_FALSE(fs::exists(*design::project::recovery_file(key)));

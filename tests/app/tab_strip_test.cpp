@@ -68,13 +68,6 @@ void three(app::App& a) {
   a.docs[0].unsaved = true;
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-}
-
 TEST(TabStrip, TabsActivateCloseAndAdd) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
@@ -83,13 +76,13 @@ TEST(TabStrip, TabsActivateCloseAndAdd) {
   ASSERT_NE(ui::access::find("A"), nullptr);
   ASSERT_NE(ui::access::find("B, edited"), nullptr);
   EXPECT_EQ(ui::access::find("A")->selected, std::optional<bool>(true));
-  click(h, "B, edited");
+  h.click("B, edited");
   EXPECT_EQ(a.front, 1u);
   h.frame();
-  click(h, "Close C");
+  h.click("Close C");
   EXPECT_EQ(a.tab_count(), 2u);
   h.frame();
-  click(h, "New design");
+  h.click("New design");
   EXPECT_EQ(a.tab_count(), 3u);
   EXPECT_EQ(a.front, 2u);
 }

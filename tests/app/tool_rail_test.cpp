@@ -93,23 +93,16 @@ TEST(ToolRail, TallAndCompactInTheWindow) {
   }
 }
 
-void click(apptest::Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-}
-
 TEST(ToolRail, ActionButtonsOpenTheirDialogs) {
   apptest::Harness h(1600, 1000, apptest::setup_done);
   app::App& a = *h.app;
   h.settle();
-  click(h, "Patch or applique");
+  h.click("Patch or applique");
   EXPECT_EQ(a.forms.dialog, app::Dialog::Patch);
   a.forms.dialog = app::Dialog::None;
   a.design.backdrop = design::Backdrop{};
   h.frame();
-  click(h, "Auto-digitize artwork");
+  h.click("Auto-digitize artwork");
   EXPECT_EQ(a.forms.dialog, app::Dialog::Auto);
   h.frame();
   EXPECT_TRUE(*ui::access::find("Auto-digitize artwork")->selected);

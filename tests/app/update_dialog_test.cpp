@@ -37,13 +37,6 @@ std::shared_ptr<update_test::FakeSource> fake(app::App& a) {
   return source;
 }
 
-void click(Harness& h, std::string_view name) {
-  const ui::access::Node* n = ui::access::find(name);
-  ASSERT_NE(n, nullptr) << name;
-  ui::access::request(n->id, ui::access::Action::Click);
-  h.frame();
-}
-
 TEST(UpdatePrompts, TheCheckCommandInReadyOnlyOpensTheDialog) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
@@ -138,7 +131,7 @@ TEST(UpdateDialog, CheckAgainWaitsForTheRunningJobAndDoneCloses) {
   EXPECT_NE(ui::access::find("Velmora is up to date"), nullptr);
   ASSERT_NE(ui::access::find("Check again"), nullptr);
   EXPECT_TRUE(ui::access::find("Check again")->enabled);
-  click(h, "Done");
+  h.click("Done");
   EXPECT_EQ(a.forms.dialog, app::Dialog::None);
 }
 
@@ -152,7 +145,7 @@ TEST(UpdateDialog, SkipThisVersionIsSavedAndTheDialogCloses) {
   h.frame();
   EXPECT_NE(ui::access::find("What's new"), nullptr);
   EXPECT_NE(ui::access::find("Faster fills."), nullptr);
-  click(h, "Skip this version");
+  h.click("Skip this version");
   EXPECT_EQ(a.library.skipped_version, "0.3.0");
   EXPECT_EQ(production::Library::load().library.skipped_version, "0.3.0");
   EXPECT_TRUE(std::holds_alternative<us::UpToDate>(a.updater.state));
@@ -190,7 +183,7 @@ TEST(UpdateDialog, FailedOffersTheDownloadPageOrTheManualCopy) {
   h.frame();
   EXPECT_NE(ui::access::find("Show in folder"), nullptr);
   EXPECT_EQ(ui::access::find("Download from velmora.example"), nullptr);
-  click(h, "Close");
+  h.click("Close");
   EXPECT_EQ(a.forms.dialog, app::Dialog::None);
   source->gate.release();
 }
@@ -202,7 +195,7 @@ TEST(UpdateDialog, TurningAutomaticChecksOffIsSaved) {
   a.updater.state = us::UpToDate{};
   a.forms.dialog = app::Dialog::Updates;
   h.frame();
-  click(h, "Check for updates automatically");
+  h.click("Check for updates automatically");
   EXPECT_FALSE(a.library.check_updates);
   EXPECT_FALSE(production::Library::load().library.check_updates);
   source->gate.release();
