@@ -201,6 +201,10 @@ struct Doc {
 
   // Point, stitch and direction tools, per tab.
 
+  // Dialogs, per tab.
+
+  // Auto-digitize workspace, per tab.
+
   // A fresh tab with its number: a default design and a history started from it.
   static Doc fresh(std::uint64_t tab_id);
   // A new tab holding a design: a history started from a copy of it.
@@ -752,6 +756,12 @@ class App : public Doc {
   void paint_stitch_marks(ImDrawList* dl, const canvas::View& v);
   // The stitch-direction dial: its grips' input at the time `now` (seconds), then its painting.
   void direction_input(ImDrawList* dl, const canvas::View& v, double now);
+
+  // Dialogs: unsaved work, threads, library, setup, tutorials, patch, personalization (dialog_*.cpp).
+
+  // Updater: feed, states, prompts and the Updates dialog (update_*.cpp).
+
+  // Auto-digitize workspace: jobs, tick, dialog and its columns (auto_*.cpp).
 
 };
 
