@@ -95,6 +95,21 @@ void add_segment(Mesh& m, ImVec2 a, ImVec2 b, float w, ImU32 c, ImVec2 clip_min,
 // Appends an axis-aligned square of half size h.
 void add_square(Mesh& m, ImVec2 centre, float h, ImU32 c);
 
+// The whole screen pixels of a rectangle already marked this frame: equal
+// marks on one pixel paint alike, so a dense list draws each pixel's once.
+class ScreenPixels {
+ public:
+  // Forgets every mark and covers the rectangle min..max.
+  void reset(ImVec2 min, ImVec2 max);
+  // Marks the pixel holding p; true when it was not marked yet. Points
+  // outside the rectangle are always new.
+  bool first(ImVec2 p);
+
+ private:
+  std::vector<std::uint8_t> marked_;
+  int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+};
+
 struct StitchView {
   ImVec2 origin{0, 0};
   float zoom = 4;

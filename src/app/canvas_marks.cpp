@@ -35,22 +35,35 @@ void diamond(ImDrawList* dl, ImVec2 p, float h, Rgba fill, float border, Rgba ed
   dl->AddPolyline(pts, 4, packed(edge), ImDrawFlags_Closed, border);
 }
 
-}  // namespace
+struct Stroke {
+  float width;
+  Rgba colour;
+};
 
-void App::stroke_paths(ImDrawList* dl, const canvas::View& v, std::uint64_t id, float width, Rgba c) const {
-  if (width <= 0 || c.a == 0) return;
-  const design::EmbObject* o = design.find(id);
-  if (!o) return;
-  const ImU32 col = packed(c);
-  for (const design::FlatPath& fp : o->paths()) {
-    std::vector<ImVec2> pts;
+// Strokes an object's outline once per stroke, in order, walking its paths
+// only once.
+void stroke_object(ImDrawList* dl, const canvas::View& v, const design::EmbObject& o,
+                   std::initializer_list<Stroke> strokes) {
+  const auto drawn = [](const Stroke& s) { return s.width > 0 && s.colour.a != 0; };
+  if (std::ranges::none_of(strokes, drawn)) return;
+  std::vector<ImVec2> pts;
+  for (const design::FlatPath& fp : o.paths()) {
+    pts.clear();
     pts.reserve(fp.pts.size() + 1);
     for (const geom::Pt& p : fp.pts) pts.push_back(v.to_screen(p));
     if (fp.closed && !pts.empty()) pts.push_back(pts.front());
-    for (const auto& run : canvas::strokeable_runs(pts)) {
-      dl->AddPolyline(run.data(), static_cast<int>(run.size()), col, 0, width);
+    const auto runs = canvas::strokeable_runs(pts);
+    for (const Stroke& s : strokes) {
+      if (!drawn(s)) continue;
+      for (const auto& run : runs) dl->AddPolyline(run.data(), static_cast<int>(run.size()), packed(s.colour), 0, s.width);
     }
   }
+}
+
+}  // namespace
+
+void App::stroke_paths(ImDrawList* dl, const canvas::View& v, std::uint64_t id, float width, Rgba c) const {
+  if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{width, c}});
 }
 
 void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
@@ -63,13 +76,11 @@ void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
   }
   // 2. Hover: the whole group, never a selected object or during a drag.
   for (std::uint64_t id : canvas::hover_highlight(*this)) {
-    stroke_paths(dl, v, id, 3.5f, black(90));
-    stroke_paths(dl, v, id, 2, pal.accent);
+    if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{3.5f, black(90)}, {2, pal.accent}});
   }
   // 3. Selection.
   for (std::uint64_t id : selection) {
-    stroke_paths(dl, v, id, 2.5f, black(110));
-    stroke_paths(dl, v, id, 1, WHITE);
+    if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{2.5f, black(110)}, {1, WHITE}});
   }
   // 4. A single selected object: first and last stitch, entry and exit, guide.
   if (selection.size() == 1) {

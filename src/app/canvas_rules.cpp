@@ -180,6 +180,25 @@ void needle_mesh(const stitch::Pattern& p, const StitchView& v, Mesh& out) {
   }
 }
 
+void ScreenPixels::reset(ImVec2 min, ImVec2 max) {
+  x0_ = static_cast<int>(std::floor(min.x));
+  y0_ = static_cast<int>(std::floor(min.y));
+  w_ = std::max(static_cast<int>(std::ceil(max.x)) - x0_, 0);
+  h_ = std::max(static_cast<int>(std::ceil(max.y)) - y0_, 0);
+  marked_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0);
+}
+
+bool ScreenPixels::first(ImVec2 p) {
+  const float fx = std::floor(p.x) - static_cast<float>(x0_), fy = std::floor(p.y) - static_cast<float>(y0_);
+  // Written to hold for NaN too: anything not inside is new.
+  if (!(fx >= 0 && fy >= 0 && fx < static_cast<float>(w_) && fy < static_cast<float>(h_))) return true;
+  const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+  std::uint8_t& m = marked_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+  if (m) return false;
+  m = 1;
+  return true;
+}
+
 void draw_mesh(ImDrawList* dl, const Mesh& m) {
   // 16-bit indices address 65,536 vertices per draw command.
   constexpr std::size_t QUADS_PER_CHUNK = 16000;
@@ -296,11 +315,13 @@ std::vector<std::vector<ImVec2>> strokeable_runs(const std::vector<ImVec2>& pts)
   constexpr float NEAR_SQ = 0.04f, BACK_DOT = -0.9999f;
   std::vector<std::vector<ImVec2>> runs;
   std::vector<ImVec2> cur;
+  cur.reserve(pts.size());
   auto unit = [](ImVec2 a, ImVec2 b) {
     const float dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
     return l > 0 ? ImVec2(dx / l, dy / l) : ImVec2(0, 0);
   };
-  for (const ImVec2& p : pts) {
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const ImVec2 p = pts[i];
     if (!cur.empty()) {
       const float dx = p.x - cur.back().x, dy = p.y - cur.back().y;
       if (dx * dx + dy * dy < NEAR_SQ) continue;
@@ -310,7 +331,9 @@ std::vector<std::vector<ImVec2>> strokeable_runs(const std::vector<ImVec2>& pts)
       if (d1.x * d2.x + d1.y * d2.y < BACK_DOT) {
         const ImVec2 turn = cur.back();
         runs.push_back(std::move(cur));
-        cur = {turn};
+        cur.clear();
+        cur.reserve(pts.size() - i + 1);
+        cur.push_back(turn);
       }
     }
     cur.push_back(p);

@@ -215,8 +215,11 @@ void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
     return p.x >= v.min.x - MARGIN && p.x <= v.max.x + MARGIN && p.y >= v.min.y - MARGIN && p.y <= v.max.y + MARGIN;
   };
   if (small) {
+    static canvas::ScreenPixels drawn;
+    drawn.reset(v.min, v.max);
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i].cmd != ManualCmd::Stitch || selected[i] || !inside(screen[i])) continue;
+      if (!drawn.first(screen[i])) continue;
       canvas::add_square(mesh, screen[i], d / 2 + BORDER / 2, ink);
       canvas::add_square(mesh, screen[i], d / 2 - BORDER / 2, white);
     }

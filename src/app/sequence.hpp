@@ -71,6 +71,8 @@ struct Span {
 std::vector<Span> scan_fill(const std::vector<std::vector<ImVec2>>& rings, float step);
 // Every k-th point from the first, k = max(n / 64, 1).
 std::vector<ImVec2> thin(const std::vector<ImVec2>& points);
+// The thumbnail draws every this-many-th polyline: about 64 of them at most.
+std::size_t thumb_path_step(std::size_t paths);
 
 // Paints the object's thumbnail in the square; `text` is the name's colour,
 // used for the kind pictogram of an object without outline.

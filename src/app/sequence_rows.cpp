@@ -161,6 +161,13 @@ std::vector<ImVec2> thin(const std::vector<ImVec2>& points) {
   return out;
 }
 
+std::size_t thumb_path_step(std::size_t paths) {
+  // A hand-placed list of a thousand runs would otherwise draw every needle
+  // point into a 20-point picture.
+  constexpr std::size_t KEEP_PATHS = 64;
+  return std::max<std::size_t>(paths / KEEP_PATHS, 1);
+}
+
 std::vector<Span> scan_fill(const std::vector<std::vector<ImVec2>>& rings, float step) {
   std::vector<Span> out;
   if (rings.empty() || step <= 0) return out;
@@ -206,7 +213,8 @@ void paint_thumb(ImDrawList* dl, ImVec2 min, ImVec2 max, const design::EmbObject
   };
   std::vector<Mapped> mapped;
   std::vector<std::vector<ImVec2>> rings;
-  for (const design::FlatPath& p : paths) {
+  for (std::size_t i = 0; i < paths.size(); i += thumb_path_step(paths.size())) {
+    const design::FlatPath& p = paths[i];
     std::vector<ImVec2> all;
     all.reserve(p.pts.size());
     for (const geom::Pt& q : p.pts) {

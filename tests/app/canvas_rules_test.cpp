@@ -139,6 +139,24 @@ TEST(CanvasMesh, ASegmentIsOneQuadOfFourVerticesAcrossItsNormal) {
   EXPECT_EQ(m.quads(), 1u);
 }
 
+TEST(CanvasMesh, ScreenPixelsNameEachPixelOnceAndLetOutsidersThrough) {
+  app::canvas::ScreenPixels px;
+  px.reset(ImVec2(10.5f, 20), ImVec2(30, 40));
+  const struct {
+    ImVec2 p;
+    bool first;
+  } steps[] = {
+      {{12.2f, 25.9f}, true},   {{12.8f, 25.1f}, false},  // one pixel
+      {{13.0f, 25.5f}, true},                             // its neighbour
+      {{10.6f, 20.0f}, true},   {{10.9f, 20.9f}, false},  // the first whole pixel of a half-pixel edge
+      {{5, 25}, true},          {{5, 25}, true},          // outside: always drawn
+      {{29.5f, 39.5f}, true},   {{NAN, 25}, true},        {{NAN, 25}, true},
+  };
+  for (const auto& s : steps) EXPECT_EQ(px.first(s.p), s.first) << s.p.x << "," << s.p.y;
+  px.reset(ImVec2(10.5f, 20), ImVec2(30, 40));
+  EXPECT_TRUE(px.first(ImVec2(12.2f, 25.9f)));
+}
+
 TEST(CanvasMesh, WalksThePlanWithAPen) {
   using stitch::Cmd;
   struct Case {

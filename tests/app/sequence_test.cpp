@@ -140,6 +140,11 @@ TEST(SequenceRows, EvenOddScanlinesAndThinning) {
     std::size_t in, out;
   } thinning[] = {{2, 2}, {127, 127}, {128, 64}, {1000, 67}};  // k = max(n / 64, 1)
   for (const auto& c : thinning) EXPECT_EQ(seq::thin(std::vector<ImVec2>(c.in)).size(), c.out) << c.in;
+  // Objects of many runs draw about 64 of them.
+  const struct {
+    std::size_t paths, step;
+  } runs[] = {{1, 1}, {127, 1}, {128, 2}, {1667, 26}};
+  for (const auto& c : runs) EXPECT_EQ(seq::thumb_path_step(c.paths), c.step) << c.paths;
 }
 
 // A design of objects by thread index, named "o1", "o2", ...
