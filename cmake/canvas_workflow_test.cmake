@@ -1,0 +1,46 @@
+# The canvas in the real window: an object of a two-object design is dragged
+# 10 mm, the move undone, dragged 5 mm and the design saved. The saved file
+# must hold the 5 mm move alone.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
+
+# The first two fills of the fixtures.
+execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the fixtures could not be written")
+endif()
+file(READ ${OUT}/fixtures/fills-with-holes.vlm doc)
+foreach(i 4 3 2)
+  string(JSON doc REMOVE "${doc}" design objects ${i})
+endforeach()
+set(vlm ${OUT}/two.vlm)
+file(WRITE ${vlm} "${doc}")
+string(JSON before GET "${doc}" design objects 1 shape Area rings 0 0 p x)
+
+run(canvas-drag 0 VELMORA_CANVAS_VLM=${vlm})
+
+file(READ ${vlm} saved)
+string(JSON after GET "${saved}" design objects 1 shape Area rings 0 0 p x)
+string(JSON still GET "${saved}" design objects 0 shape Area rings 0 0 p x)
+string(JSON was GET "${doc}" design objects 0 shape Area rings 0 0 p x)
+# hundredths(x var): a non-negative decimal in hundredths, as a whole number.
+function(hundredths x var)
+  if(NOT x MATCHES "^([0-9]+)(\\.([0-9]*))?$")
+    message(FATAL_ERROR "not a plain decimal: ${x}")
+  endif()
+  string(SUBSTRING "${CMAKE_MATCH_3}00" 0 2 frac)
+  math(EXPR h "${CMAKE_MATCH_1} * 100 + 1${frac} - 100")
+  set(${var} ${h} PARENT_SCOPE)
+endfunction()
+hundredths(${before} b)
+hundredths(${after} a)
+# The pointer moves in whole screen pixels: a quarter millimetre either way.
+math(EXPR moved "${a} - ${b}")
+if(moved LESS 475 OR moved GREATER 525)
+  message(FATAL_ERROR "the dragged fill's first corner went from x ${before} to ${after}")
+endif()
+if(NOT still EQUAL was)
+  message(FATAL_ERROR "the other fill moved from x ${was} to ${still}")
+endif()
