@@ -757,6 +757,14 @@ class App : public Doc {
   // The stitch-direction dial: its grips' input at the time `now` (seconds), then its painting.
   void direction_input(ImDrawList* dl, const canvas::View& v, double now);
 
+  // The panels over the canvas (canvas_overlays.cpp), in the order the canvas
+  // builds them; the view pill in its compact form below a canvas width.
+  void canvas_overlays();
+  void empty_state();
+  void view_pill(bool compact);
+  void zoom_pill();
+  void selection_bar();
+
   // Dialogs: unsaved work, threads, library, setup, tutorials, patch, personalization (dialog_*.cpp).
 
   // Updater: feed, states, prompts and the Updates dialog (update_*.cpp).

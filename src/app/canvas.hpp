@@ -158,6 +158,8 @@ design::geometry::Nodes draft_nodes(const std::vector<geom::Pt>& pts,
 // ---- Labels ----
 
 std::string thread_label(const design::Thread& t);
+// The overlays' separator: a 9 by 22 point cell with a hairline down its middle.
+void sep();
 // "{:.1} mm", or "{:.2} in" of the length divided by 25.4.
 std::string length_text(double mm, bool inches);
 // "W × H mm": the unit only once.

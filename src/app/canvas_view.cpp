@@ -223,6 +223,7 @@ void App::canvas(const Rect& area) {
   paint_cards(dl, after);
   dl->PopClipRect();
   ImGui::End();
+  canvas_overlays();
 }
 
 void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {

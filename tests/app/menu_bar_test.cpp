@@ -14,9 +14,20 @@ using apptest::setup_done;
 using app::platform::Event;
 using app::platform::RawInput;
 
-// The last control of that name: an open menu is drawn after the title band,
-// whose Undo and Redo buttons share their names with the menu items.
+// The last menu entry of that name, else the last control of it: an open menu
+// is drawn after the title band, whose Undo and Redo buttons share their names
+// with the menu items, and the canvas's view pill names its toggles alike.
+const ui::access::Node* menu_entry(std::string_view name) {
+  using ui::access::Role;
+  const auto& nodes = ui::access::nodes();
+  const auto entry = std::ranges::find_if(nodes.rbegin(), nodes.rend(), [&](const auto& n) {
+    return n.name == name && (n.role == Role::MenuItem || n.role == Role::Checkbox || n.role == Role::RadioButton);
+  });
+  return entry == nodes.rend() ? nullptr : &*entry;
+}
+
 const ui::access::Node* node(std::string_view name) {
+  if (const ui::access::Node* entry = menu_entry(name)) return entry;
   const auto& nodes = ui::access::nodes();
   const auto it = std::ranges::find_if(nodes.rbegin(), nodes.rend(), [&](const auto& n) { return n.name == name; });
   return it == nodes.rend() ? nullptr : &*it;
@@ -96,8 +107,8 @@ TEST(MenuBar, CheckItemsKeepTheirMenuOpenRadioItemsCloseIt) {
   move_to(h, "Appearance (like the system)");
   click(h, "Dark");
   EXPECT_EQ(a.library.appearance, production::Appearance::Dark);
-  EXPECT_EQ(node("Dark"), nullptr);
-  EXPECT_EQ(node("Stitches"), nullptr);
+  EXPECT_EQ(menu_entry("Dark"), nullptr);
+  EXPECT_EQ(menu_entry("Stitches"), nullptr);
 }
 
 TEST(MenuBar, DisabledItemsAndNotesPickNothing) {
