@@ -1,0 +1,33 @@
+# The editor's bars in the real window: a two-colour design is stepped through
+# by colour in the sew-out, the view zoomed, fitted and taken back, a fill
+# drawn from the rail, undone and redone, then saved. The saved file must hold
+# the three objects.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
+
+# The first two fills of the fixtures, in two colours.
+execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the fixtures could not be written")
+endif()
+file(READ ${OUT}/fixtures/fills-with-holes.vlm doc)
+foreach(i 4 3 2)
+  string(JSON doc REMOVE "${doc}" design objects ${i})
+endforeach()
+set(vlm ${OUT}/colours.vlm)
+file(WRITE ${vlm} "${doc}")
+
+run(chrome-bars 0 VELMORA_CHROME_VLM=${vlm})
+
+file(READ ${vlm} saved)
+string(JSON count LENGTH "${saved}" design objects)
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR "the saved design holds ${count} objects, not 3")
+endif()
+foreach(shot sewn-first.png)
+  if(NOT EXISTS ${OUT}/${shot})
+    message(FATAL_ERROR "no picture ${shot}")
+  endif()
+endforeach()
