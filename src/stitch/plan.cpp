@@ -99,15 +99,32 @@ bool is_satin_column(const design::EmbObject& obj) {
 struct ObjectCache {
   const design::Design& design;
   std::vector<std::optional<geom::RingSet>> area;
-  std::vector<std::shared_ptr<const geom::RingSet>> cover;
+  std::vector<std::optional<geom::RingSet>> own;               // the object's rings
+  std::vector<std::optional<std::vector<geom::BBox>>> boxes;  // per ring of the object
   std::vector<std::shared_ptr<const geom::RingSet>> column;
   std::vector<std::optional<geom::BBox>> rings_box;
   std::vector<std::optional<branch::ShapeId>> area_key;
   std::vector<std::shared_ptr<const branch::Outline>> area_outline;
 
   explicit ObjectCache(const design::Design& d)
-      : design(d), area(d.objects.size()), cover(d.objects.size()), column(d.objects.size()),
+      : design(d), area(d.objects.size()), own(d.objects.size()), boxes(d.objects.size()), column(d.objects.size()),
         rings_box(d.objects.size()), area_key(d.objects.size()), area_outline(d.objects.size()) {}
+
+  static bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+  }
+  // The object's rings, flattened once per assembly.
+  const geom::RingSet& rings(std::size_t i) {
+    if (!own[i]) own[i] = design.objects[i].rings();
+    return *own[i];
+  }
+  const std::vector<geom::BBox>& ring_boxes(std::size_t i) {
+    if (!boxes[i]) {
+      boxes[i].emplace();
+      for (const auto& r : rings(i)) boxes[i]->push_back(geom::BBox::of(r));
+    }
+    return *boxes[i];
+  }
 
   static std::vector<Pt> flat(const geom::RingSet& rings) {
     std::vector<Pt> all;
@@ -127,26 +144,39 @@ struct ObjectCache {
     if (!area[i]) area[i] = design::area_rings(design.objects[i]).value_or(geom::RingSet{});
     return *area[i];
   }
-  // False when p lies clearly outside the cover rings, found from the box of
-  // the object's rings alone (the grown rings stay within the grown box).
+  // False when p lies clearly outside the cover, found from the box of the
+  // object's rings alone (the grown rings stay within the grown box).
   bool may_cover(std::size_t i, Pt p) {
-    if (cover[i]) return !cover[i]->empty();
-    if (!rings_box[i]) rings_box[i] = geom::BBox::of(flat(design.objects[i].rings()));
+    if (!rings_box[i]) rings_box[i] = geom::BBox::of(flat(rings(i)));
     const geom::BBox b = rings_box[i]->grown(kCoverGrowthMm + kBoxSlackMm);
     return b.min_x <= p.x && p.x <= b.max_x && b.min_y <= p.y && p.y <= b.max_y;
   }
-  const geom::RingSet& cover_rings(std::size_t i) {
-    if (!cover[i]) {
-      const auto& obj = design.objects[i];
-      const bool takes = (design::params::fills_area(obj.style) && obj.style != Style::Applique) ||
-                         (obj.style == Style::Applique && obj.shape.is<design::Text>());
-      // Remembered by shape across assemblies: an edit leaves the other objects' covers.
-      cover[i] = takes ? branch::offset_cached(obj.rings(), kCoverGrowthMm) : std::make_shared<const geom::RingSet>();
+  // Whether the object's stitching hides travel at all: an area style with rings.
+  bool has_cover(std::size_t i) {
+    const auto& obj = design.objects[i];
+    const bool takes = (design::params::fills_area(obj.style) && obj.style != Style::Applique) ||
+                       (obj.style == Style::Applique && obj.shape.is<design::Text>());
+    return takes && std::ranges::any_of(ring_boxes(i), [](const geom::BBox& b) { return !b.is_empty(); });
+  }
+  // True when the segment lies inside the object's cover. Only the rings whose
+  // grown boxes meet the segment's box are grown: no other ring reaches its
+  // points, so the answer is the whole cover's, while a long word or a fill
+  // with many holes is never grown whole for a move inside one letter.
+  bool covers(std::size_t i, Pt a, Pt b) {
+    if (!has_cover(i)) return false;
+    const geom::BBox seg = geom::BBox::spanning(a, b).grown(kCoverGrowthMm + kBoxSlackMm);
+    const geom::RingSet& all = rings(i);
+    const std::vector<geom::BBox>& box = ring_boxes(i);
+    geom::RingSet near;
+    for (std::size_t r = 0; r < all.size(); ++r) {
+      if (boxes_meet(box[r], seg)) near.push_back(all[r]);
     }
-    return *cover[i];
+    if (near.empty()) return false;
+    // Remembered by shape across moves and assemblies.
+    return covered(*branch::offset_cached(near, kCoverGrowthMm), a, b);
   }
   const geom::RingSet& column_rings(std::size_t i) {
-    if (!column[i]) column[i] = branch::offset_cached(design.objects[i].rings(), kColumnGrowthMm);
+    if (!column[i]) column[i] = branch::offset_cached(rings(i), kColumnGrowthMm);
     return *column[i];
   }
 };
@@ -574,7 +604,9 @@ class Assembly {
   bool would_trim(const Move& m) const {
     return m.trim_mode != Trim::Never && !pending_ && m.d > settings_.trim;
   }
-  const geom::RingSet& cover_rings(std::size_t i) { return cache_.cover_rings(i); }
+  bool has_cover(std::size_t i) { return cache_.has_cover(i); }
+  const geom::RingSet& rings(std::size_t i) { return cache_.rings(i); }
+  bool covers(std::size_t i, Pt a, Pt b) { return cache_.covers(i, a, b); }
   bool may_cover(std::size_t i, Pt p) { return cache_.may_cover(i, p); }
   const geom::RingSet& area_rings(std::size_t i) { return cache_.area_rings(i); }
   const geom::RingSet& column_rings(std::size_t i) { return cache_.column_rings(i); }
@@ -691,7 +723,7 @@ bool walk_inside_fill(Assembly& as, const Move& m) {
   const Block& b = m.block();
   if (m.k == 0 || !b.walk_in || m.d > as.settings().trim || as.pending() || o.params.blend ||
       !as.settings().hidden || !as.travel_auto(m) || !as.top_seen() || b.stage != Stage::Top ||
-      as.cover_rings(m.object).empty())
+      !as.has_cover(m.object))
     return false;
   as.travel_along(*b.walk_in, m);
   return true;
@@ -708,7 +740,7 @@ bool stitch_over_gap(Assembly& as, const Move& m) {
 bool straight_under_own_cover(Assembly& as, const Move& m) {
   if (as.pending() || !as.settings().hidden || !as.travel_auto(m) || as.top_seen() || !top_or_underlay(m.stage()) ||
       !is_cover_candidate(as.obj(m.object)) || !as.may_cover(m.object, m.from) ||
-      !covered(as.cover_rings(m.object), m.from, m.to))
+      !as.covers(m.object, m.from, m.to))
     return false;
   as.straight_travel(m);
   return true;
@@ -786,13 +818,13 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
 
 // Hidden inside the object between its blocks, instead of trimming.
 bool inside_object(Assembly& as, const Move& m) {
-  if (m.k == 0 || !as.would_trim(m) || as.cover_rings(m.object).empty() || !as.settings().hidden) return false;
+  if (m.k == 0 || !as.would_trim(m) || !as.has_cover(m.object) || !as.settings().hidden) return false;
   const auto& o = as.obj(m.object);
   const Block& b = m.block();
   const bool on_top = as.travel_auto(m) && as.top_seen() && b.stage == Stage::Top;
   std::optional<std::vector<Pt>> path;
   if (as.travel_auto(m) && !as.top_seen() && top_or_underlay(b.stage) && is_cover_candidate(o)) {
-    path = branch::route_cached(branch::Cover{o.rings(), {}}, m.from, m.to);
+    path = branch::route_cached(branch::Cover{as.rings(m.object), {}}, m.from, m.to);
   }
   if (!path && on_top && b.walk_in) path = b.walk_in;
   if (!path && on_top && b.walk_alt && is_cover_candidate(o)) path = route_under_sections(as, m);

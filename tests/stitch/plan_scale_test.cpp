@@ -99,4 +99,29 @@ TEST(PlanScale, TwoHundredFiftyTouchingLetteringObjects) {
   EXPECT_EQ(count(plan, stitch::Cmd::ColorChange), 0u);
 }
 
+// One area of three thousand small squares in a row, their gaps narrower
+// than the cover's growth: every underlay move from one square to the next
+// runs straight under the object's own cover, which is grown only where the
+// move is, never for the whole row at once.
+TEST(PlanScale, MovesInsideALongRowOfRingsGrowOnlyTheirOwnPart) {
+  constexpr int kSquares = 3000;
+  constexpr double kSide = 2.6, kPitch = 3.0;  // gaps of 0.4 mm, closed by the 0.3 mm growth
+  design::Design d;
+  d.hoop.width = d.hoop.height = 10'000.0;
+  d.sewing.return_to_start = false;
+  design::Area area;
+  design::BlockList blocks;
+  for (int i = 0; i < kSquares; ++i) {
+    const double x = i * kPitch;
+    area.rings.push_back(design::geometry::corners({{x, 0}, {x + kSide, 0}, {x + kSide, kSide}, {x, kSide}}));
+    blocks.push_back({.points = {{x + 0.2, 0.2}, {x + kSide - 0.2, kSide - 0.2}}, .stage = stitch::Stage::Underlay});
+  }
+  auto& o = *d.find(d.add(area, Style::Tatami, 0));
+  o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  const auto plan = stitch::plan::assemble(d, d.sewing).value();
+  EXPECT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_EQ(count(plan, stitch::Cmd::Jump), 1u);  // to the first stitch
+  EXPECT_EQ(count(plan, stitch::Cmd::Trim), 1u);  // after the last
+}
+
 }  // namespace
