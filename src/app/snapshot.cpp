@@ -15,7 +15,10 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "autodigitize/mod/analysis.hpp"
+#include "autodigitize/mod/build.hpp"
 #include "fixtures/samples.hpp"
+#include "production/needles.hpp"
 #include "text/utf8.hpp"
 
 namespace app {
@@ -162,9 +165,28 @@ struct Missing {
   const char* what;
 };
 
+// Loads the artwork and auto-digitizes it at once on this thread, the threads
+// matched to the preferred chart, the view fitted anew.
+void stage_demo(App& a, const std::string& path) {
+  constexpr double NO_ARTWORK_WIDTH_MM = 80;
+  a.load_backdrop(path, true);
+  autodigitize::AutoOpts opts = a.auto_settings;
+  opts.width_mm = a.design.backdrop ? a.design.backdrop->width_mm : NO_ARTWORK_WIDTH_MM;
+  a.design.threads.clear();
+  const std::optional<production::Palette> chart = a.library.preferred_chart();
+  if (a.artwork) {
+    const autodigitize::Progress go_on = [](float) { return true; };
+    if (const auto analysis = autodigitize::analyze(*a.artwork, opts, chart ? &*chart : nullptr, go_on)) {
+      autodigitize::build(*analysis, opts, a.design, go_on);
+    }
+  }
+  if (chart) production::match_threads(a.design, *chart);
+  a.mark_edited();
+  a.fit_pending = true;
+}
+
 std::optional<Missing> missing_part() {
   using snapshot::var;
-  if (var("VELMORA_DEMO")) return Missing{"VELMORA_DEMO", "the auto-digitize engine"};
   if (var("VELMORA_TOOL") == "shape") return Missing{"VELMORA_TOOL", "the canvas's shape drag"};
   return std::nullopt;
 }
@@ -214,6 +236,7 @@ bool App::stage_snapshot() {
     if (auto d = fixtures::build(*name, fonts)) set_design(std::move(*d));
   }
   if (auto list = var("VELMORA_TABS")) stage_tabs(*list);
+  if (auto demo = var("VELMORA_DEMO")) stage_demo(*this, *demo);
   if (var("VELMORA_SPARKLE")) stage_sparkle();
   if (auto i = var("VELMORA_SELECT").and_then(snapshot::parse_count); i && *i < design.objects.size()) {
     selection = {design.objects[*i].id};

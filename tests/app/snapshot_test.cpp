@@ -291,6 +291,35 @@ TEST_F(Snapshot, ConfirmStagesTheQuitQuestion) {
   EXPECT_EQ(h->app->pending_discard->kind, app::CloseTarget::Kind::Quit);
 }
 
+TEST_F(Snapshot, TheDemoLoadsTheArtworkAndDigitizesItAtOnce) {
+  // A red bar across a white sheet.
+  constexpr std::uint32_t W = 200, H = 100;
+  imageio::Image art{W, H, std::vector<std::uint8_t>(std::size_t{W} * H * 4, 255)};
+  for (std::uint32_t y = 35; y < 65; ++y) {
+    for (std::uint32_t x = 20; x < 180; ++x) {
+      std::uint8_t* px = &art.rgba[(std::size_t{y} * W + x) * 4];
+      px[0] = 200, px[1] = 30, px[2] = 40;
+    }
+  }
+  test_support::TempDir dir("velmora-snapshot-demo");
+  const auto png = dir.path / "art.png";
+  ASSERT_TRUE(imageio::save(png, art));
+  set("VELMORA_DEMO", png.c_str());
+  auto h = start();
+  frames(*h, 2);
+  const app::App& a = *h->app;
+  EXPECT_TRUE(ended.empty());
+  ASSERT_TRUE(a.design.backdrop);
+  EXPECT_EQ(a.design.backdrop->path, png.string());
+  ASSERT_FALSE(a.design.objects.empty());
+  // The default threads went: every object sews a red.
+  for (const design::EmbObject& o : a.design.objects) {
+    const design::Rgb c = a.design.thread(o.color).rgb;
+    EXPECT_GT(c[0], 120) << o.name;
+    EXPECT_LT(c[1], 110) << o.name;
+  }
+}
+
 TEST_F(Snapshot, StagingThatNeedsAMissingPartFailsLoudlyNamingItsVariable) {
   struct Case {
     const char* variable;
@@ -298,7 +327,6 @@ TEST_F(Snapshot, StagingThatNeedsAMissingPartFailsLoudlyNamingItsVariable) {
     const char* message;
   };
   const Case cases[] = {
-      {"VELMORA_DEMO", "art.png", "VELMORA_DEMO needs the auto-digitize engine"},
       {"VELMORA_TOOL", "shape", "VELMORA_TOOL needs the canvas's shape drag"},
   };
   for (const Case& c : cases) {
