@@ -8,14 +8,7 @@ file(MAKE_DIRECTORY ${OUT})
 include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
 
 # The first two fills of the fixtures, in two colours.
-execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the fixtures could not be written")
-endif()
-file(READ ${OUT}/fixtures/fills-with-holes.vlm doc)
-foreach(i 4 3 2)
-  string(JSON doc REMOVE "${doc}" design objects ${i})
-endforeach()
+fixture_objects(fills-with-holes 2 doc)
 set(vlm ${OUT}/colours.vlm)
 file(WRITE ${vlm} "${doc}")
 

@@ -8,12 +8,7 @@ file(MAKE_DIRECTORY ${OUT})
 include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
 
 # Four fills of the fixtures, in two colour blocks of two objects each.
-execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the fixtures could not be written")
-endif()
-file(READ ${OUT}/fixtures/fills-with-holes.vlm doc)
-string(JSON doc REMOVE "${doc}" design objects 4)
+fixture_objects(fills-with-holes 4 doc)
 string(JSON doc SET "${doc}" design objects 0 color 2)
 string(JSON doc SET "${doc}" design objects 1 color 2)
 string(JSON doc SET "${doc}" design objects 2 color 1)

@@ -19,3 +19,22 @@ function(run name want)
   endif()
   set(err "${err}" PARENT_SCOPE)
 endfunction()
+
+# fixture_objects(name count var): the fixture design `name` (written once into
+# OUT/fixtures by the command line) with only its first `count` objects, as
+# document text in var.
+function(fixture_objects name count var)
+  if(NOT EXISTS ${OUT}/fixtures/${name}.vlm)
+    execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "the fixtures could not be written")
+    endif()
+  endif()
+  file(READ ${OUT}/fixtures/${name}.vlm doc)
+  string(JSON total LENGTH "${doc}" design objects)
+  while(total GREATER count)
+    math(EXPR total "${total} - 1")
+    string(JSON doc REMOVE "${doc}" design objects ${total})
+  endwhile()
+  set(${var} "${doc}" PARENT_SCOPE)
+endfunction()
