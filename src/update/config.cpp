@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 
@@ -36,9 +37,16 @@ int hex_digit(char c) {
 bool loopback_http(std::string_view v) {
   for (std::string_view start : {"http://127.0.0.1", "http://[::1]"}) {
     if (!v.starts_with(start)) continue;
-    const std::string_view rest = v.substr(start.size());
-    // Only a port or a path may follow the host.
-    if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
+    std::string_view rest = v.substr(start.size());
+    // Only a port of digits, then a path, may follow the host: "127.0.0.1:1@host"
+    // names a user of another host.
+    if (rest.starts_with(':')) {
+      rest.remove_prefix(1);
+      const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+      if (digits == 0) return false;
+      rest.remove_prefix(digits);
+    }
+    if (rest.empty() || rest.front() == '/') return true;
   }
   return false;
 }

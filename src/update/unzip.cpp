@@ -29,6 +29,8 @@ constexpr mode_t KEEP = 0755, OWNER_FILE = 0600, OWNER_DIR = 0700;
 constexpr std::uint32_t EOCD_SIG = 0x06054b50, CD_SIG = 0x02014b50, LOCAL_SIG = 0x04034b50;
 constexpr std::size_t EOCD_SIZE = 22, MAX_COMMENT = 65535, CD_HEADER = 46, LOCAL_HEADER = 30;
 constexpr std::uint32_t MAX_DIRECTORY = 64u << 20;
+// Links followed while resolving one link, as the kernel allows.
+constexpr int MAX_LINK_HOPS = 40;
 // The "made by" system whose external attributes hold a Unix mode.
 constexpr std::uint32_t UNIX_SYSTEM = 3;
 
@@ -90,6 +92,41 @@ bool link_stays_inside(const Names& parent, std::string_view target) {
     i = end + 1;
   }
   return true;
+}
+
+// Where a link in the folder `at` (components below the root) to `target`
+// really leads once every link on the way is followed, as components below
+// the root; nothing when it leaves the root or loops. Textual checks alone
+// miss a link that climbs through another link.
+std::optional<Names> resolve(const std::filesystem::path& root, Names at, std::string_view target, int& hops) {
+  if (target.empty() || target.front() == '/') return std::nullopt;
+  std::size_t i = 0;
+  while (i <= target.size()) {
+    const std::size_t end = std::min(target.find('/', i), target.size());
+    const std::string part(target.substr(i, end - i));
+    i = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (at.empty()) return std::nullopt;
+      at.pop_back();
+      continue;
+    }
+    std::filesystem::path p = root;
+    for (const std::string& a : at) p /= a;
+    p /= part;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) {
+      at.push_back(part);
+      continue;
+    }
+    if (++hops > MAX_LINK_HOPS) return std::nullopt;
+    const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+    if (ec) return std::nullopt;
+    auto landed = resolve(root, std::move(at), next.native(), hops);
+    if (!landed) return std::nullopt;
+    at = std::move(*landed);
+  }
+  return at;
 }
 
 // Opens (making when missing) the folders of `parts`, never following a link.
@@ -187,6 +224,12 @@ struct Unpacker {
   int root;
   const Limits& limits;
   std::uint64_t claimed = 0, written = 0;
+  struct Link {
+    std::string name;
+    Names parent;
+    std::string target;
+  };
+  std::vector<Link> links;
 
   std::string too_big() const {
     return "it unpacks to more than " + std::to_string(limits.max_bytes >> 30) + " GiB";
@@ -228,6 +271,18 @@ struct Unpacker {
     auto dir = open_dirs(root, parts, parts.size() - 1, name);
     if (!dir) return dir.error();
     if (::symlinkat(target, dir->fd, parts.back().c_str()) != 0) return in_quotes(name) + ": " + errno_text();
+    links.push_back({std::string(name), parent, target});
+    return std::nullopt;
+  }
+
+  // Once every entry is out: each link, followed through the others, stays inside.
+  std::optional<std::string> links_stay_inside(const std::filesystem::path& into) const {
+    for (const Link& l : links) {
+      int hops = 0;
+      if (resolve(into, l.parent, l.target, hops)) continue;
+      if (hops > MAX_LINK_HOPS) return "the link " + in_quotes(l.name) + " goes round in a loop";
+      return "the link " + in_quotes(l.name) + " leads out of the folder";
+    }
     return std::nullopt;
   }
 
@@ -263,7 +318,7 @@ std::expected<void, std::string> unpack(const std::filesystem::path& archive_pat
   }
   const Fd root(::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.fd < 0) return std::unexpected(errno_text());
-  Unpacker u{r.a, root.fd, limits};
+  Unpacker u{r.a, root.fd, limits, 0, 0, {}};
   std::uint64_t entries = 0;
   for (;;) {
     archive_entry* e = nullptr;
@@ -277,6 +332,7 @@ std::expected<void, std::string> unpack(const std::filesystem::path& archive_pat
     }
     if (auto refused = u.entry(e)) return std::unexpected(*refused);
   }
+  if (auto refused = u.links_stay_inside(into)) return std::unexpected(*refused);
   return {};
 }
 

@@ -271,6 +271,9 @@ TEST(Config, ServerOverrideRule) {
       {"http://example.com", false},     {"https://updates.example/", false}, {"https://a.example b", false},
       {" https://a.example", false},     {"http://127.0.0.1.evil.example", false}, {"ftp://a.example", false},
       {"", false},
+      // Text before "@" is a user name: the host is the one after it.
+      {"http://127.0.0.1:8123@evil.example", false}, {"http://[::1]@evil.example", false},
+      {"http://127.0.0.1:80x", false}, {"http://127.0.0.1/v", true}, {"http://127.0.0.1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(update::server_override(c.value).has_value(), c.taken) << c.value;
 }

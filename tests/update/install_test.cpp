@@ -291,3 +291,32 @@ TEST(SwapScript, ADataFolderNameIsPassedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both moves into the installed place fail (an `mv` ahead on PATH refuses
+// them): the old copy stays in the Trash, the log says so before "failed",
+// and the copy in the Trash is started, so the user is not left without one.
+TEST(SwapScript, AFailedRestoreStartsTheCopyInTheTrash) {
+  SwapRig r;
+  const fs::path shim = r.tmp.path / "shim";
+  fs::create_directories(shim);
+  std::ofstream(shim / "mv") << "#!/bin/sh\nfor last do :; done\n"
+                                "if [ \"$last\" = \"$SHIM_REFUSE\" ]; then echo 'mv: refused' >&2; exit 1; fi\n"
+                                "exec /bin/mv \"$@\"\n";
+  fs::permissions(shim / "mv", fs::perms::owner_all);
+  const EnvVar path("PATH", shim.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  const EnvVar refuse("SHIM_REFUSE", r.cur.string());
+  EXPECT_NE(r.swap(), 0);
+  EXPECT_EQ(last_line(r.log), "failed");
+  const auto entries = r.trash_entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(slurp(r.log).find("the old copy stays in the Trash as " + entries[0] + "\nfailed"), std::string::npos)
+      << slurp(r.log);
+  EXPECT_FALSE(fs::exists(r.cur));
+  EXPECT_TRUE(fs::exists(r.trash / "info" / (entries[0] + ".trashinfo")));
+  ASSERT_TRUE(wait_for(r.old_record));
+  EXPECT_FALSE(fs::exists(r.new_record));
+}
+
+}  // namespace

@@ -78,6 +78,24 @@ TEST(Unzip, RefusalsTable) {
       {"a\\b", [](Zip& z) { z.file("a\\b", "evil"); }, "holds a backslash"},
       {"a link out", [](Zip& z) { z.link("Velmora/l", "../../x"); }, "leads out of the folder"},
       {"an absolute link", [](Zip& z) { z.link("l", "/etc"); }, "leads out of the folder"},
+      {"a link out through a link to its own folder",
+       [](Zip& z) {
+         z.link("Velmora/a", ".");
+         z.link("Velmora/b", "a/../../x");
+       },
+       "\"Velmora/b\" leads out of the folder"},
+      {"a link out through a link made after it",
+       [](Zip& z) {
+         z.link("Velmora/b", "a/../x");
+         z.link("Velmora/a", "..");
+       },
+       "\"Velmora/b\" leads out of the folder"},
+      {"a loop of links",
+       [](Zip& z) {
+         z.link("p", "q");
+         z.link("q", "p");
+       },
+       "goes round in a loop"},
       {"a file through an inside link",
        [](Zip& z) {
          z.folder("d");
