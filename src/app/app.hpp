@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/auto.hpp"
 #include "app/canvas_types.hpp"
 #include "app/clip.hpp"
 #include "app/menu.hpp"
@@ -204,6 +205,9 @@ struct Doc {
   // Dialogs, per tab.
 
   // Auto-digitize workspace, per tab.
+  workspace::AutoState auto_state;
+  // Artwork loads of this tab: new artwork counts even with equal bytes.
+  std::uint64_t artwork_loads = 0;
 
   // A fresh tab with its number: a default design and a history started from it.
   static Doc fresh(std::uint64_t tab_id);
@@ -770,6 +774,15 @@ class App : public Doc {
   // Updater: feed, states, prompts and the Updates dialog (update_*.cpp).
 
   // Auto-digitize workspace: jobs, tick, dialog and its columns (auto_*.cpp).
+  // The vision services and the preview launcher the tick uses; tests fake them.
+  workspace::Vision auto_vision = workspace::system_vision();
+  std::function<bool(workspace::PreviewTask)> auto_launch = workspace::launch_preview;
+  void auto_tick();
+  // A current preview placed in the job slot as a finished job.
+  void finished_job(workspace::Preview preview);
+  void auto_empty_state(float width);
+  void auto_preview_column();
+  void auto_settings_column(float width);
 
 };
 

@@ -1,5 +1,5 @@
-// The SVG import dialog, and stand-ins of the dialogs that reach the digitize
-// and personalization commands: only the controls those commands need, with
+// The SVG import dialog, and a stand-in of the dialog that reaches the
+// personalization commands: only the controls those commands need, with
 // their captions, until the dialogs proper are built.
 #include <imgui.h>
 
@@ -22,7 +22,7 @@ namespace w = ui::widgets;
 namespace dlg = dialogs;
 using ui::theme::palette;
 
-constexpr char32_t GLYPH_DIGITIZE = 0xE6B6, GLYPH_GRID = 0xE296, GLYPH_IMAGE = 0xE2CA;
+constexpr char32_t GLYPH_GRID = 0xE296, GLYPH_IMAGE = 0xE2CA;
 // The SVG import's width row.
 const w::Param SVG_WIDTH{std::nullopt, {20, 250}, {5, 600}, "Width", "", 0.5, std::nullopt, w::Unit::Length};
 // The personalization grid's gap row.
@@ -89,30 +89,6 @@ void App::import_svg_dialog() {
     if (cancel) forms.dialog = Dialog::None;
   };
   shell(Dialog::ImportSvg, body, footer);
-}
-
-void App::auto_dialog() {
-  const auto body = [&](float) {
-    if (artwork) {
-      w::text("Artwork: " + std::to_string(artwork->width) + " × " + std::to_string(artwork->height) + " pixels");
-    } else if (dlg::plain_button(ui::icons::label(ui::icons::glyph(GLYPH_IMAGE), "Choose artwork\u2026").c_str())) {
-      pick_artwork();
-    }
-  };
-  const auto footer = [&](float) {
-    ImGui::SameLine();
-    w::checkbox(replace_design, "Replace the current design");
-    const std::string go = ui::icons::label(ui::icons::glyph(GLYPH_DIGITIZE), "Digitize artwork");
-    bool cancel = false, start = false;
-    w::push_right(dlg::plain_width("Cancel") + ImGui::GetStyle().ItemSpacing.x + dlg::primary_width(go), [&] {
-      cancel = dlg::plain_button("Cancel");
-      ImGui::SameLine();
-      start = primary(artwork.has_value() && !job, go);
-    });
-    if (start) start_auto_digitize();
-    if (cancel) forms.dialog = Dialog::None;
-  };
-  shell(Dialog::Auto, body, footer);
 }
 
 void App::personalize_dialog() {

@@ -117,6 +117,7 @@ bool App::load_backdrop(const std::filesystem::path& p, bool place) {
     design.backdrop = std::move(b);
   }
   artwork = std::move(*image);
+  ++artwork_loads;
   return true;
 }
 

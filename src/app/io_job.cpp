@@ -84,22 +84,15 @@ void append_result(design::Design& d, design::Design& r) {
 
 }  // namespace
 
-std::optional<autodigitize::AutoOpts> App::auto_opts() const {
-  if (!design.backdrop || !artwork || artwork->rgba.empty()) return std::nullopt;
-  autodigitize::AutoOpts o = auto_settings;
-  o.width_mm = design.backdrop->width_mm;
-  o.centre = design.backdrop->center;
-  o.fabric = design.info.fabric;
-  // The subject mask and the found words come with the auto-digitize workspace.
-  o.subject.reset();
-  o.words.clear();
-  return o;
-}
-
 void App::start_auto_digitize() {
   const auto opts = auto_opts();
   if (!opts) {
     toast_err("Load artwork first");
+    return;
+  }
+  // A current preview is the very design the job would make: hand it over finished.
+  if (auto shown = workspace::take_current(auto_state)) {
+    finished_job(std::move(*shown));
     return;
   }
   design::Design target = design;
@@ -117,6 +110,18 @@ void App::start_auto_digitize() {
     r.colours = built->colours;
     return r;
   });
+}
+
+void App::finished_job(workspace::Preview preview) {
+  if (job) job->cancel->store(true);
+  Job j;
+  j.label = JOB_LABEL;
+  j.replace = replace_design;
+  j.progress->store(io::per_mille(1.0f));
+  preview.design.next_id = std::max(preview.design.next_id, design.next_id);
+  j.slot->outcome.emplace(JobResult{std::move(preview.design), preview.result.objects, preview.result.colours});
+  job = std::move(j);
+  forms.dialog = Dialog::None;
 }
 
 void App::start_job(JobWork work) {

@@ -90,6 +90,9 @@ constexpr std::uint64_t STAGING_FRAME = 2, SWITCH_FRAME = 6, PICKER_FRAME = 8;
 // fitted view and fades have settled.
 constexpr std::uint64_t SHOT_FRAMES = 16;
 constexpr double SHOT_SECONDS = 0.5;
+// The shot waits for a settled auto-digitize workspace at most this long,
+// asking for a frame at this pace meanwhile.
+constexpr double AUTO_WAIT_SECONDS = 30.0, AUTO_WAIT_REPAINT = 0.05;
 // Progress of the fake jobs, per mille: a busy tab of the list, and VELMORA_JOB.
 constexpr std::uint64_t TAB_JOB_PER_MILLE = 620, JOB_PER_MILLE = 420;
 // The simulation stands at six tenths of the stitch records.
@@ -216,8 +219,12 @@ void App::dev_snapshot() {
   }
   // 5. Staging.
   if (snapshot_frames == STAGING_FRAME && !stage_snapshot()) return;
+  // 6. Wait for the auto-digitize workspace.
+  const bool auto_waits = forms.dialog == Dialog::Auto && artwork && ImGui::GetTime() < AUTO_WAIT_SECONDS &&
+                          !auto_state.settled();
+  if (auto_waits) tk.request_repaint(AUTO_WAIT_REPAINT);
   // 7. The shot, once the window has settled.
-  if (snapshot_frames >= SHOT_FRAMES && ImGui::GetTime() >= SHOT_SECONDS && !snapshot_taken) {
+  if (!auto_waits && snapshot_frames >= SHOT_FRAMES && ImGui::GetTime() >= SHOT_SECONDS && !snapshot_taken) {
     snapshot_taken = true;
     tk.screenshots.push_back(snapshot::writer(*out, snapshot_end));
   }
@@ -320,6 +327,13 @@ void App::stage_dialog(std::string_view value) {
   if (d == Dialog::ConfirmDiscard) pending_discard = CloseTarget{CloseTarget::Kind::Quit, 0};
   if (d == Dialog::Updates) stage_update(arg);
   if (d == Dialog::Optimize) sort_by_color();
+  if (d == Dialog::Auto) {
+    auto_state.action = std::string(arg);
+    if (arg == "line-art") auto_settings = autodigitize::AutoOpts::for_preset(autodigitize::Preset::LineArt);
+    if (arg == "photo") auto_settings = autodigitize::AutoOpts::for_preset(autodigitize::Preset::Photo);
+    if (arg == "parts" || arg == "subject-parts") auto_state.view = workspace::View::Parts;
+    if (arg == "artwork") auto_state.view = workspace::View::Artwork;
+  }
   forms.dialog = d;
 }
 
