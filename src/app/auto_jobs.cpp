@@ -84,7 +84,12 @@ ArtKey art_key(const imageio::Image& art, std::uint64_t loads) {
 }
 
 Vision system_vision() {
-  return {vision::abilities, vision::recognize_text, vision::foreground, spawn_detached};
+  // Asking starts a recognition engine with its language data: once per run is enough.
+  const auto abilities = [] {
+    static const vision::Abilities found = vision::abilities();
+    return found;
+  };
+  return {abilities, vision::recognize_text, vision::foreground, spawn_detached};
 }
 
 Pending<autodigitize::Subject> start_subject(const imageio::Image& art, const Vision& v) {
