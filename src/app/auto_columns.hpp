@@ -1,7 +1,7 @@
 #pragma once
-// The choices behind the auto-digitize dialog's settings column, colour
-// list, thread picker and part card, as pure functions over the preview and
-// the options.
+// The auto-digitize dialog's columns beyond the preview: the choices behind
+// the settings column, the colour list, the thread picker and the part card,
+// and their drawing routines over the application.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +10,24 @@
 
 #include "app/auto.hpp"
 
+namespace app {
+class App;
+}
+
 namespace app::workspace {
+
+// The kinds of artwork with their captions.
+inline const std::vector<std::pair<autodigitize::Preset, std::string>> PRESET_CHOICES = {
+    {autodigitize::Preset::Logo, "Logo"},
+    {autodigitize::Preset::LineArt, "Line art"},
+    {autodigitize::Preset::Photo, "Photo"},
+};
+
+// A section heading: 13-point semibold and a 2-point gap; with an info marker.
+void section(std::string_view title);
+void section_with_note(std::string_view title, std::string_view note);
+// A colour dot taking a size × size square of the layout.
+void chip(const autodigitize::Rgb& colour, float size);
 
 // A mask with no byte of 128 or more: no subject stands out.
 bool finds_nothing(const autodigitize::Subject& s);
@@ -77,5 +94,11 @@ std::string kind_caption(const autodigitize::Region& r, autodigitize::RegionKind
 void choose_kind(autodigitize::AutoOpts& o, const Preview& p, geom::Pt point, autodigitize::RegionKind kind,
                  autodigitize::RegionKind suggested);
 
+
+// The drawing routines, on the active tab of the application.
+void subject_row(App& app);
+void colour_list(App& app);
+void thread_picker(App& app, const autodigitize::Rgb& colour);
+void part_card(App& app);
 
 }  // namespace app::workspace

@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/auto.hpp"
+#include "app/auto_columns.hpp"
 #include "app/dialog_frame.hpp"
 #include "text/utf8.hpp"
 #include "ui/editors.hpp"
@@ -35,24 +36,10 @@ constexpr float ZONE_H = 112, ZONE_RADIUS = 8, DASH = 5, DASH_GAP = 4, ICON_PT =
                 AFTER_ZONE = 8;
 // The well: corner radius, the faded artwork under the stitches, the focus ring.
 constexpr float WELL_RADIUS = 10, FOCUS_GROW = 2, FOCUS_RADIUS = 12, FOCUS_STROKE = 2, LABEL_PT = 11,
-                EMPTY_PT = 13, AFTER_WELL = 8, AFTER_COLUMN = 8;
+                EMPTY_PT = 13, AFTER_WELL = 8, BEFORE_CARD = 6, AFTER_COLUMN = 8;
 constexpr std::uint8_t FADED_ARTWORK_ALPHA = 70;
-// The settings column: section titles, their gap, the gap before the width row.
-constexpr float SECTION_PT = 13, AFTER_SECTION = 2, BEFORE_WIDTH = 4;
+// The artwork row keeps the file name to this many characters.
 constexpr std::size_t NAME_BUDGET = 48;
-const w::Param FINISHED_WIDTH{std::nullopt,
-                              {20, 250},
-                              {5, 600},
-                              "Finished width",
-                              "How wide the stitched design comes out. Its height follows the artwork.",
-                              0.5,
-                              std::nullopt,
-                              w::Unit::Length};
-const std::vector<std::pair<autodigitize::Preset, std::string>> PRESETS = {
-    {autodigitize::Preset::Logo, "Logo"},
-    {autodigitize::Preset::LineArt, "Line art"},
-    {autodigitize::Preset::Photo, "Photo"},
-};
 const std::vector<std::pair<ws::View, std::string>> VIEWS = {
     {ws::View::Stitches, "Stitches"},
     {ws::View::Parts, "Parts"},
@@ -89,11 +76,6 @@ void dashed_outline(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 colour) {
   dashes(ImVec2(max.x, min.y), max);
   dashes(max, ImVec2(min.x, max.y));
   dashes(ImVec2(min.x, max.y), min);
-}
-
-void section(std::string_view title, float width) {
-  dlg::semibold(title, SECTION_PT, palette().strong_text, width);
-  ImGui::Dummy(ImVec2(0, AFTER_SECTION));
 }
 
 // Faint text wrapped to a width.
@@ -190,7 +172,7 @@ void App::auto_empty_state(float width) {
   ImGui::PopStyleVar();
   ImGui::SetCursorScreenPos(ImVec2(min.x, max.y + AFTER_ZONE));
   autodigitize::Preset preset = auto_settings.preset;
-  if (w::choice("Kind of artwork", preset, PRESETS)) auto_settings = ws::with_preset(auto_settings, preset);
+  if (w::choice("Kind of artwork", preset, ws::PRESET_CHOICES)) auto_settings = ws::with_preset(auto_settings, preset);
   faint_in(ws::preset_blurb(auto_settings.preset), width);
   if (choose) pick_artwork();
 }
@@ -273,6 +255,10 @@ void App::auto_preview_column() {
   ImGui::Dummy(ImVec2(0, AFTER_WELL - ImGui::GetStyle().ItemSpacing.y));
   w::segmented("Preview", s.view, VIEWS);
   if (s.current()) faint_in(ws::summary(*s.shown), ws::WELL_W);
+  if (s.shown && !s.shown->analysis.regions.empty()) {
+    ImGui::Dummy(ImVec2(0, BEFORE_CARD - ImGui::GetStyle().ItemSpacing.y));
+    ws::part_card(*this);
+  }
   ImGui::Dummy(ImVec2(0, AFTER_COLUMN - ImGui::GetStyle().ItemSpacing.y));
   if (design.backdrop) {
     const std::string& where = design.backdrop->path;
@@ -284,26 +270,6 @@ void App::auto_preview_column() {
     w::hover_text(dlg::last_item(), text::utf8::lossy(where));
   }
   if (dlg::plain_button(icon_caption(GLYPH_IMAGE, "Choose different artwork\u2026").c_str())) pick_artwork();
-}
-
-void App::auto_settings_column(float width) {
-  section("Kind of artwork", width);
-  autodigitize::Preset preset = auto_settings.preset;
-  if (w::segmented("Kind of artwork", preset, PRESETS)) {
-    auto_settings = ws::with_preset(auto_settings, preset);
-    auto_state.part.reset();
-  }
-  faint_in(ws::preset_blurb(auto_settings.preset), width);
-  if (!design.backdrop) return;
-  ImGui::Dummy(ImVec2(0, BEFORE_WIDTH));
-  double mm = design.backdrop->width_mm;
-  w::param(mm, FINISHED_WIDTH, library.units == production::Units::Inches, false);
-  if (mm != design.backdrop->width_mm) {
-    design.backdrop->width_mm = mm;
-    history.dirty = true;
-    unsaved = true;
-    needs_rebuild = true;
-  }
 }
 
 }  // namespace app
