@@ -2,6 +2,7 @@
 // preview column, the first steps of the settings column and the footer
 // whose primary button hands the options, or the current preview, over.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -124,9 +125,15 @@ void App::auto_dialog() {
       auto_empty_state(width);
       return;
     }
-    ImGui::BeginGroup();
+    // The preview column is a child exactly as wide as the well, as high as its content was last frame.
+    ImGuiStorage* store = ImGui::GetStateStorage();
+    const ImGuiID height_key = ImGui::GetID("preview-column-height");
+    ImGui::BeginChild("preview-column", ImVec2(ws::WELL_W, store->GetFloat(height_key, ws::WELL_H)), false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     auto_preview_column();
-    ImGui::EndGroup();
+    const ImGuiWindow* column = ImGui::GetCurrentWindow();
+    store->SetFloat(height_key, column->DC.CursorMaxPos.y - column->DC.CursorStartPos.y);
+    ImGui::EndChild();
     ImGui::SameLine(0, COLUMN_GAP);
     ImGui::BeginGroup();
     auto_settings_column(std::max(0.0f, width - ws::WELL_W - COLUMN_GAP));
