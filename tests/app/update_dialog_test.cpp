@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <variant>
 
 #include "app/app.hpp"
@@ -277,6 +278,35 @@ TEST(UpdateInstall, WithoutHomeThereIsNoTrash) {
   ASSERT_TRUE(std::holds_alternative<us::Failed>(a.updater.state));
   EXPECT_TRUE(std::get<us::Failed>(a.updater.state)
                   .message.starts_with("there's no Trash folder to keep this version in (HOME isn't set), so the new"));
+}
+
+// The start-up tidy's report of a failed swap opens the dialog; the automatic
+// check of the first frame must not replace it before the user has read it.
+TEST(UpdateInstall, AFailedSwapFoundAtStartIsShownBeforeAnyCheck) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  const std::filesystem::path version = h.data.path / "Updates" / "0.3.0";
+  std::filesystem::create_directories(version / "unpacked" / "Velmora");
+  std::ofstream(version / "install.log") << "mv: cannot move\nfailed\n";
+  auto source = std::make_shared<update_test::FakeSource>();
+  source->gate.close();
+  a.updater = update::Updater::with(source, {}, "stable", update::platform(), h.data.path / "Updates", std::nullopt);
+  a.updater.tidy();
+  a.updater_live = true;
+  a.library.check_updates = true;
+  h.frame();
+  ASSERT_TRUE(std::holds_alternative<us::Failed>(a.updater.state));
+  EXPECT_EQ(std::get<us::Failed>(a.updater.state).message, update::swap_failed("0.3.0"));
+  EXPECT_EQ(a.forms.dialog, app::Dialog::Updates);
+  h.frame();
+  EXPECT_NE(ui::access::find("Couldn't update Velmora"), nullptr);
+  EXPECT_NE(ui::access::find("Show in folder"), nullptr);
+  EXPECT_FALSE(a.updater.job_running());
+  // Once the dialog is closed, the day's check goes ahead.
+  a.forms.dialog = app::Dialog::None;
+  h.frame();
+  EXPECT_TRUE(a.updater.job_running());
+  source->gate.release();
 }
 
 TEST(UpdateStaging, ScreenshotStatesTable) {
