@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/app.hpp"
@@ -10,7 +11,9 @@
 #include "fixtures/samples.hpp"
 #include "production/csv.hpp"
 #include "production/needles.hpp"
+#include "production/patch.hpp"
 #include "production/presets.hpp"
+#include "stitch/generate.hpp"
 #include "ui/frame.hpp"
 
 namespace {
@@ -124,5 +127,45 @@ void BM_AddChart(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddChart)->Unit(benchmark::kMillisecond);
+
+// "Add patch" of the largest built-in template, its stitches made as the next frame makes them.
+void BM_AddPatchWithStitches(benchmark::State& state) {
+  lettering::FontCache fonts;
+  const auto templates = production::builtin_patches();
+  const auto largest = std::ranges::max_element(templates, {}, [](const production::PatchTemplate& t) {
+    return t.width * t.height;
+  });
+  for (auto _ : state) {
+    design::Design d;
+    benchmark::DoNotOptimize(production::make_patch(d, *largest, 0, 0, 0));
+    benchmark::DoNotOptimize(stitch::ensure_cache(d, fonts));
+  }
+}
+BENCHMARK(BM_AddPatchWithStitches)->Unit(benchmark::kMillisecond);
+
+// "Lay out as a grid" of 50 names on the personalized-grid sample.
+constexpr std::size_t GRID_NAMES = 50;
+
+void BM_NameGrid50(benchmark::State& state) {
+  Rig rig;
+  auto sample = fixtures::build("personalized-grid", rig.app->fonts);
+  if (!sample) {
+    state.SkipWithError("no sample");
+    return;
+  }
+  std::string names;
+  for (std::size_t i = 0; i < GRID_NAMES; ++i) names += "Name " + std::to_string(i) + "\n";
+  rig.app->forms.names_text = names;
+  rig.app->forms.grid_columns = 5;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.app->design = *sample;
+    rig.app->toasts.clear();
+    state.ResumeTiming();
+    rig.app->make_name_grid();
+  }
+  state.counters["objects"] = static_cast<double>(rig.app->design.objects.size());
+}
+BENCHMARK(BM_NameGrid50)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -256,6 +256,11 @@ struct Forms {
   // The threads dialog's chart search and the library dialog's last failed import.
   std::string chart_search;
   std::optional<std::string> chart_error;
+  // The setup wizard's page, the tutorial shown, and the patch template as
+  // edited (none: the chosen entry unchanged).
+  std::size_t setup_page = 0;
+  std::size_t tutorial_index = 0;
+  std::optional<production::PatchTemplate> patch_edit;
 };
 
 // The toolkit's side of a frame: what the loop tells the application about the
@@ -770,6 +775,12 @@ class App : public Doc {
   void selection_bar();
 
   // Dialogs: unsaved work, threads, library, setup, tutorials, patch, personalization (dialog_*.cpp).
+  void patch_dialog();
+  void setup_dialog();
+  // Ends the setup wizard: marks it done, keeps the chart, saves, then the tutorials or nothing.
+  void finish_setup(bool tutorials);
+  void tutorials_dialog();
+  void open_sample(std::string_view name);
 
   // Updater: feed, states, prompts and the Updates dialog (update_*.cpp).
 

@@ -37,6 +37,8 @@ void note(char32_t glyph, ui::theme::Rgba colour, std::string_view text);
 ui::widgets::Response faint(std::string_view text);
 // A wrapping label in the semibold family.
 void semibold(std::string_view text, float size, ui::theme::Rgba colour, float wrap_width);
+// A one-line text field `width` wide showing the hint while empty.
+bool hinted_field(const char* id, std::string_view name, std::string& value, float width, const char* hint);
 // A plain footer button at least 28 points high.
 bool plain_button(const char* caption);
 // The width a plain button of this caption takes.
@@ -45,6 +47,8 @@ float plain_width(std::string_view caption);
 float primary_width(std::string_view caption);
 // The last drawn widget as a response, for naming it to the accessibility tree.
 ui::widgets::Response last_item();
+// Gives the widget's accessible node another name (an icon button is named by its hover text).
+void rename(const ui::widgets::Response& r, std::string_view name);
 // "s" unless the count is one.
 inline const char* plural(std::size_t n) { return n == 1 ? "" : "s"; }
 

@@ -118,3 +118,71 @@ std::string offset_done(double distance, bool inches);
 std::string overlaps_done(std::size_t cut);
 
 }  // namespace app::dialogs
+
+namespace app::dialogs {
+
+// Personalization dialog.
+// The field token: the field name in braces, "{name}" for "name".
+std::string field_token(std::string_view field);
+// Whether some lettering's text holds the token (case-sensitive).
+bool has_field(const design::Design& design, std::string_view token);
+// "{} name{}.".
+std::string names_caption(std::size_t names);
+// The footer's hint: which of the field and the names is missing; empty when ready.
+std::string personalize_hint(bool has_field, std::size_t names);
+
+}  // namespace app::dialogs
+
+namespace app::dialogs {
+
+// Patch dialog.
+// The built-in templates, then the library's own.
+std::vector<production::PatchTemplate> patch_list(const production::Library& library);
+// The template the dialog shows: the edited one, else the chosen entry (clamped to the list).
+production::PatchTemplate working_template(const std::vector<production::PatchTemplate>& list, std::size_t chosen,
+                                           const std::optional<production::PatchTemplate>& edit);
+// A template name holds more than white space.
+bool template_name_ok(std::string_view name);
+// Keeps a template under the trimmed name among the own ones, replacing own
+// templates of that name; built-in templates are never touched.
+void keep_template(production::Library& library, production::PatchTemplate t, std::string_view name);
+// Exactly one selected object, and a filled shape.
+bool applique_offered(const design::Design& design, const std::vector<std::uint64_t>& selection);
+
+}  // namespace app::dialogs
+
+namespace app::dialogs {
+
+// Setup wizard.
+inline constexpr std::size_t SETUP_PAGES = 4;
+// The page shown: any value past the last shows the last.
+std::size_t setup_page(std::size_t page);
+// "Step {} of 4: {}" with the page's title.
+std::string setup_subtitle(std::size_t page);
+// "1 needle", "{} needles".
+std::string needles_text(std::size_t needles);
+// A machine family's entry: "{}   {}, {}" with its name, needles and file extension.
+std::string machine_entry(const production::MachinePreset& m);
+// A chart's entry: "{} ({} colours)".
+std::string chart_entry(const production::Palette& p);
+// The preset equal to the hoop in name, size and shape; none for a hoop of its own.
+std::optional<std::size_t> hoop_entry(const std::vector<design::Hoop>& presets, const design::Hoop& hoop);
+
+}  // namespace app::dialogs
+
+namespace app::dialogs {
+
+// Tutorials dialog.
+struct Tutorial {
+  const char* title;
+  std::string_view sample;
+  std::vector<const char*> steps;
+};
+// The tutorials in the order they are listed.
+const std::vector<Tutorial>& tutorials();
+// The tutorial shown for an index: past the last, the last.
+std::size_t tutorial_shown(std::size_t index);
+// The samples of the "All samples" row, in order.
+const std::vector<std::string_view>& sample_names();
+
+}  // namespace app::dialogs

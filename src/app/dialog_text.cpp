@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/dialog_frame.hpp"
+#include "ui/access.hpp"
 #include "ui/icons.hpp"
 
 namespace app::dialogs {
@@ -131,6 +132,33 @@ float plain_width(std::string_view caption) {
 float primary_width(std::string_view caption) {
   const auto& s = ui::theme::DARK_MODE ? ui::theme::dark_style() : ui::theme::light_style();
   return w::text_size(ui::theme::Family::Semibold, BODY_PT, caption).x + 2 * s.button_padding_x;
+}
+
+bool hinted_field(const char* id, std::string_view name, std::string& value, float width, const char* hint) {
+  ImGui::SetNextItemWidth(width);
+  const bool edited = ImGui::InputTextWithHint(
+      id, hint, value.data(), value.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
+      [](ImGuiInputTextCallbackData* data) {
+        if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+          auto* s = static_cast<std::string*>(data->UserData);
+          s->resize(static_cast<std::size_t>(data->BufTextLen));
+          data->Buf = s->data();
+        }
+        return 0;
+      },
+      &value);
+  w::register_item(w::Role::TextField, name);
+  ui::access::at(ui::access::nodes().size() - 1).value = value;
+  return edited;
+}
+
+void rename(const ui::widgets::Response& r, std::string_view name) {
+  for (std::size_t k = ui::access::nodes().size(); k-- > 0;) {
+    ui::access::Node& n = ui::access::at(k);
+    if (n.id != r.id) continue;
+    n.name = std::string(name);
+    return;
+  }
 }
 
 }  // namespace app::dialogs

@@ -37,26 +37,6 @@ constexpr float CHART_W = 250, SEARCH_W = 190, SWATCH = 24, SWATCH_GAP = 4, SECT
 constexpr int GRID_COLUMNS = 5;
 constexpr float GRID_GAP_X = 12, GRID_GAP_Y = 3, NUMBER_CELL = 22, ENTRY_W = 64, DOT = 14, NO_DOT = 18;
 
-// The widget the toolkit drew last, for naming it.
-// A single-line text field of a given width.
-bool field(const char* id, std::string_view name, std::string& value, float width, const char* hint) {
-  ImGui::SetNextItemWidth(width);
-  const bool edited = ImGui::InputTextWithHint(
-      id, hint, value.data(), value.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-      [](ImGuiInputTextCallbackData* data) {
-        if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-          auto* s = static_cast<std::string*>(data->UserData);
-          s->resize(static_cast<std::size_t>(data->BufTextLen));
-          data->Buf = s->data();
-        }
-        return 0;
-      },
-      &value);
-  w::register_item(w::Role::TextField, name);
-  ui::access::at(ui::access::nodes().size() - 1).value = value;
-  return edited;
-}
-
 }  // namespace
 
 void App::threads_dialog() {
@@ -113,12 +93,13 @@ bool App::thread_rows() {
       changed = true;
     }
     ImGui::SameLine();
-    changed |= field("##name", "Name", t.name, std::max(ImGui::GetContentRegionAvail().x - reserve, MIN_NAME_W), "Name");
+    changed |= dlg::hinted_field("##name", "Name", t.name,
+                                 std::max(ImGui::GetContentRegionAvail().x - reserve, MIN_NAME_W), "Name");
     if (!t.name.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", t.name.c_str());
     ImGui::SameLine();
-    changed |= field("##brand", "Brand", t.brand, BRAND_W, "Brand");
+    changed |= dlg::hinted_field("##brand", "Brand", t.brand, BRAND_W, "Brand");
     ImGui::SameLine();
-    changed |= field("##code", "Number", t.code, CODE_W, "Number");
+    changed |= dlg::hinted_field("##code", "Number", t.code, CODE_W, "Number");
     // f. The pinned needle.
     if (multi) {
       ImGui::SameLine();
@@ -139,7 +120,8 @@ bool App::thread_rows() {
     const w::Response r = w::icon_button_sized(ui::icons::glyph(dlg::GLYPH_TRASH), dlg::remove_hover(count, uses),
                                                false, REMOVE_SIZE);
     if (count < 2) ImGui::EndDisabled();
-    w::name(r, w::Role::Button, "Remove thread " + number);
+    // Named by its thread, not by its hover text, for scripts and screen readers.
+    dlg::rename(r, "Remove thread " + number);
     if (r.clicked && count >= 2) remove = i;
     ImGui::Dummy(ImVec2(0, ROW_PAD - ROW_SPACING));
     // h. The waiting removal.
@@ -227,7 +209,7 @@ bool App::chart_section() {
   ImGui::PopID();
   ImGui::SameLine();
   const std::string hint = ui::icons::label(ui::icons::glyph(dlg::GLYPH_SEARCH), "Find a number or name");
-  field("##search", "Find a number or name", forms.chart_search, SEARCH_W, hint.c_str());
+  dlg::hinted_field("##search", "Find a number or name", forms.chart_search, SEARCH_W, hint.c_str());
   ImGui::SameLine();
   if (dlg::plain_button("Match all to this chart") && chart) changed |= match_all(*chart);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Give every thread the nearest chart colour and its number");
@@ -299,7 +281,7 @@ bool App::needle_section() {
     w::paint_text_centred(at, ImVec2(at.x + NUMBER_CELL, at.y + NUMBER_CELL), ui::theme::Family::Proportional, 13,
                           palette().faint_text, number);
     ImGui::SameLine(0, 4);
-    changed |= field("##needle", "Needle " + number, library.needles[k], ENTRY_W, "\u2014");
+    changed |= dlg::hinted_field("##needle", "Needle " + number, library.needles[k], ENTRY_W, "\u2014");
     ImGui::SameLine(0, 4);
     const std::string& entry = library.needles[k];
     const auto thread = std::ranges::find_if(design.threads, [&](const design::Thread& t) {

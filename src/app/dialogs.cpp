@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/dialog_frame.hpp"
+#include "app/dialog_parts.hpp"
 #include "app/panels.hpp"
 #include "ui/cards.hpp"
 #include "ui/icons.hpp"
@@ -271,6 +272,8 @@ void App::dialogs(Dialog d) {
     case Dialog::ImportSvg: return import_svg_dialog();
     case Dialog::Auto: return auto_dialog();
     case Dialog::Personalize: return personalize_dialog();
+    case Dialog::Patch: return patch_dialog();
+    case Dialog::Tutorials: return tutorials_dialog();
     case Dialog::Optimize: return optimize_dialog();
     case Dialog::Offset: return offset_dialog();
     case Dialog::Threads: return threads_dialog();

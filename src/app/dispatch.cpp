@@ -271,7 +271,10 @@ void view_command(App& a, const menu::Cmd& c) {
 
 void help_command(App& a, const menu::Cmd& c) {
   switch (c.tag) {
-    case Tag::SetupGuide: open_dialog(a, Dialog::Setup); break;
+    case Tag::SetupGuide:
+      a.forms.setup_page = 0;
+      open_dialog(a, Dialog::Setup);
+      break;
     case Tag::Tutorials: open_dialog(a, Dialog::Tutorials); break;
     case Tag::MachineLimits: open_dialog(a, Dialog::Limits); break;
     case Tag::CheckForUpdates: a.check_for_updates_now(); break;

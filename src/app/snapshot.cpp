@@ -334,6 +334,8 @@ void App::stage_dialog(std::string_view value) {
     if (arg == "parts" || arg == "subject-parts") auto_state.view = workspace::View::Parts;
     if (arg == "artwork") auto_state.view = workspace::View::Artwork;
   }
+  if (d == Dialog::Setup) forms.setup_page = snapshot::parse_count(arg).value_or(0);
+  if (d == Dialog::Tutorials) forms.tutorial_index = snapshot::parse_count(arg).value_or(0);
   forms.dialog = d;
 }
 

@@ -143,4 +143,18 @@ TEST(RecoverDialog, DiscardOnAFirstRunGoesOnToSetupAndRestoreDoesNot) {
   }
 }
 
+TEST(RecoverDialog, EscapeLeavesItOpen) {
+  Harness h(1600, 1000, apptest::setup_done);
+  stage(*h.app, 2);
+  h.frame();
+  h.frame();
+  app::platform::RawInput esc;
+  esc.press(app::platform::KEY_ESCAPE);
+  h.frame(esc);
+  h.frame();
+  EXPECT_EQ(h.app->forms.dialog, Dialog::Recover);
+  EXPECT_EQ(h.app->forms.recovered.size(), 2u);
+  EXPECT_TRUE(shown("Restore"));
+}
+
 }  // namespace

@@ -145,4 +145,75 @@ TEST(Questions, ClosingATab) {
   EXPECT_EQ(a.forms.dialog, app::Dialog::None);
 }
 
+// Answers to a three-tab quit, one per tab in order; each tab has a file so
+// "Save" needs no dialog.
+TEST(Questions, AnswersToAQuitOfThreeTabs) {
+  struct Case {
+    const char* answers[3];
+    bool quits;
+    bool saved[3];
+  };
+  const Case cases[] = {
+      {{"Save", "Don't save", "Save"}, true, {true, false, true}},
+      {{"Save", "Cancel", nullptr}, false, {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    Harness h(1600, 1000, setup_done);
+    app::App& a = *h.app;
+    three_unsaved(a);
+    a.path = h.data.path / "A.vlm";
+    a.docs[0].path = h.data.path / "B.vlm";
+    a.docs[1].path = h.data.path / "C.vlm";
+    a.staged_update = "/tmp/update";
+    h.frame({}, 31.0f);  // every tab has its recovery copy
+    const std::string key_b = a.recovery_key(a.tab_at(1).tab_id);
+    ASSERT_TRUE(fs::exists(*design::project::recovery_file(key_b)));
+    request_close(h);
+    for (std::size_t t = 0; t < 3 && c.answers[t]; ++t) {
+      ASSERT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard) << t;
+      EXPECT_EQ(a.front, t);
+      EXPECT_EQ(title(a), "Save changes to \u201c" + std::string(1, static_cast<char>('A' + t)) + "\u201d?");
+      h.click(c.answers[t]);
+      h.frame();
+    }
+    EXPECT_EQ(a.quitting, c.quits);
+    EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+    EXPECT_EQ(a.staged_update.has_value(), c.quits);
+    for (std::size_t t = 0; t < 3; ++t) {
+      const fs::path file = h.data.path / (std::string(1, static_cast<char>('A' + t)) + ".vlm");
+      EXPECT_EQ(fs::exists(file), c.saved[t]) << t;
+    }
+    if (c.quits) {
+      // The thrown-away tab is clean and its copy is gone.
+      EXPECT_FALSE(a.tab_at(1).unsaved);
+      EXPECT_FALSE(fs::exists(*design::project::recovery_file(key_b)));
+    } else {
+      EXPECT_TRUE(a.tab_at(1).unsaved);
+      EXPECT_TRUE(a.tab_at(2).unsaved);
+      EXPECT_TRUE(a.quit_queue.empty());
+    }
+  }
+}
+
+TEST(Questions, EscapeCancelsAndNothingPendingClosesUndrawn) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  three_unsaved(a);
+  a.staged_update = "/tmp/update";
+  request_close(h);
+  RawInput esc;
+  esc.press(app::platform::KEY_ESCAPE);
+  h.frame(esc);
+  EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+  EXPECT_FALSE(a.pending_discard);
+  EXPECT_FALSE(a.staged_update);
+  EXPECT_FALSE(a.quitting);
+  h.frame();
+  // Opened with nothing pending: it closes before it is drawn.
+  a.forms.dialog = app::Dialog::ConfirmDiscard;
+  h.frame();
+  EXPECT_EQ(a.forms.dialog, app::Dialog::None);
+  EXPECT_EQ(ui::access::find("Don't save"), nullptr);
+}
+
 }  // namespace
