@@ -48,3 +48,18 @@ file(READ ${OUT}/dialogs-csv-drop-data/library.json library)
 if(NOT library MATCHES "Poppy")
   message(FATAL_ERROR "the added chart is not in the saved library")
 endif()
+
+# The wizard on a fresh data folder saves the setup and the units chosen.
+run(dialogs-setup 0)
+file(READ ${OUT}/dialogs-setup-data/library.json setup)
+if(NOT setup MATCHES "\"setup_done\": *true" OR NOT setup MATCHES "\"Inches\"")
+  message(FATAL_ERROR "the wizard did not save the setup: ${setup}")
+endif()
+
+# A patch added from the dialog and taken away by one undo.
+run(dialogs-patch 0)
+
+# A dropped SVG imported at a width.
+set(svg ${OUT}/two-boxes.svg)
+file(WRITE ${svg} "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"50mm\" viewBox=\"0 0 100 50\">\n<rect x=\"0\" y=\"0\" width=\"40\" height=\"50\" fill=\"#c03030\"/>\n<rect x=\"60\" y=\"0\" width=\"40\" height=\"50\" fill=\"#3050c0\"/>\n</svg>\n")
+run(dialogs-svg 0 VELMORA_DLG_SVG=${svg})

@@ -79,7 +79,7 @@ Frame frame_of(Dialog d, const App& app) {
     case Dialog::ConfirmDiscard:
       return {"Save changes to \u201c" + app.tab_name() + "\u201d?",
               "Your changes will be lost if you don't save them.", 440, false};
-    case Dialog::Setup: return {"Set up Velmora", "", 560, false};
+    case Dialog::Setup: return {"Set up Velmora", dlg::setup_subtitle(app.forms.setup_page), 560, false};
     case Dialog::Tutorials: return {"Tutorials and samples", "", 840, false};
     case Dialog::ImportSvg:
       return {"Import SVG", "Vector artwork comes in as editable shapes, sized in millimetres.", 560, false};
@@ -273,6 +273,7 @@ void App::dialogs(Dialog d) {
     case Dialog::Auto: return auto_dialog();
     case Dialog::Personalize: return personalize_dialog();
     case Dialog::Patch: return patch_dialog();
+    case Dialog::Setup: return setup_dialog();
     case Dialog::Tutorials: return tutorials_dialog();
     case Dialog::Optimize: return optimize_dialog();
     case Dialog::Offset: return offset_dialog();

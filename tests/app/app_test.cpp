@@ -211,7 +211,7 @@ TEST(Quit, AfterEveryTabIsAnsweredTheWindowCloses) {
   EXPECT_TRUE(h.app->tk.close_command);
 }
 
-TEST(Dialogs, EscapeClosesTheStandInButNotTheRecoverDialog) {
+TEST(Dialogs, EscapeClosesTheSetupButNotTheRecoverDialog) {
   Harness h;
   h.frame();
   RawInput esc;
@@ -225,13 +225,14 @@ TEST(Dialogs, EscapeClosesTheStandInButNotTheRecoverDialog) {
   EXPECT_EQ(h.app->forms.dialog, app::Dialog::Recover);
 }
 
-TEST(Dialogs, ReturnPressesTheStandInsClose) {
+TEST(Dialogs, ReturnPressesTheSetupsNext) {
   Harness h;
   h.frame();
   RawInput ret;
   ret.press(app::platform::KEY_ENTER);
   h.frame(ret);
-  EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
+  EXPECT_EQ(h.app->forms.dialog, app::Dialog::Setup);
+  EXPECT_EQ(h.app->forms.setup_page, 1u);
 }
 
 TEST(Dialogs, ShortcutsAreGatedWhileADialogIsOpen) {

@@ -81,10 +81,10 @@ TEST_F(CapturedFrame, DialogCardsAreALayerAboveTheWindowAndShowTheirTexts) {
   h.app->forms.dialog = app::Dialog::Setup;
   h.settle();
   const auto cs = controls();
-  const auto close = wf::find(cs, "Close");
-  ASSERT_TRUE(close);
-  EXPECT_EQ(close->layer, 1);
-  EXPECT_TRUE(close->clickable);
+  const auto skip = wf::find(cs, "Skip");
+  ASSERT_TRUE(skip);
+  EXPECT_EQ(skip->layer, 1);
+  EXPECT_TRUE(skip->clickable);
   // The card, then its title text inside it.
   const auto card = std::ranges::find(cs, std::string("Set up Velmora"), &wf::Control::name);
   ASSERT_NE(card, cs.end());
@@ -97,7 +97,7 @@ TEST_F(CapturedFrame, DialogCardsAreALayerAboveTheWindowAndShowTheirTexts) {
   ASSERT_NE(canvas, cs.end());
   EXPECT_EQ(canvas->role, wf::Role::Canvas);
   EXPECT_EQ(canvas->layer, 0);
-  EXPECT_NE(std::ranges::find(cs, std::string("This dialog is not part of this build yet."), &wf::Control::name),
+  EXPECT_NE(std::ranges::find(cs, std::string("Which machine will sew these designs? You can change it any time."), &wf::Control::name),
             cs.end());
 }
 
@@ -122,9 +122,9 @@ TEST_F(CapturedFrame, TheHoveredSetComesFromTheToolkitNotFromRectangles) {
 TEST_F(CapturedFrame, AClickAskedOfAWidgetIsCarriedOutInTheNextFrame) {
   h.app->forms.dialog = app::Dialog::Setup;
   h.settle();
-  const auto close = wf::find(controls(), "Close");
-  ASSERT_TRUE(close);
-  ui::access::request(close->id, ui::access::Action::Click);
+  const auto skip = wf::find(controls(), "Skip");
+  ASSERT_TRUE(skip);
+  ui::access::request(skip->id, ui::access::Action::Click);
   h.frame();
   EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
 }

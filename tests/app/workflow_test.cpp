@@ -511,10 +511,10 @@ struct Headless : ::testing::Test {
   std::string report() { return test_support::slurp(h.app->workflow->report_path()); }
 };
 
-TEST_F(Headless, AScriptClosesTheFirstRunCardWithAClick) {
+TEST_F(Headless, AScriptSkipsTheFirstRunWizardWithAClick) {
   ::unsetenv("VELMORA_WORKFLOW_LOG");
   ASSERT_EQ(h.app->forms.dialog, app::Dialog::Setup);
-  run_script("wait \"Set up Velmora\"\nclick Close\nwait-gone \"Set up Velmora\"\nexpect hidden Close\n");
+  run_script("wait \"Set up Velmora\"\nclick Skip\nwait-gone \"Set up Velmora\"\nexpect hidden Skip\n");
   EXPECT_EQ(ended, 0) << report();
   EXPECT_EQ(h.app->forms.dialog, app::Dialog::None);
 }
