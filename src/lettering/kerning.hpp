@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lettering::kerning {
@@ -57,6 +58,19 @@ class PairKerning {
   Table gpos_, kern_;
   Budget budget_;
   std::unordered_map<std::uint32_t, std::int32_t> cache_;
+};
+
+// One face's kerning tables with its pair results and its budget, kept for the
+// face across layouts: a document of many lettering objects in one hostile
+// font spends the budget once, not once per object.
+struct FaceKerning {
+  FaceKerning(std::vector<std::uint8_t> gpos_table, std::vector<std::uint8_t> kern_table)
+      : gpos(std::move(gpos_table)), kern(std::move(kern_table)), pairs(gpos, kern) {}
+  FaceKerning(const FaceKerning&) = delete;  // `pairs` looks into the tables
+  FaceKerning& operator=(const FaceKerning&) = delete;
+
+  const std::vector<std::uint8_t> gpos, kern;
+  PairKerning pairs;
 };
 
 // Notes on fonts laid out without their kerning because it needed more work

@@ -223,9 +223,17 @@ std::vector<Glyph> FontCache::layout_text(const design::Lettering& l) {
     // The outline parser works on a private copy of the cached bytes.
     const std::vector<std::uint8_t> copy(data->begin(), data->end());
     bool kerning_dropped = false;
-    auto outline = place_outline(copy, l, &kerning_dropped);
+    const std::string name = l.font.value_or(std::string(BUILTIN_SANS));
+    std::optional<std::vector<Placed>> outline;
+    if (l.kerning) {
+      auto& face = kerning[name];
+      if (!face) face = face_kerning(copy);
+      if (face) outline = place_outline(copy, l, *face, &kerning_dropped);
+    } else {
+      outline = place_outline(copy, l);
+    }
     if (kerning_dropped) {
-      const std::string note = "the kerning data of " + text::printable(l.font.value_or(std::string(BUILTIN_SANS))) +
+      const std::string note = "the kerning data of " + text::printable(name) +
                                " needs too much work to read, so its lettering is set without kerning";
       kerning::note_dropped(note);
     }

@@ -3,6 +3,7 @@
 // produces them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "design/design.hpp"
 #include "geom/geom.hpp"
+#include "lettering/kerning.hpp"
 #include "lettering/pieces.hpp"
 #include "lettering/stitch_font.hpp"
 
@@ -62,6 +64,8 @@ struct FontCache {
 
   std::unordered_map<std::string, std::optional<std::vector<std::uint8_t>>> files;
   std::unordered_map<std::string, std::optional<StitchFont>> fonts;
+  // Each outline face's kerning with its pairs found and its work budget, by font name.
+  std::unordered_map<std::string, std::shared_ptr<kerning::FaceKerning>> kerning;
 };
 
 // Characters of a stitch font placed along lines.

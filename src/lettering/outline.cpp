@@ -104,17 +104,34 @@ std::vector<Placed> place(const OutlineFace& face, const design::Lettering& l, k
 
 std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l,
                                                  bool* kerning_dropped) {
+  if (!l.kerning) {
+    auto face = OutlineFace::open(font);
+    if (!face) return std::nullopt;
+    return place(*face, l, nullptr);
+  }
+  const auto kerning = face_kerning(font);
+  if (!kerning) return std::nullopt;
+  return place_outline(font, l, *kerning, kerning_dropped);
+}
+
+std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l,
+                                                 kerning::FaceKerning& kerning, bool* kerning_dropped) {
   auto face = OutlineFace::open(font);
   if (!face) return std::nullopt;
   if (!l.kerning) return place(*face, l, nullptr);
-  const std::vector<std::uint8_t> gpos = face->table(tag('G', 'P', 'O', 'S'));
-  const std::vector<std::uint8_t> kern = face->table(tag('k', 'e', 'r', 'n'));
-  kerning::PairKerning kerner(gpos, kern);
-  auto placed = place(*face, l, &kerner);
-  if (!kerner.exhausted()) return placed;
+  if (!kerning.pairs.exhausted()) {
+    auto placed = place(*face, l, &kerning.pairs);
+    if (!kerning.pairs.exhausted()) return placed;
+  }
   // Kerning data too costly to read sets the whole text without kerning, never half of it.
   if (kerning_dropped) *kerning_dropped = true;
   return place(*face, l, nullptr);
+}
+
+std::shared_ptr<kerning::FaceKerning> face_kerning(std::span<const std::uint8_t> font) {
+  auto face = OutlineFace::open(font);
+  if (!face) return nullptr;
+  return std::make_shared<kerning::FaceKerning>(face->table(tag('G', 'P', 'O', 'S')), face->table(tag('k', 'e', 'r', 'n')));
 }
 
 }  // namespace lettering

@@ -2,12 +2,14 @@
 // Outline fonts: glyph outlines flattened to rings and characters placed along
 // lines with the font's advances and pair kerning.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "design/design.hpp"
 #include "geom/geom.hpp"
+#include "lettering/kerning.hpp"
 #include "lettering/lettering.hpp"
 
 namespace lettering {
@@ -37,5 +39,12 @@ inline constexpr int CURVE_POINTS = 8;
 // budget the text is set without kerning and `kerning_dropped` is set.
 std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l,
                                                  bool* kerning_dropped = nullptr);
+// The same with the face's kerning kept by the caller (see kerning::FaceKerning):
+// once its budget is spent every later text is set without kerning.
+std::optional<std::vector<Placed>> place_outline(std::span<const std::uint8_t> font, const design::Lettering& l,
+                                                 kerning::FaceKerning& kerning, bool* kerning_dropped);
+
+// The kerning tables of the font's face 0; none when the bytes do not parse as a font.
+std::shared_ptr<kerning::FaceKerning> face_kerning(std::span<const std::uint8_t> font);
 
 }  // namespace lettering

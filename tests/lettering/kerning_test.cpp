@@ -283,11 +283,11 @@ TEST(PairKerning, EachPairIsLookedUpOnce) {
   EXPECT_FALSE(k.exhausted());
 }
 
-// DejaVu with its GPOS overwritten in place by an amplifying one: the lettering
-// is set without kerning, and the font cache says so once.
-TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
+// DejaVu with its GPOS overwritten in place by an amplifying one, written to a
+// temporary file (empty when DejaVu Sans is not installed).
+std::string hostile_dejavu() {
   const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (!std::filesystem::exists(path)) return {};
   Bytes font = font_file(path);
   auto be16 = [&](std::size_t at) { return static_cast<std::size_t>(font[at] << 8 | font[at + 1]); };
   auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
@@ -296,16 +296,23 @@ TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
     const std::size_t rec = 12 + 16 * t;
     if (be32(rec) == kGpos) gpos_at = be32(rec + 8), gpos_len = be32(rec + 12);
   }
-  ASSERT_GT(gpos_len, 0u);
+  EXPECT_GT(gpos_len, 0u);
   const std::size_t n = std::min<std::size_t>(15000, (gpos_len - 64) / 4);
   const Bytes hostile = amplifying_gpos(n, n);
-  ASSERT_LE(hostile.size(), gpos_len);
+  EXPECT_LE(hostile.size(), gpos_len);
   std::copy(hostile.begin(), hostile.end(), font.begin() + static_cast<std::ptrdiff_t>(gpos_at));
 
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("velmora-hostile-gpos-" + std::to_string(::getpid()) + ".ttf")).string();
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(font.data()),
                                                static_cast<std::streamsize>(font.size()));
+  return file;
+}
+
+// The lettering is set without kerning, and the font cache says so once.
+TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
+  const std::string file = hostile_dejavu();
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
   lettering::FontCache cache;
   design::Lettering l;
   l.text = "AVATAR";
@@ -323,6 +330,26 @@ TEST(PairKerning, AFontWithAHostileGposIsSetWithoutKerning) {
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_TRUE(lettering::kerning::take_dropped_notes().empty());
   EXPECT_EQ(notes[0], "the kerning data of " + file + " needs too much work to read, so its lettering is set without kerning");
+}
+
+// The budget belongs to the face, not to one text: many lettering objects in
+// the hostile font spend it once between them.
+TEST(PairKerning, ManyTextsInAHostileFontShareOneFaceBudget) {
+  const std::string file = hostile_dejavu();
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  lettering::FontCache cache;
+  design::Lettering l;
+  l.font = file;
+  l.kerning = true;
+  constexpr int kTexts = 20;  // each would spend a whole budget of its own
+  for (int i = 0; i < kTexts; ++i) {
+    l.text = "AV" + std::to_string(i);
+    EXPECT_FALSE(cache.layout_text(l).empty());
+  }
+  std::filesystem::remove(file);
+  ASSERT_EQ(cache.kerning.size(), 1u);
+  EXPECT_TRUE(cache.kerning.begin()->second->pairs.exhausted());
+  EXPECT_EQ(lettering::kerning::take_dropped_notes().size(), 1u);
 }
 
 }  // namespace
