@@ -184,11 +184,15 @@ std::optional<geom::Pt> snap_to_boundary(const geom::RingSet& rings, geom::Pt p,
 
 // The search itself: a route from `from` to `to` inside the cover grown by
 // 0.5 mm, preferring the hidden rings shrunk by 0.15 mm; none when there is no
-// way. Call route_cached instead.
+// way. Only the rings near the travel (see search_box) are looked at. Call
+// route_cached instead.
 std::optional<std::vector<geom::Pt>> route(const Cover& cover, geom::Pt from, geom::Pt to);
 
 // route, memoised per thread (no route is remembered too).
 std::optional<std::vector<geom::Pt>> route_cached(const Cover& cover, geom::Pt from, geom::Pt to);
+// The same for a cover given by its parts, which are not copied whole.
+std::optional<std::vector<geom::Pt>> route_cached_under(const geom::RingSet& hidden, const geom::RingSet& extra,
+                                                        geom::Pt from, geom::Pt to);
 
 // Length of the parts of the path that lie outside the ring set shrunk by 0.15 mm.
 double shown_length(const std::vector<geom::Pt>& path, const geom::RingSet& rings);

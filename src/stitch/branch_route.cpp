@@ -268,20 +268,26 @@ bool box_holds(const geom::BBox& b, Pt p) {
 
 // The part of the cover a route between the two ends can use or snap to: the
 // rings whose boxes lie near an end, and every ring whose box comes within
-// joining reach of one already taken. A ring nested in or crossing a taken
-// ring has a box meeting its box, so each region keeps its holes and the
-// route found in the part is the one found in the whole cover. A travel
-// inside one letter of a long word then never grows the whole word.
-Cover near_part(const Cover& cover, Pt from, Pt to) {
+// joining reach of one already taken, among the rings whose boxes meet the
+// travel's search box. A ring nested in or crossing a taken ring has a box
+// meeting its box, so each region keeps its holes. A travel inside one letter
+// of a long word, or between two of a row of touching rings, then never
+// grows, unites or rasterises the whole word or row.
+Cover near_part(const geom::RingSet& hidden, const geom::RingSet& extra, Pt from, Pt to) {
   struct Item {
     const geom::Ring* ring;
     bool extra;
     geom::BBox box;
   };
+  const Pt ends[] = {from, to};
+  const geom::BBox window = search_box(ends);
   std::vector<Item> items;
-  items.reserve(cover.hidden.size() + cover.extra.size());
-  for (const auto& r : cover.hidden) items.push_back({&r, false, geom::BBox::of(r)});
-  for (const auto& r : cover.extra) items.push_back({&r, true, geom::BBox::of(r)});
+  const auto keep = [&](const geom::Ring& r, bool is_extra) {
+    const geom::BBox box = geom::BBox::of(r);
+    if (boxes_meet(box, window)) items.push_back({&r, is_extra, box});
+  };
+  for (const auto& r : hidden) keep(r, false);
+  for (const auto& r : extra) keep(r, true);
   std::vector<char> taken(items.size(), 0);
   std::vector<std::size_t> stack;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -373,11 +379,16 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
 }  // namespace
 
 std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
-  return route_in_part(near_part(cover, from, to), from, to);
+  return route_in_part(near_part(cover.hidden, cover.extra, from, to), from, to);
 }
 
 std::optional<std::vector<Pt>> route_cached(const Cover& whole, Pt from, Pt to) {
-  const Cover cover = near_part(whole, from, to);
+  return route_cached_under(whole.hidden, whole.extra, from, to);
+}
+
+std::optional<std::vector<Pt>> route_cached_under(const geom::RingSet& hidden, const geom::RingSet& extra, Pt from,
+                                                  Pt to) {
+  const Cover cover = near_part(hidden, extra, from, to);
   KeyHasher h;
   h.point(from);
   h.point(to);

@@ -714,7 +714,7 @@ geom::RingSet connected_union(std::span<const branch::Keyed> candidates, const M
 
 std::optional<std::vector<Pt>> route_in(const geom::RingSet& hidden, const geom::RingSet& extra, const Move& m) {
   if (hidden.empty() && extra.empty()) return std::nullopt;  // nothing to route under
-  return branch::route_cached(branch::Cover{hidden, extra}, m.from, m.to);
+  return branch::route_cached_under(hidden, extra, m.from, m.to);
 }
 
 // A precomputed walk inside the fill between two of its rows.
@@ -824,7 +824,7 @@ bool inside_object(Assembly& as, const Move& m) {
   const bool on_top = as.travel_auto(m) && as.top_seen() && b.stage == Stage::Top;
   std::optional<std::vector<Pt>> path;
   if (as.travel_auto(m) && !as.top_seen() && top_or_underlay(b.stage) && is_cover_candidate(o)) {
-    path = branch::route_cached(branch::Cover{as.rings(m.object), {}}, m.from, m.to);
+    path = branch::route_cached_under(as.rings(m.object), {}, m.from, m.to);
   }
   if (!path && on_top && b.walk_in) path = b.walk_in;
   if (!path && on_top && b.walk_alt && is_cover_candidate(o)) path = route_under_sections(as, m);

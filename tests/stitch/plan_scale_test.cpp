@@ -124,4 +124,30 @@ TEST(PlanScale, MovesInsideALongRowOfRingsGrowOnlyTheirOwnPart) {
   EXPECT_EQ(count(plan, stitch::Cmd::Trim), 1u);  // after the last
 }
 
+// Six hundred squares in a row, their gaps too wide to be covered straight but
+// narrow enough to route through: each move from one square to the next is
+// routed inside the object, among the squares near it, never the whole row
+// (over a metre long, past the size a route's raster may take).
+TEST(PlanScale, RoutesInsideALongRowOfRingsStayNearTheirMove) {
+  constexpr int kSquares = 320;
+  constexpr double kSide = 2.6, kPitch = 3.4;  // gaps of 0.8 mm
+  design::Design d;
+  d.hoop.width = d.hoop.height = 10'000.0;
+  d.sewing.return_to_start = false;
+  design::Area area;
+  design::BlockList blocks;
+  for (int i = 0; i < kSquares; ++i) {
+    const double x = i * kPitch;
+    area.rings.push_back(design::geometry::corners({{x, 0}, {x + kSide, 0}, {x + kSide, kSide}, {x, kSide}}));
+    // Up the left side: the next square's start is far enough to trim.
+    blocks.push_back({.points = {{x + 0.2, 0.2}, {x + 0.3, kSide - 0.2}}, .stage = stitch::Stage::Underlay});
+  }
+  auto& o = *d.find(d.add(area, Style::Tatami, 0));
+  o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  const auto plan = stitch::plan::assemble(d, d.sewing).value();
+  EXPECT_TRUE(stitch_test::check_plan(plan));
+  EXPECT_EQ(count(plan, stitch::Cmd::Jump), 1u);  // to the first stitch
+  EXPECT_EQ(count(plan, stitch::Cmd::Trim), 1u);  // after the last
+}
+
 }  // namespace
