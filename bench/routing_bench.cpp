@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "design/design.hpp"
+#include "lettering/lettering.hpp"
 #include "stitch/branch.hpp"
+#include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 
 namespace {
@@ -190,5 +193,39 @@ void BM_PlanManySmallObjects(benchmark::State& s) {
   run_cold(s, d);
 }
 BENCHMARK(BM_PlanManySmallObjects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// Planner scaling: one lettering object of N capital Ws, their letters
+// touching along the word (stitches generated once, outside the timing).
+void BM_PlanLongWord(benchmark::State& s) {
+  design::Design d;
+  d.hoop.width = d.hoop.height = 1000.0;
+  design::Lettering l;
+  l.text = std::string(static_cast<std::size_t>(s.range(0)), 'W');
+  l.height = 10.0;
+  d.add(design::Text{l}, Style::Tatami, 0);
+  lettering::FontCache fonts;
+  (void)stitch::ensure_cache(d, fonts);
+  run_cold(s, d);
+}
+BENCHMARK(BM_PlanLongWord)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Planner scaling: one area of N small squares in a row, 0.8 mm apart: every
+// move to the next square is routed inside the object.
+void BM_PlanRowOfRings(benchmark::State& s) {
+  constexpr double kSide = 2.6, kPitch = 3.4;
+  design::Design d;
+  d.hoop.width = d.hoop.height = 10'000.0;
+  design::Area area;
+  design::BlockList blocks;
+  for (int i = 0; i < s.range(0); ++i) {
+    const double x = i * kPitch;
+    area.rings.push_back(design::geometry::corners({{x, 0}, {x + kSide, 0}, {x + kSide, kSide}, {x, kSide}}));
+    blocks.push_back({.points = {{x + 0.2, 0.2}, {x + 0.3, kSide - 0.2}}, .stage = stitch::Stage::Underlay});
+  }
+  d.add(area, Style::Tatami, 0);
+  d.objects.back().blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  run_cold(s, d);
+}
+BENCHMARK(BM_PlanRowOfRings)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
