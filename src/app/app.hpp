@@ -751,6 +751,8 @@ class App : public Doc {
   void properties_panel();
   void object_properties();
   std::string style_name;
+  // The lettering card's font-menu search text, kept while the application runs.
+  std::string font_search;
 
   // Options bar (options_*.cpp): the body of the "options" panel.
   void options_bar();

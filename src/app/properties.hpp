@@ -15,7 +15,9 @@
 #include "app/menu.hpp"
 #include "design/design.hpp"
 #include "design/params.hpp"
+#include "lettering/stitch_font.hpp"
 #include "production/library.hpp"
+#include "stitch/arrivals.hpp"
 #include "ui/param.hpp"
 
 namespace app {
@@ -208,6 +210,58 @@ bool apply_style_pick(App& app, std::uint64_t id, const StylePick& pick);
 
 // The identity of the object-name field, for a focus request.
 unsigned object_name_id();
+
+// Thread card: the status of a thread against the thread charts, in a tone of
+// the theme; a chart number as it is compared (trimmed, without leading zeros,
+// lower case); the card of the selection, whose picks run after it.
+enum class Tone : std::uint8_t { Text, Faint, Warning };
+struct ThreadStatus {
+  std::string text;
+  Tone tone = Tone::Text;
+  bool operator==(const ThreadStatus&) const = default;
+};
+ThreadStatus thread_status(const production::Library& library, const design::Thread& thread);
+std::string chart_number(std::string_view number);
+// The collapsed card's summary: "Mixed", the selection's thread label, or nothing.
+std::string thread_summary(const App& app);
+void thread_card(App& app);
+
+// Lettering card: the stitch-font folders offered (the application's, then the
+// library's) with their names; a folder's last name; an outline font's file
+// name without extension; the name the font menu shows for a font value; the
+// outline fonts a search matches (lower-cased full path, at most the first
+// 400); the size advice for a cap height; the first arc radius of a cap
+// height; the hand-adjusted letters' note. The card draws on a working copy
+// and writes it back once, then runs its requests.
+struct StitchChoice {
+  std::string folder;
+  std::string name;
+};
+std::vector<StitchChoice> stitch_choices(App& app);
+std::string folder_name(std::string_view folder);
+std::string outline_name(std::string_view path);
+std::string font_display(App& app, const std::optional<std::string>& font);
+std::vector<std::size_t> font_matches(const std::vector<std::string>& fonts, std::string_view search);
+enum class SizeFix : std::uint8_t { None, SmallText, Tatami };
+struct SizeAdvice {
+  std::string text;
+  bool warning = true;  // a warning row, else a faint note
+  SizeFix fix = SizeFix::None;
+  bool operator==(const SizeAdvice&) const = default;
+};
+// `font` is the loaded stitch font, or none for outline fonts and folders that don't load.
+std::optional<SizeAdvice> size_advice(const lettering::StitchFont* font, double cap_height, Style style);
+double arc_radius(double cap_height);
+std::string adjusted_letters(std::size_t n);
+void lettering_card(App& app, std::uint64_t id);
+
+// Sequence card: the arrival sentence of the object, the sentence of the next
+// object sewn (none: the last), an object moved to a place in the order
+// counted after its removal, and the card of the object at `index`.
+std::string arrival_text(const stitch::plan::Arrival& arrival, bool inches);
+std::string next_text(std::string_view name, const stitch::plan::Arrival* next, bool inches);
+void move_object(design::Design& design, std::size_t from, std::size_t to);
+void sequence_card(App& app, std::size_t index);
 
 // Shape card summaries.
 std::string path_summary(const design::Path& path, bool inches);

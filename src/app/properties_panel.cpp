@@ -25,7 +25,6 @@ using ui::theme::palette;
 
 constexpr float KIND_ICON = 24, NAME_PT = 15, NAME_PAD = 12, NAME_MIN = 60, NAME_ROOM = 90;
 constexpr float NOTICE_MARGIN = 8, NOTICE_RADIUS = 8;
-constexpr std::string_view NOT_BUILT = "This card is not built yet.";
 
 // The name field's identity, the same in every window, so a focus request can name it.
 ImGuiID name_scope() { return ImHashStr("properties.object_name"); }
@@ -44,11 +43,6 @@ std::size_t sewing_position(const design::Design& d, std::uint64_t id) {
     if (d.objects[i].id == id) return i;
   }
   return d.objects.size();
-}
-
-// A card whose body comes later.
-void unbuilt_card(std::string_view key, std::string_view title) {
-  w::card(key, title, true, [] { pr::faint_note(NOT_BUILT); });
 }
 
 void name_field(App& app, design::EmbObject& o) {
@@ -310,6 +304,7 @@ void App::properties_panel() {
     object_properties();
   } else {
     pr::note(pr::fill("{} objects selected", {pr::num(selection.size())}), palette().strong_text, pr::BODY_PT);
+    pr::thread_card(*this);
     pr::multi_settings(*this, pr::common_style(design, selection));
     pr::faint_note("The other cards of several objects are not built yet.");
   }
@@ -331,18 +326,20 @@ void App::object_properties() {
   // Every step below may change the design: the object is looked up again.
   o = design.find(id);
   if (!o) return;
-  if (o->shape.is<design::Text>()) unbuilt_card("card_text", "Lettering");
-  unbuilt_card("card_thread", "Thread");
+  if (o->shape.is<design::Text>()) pr::lettering_card(*this, id);
+  pr::thread_card(*this);
+  o = design.find(id);
+  if (!o) return;
   if (o->shape.is<design::Stitches>()) {
     plain_stitches_card(*this);
-    unbuilt_card("card_seq", "Sequence");
+    pr::sequence_card(*this, sewing_position(design, id));
     return;
   }
   if (!pr::apply_style_pick(*this, id, style_card(*this, *o))) return;
   o = design.find(id);
   const pr::SettingsAction action = parameter_cards(*this, *o);
   settings_action(*this, action, id);
-  unbuilt_card("card_seq", "Sequence");
+  pr::sequence_card(*this, sewing_position(design, id));
   shape_card(*this, id);
   saved_styles_card(*this, id);
 }

@@ -6,11 +6,31 @@
 #include <string>
 
 #include "ui/fields.hpp"
+#include "ui/icons.hpp"
 #include "ui/segmented.hpp"
 
 namespace app::properties {
 
 namespace w = ui::widgets;
+
+namespace {
+constexpr char32_t WARN_GLYPH = 0xE4E0, OUTCOME_GLYPH = 0xE2CE;
+// Space above a result row, apart from the row before it.
+constexpr float OUTCOME_GAP = 2;
+
+// A glyph then wrapping text, both top-aligned on one line.
+void glyph_row(char32_t glyph, float glyph_pt, ui::theme::Rgba glyph_colour, std::string_view text, float text_pt,
+               ui::theme::Rgba text_colour) {
+  ImGui::PushFont(ui::theme::font(ui::theme::Family::Proportional, glyph_pt));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(w::col(glyph_colour)));
+  const std::string g = ui::icons::glyph(glyph);
+  ImGui::TextUnformatted(g.c_str());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  ImGui::SameLine();
+  note(text, text_colour, text_pt);
+}
+}  // namespace
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;
@@ -69,6 +89,17 @@ bool small_button(std::string_view caption, bool enabled, std::string_view toolt
 
 float small_button_width(std::string_view caption) {
   return w::text_size(ui::theme::Family::Proportional, BODY_PT, caption).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+void warn(std::string_view text) {
+  const auto& p = ui::theme::palette();
+  glyph_row(WARN_GLYPH, ImGui::GetFontSize(), p.warning, text, BODY_PT, p.warning);
+}
+
+void outcome(std::string_view text) {
+  const auto& p = ui::theme::palette();
+  ImGui::Dummy(ImVec2(0, OUTCOME_GAP));
+  glyph_row(OUTCOME_GLYPH, NOTE_PT, p.faint_text, text, NOTE_PT, p.text);
 }
 
 }  // namespace app::properties

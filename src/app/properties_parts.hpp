@@ -32,4 +32,9 @@ bool small_button(std::string_view caption, bool enabled = true, std::string_vie
 // The width a small button of the caption takes.
 float small_button_width(std::string_view caption);
 
+// The warning row: the warning glyph and the wrapping text, in the warning colour.
+void warn(std::string_view text);
+// The result row: a faint arrow glyph and the wrapping text at the note size.
+void outcome(std::string_view text);
+
 }  // namespace app::properties
