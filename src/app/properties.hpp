@@ -263,6 +263,11 @@ std::string next_text(std::string_view name, const stitch::plan::Arrival* next, 
 void move_object(design::Design& design, std::size_t from, std::size_t to);
 void sequence_card(App& app, std::size_t index);
 
+// Several selected objects: the styles every one of them allows, in the order
+// of the first in sewing order; the whole view.
+std::vector<Style> common_styles(const design::Design& design, std::span<const std::uint64_t> selection);
+void multi_properties(App& app);
+
 // Shape card summaries.
 std::string path_summary(const design::Path& path, bool inches);
 std::string area_summary(const design::EmbObject& object);

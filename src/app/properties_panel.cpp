@@ -303,10 +303,7 @@ void App::properties_panel() {
   } else if (selection.size() == 1) {
     object_properties();
   } else {
-    pr::note(pr::fill("{} objects selected", {pr::num(selection.size())}), palette().strong_text, pr::BODY_PT);
-    pr::thread_card(*this);
-    pr::multi_settings(*this, pr::common_style(design, selection));
-    pr::faint_note("The other cards of several objects are not built yet.");
+    pr::multi_properties(*this);
   }
   ImGui::PopID();
   ImGui::EndChild();
