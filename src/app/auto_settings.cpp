@@ -110,15 +110,6 @@ void framed(float width, F&& content) {
   ImGui::Dummy(ImVec2(width, bottom - top.y));
 }
 
-int grow(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* s = static_cast<std::string*>(data->UserData);
-    s->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = s->data();
-  }
-  return 0;
-}
-
 }  // namespace
 
 namespace workspace {
@@ -375,7 +366,7 @@ void thread_picker(App& app, const autodigitize::Rgb& colour) {
     ImGui::SetNextItemWidth(width);
     std::string& q = app.auto_state.thread_query;
     ImGui::InputTextWithHint("##thread-query", "Name or number", q.data(), q.capacity() + 1,
-                             ImGuiInputTextFlags_CallbackResize, grow, &q);
+                             ImGuiInputTextFlags_CallbackResize, w::grow_string, &q);
     w::register_item(w::Role::TextField, "Find a thread by name or number");
     const auto rows = ws::thread_candidates(*chart, q, colour);
     ImGui::BeginChild("thread-pick", ImVec2(width, std::min(PICK_HEIGHT, ImGui::GetFrameHeightWithSpacing() *

@@ -78,19 +78,10 @@ struct Requests {
 };
 
 // A text field with a hint, growing with its text.
-int grow(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* s = static_cast<std::string*>(data->UserData);
-    s->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = s->data();
-  }
-  return 0;
-}
-
 void search_field(std::string& text) {
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::InputTextWithHint("##search", "Search fonts", text.data(), text.capacity() + 1,
-                           ImGuiInputTextFlags_CallbackResize, grow, &text);
+                           ImGuiInputTextFlags_CallbackResize, w::grow_string, &text);
   w::register_item(w::Role::TextField, "Search fonts");
 }
 

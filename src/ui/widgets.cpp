@@ -260,7 +260,6 @@ bool selectable(const char* label, bool selected) {
   return register_item(Role::Button, std::string_view(label, ImGui::FindRenderedTextEnd(label)), selected) || clicked;
 }
 
-namespace {
 int grow_string(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
     auto* s = static_cast<std::string*>(data->UserData);
@@ -269,7 +268,6 @@ int grow_string(ImGuiInputTextCallbackData* data) {
   }
   return 0;
 }
-}  // namespace
 
 // A focus asked of a text field starts editing it: asked before the field is drawn.
 static void focus_if_asked(const char* id) {

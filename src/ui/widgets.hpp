@@ -84,6 +84,8 @@ void text(std::string_view text);
 bool button(const char* caption, ImVec2 size = ImVec2(0, 0));
 bool selectable(const char* label, bool selected);
 bool text_field(const char* id, std::string_view accessible_name, std::string& value);
+// The resize callback of a toolkit text field editing a std::string (its user data).
+int grow_string(ImGuiInputTextCallbackData* data);
 bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size);
 // Registers the last toolkit item under a role and name, with its hover state
 // and the actions asked of it; returns whether a click was asked of it.
