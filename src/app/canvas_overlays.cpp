@@ -13,6 +13,7 @@
 #include "app/canvas.hpp"
 #include "app/options_row.hpp"
 #include "app/overlays.hpp"
+#include "ops/arrange.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
 
@@ -323,18 +324,9 @@ void App::selection_bar() {
     if (selection.size() > 1) {
       next();
       if (selection_is_one_group()) {
-        if (icon(0xE2E4, with_command("Ungroup  (Shift+", "+G)"), true).clicked) {
-          for (std::uint64_t id : selection) {
-            if (design::EmbObject* o = design.find(id)) o->group.reset();
-          }
-          mark_edited();
-          toast("Ungrouped");
-        }
-      } else if (icon(0xE2E2, with_command("Group: select and move together  (", "+G)"), false).clicked) {
-        const std::uint64_t g = design.next_id++;
-        for (std::uint64_t id : selection) {
-          if (design::EmbObject* o = design.find(id)) o->group = g;
-        }
+        if (icon(0xE2E4, with_command("Ungroup  (Shift+", "+G)"), true).clicked) ungroup_selected();
+      } else if (icon(0xE2E2, with_command("Group: select and move together  (", "+G)"), false).clicked &&
+                 ops::group(design, selection)) {
         mark_edited();
         toast("Grouped");
       }

@@ -320,8 +320,7 @@ std::vector<std::vector<ImVec2>> strokeable_runs(const std::vector<ImVec2>& pts)
     const float dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
     return l > 0 ? ImVec2(dx / l, dy / l) : ImVec2(0, 0);
   };
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    const ImVec2 p = pts[i];
+  for (const ImVec2& p : pts) {
     if (!cur.empty()) {
       const float dx = p.x - cur.back().x, dy = p.y - cur.back().y;
       if (dx * dx + dy * dy < NEAR_SQ) continue;
@@ -331,9 +330,7 @@ std::vector<std::vector<ImVec2>> strokeable_runs(const std::vector<ImVec2>& pts)
       if (d1.x * d2.x + d1.y * d2.y < BACK_DOT) {
         const ImVec2 turn = cur.back();
         runs.push_back(std::move(cur));
-        cur.clear();
-        cur.reserve(pts.size() - i + 1);
-        cur.push_back(turn);
+        cur = {turn};
       }
     }
     cur.push_back(p);

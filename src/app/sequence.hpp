@@ -69,10 +69,10 @@ struct Span {
   float y = 0, x0 = 0, x1 = 0;
 };
 std::vector<Span> scan_fill(const std::vector<std::vector<ImVec2>>& rings, float step);
-// Every k-th point from the first, k = max(n / 64, 1).
+// The thumbnail keeps every k-th of n points, and of n polylines: k = max(n / 64, 1).
+std::size_t thin_step(std::size_t n);
+// Every k-th point from the first.
 std::vector<ImVec2> thin(const std::vector<ImVec2>& points);
-// The thumbnail draws every this-many-th polyline: about 64 of them at most.
-std::size_t thumb_path_step(std::size_t paths);
 
 // Paints the object's thumbnail in the square; `text` is the name's colour,
 // used for the kind pictogram of an object without outline.

@@ -153,19 +153,16 @@ ThumbColour thumb_colour(design::Rgb thread, bool dark) {
   return out;
 }
 
+std::size_t thin_step(std::size_t n) {
+  constexpr std::size_t KEEP = 64;  // about this many survive
+  return std::max<std::size_t>(n / KEEP, 1);
+}
+
 std::vector<ImVec2> thin(const std::vector<ImVec2>& points) {
-  constexpr std::size_t KEEP = 64;  // about this many points survive
-  const std::size_t k = std::max<std::size_t>(points.size() / KEEP, 1);
+  const std::size_t k = thin_step(points.size());
   std::vector<ImVec2> out;
   for (std::size_t i = 0; i < points.size(); i += k) out.push_back(points[i]);
   return out;
-}
-
-std::size_t thumb_path_step(std::size_t paths) {
-  // A hand-placed list of a thousand runs would otherwise draw every needle
-  // point into a 20-point picture.
-  constexpr std::size_t KEEP_PATHS = 64;
-  return std::max<std::size_t>(paths / KEEP_PATHS, 1);
 }
 
 std::vector<Span> scan_fill(const std::vector<std::vector<ImVec2>>& rings, float step) {
@@ -213,7 +210,9 @@ void paint_thumb(ImDrawList* dl, ImVec2 min, ImVec2 max, const design::EmbObject
   };
   std::vector<Mapped> mapped;
   std::vector<std::vector<ImVec2>> rings;
-  for (std::size_t i = 0; i < paths.size(); i += thumb_path_step(paths.size())) {
+  // A hand-placed list of a thousand runs would otherwise draw every needle
+  // point into a 20-point picture: about 64 polylines are drawn too.
+  for (std::size_t i = 0; i < paths.size(); i += thin_step(paths.size())) {
     const design::FlatPath& p = paths[i];
     std::vector<ImVec2> all;
     all.reserve(p.pts.size());

@@ -15,7 +15,6 @@
 #include <fstream>
 
 #include "app/app.hpp"
-#include "autodigitize/mod/analysis.hpp"
 #include "autodigitize/mod/build.hpp"
 #include "fixtures/samples.hpp"
 #include "production/needles.hpp"
@@ -178,10 +177,7 @@ void stage_demo(App& a, const std::string& path) {
   a.design.threads.clear();
   const std::optional<production::Palette> chart = a.library.preferred_chart();
   if (a.artwork) {
-    const autodigitize::Progress go_on = [](float) { return true; };
-    if (const auto analysis = autodigitize::analyze(*a.artwork, opts, chart ? &*chart : nullptr, go_on)) {
-      autodigitize::build(*analysis, opts, a.design, go_on);
-    }
+    autodigitize::digitize(*a.artwork, opts, chart ? &*chart : nullptr, a.design, [](float) { return true; });
   }
   if (chart) production::match_threads(a.design, *chart);
   a.mark_edited();

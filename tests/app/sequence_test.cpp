@@ -144,7 +144,7 @@ TEST(SequenceRows, EvenOddScanlinesAndThinning) {
   const struct {
     std::size_t paths, step;
   } runs[] = {{1, 1}, {127, 1}, {128, 2}, {1667, 26}};
-  for (const auto& c : runs) EXPECT_EQ(seq::thumb_path_step(c.paths), c.step) << c.paths;
+  for (const auto& c : runs) EXPECT_EQ(seq::thin_step(c.paths), c.step) << c.paths;
 }
 
 // A design of objects by thread index, named "o1", "o2", ...
