@@ -14,6 +14,19 @@ namespace apptest {
 
 using ui::access::Role;
 
+// A lettering object's shape reading "Ab".
+inline design::Shape lettering_ab() {
+  design::Text t;
+  t.lettering.text = "Ab";
+  return t;
+}
+
+// Two plain stitches 2 mm apart.
+inline design::Shape two_stitches() {
+  return design::Stitches{{design::ManualStitch{{0, 0}, design::ManualCmd::Stitch},
+                           design::ManualStitch{{2, 0}, design::ManualCmd::Stitch}}};
+}
+
 // A window over a design; the object of `select` is selected.
 struct Panel : apptest::Harness {
   // With `ini`, the toolkit keeps its window state (card flags) in that file.

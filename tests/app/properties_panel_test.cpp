@@ -14,24 +14,15 @@
 namespace {
 
 namespace pr = app::properties;
+using apptest::lettering_ab;
 using apptest::Panel;
+using apptest::two_stitches;
 using design::params::Params;
 using design::params::Style;
 using ui::access::Role;
 
 design::Shape line(double length) {
   return design::Path{{apptest::Node::corner({0, 0}), apptest::Node::corner({length, 0})}, false};
-}
-
-design::Shape lettering() {
-  design::Text t;
-  t.lettering.text = "Ab";
-  return t;
-}
-
-design::Shape stitches() {
-  return design::Stitches{{design::ManualStitch{{0, 0}, design::ManualCmd::Stitch},
-                           design::ManualStitch{{2, 0}, design::ManualCmd::Stitch}}};
 }
 
 TEST(PropertiesPanel, ShowsTheCardsOfEachKind) {
@@ -41,9 +32,9 @@ TEST(PropertiesPanel, ShowsTheCardsOfEachKind) {
     Style style;
     std::vector<const char*> cards, absent;
   } cases[] = {
-      {"plain stitches", stitches(), Style::Run, {"Thread", "Plain stitches", "Sequence"},
+      {"plain stitches", two_stitches(), Style::Run, {"Thread", "Plain stitches", "Sequence"},
        {"Stitch type", "Stitch settings", "Saved styles", "Underlay"}},
-      {"lettering", lettering(), Style::SatinFill, {"Lettering", "Thread", "Stitch type", "Saved styles"},
+      {"lettering", lettering_ab(), Style::SatinFill, {"Lettering", "Thread", "Stitch type", "Saved styles"},
        {"Path", "Shape", "Satin column"}},
       {"tatami", apptest::square(0, 0, 20, 20), Style::Tatami,
        {"Stitch type", "Stitch settings", "Underlay", "Sequence", "Shape", "Saved styles"}, {"Applique stages"}},

@@ -7,23 +7,14 @@
 namespace {
 
 namespace pr = app::properties;
+using apptest::lettering_ab;
 using apptest::Panel;
+using apptest::two_stitches;
 using design::params::Style;
 using ui::access::Role;
 
 design::Shape open_line() {
   return design::Path{{apptest::Node::corner({0, 30}), apptest::Node::corner({20, 30})}, false};
-}
-
-design::Shape lettering() {
-  design::Text t;
-  t.lettering.text = "Ab";
-  return t;
-}
-
-design::Shape stitches() {
-  return design::Stitches{{design::ManualStitch{{0, 0}, design::ManualCmd::Stitch},
-                           design::ManualStitch{{2, 0}, design::ManualCmd::Stitch}}};
 }
 
 // A panel over the design with every object selected.
@@ -42,9 +33,9 @@ struct Several : Panel {
 
 TEST(MultiStyles, OnlyWhatEveryShapeAllowsInTheFirstOnesOrder) {
   design::Design d;
-  const auto text = d.add(lettering(), Style::SatinFill, 0);
+  const auto text = d.add(lettering_ab(), Style::SatinFill, 0);
   const auto line = d.add(open_line(), Style::Run, 0);
-  const auto manual = d.add(stitches(), Style::Run, 0);
+  const auto manual = d.add(two_stitches(), Style::Run, 0);
   const std::vector<std::uint64_t> two{line, text};
   EXPECT_EQ(pr::common_styles(d, two), (std::vector<Style>{Style::Run, Style::Bean, Style::Satin}));
   const std::vector<std::uint64_t> three{line, text, manual};
