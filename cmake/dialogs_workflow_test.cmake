@@ -6,11 +6,7 @@ file(MAKE_DIRECTORY ${OUT})
 
 include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
 
-execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the fixtures could not be written")
-endif()
-set(logo ${OUT}/fixtures/routed-logo.vlm)
+fixture_path(routed-logo logo)
 
 # The first tab is saved to its file, the second is thrown away.
 set(quit_logo ${OUT}/quit-logo.vlm)

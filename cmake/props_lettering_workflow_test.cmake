@@ -7,12 +7,9 @@ file(MAKE_DIRECTORY ${OUT})
 
 include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
 
-execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the fixtures could not be written")
-endif()
+fixture_path(curved-satin-text fixture)
 set(vlm ${OUT}/lettering.vlm)
-file(COPY_FILE ${OUT}/fixtures/curved-satin-text.vlm ${vlm})
+file(COPY_FILE ${fixture} ${vlm})
 
 run(props-lettering 0 VELMORA_LETTERING_VLM=${vlm})
 

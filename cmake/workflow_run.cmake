@@ -20,17 +20,24 @@ function(run name want)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-# fixture_objects(name count var): the fixture design `name` (written once into
-# OUT/fixtures by the command line) with only its first `count` objects, as
-# document text in var.
-function(fixture_objects name count var)
-  if(NOT EXISTS ${OUT}/fixtures/${name}.vlm)
+# fixture_path(name var): the file of the fixture design `name` in var, the
+# fixtures written once into OUT/fixtures by the command line.
+function(fixture_path name var)
+  set(path ${OUT}/fixtures/${name}.vlm)
+  if(NOT EXISTS ${path})
     execute_process(COMMAND ${VELMORA} fixtures ${OUT}/fixtures RESULT_VARIABLE rc OUTPUT_QUIET)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "the fixtures could not be written")
     endif()
   endif()
-  file(READ ${OUT}/fixtures/${name}.vlm doc)
+  set(${var} ${path} PARENT_SCOPE)
+endfunction()
+
+# fixture_objects(name count var): the fixture design `name` with only its
+# first `count` objects, as document text in var.
+function(fixture_objects name count var)
+  fixture_path(${name} path)
+  file(READ ${path} doc)
   string(JSON total LENGTH "${doc}" design objects)
   while(total GREATER count)
     math(EXPR total "${total} - 1")
