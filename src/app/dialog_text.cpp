@@ -136,17 +136,8 @@ float primary_width(std::string_view caption) {
 
 bool hinted_field(const char* id, std::string_view name, std::string& value, float width, const char* hint) {
   ImGui::SetNextItemWidth(width);
-  const bool edited = ImGui::InputTextWithHint(
-      id, hint, value.data(), value.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-      [](ImGuiInputTextCallbackData* data) {
-        if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-          auto* s = static_cast<std::string*>(data->UserData);
-          s->resize(static_cast<std::size_t>(data->BufTextLen));
-          data->Buf = s->data();
-        }
-        return 0;
-      },
-      &value);
+  const bool edited = ImGui::InputTextWithHint(id, hint, value.data(), value.capacity() + 1,
+                                               ImGuiInputTextFlags_CallbackResize, w::grow_string, &value);
   w::register_item(w::Role::TextField, name);
   ui::access::at(ui::access::nodes().size() - 1).value = value;
   return edited;
