@@ -4,7 +4,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 #include "lettering/lettering.hpp"
 #include "production/apply.hpp"
 #include "production/presets.hpp"
+#include "text/path.hpp"
 #include "ui/cards.hpp"
 #include "ui/editors.hpp"
 #include "ui/fields.hpp"
@@ -55,10 +55,9 @@ const w::Param ROTATION{0, {-90, 90}, {-180, 180}, "Rotation", "Turns the letter
                         w::Unit::Angle};
 const w::Param ARC_RADIUS{std::nullopt, {10, 200}, {5, 1000}, "Arc radius", "", 0.2, {}, w::Unit::Length};
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+// Whether the text holds `wanted`, given in lower case, ignoring ASCII case.
+bool holds(std::string_view s, std::string_view wanted) {
+  return !std::ranges::search(s, wanted, {}, [](char c) { return text::ascii_lower(c); }).empty();
 }
 
 std::optional<std::string_view> stitch_folder(const std::optional<std::string>& font) {
@@ -271,10 +270,10 @@ std::string font_display(App& app, const std::optional<std::string>& font) {
 }
 
 std::vector<std::size_t> font_matches(const std::vector<std::string>& fonts, std::string_view search) {
-  const std::string wanted = lower(search);
+  const std::string wanted = text::ascii_lower(search);
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < fonts.size() && out.size() < FONT_MENU_LIMIT; ++i) {
-    if (wanted.empty() || lower(fonts[i]).find(wanted) != std::string::npos) out.push_back(i);
+    if (wanted.empty() || holds(fonts[i], wanted)) out.push_back(i);
   }
   return out;
 }
