@@ -3,16 +3,17 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/app.hpp"
 #include "app/canvas.hpp"
+#include "app/dialog_parts.hpp"
 #include "app/properties.hpp"
 #include "app/properties_parts.hpp"
 #include "production/needles.hpp"
+#include "text/path.hpp"
 #include "ui/cards.hpp"
 #include "ui/icons.hpp"
 #include "ui/segmented.hpp"
@@ -38,10 +39,11 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+// A chart number trimmed and without leading zeros; case is kept.
+std::string_view number_key(std::string_view number) {
+  std::string_view s = trimmed(number);
+  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
+  return s;
 }
 
 // What the card shows of the selection.
@@ -140,21 +142,16 @@ PalettePick palette_row(const std::vector<design::Thread>& threads, std::optiona
 
 }  // namespace
 
-std::string chart_number(std::string_view number) {
-  std::string_view s = trimmed(number);
-  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string chart_number(std::string_view number) { return text::ascii_lower(number_key(number)); }
 
 ThreadStatus thread_status(const production::Library& library, const design::Thread& thread) {
   if (trimmed(thread.code).empty()) return {"No thread number yet: pick it from a chart", Tone::Warning};
-  const std::string number = chart_number(thread.code);
+  const std::string_view number = number_key(thread.code);
   for (const production::Palette& chart : library.all_palettes()) {
-    if (!ascii_equal_ignoring_case(chart.brand, thread.brand)) continue;
-    const bool listed = std::ranges::any_of(
-        chart.threads, [&](const production::PaletteThread& row) { return chart_number(row.code) == number; });
+    if (!dialogs::same_ignoring_case(chart.brand, thread.brand)) continue;
+    const bool listed = std::ranges::any_of(chart.threads, [&](const production::PaletteThread& row) {
+      return dialogs::same_ignoring_case(number_key(row.code), number);
+    });
     if (listed) return {fill("On your {} chart", {chart.name}), Tone::Text};
   }
   return {"Not on your thread charts", Tone::Faint};
