@@ -73,11 +73,15 @@ Palette chart(std::string_view name, std::string_view brand, std::span<const for
 }
 
 Palette richword() {
-  try {
-    return read_richword();
-  } catch (const nlohmann::json::exception& e) {
-    broken_chart(e.what());
-  }
+  // The embedded chart never changes: it is read once.
+  static const Palette read = [] {
+    try {
+      return read_richword();
+    } catch (const nlohmann::json::exception& e) {
+      broken_chart(e.what());
+    }
+  }();
+  return read;
 }
 
 std::vector<Palette> builtin_palettes() {
