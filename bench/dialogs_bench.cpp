@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/app.hpp"
@@ -143,13 +145,14 @@ void BM_AddPatchWithStitches(benchmark::State& state) {
 }
 BENCHMARK(BM_AddPatchWithStitches)->Unit(benchmark::kMillisecond);
 
-// "Lay out as a grid" of 50 names on the personalized-grid sample.
+// "Lay out as a grid" of 50 names on the personalized-grid sample, its stitches made as the
+// window has them when the dialog opens.
 constexpr std::size_t GRID_NAMES = 50;
 
 void BM_NameGrid50(benchmark::State& state) {
   Rig rig;
   auto sample = fixtures::build("personalized-grid", rig.app->fonts);
-  if (!sample) {
+  if (!sample || !stitch::ensure_cache(*sample, rig.app->fonts)) {
     state.SkipWithError("no sample");
     return;
   }
@@ -167,5 +170,44 @@ void BM_NameGrid50(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(rig.app->design.objects.size());
 }
 BENCHMARK(BM_NameGrid50)->Unit(benchmark::kMillisecond);
+
+// "Import" of an SVG of 2,000 paths at a chosen width: every path a closed curve with a hole,
+// the shape drawing programs write for traced artwork, in a 10 × 10 mm cell of a 50-wide grid.
+constexpr int SVG_PATHS = 2000, SVG_COLUMNS = 50;
+constexpr double SVG_CELL = 10.0, SVG_WIDTH_MM = 200.0;
+
+std::string svg_of_paths(int paths) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500mm\" height=\"400mm\">\n";
+  char path[320];
+  for (int i = 0; i < paths; ++i) {
+    const double x = (i % SVG_COLUMNS) * SVG_CELL, y = (i / SVG_COLUMNS) * SVG_CELL;
+    std::snprintf(path, sizeof path,
+                  "<path fill=\"#%06x\" fill-rule=\"evenodd\" d=\"M%.1f %.1f C%.1f %.1f %.1f %.1f %.1f %.1f "
+                  "S%.1f %.1f %.1f %.1f Z M%.1f %.1f h2 v2 h-2 Z\"/>\n",
+                  (i * 2654435761u) & 0xFFFFFFu, x + 1, y + 5, x + 1, y + 1, x + 9, y + 1, x + 9, y + 5, x + 1,
+                  y + 9, x + 1, y + 5, x + 4, y + 4);
+    svg += path;
+  }
+  return svg + "</svg>\n";
+}
+
+void BM_ImportSvg2000(benchmark::State& state) {
+  Rig rig;
+  const auto file = std::filesystem::temp_directory_path() / "velmora-bench-2000-paths.svg";
+  std::ofstream(file, std::ios::binary) << svg_of_paths(SVG_PATHS);
+  rig.app->forms.svg_drawn_size = false;
+  rig.app->forms.svg_width = SVG_WIDTH_MM;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.app->design = design::Design{};
+    rig.app->toasts.clear();
+    rig.app->forms.svg_path = file;
+    state.ResumeTiming();
+    rig.app->import_svg();
+  }
+  state.counters["objects"] = static_cast<double>(rig.app->design.objects.size());
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportSvg2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
