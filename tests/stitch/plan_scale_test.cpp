@@ -99,52 +99,51 @@ TEST(PlanScale, TwoHundredFiftyTouchingLetteringObjects) {
   EXPECT_EQ(count(plan, stitch::Cmd::ColorChange), 0u);
 }
 
+// Side of each square of a row, mm.
+constexpr double kSide = 2.6;
+
+// One area of `squares` squares of side kSide in a row, `pitch` apart, each
+// with one underlay block from 0.2 mm inside its lower left corner to
+// `block_end` (from the square's lower left corner), planned on a hoop wide
+// enough for the row.
+stitch::Pattern row_of_squares(int squares, double pitch, Pt block_end) {
+  design::Design d;
+  d.hoop.width = d.hoop.height = 10'000.0;
+  d.sewing.return_to_start = false;
+  design::Area area;
+  design::BlockList blocks;
+  for (int i = 0; i < squares; ++i) {
+    const double x = i * pitch;
+    area.rings.push_back(design::geometry::corners({{x, 0}, {x + kSide, 0}, {x + kSide, kSide}, {x, kSide}}));
+    blocks.push_back({.points = {{x + 0.2, 0.2}, {x + block_end.x, block_end.y}}, .stage = stitch::Stage::Underlay});
+  }
+  auto& o = *d.find(d.add(area, Style::Tatami, 0));
+  o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+  return stitch::plan::assemble(d, d.sewing).value();
+}
+
 // One area of three thousand small squares in a row, their gaps narrower
 // than the cover's growth: every underlay move from one square to the next
 // runs straight under the object's own cover, which is grown only where the
 // move is, never for the whole row at once.
 TEST(PlanScale, MovesInsideALongRowOfRingsGrowOnlyTheirOwnPart) {
   constexpr int kSquares = 3000;
-  constexpr double kSide = 2.6, kPitch = 3.0;  // gaps of 0.4 mm, closed by the 0.3 mm growth
-  design::Design d;
-  d.hoop.width = d.hoop.height = 10'000.0;
-  d.sewing.return_to_start = false;
-  design::Area area;
-  design::BlockList blocks;
-  for (int i = 0; i < kSquares; ++i) {
-    const double x = i * kPitch;
-    area.rings.push_back(design::geometry::corners({{x, 0}, {x + kSide, 0}, {x + kSide, kSide}, {x, kSide}}));
-    blocks.push_back({.points = {{x + 0.2, 0.2}, {x + kSide - 0.2, kSide - 0.2}}, .stage = stitch::Stage::Underlay});
-  }
-  auto& o = *d.find(d.add(area, Style::Tatami, 0));
-  o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
-  const auto plan = stitch::plan::assemble(d, d.sewing).value();
+  constexpr double kPitch = 3.0;  // gaps of 0.4 mm, closed by the 0.3 mm growth
+  const auto plan = row_of_squares(kSquares, kPitch, {kSide - 0.2, kSide - 0.2});
   EXPECT_TRUE(stitch_test::check_plan(plan));
   EXPECT_EQ(count(plan, stitch::Cmd::Jump), 1u);  // to the first stitch
   EXPECT_EQ(count(plan, stitch::Cmd::Trim), 1u);  // after the last
 }
 
-// Six hundred squares in a row, their gaps too wide to be covered straight but
-// narrow enough to route through: each move from one square to the next is
-// routed inside the object, among the squares near it, never the whole row
-// (over a metre long, past the size a route's raster may take).
+// Three hundred and twenty squares in a row, their gaps too wide to be covered
+// straight but narrow enough to route through: each move from one square to
+// the next is routed inside the object, among the squares near it, never the
+// whole row (over a metre long, past the size a route's raster may take).
 TEST(PlanScale, RoutesInsideALongRowOfRingsStayNearTheirMove) {
   constexpr int kSquares = 320;
-  constexpr double kSide = 2.6, kPitch = 3.4;  // gaps of 0.8 mm
-  design::Design d;
-  d.hoop.width = d.hoop.height = 10'000.0;
-  d.sewing.return_to_start = false;
-  design::Area area;
-  design::BlockList blocks;
-  for (int i = 0; i < kSquares; ++i) {
-    const double x = i * kPitch;
-    area.rings.push_back(design::geometry::corners({{x, 0}, {x + kSide, 0}, {x + kSide, kSide}, {x, kSide}}));
-    // Up the left side: the next square's start is far enough to trim.
-    blocks.push_back({.points = {{x + 0.2, 0.2}, {x + 0.3, kSide - 0.2}}, .stage = stitch::Stage::Underlay});
-  }
-  auto& o = *d.find(d.add(area, Style::Tatami, 0));
-  o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
-  const auto plan = stitch::plan::assemble(d, d.sewing).value();
+  constexpr double kPitch = 3.4;  // gaps of 0.8 mm
+  // Up the left side: the next square's start is far enough to trim.
+  const auto plan = row_of_squares(kSquares, kPitch, {0.3, kSide - 0.2});
   EXPECT_TRUE(stitch_test::check_plan(plan));
   EXPECT_EQ(count(plan, stitch::Cmd::Jump), 1u);  // to the first stitch
   EXPECT_EQ(count(plan, stitch::Cmd::Trim), 1u);  // after the last
