@@ -22,6 +22,17 @@ fail() {
   exit 1
 }
 
+# wait_for TRIES FLAG FILE MESSAGE: checks `test FLAG FILE` every tenth of a
+# second, failing with MESSAGE after TRIES checks.
+wait_for() {
+  n=0
+  while ! test "$2" "$3"; do
+    n=$((n + 1))
+    [ "$n" -gt "$1" ] && fail "$4"
+    sleep 0.1
+  done
+}
+
 # run NAME DATA [VAR=value…]: the window with a workflow script and a data folder.
 run() {
   name=$1 data=$2
@@ -37,12 +48,7 @@ echo '{"setup_done": true, "check_updates": false}' >"$OUT/check-data/library.js
 "$SIGN" "$OUT/feed.json" || fail "the feed could not be signed"
 python3 "$SRC/tests/app/update_server.py" "$OUT/feed.json" "$OUT/port" "$OUT/requests.txt" &
 SERVER=$!
-n=0
-while [ ! -s "$OUT/port" ]; do
-  n=$((n + 1))
-  [ "$n" -gt 100 ] && fail "the feed server did not start"
-  sleep 0.1
-done
+wait_for 100 -s "$OUT/port" "the feed server did not start"
 run update-check "$OUT/check-data" VELMORA_UPDATE_SERVER="http://127.0.0.1:$(cat "$OUT/port")"
 kill "$SERVER" 2>/dev/null || true
 SERVER=
@@ -63,12 +69,7 @@ printf 'mv: cannot move\nfailed\n' >"$VERSION/install.log"
 printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"%s/opened.txt"\n' "$OUT" >"$OUT/bin/xdg-open"
 chmod +x "$OUT/bin/xdg-open"
 run update-failed-start "$DATA" PATH="$OUT/bin:$PATH"
-n=0
-while [ ! -e "$OUT/opened.txt" ]; do
-  n=$((n + 1))
-  [ "$n" -gt 50 ] && fail "\"Show in folder\" started no opener"
-  sleep 0.1
-done
+wait_for 50 -e "$OUT/opened.txt" '"Show in folder" started no opener'
 [ "$(cat "$OUT/opened.txt")" = "$(printf '1\n%s' "$VERSION/unpacked")" ] || fail "the opener was given: $(cat "$OUT/opened.txt")"
 [ ! -e "$VERSION/install.log" ] || fail "the log was kept"
 [ -d "$VERSION/unpacked/Velmora" ] || fail "the new copy was removed"
