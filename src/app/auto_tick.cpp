@@ -122,15 +122,15 @@ bool tick(AutoState& s, const TickEnv& env) {
   collect_jobs(s);
   collect_preview(s);
   // 6. Options, compared field by field with the artwork key.
-  const auto opts = env.options(s);
+  auto opts = env.options(s);
   if (!opts) return false;
-  LastOptions now{*opts, s.subject_only, s.art_key.value_or(ArtKey{})};
+  LastOptions now{std::move(*opts), s.subject_only, s.art_key.value_or(ArtKey{})};
   if (!s.last_opts || *s.last_opts != now) {
     s.last_opts = std::move(now);
     s.changed_at = env.now;
     ++s.generation;
   }
-  schedule_preview(s, env, *opts);
+  schedule_preview(s, env, s.last_opts->opts);
   act(s, env);
   // 9. Pending work keeps the dialog polling.
   return s.running || (!s.current() && !s.failed()) || s.text_job.running() || s.subject_job.running();
