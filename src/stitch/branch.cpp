@@ -20,10 +20,6 @@ constexpr double kOutlineMargin = 0.5;
 // Search margin around a travel before half its length is added.
 constexpr double kReachMargin = 3.0;
 
-bool overlaps(const geom::BBox& a, const geom::BBox& b) {
-  return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
-}
-
 bool holds(const geom::BBox& b, geom::Pt p) {
   return b.min_x <= p.x && p.x <= b.max_x && b.min_y <= p.y && p.y <= b.max_y;
 }
@@ -63,10 +59,10 @@ const geom::Pt* first_point(const geom::RingSet& set) {
 }
 
 bool contact(const geom::RingSet& a, const Outline& oa, const geom::RingSet& b, const Outline& ob) {
-  if (!overlaps(oa.bbox, ob.bbox)) return false;
+  if (!boxes_meet(oa.bbox, ob.bbox)) return false;
   for (const geom::BBox& sa : oa.stretches) {
     for (const geom::BBox& sb : ob.stretches) {
-      if (overlaps(sa, sb)) return true;
+      if (boxes_meet(sa, sb)) return true;
     }
   }
   if (const geom::Pt* p = first_point(a); p && geom::point_in_rings(b, *p)) return true;
@@ -105,7 +101,7 @@ bool joined_checked(const geom::RingSet& a, std::uint64_t key_a, std::uint64_t c
 }
 
 bool near_any_stretch(const Outline& o, const geom::BBox& box) {
-  return std::any_of(o.stretches.begin(), o.stretches.end(), [&](const geom::BBox& s) { return overlaps(s, box); });
+  return std::any_of(o.stretches.begin(), o.stretches.end(), [&](const geom::BBox& s) { return boxes_meet(s, box); });
 }
 
 bool in_any_stretch(const Outline& o, geom::Pt p) {
@@ -164,7 +160,7 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
         return std::any_of(path.begin(), path.end(),
                            [&](geom::Pt p) { return geom::point_in_rings(*candidates[i].set, p); });
       };
-      const bool is_near = path.empty() || (overlaps(o.bbox, search) && (near_any_stretch(o, search) || inside()));
+      const bool is_near = path.empty() || (boxes_meet(o.bbox, search) && (near_any_stretch(o, search) || inside()));
       nearness[i] = is_near ? kNear : kFar;
     }
     return nearness[i] == kNear;
@@ -231,7 +227,7 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
                                [&](std::size_t i, double x) { return outline(i).bbox.min_x < x; });
     for (; it != by_left.end() && outline(*it).bbox.min_x <= ub.max_x; ++it) {
       const std::size_t v = *it;
-      if (chosen[v] || !overlaps(ub, outline(v).bbox) || !near(v)) continue;
+      if (chosen[v] || !boxes_meet(ub, outline(v).bbox) || !near(v)) continue;
       const Keyed cv{candidates[v].set, candidates[v].key, nullptr, check(v)};
       if (join(u, cv)) {
         chosen[v] = 1;

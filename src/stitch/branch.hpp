@@ -138,6 +138,12 @@ struct Keyed {
 // A keyed shape with its check hash.
 Keyed keyed(const geom::RingSet& set);
 
+// Whether two boxes share a point, touching edges included; an empty box meets
+// no bounded box.
+inline bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {
+  return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
 // The box around a travel within which shapes count as near it: the path's box
 // grown by 3 mm plus half the distance between its ends (empty for no path).
 geom::BBox search_box(std::span<const geom::Pt> path);

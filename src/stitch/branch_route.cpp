@@ -258,10 +258,6 @@ constexpr double kJoinReach = 2 * kAllowGrow + kBoxSlack;
 // end snaps to.
 constexpr double kSnapReach = kSnapWithin + kBoxSlack;
 
-bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {
-  return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
-}
-
 bool box_holds(const geom::BBox& b, Pt p) {
   return b.min_x <= p.x && p.x <= b.max_x && b.min_y <= p.y && p.y <= b.max_y;
 }

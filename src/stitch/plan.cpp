@@ -110,9 +110,6 @@ struct ObjectCache {
       : design(d), area(d.objects.size()), own(d.objects.size()), boxes(d.objects.size()), column(d.objects.size()),
         rings_box(d.objects.size()), area_key(d.objects.size()), area_outline(d.objects.size()) {}
 
-  static bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {
-    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
-  }
   // The object's rings, flattened once per assembly.
   const geom::RingSet& rings(std::size_t i) {
     if (!own[i]) own[i] = design.objects[i].rings();
@@ -169,7 +166,7 @@ struct ObjectCache {
     const std::vector<geom::BBox>& box = ring_boxes(i);
     geom::RingSet near;
     for (std::size_t r = 0; r < all.size(); ++r) {
-      if (boxes_meet(box[r], seg)) near.push_back(all[r]);
+      if (branch::boxes_meet(box[r], seg)) near.push_back(all[r]);
     }
     if (near.empty()) return false;
     // Remembered by shape across moves and assemblies.
