@@ -4,13 +4,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/app.hpp"
 #include "app/auto.hpp"
 #include "app/auto_columns.hpp"
+#include "app/canvas.hpp"
 #include "app/dialog_frame.hpp"
 #include "text/utf8.hpp"
 #include "ui/editors.hpp"
@@ -61,22 +61,6 @@ void painted_label(ImVec2 pos, float size, Rgba colour, std::string_view text) {
   const ImVec2 extent = w::text_size(ui::theme::Family::Proportional, size, text);
   r.max = ImVec2(pos.x + extent.x, pos.y + extent.y);
   w::name(r, w::Role::Label, text);
-}
-
-void dashed_outline(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 colour) {
-  const auto dashes = [&](ImVec2 a, ImVec2 b) {
-    const float len = std::hypot(b.x - a.x, b.y - a.y);
-    if (len <= 0) return;
-    const ImVec2 dir((b.x - a.x) / len, (b.y - a.y) / len);
-    for (float t = 0; t < len; t += DASH + DASH_GAP) {
-      const float e = std::min(t + DASH, len);
-      dl->AddLine(ImVec2(a.x + dir.x * t, a.y + dir.y * t), ImVec2(a.x + dir.x * e, a.y + dir.y * e), colour, 1.0f);
-    }
-  };
-  dashes(min, ImVec2(max.x, min.y));
-  dashes(ImVec2(max.x, min.y), max);
-  dashes(max, ImVec2(min.x, max.y));
-  dashes(ImVec2(min.x, max.y), min);
 }
 
 // Faint text wrapped to a width.
@@ -162,7 +146,8 @@ void App::auto_empty_state(float width) {
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max(min.x + width, min.y + ZONE_H);
   w::fill_rect(min, max, ZONE_RADIUS, themed(0x222a38, 0xeaeef3));
-  dashed_outline(dl, min, max, w::col(themed(0x64718c, 0x7a8699)));
+  canvas::dashed_polyline(dl, {min, ImVec2(max.x, min.y), max, ImVec2(min.x, max.y)}, true,
+                          w::col(themed(0x64718c, 0x7a8699)), 1.0f, DASH, DASH_GAP);
   const float cx = (min.x + max.x) / 2, cy = (min.y + max.y) / 2;
   const std::string icon = ui::icons::glyph(GLYPH_IMAGE);
   const ImVec2 icon_size = w::text_size(ui::theme::Family::Proportional, ICON_PT, icon);
