@@ -57,6 +57,13 @@ struct Rig {
     std::lock_guard lock(launched[job].slot->lock);
     launched[job].slot->outcome = ws::PreviewOutcome(std::optional<ws::Preview>(std::move(p)));
   }
+  // The first options held still, their job answered and its preview taken.
+  void show_first_preview() {
+    tick(0.0);
+    tick(0.3);
+    finish(0);
+    tick(0.4);
+  }
   void run_workers() {
     for (auto& w : workers) w();
     workers.clear();
@@ -123,10 +130,7 @@ TEST(AutoTick, AStaleResultFinishingFirstIsDroppedAndTheNewJobFollows) {
 
 TEST(AutoTick, AChangeAndBackStillCountsTwice) {
   Rig r;
-  r.tick(0.0);
-  r.tick(0.3);
-  r.finish(0);
-  r.tick(0.4);
+  r.show_first_preview();
   ASSERT_TRUE(r.s.current());
   r.settings.spacing = 0.9;
   r.tick(0.5);
@@ -141,10 +145,7 @@ TEST(AutoTick, AChangeAndBackStillCountsTwice) {
 
 TEST(AutoTick, NewArtworkIsAChangeEvenWithEqualOptions) {
   Rig r;
-  r.tick(0.0);
-  r.tick(0.3);
-  r.finish(0);
-  r.tick(0.4);
+  r.show_first_preview();
   ASSERT_TRUE(r.s.current());
   r.s.part = geom::Pt{1, 1};
   ++r.loads;  // the same bytes loaded again
@@ -219,16 +220,10 @@ TEST(AutoTick, AThreadThatCannotStartIsAFailure) {
 
 // Scripted actions, on a current preview.
 TEST(AutoActions, PickThreadAndSubject) {
-  const auto ready = [](Rig& r) {
-    r.tick(0.0);
-    r.tick(0.3);
-    r.finish(0);
-    r.tick(0.4);
-    ASSERT_TRUE(r.s.current());
-  };
   {
     Rig r;
-    ready(r);
+    r.show_first_preview();
+    ASSERT_TRUE(r.s.current());
     auto& regions = r.s.shown->analysis.regions;
     regions.resize(3);
     regions[0].area = 5;
@@ -244,14 +239,16 @@ TEST(AutoActions, PickThreadAndSubject) {
   }
   {
     Rig r;
-    ready(r);
+    r.show_first_preview();
+    ASSERT_TRUE(r.s.current());
     r.s.action = "thread";
     r.tick(0.5);
     EXPECT_FALSE(r.s.picking) << "no colours, no picker";
   }
   {
     Rig r;
-    ready(r);
+    r.show_first_preview();
+    ASSERT_TRUE(r.s.current());
     r.has_art = false;
     r.s.action = "subject";
     ws::act(r.s, r.env());
@@ -260,7 +257,8 @@ TEST(AutoActions, PickThreadAndSubject) {
   }
   {
     Rig r;
-    ready(r);
+    r.show_first_preview();
+    ASSERT_TRUE(r.s.current());
     r.s.action = "subject";
     r.tick(0.5);
     EXPECT_EQ(r.s.action, "subject-wait");
