@@ -57,19 +57,29 @@ struct Reader {
   ~Reader() { archive_read_free(a); }
 };
 
+// The parts of a name or link target between its slashes, in order, without
+// the empty ones and ".".
+std::vector<std::string_view> steps(std::string_view path) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    const std::size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    if (!part.empty() && part != ".") out.push_back(part);
+    i = end + 1;
+  }
+  return out;
+}
+
 // The entry's name as components, or why it is refused.
 std::expected<Names, std::string> components(std::string_view name) {
   if (name.empty()) return std::unexpected("an entry has no name");
   if (name.front() == '/') return std::unexpected(in_quotes(name) + " is an absolute name");
   if (name.find('\\') != std::string_view::npos) return std::unexpected(in_quotes(name) + " holds a backslash");
   Names parts;
-  std::size_t i = 0;
-  while (i <= name.size()) {
-    const std::size_t end = std::min(name.find('/', i), name.size());
-    const std::string_view part = name.substr(i, end - i);
+  for (const std::string_view part : steps(name)) {
     if (part == "..") return std::unexpected(in_quotes(name) + " leaves the folder");
-    if (!part.empty() && part != ".") parts.emplace_back(part);
-    i = end + 1;
+    parts.emplace_back(part);
   }
   if (parts.empty()) return std::unexpected("an entry has no name");
   return parts;
@@ -79,17 +89,13 @@ std::expected<Names, std::string> components(std::string_view name) {
 bool link_stays_inside(const Names& parent, std::string_view target) {
   if (target.empty() || target.front() == '/') return false;
   std::size_t depth = parent.size();
-  std::size_t i = 0;
-  while (i <= target.size()) {
-    const std::size_t end = std::min(target.find('/', i), target.size());
-    const std::string_view part = target.substr(i, end - i);
+  for (const std::string_view part : steps(target)) {
     if (part == "..") {
       if (depth == 0) return false;
       --depth;
-    } else if (!part.empty() && part != ".") {
+    } else {
       ++depth;
     }
-    i = end + 1;
   }
   return true;
 }
@@ -100,12 +106,8 @@ bool link_stays_inside(const Names& parent, std::string_view target) {
 // miss a link that climbs through another link.
 std::optional<Names> resolve(const std::filesystem::path& root, Names at, std::string_view target, int& hops) {
   if (target.empty() || target.front() == '/') return std::nullopt;
-  std::size_t i = 0;
-  while (i <= target.size()) {
-    const std::size_t end = std::min(target.find('/', i), target.size());
-    const std::string part(target.substr(i, end - i));
-    i = end + 1;
-    if (part.empty() || part == ".") continue;
+  for (const std::string_view step : steps(target)) {
+    const std::string part(step);
     if (part == "..") {
       if (at.empty()) return std::nullopt;
       at.pop_back();
