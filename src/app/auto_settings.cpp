@@ -98,9 +98,13 @@ void framed(float width, F&& content) {
   dl->ChannelsSetCurrent(1);
   ImGui::SetCursorScreenPos(ImVec2(top.x + PANEL_MARGIN, top.y + PANEL_MARGIN));
   ImGui::BeginGroup();
-  ImGui::PushItemWidth(width - 2 * PANEL_MARGIN);
-  content(width - 2 * PANEL_MARGIN);
+  const float inner = width - 2 * PANEL_MARGIN;
+  // Texts wrap inside the panel rather than running past its edge.
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner);
+  ImGui::PushItemWidth(inner);
+  content(inner);
   ImGui::PopItemWidth();
+  ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   const float bottom = ImGui::GetItemRectMax().y + PANEL_MARGIN;
   dl->ChannelsSetCurrent(0);
@@ -139,7 +143,8 @@ void App::auto_settings_column(float width) {
   ws::AutoState& s = auto_state;
   autodigitize::AutoOpts& o = auto_settings;
   const bool inches = library.units == production::Units::Inches;
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  // Texts wrap before the scroll bar, which takes its share of the width.
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(width, ImGui::GetContentRegionAvail().x));
   // 1. Kind of artwork.
   ws::section("Kind of artwork");
   autodigitize::Preset preset = o.preset;

@@ -135,6 +135,19 @@ TEST(Theme, InstallBuildsFontsWithIconFallbackInEveryFamily) {
   EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, LIGHT_PALETTE.panel_fill.r / 255.f);
 }
 
+TEST(Theme, TextFacesDrawTheInterfacesOwnCharacters) {
+  uitest::Harness h;
+  using ui::theme::Family;
+  // Beyond ASCII: degrees, square millimetres, times, dashes, quotes, the
+  // ellipsis, the minus sign and the delta of colour differences.
+  const ImWchar characters[] = {0x00B0, 0x00B2, 0x00D7, 0x2013, 0x201C, 0x201D, 0x2026, 0x2212, 0x0394};
+  for (Family f : {Family::Proportional, Family::Semibold}) {
+    ImFont* font = ui::theme::font(f, 13);
+    ASSERT_NE(font, nullptr);
+    for (const ImWchar c : characters) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+  }
+}
+
 TEST(Theme, RefreshSwitchesThemeInTheNextFrame) {
   uitest::Harness h;
   ui::theme::refresh(ui::theme::Preference::System, ui::theme::SystemAppearance::Dark);
