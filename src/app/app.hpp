@@ -753,6 +753,9 @@ class App : public Doc {
   std::string style_name;
   // The lettering card's font-menu search text, kept while the application runs.
   std::string font_search;
+  // The no-selection view's tab (properties_design.cpp), one for every open design.
+  enum class DesignTab : std::uint8_t { Design = 0, Production = 1 };
+  DesignTab design_tab = DesignTab::Design;
 
   // Options bar (options_*.cpp): the body of the "options" panel.
   void options_bar();

@@ -37,8 +37,6 @@ constexpr float ROW_GAP = 1, CHART_GAP = 2, SECTION_GAP = 4;
 constexpr float NAME_W = 220, CSV_MAX_H = 120;
 // The default chart name a chosen file's stem replaces.
 constexpr std::string_view DEFAULT_CHART_NAME = "My threads";
-// Thread weights: a design without one sews 40.
-constexpr std::uint16_t DEFAULT_WEIGHT = 40;
 
 const std::vector<std::pair<std::size_t, std::string>> SECTIONS = {
     {0, "Fabrics"}, {1, "Thread charts"}, {2, "Styles"}, {3, "Patches"}, {4, "Hoops"}};
@@ -254,7 +252,7 @@ void App::fabrics_section() {
     mark_edited();
   }
   dlg::heading("Thread weight");
-  const std::uint16_t weight = design.info.thread_weight == 0 ? DEFAULT_WEIGHT : design.info.thread_weight;
+  const std::uint16_t weight = production::thread_weight_of(design.info);
   std::optional<production::ThreadPreset> take;
   for (const production::ThreadPreset& t : production::builtin_thread_weights()) {
     dlg::list_row(t.name, "Spacing \u00d7" + fixed2(t.factor), [&] {

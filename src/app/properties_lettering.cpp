@@ -84,17 +84,6 @@ void search_field(std::string& text) {
   w::register_item(w::Role::TextField, "Search fonts");
 }
 
-// One menu entry of user text: the text is painted, never read as a label.
-bool menu_entry(std::string_view text, bool marked) {
-  ImGui::PushID(text.data(), text.data() + text.size());
-  const bool clicked = ImGui::Selectable("##entry", marked);
-  const bool asked = w::register_item(w::Role::Button, text, marked);
-  const ImVec2 at(ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y);
-  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
-  ImGui::PopID();
-  return clicked || asked;
-}
-
 void font_menu(App& app, design::Lettering& l, Requests& req) {
   search_field(app.font_search);
   if (menu_entry(lettering::BUILTIN_SANS, !l.font)) l.font.reset();

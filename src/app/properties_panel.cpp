@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/properties.hpp"
+#include "app/properties_design.hpp"
 #include "app/properties_parts.hpp"
 #include "app/status_bar.hpp"
 #include "ops/convert.hpp"
@@ -297,9 +298,7 @@ void App::properties_panel() {
   ImGui::BeginChild("scroll", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
   ImGui::PushOverrideID(cards);
   if (selection.empty()) {
-    w::card("card_design", "Design", true, [] {
-      pr::faint_note("The design settings and the production tab are not built yet.");
-    });
+    pr::no_selection(*this);
   } else if (selection.size() == 1) {
     object_properties();
   } else {

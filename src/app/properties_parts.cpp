@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ui/access.hpp"
 #include "ui/fields.hpp"
 #include "ui/icons.hpp"
 #include "ui/segmented.hpp"
@@ -89,6 +90,37 @@ bool small_button(std::string_view caption, bool enabled, std::string_view toolt
 
 float small_button_width(std::string_view caption) {
   return w::text_size(ui::theme::Family::Proportional, BODY_PT, caption).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+bool begin_menu(const char* id, std::string_view name, std::string_view shown, float width) {
+  w::Response r;
+  r.min = ImGui::GetCursorScreenPos();
+  r.max = ImVec2(r.min.x + width, r.min.y + ImGui::GetFrameHeight());
+  r.id = ImGui::GetID(id);
+  r.clickable = true;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImGui::SetNextItemWidth(width);
+  const bool open = ImGui::BeginCombo(id, "");
+  // While closed the combo is the last item; open, its list takes the pointer.
+  if (!open && ImGui::IsItemHovered()) ui::access::hovered(r.id);
+  // The closed text, clipped short of the arrow.
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const std::string cut = w::fit_text(ui::theme::Family::Proportional, ImGui::GetFontSize(), shown,
+                                      width - ImGui::GetFrameHeight() - 2 * pad.x);
+  dl->AddText(ImVec2(r.min.x + pad.x, r.min.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), cut.data(),
+              cut.data() + cut.size());
+  w::name_choice(r, name, shown);
+  return open;
+}
+
+bool menu_entry(std::string_view text, bool marked) {
+  ImGui::PushID(text.data(), text.data() + text.size());
+  const bool clicked = ImGui::Selectable("##entry", marked);
+  const bool asked = w::register_item(w::Role::Button, text, marked);
+  const ImVec2 at(ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y);
+  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
+  ImGui::PopID();
+  return clicked || asked;
 }
 
 void warn(std::string_view text) {

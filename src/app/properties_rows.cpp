@@ -196,22 +196,6 @@ constexpr double COUNT_SPEED = 0.05, PATTERN_SPEED = 0.25;
 constexpr double GRADIENT_SPREAD = 5.0, GRADIENT_END_MAX = 4.0;
 constexpr float SWATCH = 20;
 
-// A whole-number field in a labelled row over an integer value.
-template <class T>
-bool count_row(std::string_view label, T& value, Range range, double speed, std::string_view tooltip) {
-  row_caption(label);
-  double v = static_cast<double>(value);
-  ImGui::PushID(label.data(), label.data() + label.size());
-  ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x, 90.0f));
-  const w::Response r = w::value(v, range, "", speed, 0);
-  ImGui::PopID();
-  w::hover_text(r, tooltip);
-  const T next = static_cast<T>(std::clamp(std::round(v), range.low, range.high));
-  if (next == value) return false;
-  value = next;
-  return true;
-}
-
 // A check box with an optional tooltip; true when toggled.
 bool check(bool& value, std::string_view caption, std::string_view tooltip = {}) {
   const w::Response r = w::checkbox(value, caption);

@@ -71,8 +71,12 @@ void apply_fabric(design::Design& design, const FabricPreset& fabric) {
   if (design.info.stabilizer.empty()) design.info.stabilizer = fabric.stabilizer;
 }
 
+std::uint16_t thread_weight_of(const design::Production& info) {
+  return info.thread_weight == 0 ? DEFAULT_THREAD_WEIGHT : info.thread_weight;
+}
+
 void apply_thread_weight(design::Design& design, const ThreadPreset& weight) {
-  const std::uint16_t old_weight = design.info.thread_weight == 0 ? DEFAULT_THREAD_WEIGHT : design.info.thread_weight;
+  const std::uint16_t old_weight = thread_weight_of(design.info);
   const double factor = weight.factor / weight_factor(old_weight);
   for (design::EmbObject& obj : design.objects) {
     if (is_thin_line(obj.style) || hand_edited(obj)) continue;

@@ -21,6 +21,9 @@ bool apply_style(design::EmbObject& obj, const SavedStyle& style);
 // left alone.
 void apply_fabric(design::Design& design, const FabricPreset& fabric);
 
+// The thread weight number a design is set for: an unset weight (0) reads as 40.
+std::uint16_t thread_weight_of(const design::Production& info);
+
 // Re-spaces every fill and satin from the design's thread weight (40 when
 // unset) to the preset's, and records the new weight.
 void apply_thread_weight(design::Design& design, const ThreadPreset& weight);

@@ -283,10 +283,12 @@ bool text_field(const char* id, std::string_view accessible_name, std::string& v
   return edited;
 }
 
-bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size) {
+bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size, const char* hint) {
   focus_if_asked(id);
-  const bool edited = ImGui::InputTextMultiline(id, value.data(), value.capacity() + 1,
-                                                size, ImGuiInputTextFlags_CallbackResize, grow_string, &value);
+  const bool edited =
+      ImGui::InputTextEx(id, hint, value.data(), static_cast<int>(value.capacity() + 1), size,
+                         static_cast<ImGuiInputTextFlags>(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize,
+                         grow_string, &value);
   register_item(Role::MultilineTextField, accessible_name);
   access::at(access::nodes().size() - 1).value = value;
   return edited;

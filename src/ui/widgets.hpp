@@ -86,7 +86,9 @@ bool selectable(const char* label, bool selected);
 bool text_field(const char* id, std::string_view accessible_name, std::string& value);
 // The resize callback of a toolkit text field editing a std::string (its user data).
 int grow_string(ImGuiInputTextCallbackData* data);
-bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size);
+// A multi-line field; the hint shows while it is empty.
+bool text_area(const char* id, std::string_view accessible_name, std::string& value, ImVec2 size,
+               const char* hint = nullptr);
 // Registers the last toolkit item under a role and name, with its hover state
 // and the actions asked of it; returns whether a click was asked of it.
 bool register_item(Role role, std::string_view name, std::optional<bool> selected = std::nullopt);

@@ -1,0 +1,88 @@
+# The design settings and production tabs in the real window: a workflow script
+# sizes the hoop, picks a fabric, aligns and groups every object, types a
+# customer and saves. The saved document holds all of it, and the worksheet
+# the command line writes for it escapes the customer's name.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+include(${CMAKE_CURRENT_LIST_DIR}/workflow_run.cmake)
+
+# The three straight-edged ribbon fills of a sample, out of their group.
+fixture_objects(routed-logo 6 doc)
+foreach(i 0 1 2)
+  string(JSON doc REMOVE "${doc}" design objects 0)
+endforeach()
+foreach(i 0 1 2)
+  string(JSON doc REMOVE "${doc}" design objects ${i} group)
+endforeach()
+set(design ${OUT}/props-design.vlm)
+file(WRITE ${design} "${doc}")
+run(props-design 0 VELMORA_PROPS_DESIGN=${design})
+
+file(READ ${design} doc)
+string(JSON hoop GET "${doc}" design hoop name)
+string(JSON width GET "${doc}" design hoop width)
+if(NOT hoop STREQUAL "Custom 1000 × 180 mm" OR NOT width EQUAL 1000)
+  message(FATAL_ERROR "saved hoop ${hoop}, ${width} mm wide")
+endif()
+string(JSON fabric GET "${doc}" design info fabric)
+string(JSON customer GET "${doc}" design info customer)
+if(NOT fabric STREQUAL "Fleece / towel" OR NOT customer STREQUAL "Tom & <Jerry>")
+  message(FATAL_ERROR "saved fabric ${fabric}, customer ${customer}")
+endif()
+
+# left_edge(index var): the smallest x of the object's outer ring's points.
+function(left_edge index var)
+  string(JSON ring GET "${doc}" design objects ${index} shape Area rings 0)
+  string(JSON count LENGTH "${ring}")
+  math(EXPR last "${count} - 1")
+  set(least "")
+  foreach(k RANGE ${last})
+    string(JSON x GET "${ring}" ${k} p x)
+    if(least STREQUAL "" OR x LESS least)
+      set(least ${x})
+    endif()
+  endforeach()
+  set(${var} ${least} PARENT_SCOPE)
+endfunction()
+
+# hundredths(x var): a decimal number of millimetres as whole hundredths, cut.
+function(hundredths x var)
+  if(NOT x MATCHES "^(-?)([0-9]+)(\\.([0-9]*))?$")
+    message(FATAL_ERROR "not a plain decimal: ${x}")
+  endif()
+  string(SUBSTRING "${CMAKE_MATCH_4}00" 0 2 cents)
+  math(EXPR v "${CMAKE_MATCH_2} * 100 + ${cents}")
+  set(${var} ${CMAKE_MATCH_1}${v} PARENT_SCOPE)
+endfunction()
+
+string(JSON objects LENGTH "${doc}" design objects)
+if(NOT objects EQUAL 3)
+  message(FATAL_ERROR "saved ${objects} objects")
+endif()
+# The objects' boxes meet; their outlines' points lie within a millimetre, as
+# the boxes take in the fabric's pull compensation at the corners.
+set(ALIGNED_WITHIN 100)
+string(JSON group GET "${doc}" design objects 0 group)
+left_edge(0 edge)
+hundredths(${edge} first)
+foreach(i 1 2)
+  string(JSON g GET "${doc}" design objects ${i} group)
+  left_edge(${i} e)
+  hundredths(${e} other)
+  math(EXPR apart "${other} - ${first}")
+  if(NOT g EQUAL group OR apart GREATER ALIGNED_WITHIN OR apart LESS -${ALIGNED_WITHIN})
+    message(FATAL_ERROR "object ${i}: group ${g}, left edge ${e}; the first: group ${group}, left edge ${edge}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${VELMORA} export ${design} ${OUT}/sheet.html RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the worksheet could not be written")
+endif()
+file(READ ${OUT}/sheet.html sheet)
+string(FIND "${sheet}" "Tom &amp; &lt;Jerry&gt;" escaped)
+string(FIND "${sheet}" "<Jerry>" raw)
+if(escaped EQUAL -1 OR NOT raw EQUAL -1)
+  message(FATAL_ERROR "the worksheet does not escape the customer's name")
+endif()
