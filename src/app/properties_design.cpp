@@ -292,6 +292,7 @@ void shortcuts_card() {
   w::card("card_shortcuts", "Keyboard shortcuts", false, [] {
     for (const Shortcut& s : shortcuts()) {
       row_caption(s.keys);
+      ImGui::AlignTextToFramePadding();
       note(s.does, palette().text, BODY_PT);
     }
   });

@@ -39,6 +39,7 @@ bool job_body(design::Production& info) {
   ImGui::SetNextItemWidth(field_width());
   changed |= w::text_field("##customer", "Customer or job", info.customer);
   row_caption("Revision");
+  ImGui::AlignTextToFramePadding();
   note(revision_text(info.revision), palette().text, BODY_PT);
   note("Notes for the operator", palette().text, BODY_PT);
   const float height = ImGui::GetTextLineHeight() * NOTES_LINES + 2 * ImGui::GetStyle().FramePadding.y;

@@ -562,7 +562,8 @@ TEST(WorkflowFields, SetClicksTheFieldSelectsItsTextTypesAndPressesEnter) {
   ASSERT_EQ(h.app->forms.dialog, app::Dialog::None);
   wf::Instant t{};
   std::optional<int> ended;
-  auto steps = wf::parse("set Name Ben\nexpect value Name Ben\n");
+  // A label of its own: the properties panel behind it has a "Name" row too.
+  auto steps = wf::parse("set Nickname Ben\nexpect value Nickname Ben\n");
   ASSERT_TRUE(steps);
   wf::Workflow w = wf::Workflow::start((h.data.path / "set.txt").string(), std::move(*steps));
   w.now = [&] { return t; };
@@ -583,7 +584,7 @@ TEST(WorkflowFields, SetClicksTheFieldSelectsItsTextTypesAndPressesEnter) {
     ImGui::SetNextWindowPos(ImVec2(400, 300));
     ImGui::SetNextWindowSize(ImVec2(300, 100));
     ImGui::Begin("fields", nullptr, ImGuiWindowFlags_NoDecoration);
-    ui::widgets::text("Name");
+    ui::widgets::text("Nickname");
     ui::widgets::text_field("##name", "", name);
     if (ImGui::IsItemDeactivatedAfterEdit()) ++enters;
     ImGui::End();
