@@ -1,7 +1,8 @@
 # The properties panel in the real window: a workflow script draws a fill, sets
-# its row spacing, saves and exports. The saved document must hold the spacing
-# and the fill's underlay, and the machine file fewer stitches than the same
-# design exported at the default spacing.
+# its row spacing, adds an underlay layer, saves and exports. The saved document
+# must hold the spacing and the added layer after the default ones, and the
+# machine file fewer stitches than the same design exported at the default
+# spacing.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
@@ -12,8 +13,15 @@ run(props-spacing 0)
 file(READ ${OUT}/props.vlm doc)
 string(JSON spacing GET "${doc}" design objects 0 params spacing)
 string(JSON layers LENGTH "${doc}" design objects 0 params underlay)
-if(NOT spacing EQUAL 0.8 OR layers LESS 2)
-  message(FATAL_ERROR "saved spacing ${spacing}, ${layers} underlay layers")
+# A new tatami fill has two underlay layers, an edge run then a fill; the
+# script's "Add" puts a third, a fill, after them.
+set(want_layers 3)
+if(NOT spacing EQUAL 0.8 OR NOT layers EQUAL want_layers)
+  message(FATAL_ERROR "saved spacing ${spacing}, ${layers} underlay layers, not ${want_layers}")
+endif()
+string(JSON added GET "${doc}" design objects 0 params underlay 2 kind)
+if(NOT added STREQUAL "Fill")
+  message(FATAL_ERROR "the added underlay layer is ${added}, not Fill")
 endif()
 
 # The same design at the default spacing, exported by the command line.

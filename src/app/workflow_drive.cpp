@@ -149,20 +149,28 @@ struct Run {
     }
   }
 
+  // The pointer to `p`, remembered as the place the press goes: the toolkit's
+  // report of what is under the pointer is about the last place moved to.
+  void aim(Point p) {
+    move(p);
+    w.pointer = p;
+  }
+
   // The pointer onto the control (its centre or a given point), then the click.
+  // A control the pointer misses is scrolled into view and aimed at again
+  // where it now is.
   void click_through(const wf::Control& c, std::optional<Point> at, int clicks, bool then_pass = true) {
     if (w.phase >= 2) return pointer_click(clicks, then_pass);
     const Point target = at.value_or(centre(c));
     if (w.phase == 0) {
-      move(target);
+      aim(target);
       w.phase = 1;
       w.count = 0;
-      w.pointer = target;
       return;
     }
     if (under_pointer(c)) return pointer_click(clicks, then_pass);
     if (at) {
-      move(target);
+      aim(target);
       if (elapsed >= APPEAR) w.fail("something else stayed over " + wf::quoted(c.name) + " at " + point_text(target));
       return;
     }
@@ -172,7 +180,7 @@ struct Run {
       return;
     }
     if (w.count == 0) ui::access::request(c.id, ui::access::Action::ScrollIntoView);
-    move(target);
+    aim(target);
     ++w.count;
   }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas_harness.hpp"
 #include "harness.hpp"
+#include "properties_harness.hpp"
 #include "production/library.hpp"
 #include "ui/widgets.hpp"
 
@@ -316,6 +318,33 @@ TEST_F(Executor, ACoveredControlFailsAfterEightAttempts) {
             std::string::npos);
 }
 
+// A control registered below the visible part of a scrolled panel: the pointer
+// misses it, the panel scrolls it into view, and the press lands where it now is.
+TEST_F(Executor, AControlScrolledIntoViewIsPressedWhereItNowIs) {
+  start("click Fill\n");
+  wf::Control fill = control("Fill");
+  fill.rect = wf::RectF{1360, 1230, 1400, 1256};  // past the window's lower edge
+  show({fill});
+  frame();  // the pointer to where it was registered
+  frame();  // nothing of it there: scrolled into view
+  fill.rect = wf::RectF{1360, 832, 1400, 858};
+  show({fill});
+  frame();  // the pointer to where it now is
+  show({fill}, {fill.id});
+  std::vector<wf::Point> presses;
+  for (int i = 0; i < 4 && w->index == 0; ++i) {
+    frame();
+    wf::Point at{-1, -1};
+    for (const auto& e : raw.events) {
+      if (e.kind == app::platform::Event::Kind::Pointer) at = {e.pointer.x, e.pointer.y};
+      if (e.kind == app::platform::Event::Kind::Button && e.button.down) presses.push_back(at);
+    }
+  }
+  EXPECT_EQ(w->index, 1u);
+  const float zoom = h.app->tk.zoom;
+  EXPECT_EQ(presses, (std::vector<wf::Point>{{1380 * zoom, 845 * zoom}}));
+}
+
 TEST_F(Executor, KeysMissingOnThisKeyboardFail) {
   start("key F30\n");
   show({});
@@ -488,26 +517,36 @@ TEST_F(Executor, RealInputIsDroppedExceptDuringAHold) {
 // The whole path without a window: the hook drives the frames of a headless
 // application, the capture runs at each frame's end, and the toolkit reports
 // what is under the pointer.
-struct Headless : ::testing::Test {
-  apptest::Harness h;
+// Runs the script in the harness's application, a tenth of a second a frame,
+// until the process would end; that status, or none when it never ends.
+std::optional<int> run_headless(apptest::Harness& h, const std::string& script) {
+  auto steps = wf::parse(script);
+  EXPECT_TRUE(steps) << steps.error();
+  if (!steps) return std::nullopt;
   wf::Instant t{};
   std::optional<int> ended;
-
-  void run_script(const std::string& script) {
-    auto steps = wf::parse(script);
-    ASSERT_TRUE(steps) << steps.error();
-    wf::Workflow w = wf::Workflow::start((h.data.path / "run.txt").string(), std::move(*steps));
-    w.now = [this] { return t; };
-    w.end_process = [this](int s) { ended = s; };
-    w.started = w.step_started = t;
-    wf::install_capture(w.capture);
-    h.app->workflow = std::move(w);
-    constexpr int MAX_FRAMES = 400;
-    for (int i = 0; i < MAX_FRAMES && !ended; ++i) {
-      t += std::chrono::milliseconds(100);
-      h.frame();
-    }
+  wf::Workflow w = wf::Workflow::start((h.data.path / "run.txt").string(), std::move(*steps));
+  w.now = [&t] { return t; };
+  w.end_process = [&ended](int s) { ended = s; };
+  w.started = w.step_started = t;
+  wf::install_capture(w.capture);
+  h.app->workflow = std::move(w);
+  constexpr int MAX_FRAMES = 400;
+  for (int i = 0; i < MAX_FRAMES && !ended; ++i) {
+    t += std::chrono::milliseconds(100);
+    h.frame();
   }
+  // The seams point at this frame's locals: no later frame may call them.
+  h.app->workflow->now = [] { return wf::Instant{}; };
+  h.app->workflow->end_process = [](int) {};
+  return ended;
+}
+
+struct Headless : ::testing::Test {
+  apptest::Harness h;
+  std::optional<int> ended;
+
+  void run_script(const std::string& script) { ended = run_headless(h, script); }
   std::string report() { return test_support::slurp(h.app->workflow->report_path()); }
 };
 
@@ -525,6 +564,28 @@ TEST_F(Headless, TheCanvasUnderAModalCardCannotBeClicked) {
   EXPECT_TRUE(h.app->workflow->finished);
   EXPECT_NE(report().find("something else stayed over \"Design canvas\" at ("), std::string::npos) << report();
   EXPECT_NE(report().find("Dialog \"Set up Velmora\""), std::string::npos);
+}
+
+// Controls below the visible part of the properties panel take script clicks:
+// an underlay "Add" button and the card headers at the foot of the panel.
+TEST(HeadlessPanel, ClicksReachControlsBelowThePanelsVisiblePart) {
+  ::unsetenv("VELMORA_WORKFLOW_LOG");
+  design::Design d;
+  const auto id = d.add(apptest::square(0, 0, 20, 20), design::params::Style::Tatami, 0);
+  apptest::Panel p(d, id);
+  const std::size_t layers = p.app->design.find(id)->params.underlay.size();
+  const float bottom = ImGui::GetIO().DisplaySize.y;
+  for (const char* name : {"Fill", "Shape", "Saved styles"}) {
+    ASSERT_GT(p.node(name, ui::access::Role::Button).y0, bottom) << name << " must start out of view";
+    EXPECT_FALSE(p.node(name, ui::access::Role::Button).selected.value_or(false)) << name;
+  }
+  const auto ended = run_headless(p, "click Fill\nclick Shape\nclick \"Saved styles\"\n");
+  EXPECT_EQ(ended, 0) << test_support::slurp(p.app->workflow->report_path());
+  EXPECT_EQ(p.app->design.find(id)->params.underlay.size(), layers + 1);
+  EXPECT_EQ(p.app->design.find(id)->params.underlay.back().kind, design::params::UnderlayKind::Fill);
+  for (const char* card : {"Shape", "Saved styles"}) {
+    EXPECT_TRUE(p.node(card, ui::access::Role::Button).selected.value_or(false)) << card << " stayed closed";
+  }
 }
 
 TEST(WorkflowInput, APasteIsTypedIntoTheToolkitAndACopyIsItsCopyKey) {
