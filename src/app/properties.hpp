@@ -173,6 +173,14 @@ SavedOutcome saved_styles_body(const std::vector<production::SavedStyle>& offere
 // Replaces every style of that name by the new one at the end.
 void store_style(std::vector<production::SavedStyle>& styles, production::SavedStyle style);
 
+// The selected ids sorted once, so that one pass over the design finds every
+// selected object (a large selection is not searched once per object).
+struct IdSet {
+  std::vector<std::uint64_t> sorted;
+  explicit IdSet(std::span<const std::uint64_t> ids);
+  bool has(std::uint64_t id) const;
+};
+
 // Multi-selection settings: what is drawn and how the edit is written back.
 // Targets: selected objects in design order without hand edits or stitches.
 std::vector<design::EmbObject*> multi_targets(design::Design& design, std::span<const std::uint64_t> selection);

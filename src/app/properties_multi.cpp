@@ -21,11 +21,11 @@ constexpr double MIXED_TYPES_ANGLE = 45;
 
 std::optional<Style> common_style(const design::Design& design, std::span<const std::uint64_t> selection) {
   std::optional<Style> out;
-  for (std::uint64_t id : selection) {
-    const design::EmbObject* o = design.find(id);
-    if (!o) continue;
-    if (out && *out != o->style) return std::nullopt;
-    out = o->style;
+  const IdSet chosen(selection);
+  for (const design::EmbObject& o : design.objects) {
+    if (!chosen.has(o.id)) continue;
+    if (out && *out != o.style) return std::nullopt;
+    out = o.style;
   }
   return out;
 }

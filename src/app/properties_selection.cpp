@@ -63,17 +63,16 @@ std::string glyph_caption(char32_t glyph, std::string_view caption) {
 
 std::uint64_t stitches_together(const App& app) {
   std::uint64_t n = 0;
-  for (std::uint64_t id : app.selection) {
-    const design::EmbObject* o = app.design.find(id);
-    if (!o || !o->blocks) continue;
-    for (const auto& b : *o->blocks) n += b.points.size();
+  const IdSet chosen(app.selection);
+  for (const design::EmbObject& o : app.design.objects) {
+    if (!chosen.has(o.id) || !o.blocks) continue;
+    for (const auto& b : *o.blocks) n += b.points.size();
   }
   return n;
 }
 
-void heading(const App& app) {
-  const std::string count =
-      fill("{} objects{}", {num(app.selection.size()), app.selection_is_one_group() ? ", grouped" : ""});
+void heading(const App& app, bool grouped) {
+  const std::string count = fill("{} objects{}", {num(app.selection.size()), grouped ? ", grouped" : ""});
   ImGui::PushFont(ui::theme::font(ui::theme::Family::Semibold, HEADING_PT));
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(w::col(palette().strong_text)));
   w::text(count);
@@ -110,8 +109,7 @@ struct Arrange {
   bool group = false, ungroup = false;
 };
 
-void arrange_card(App& app) {
-  const bool grouped = app.selection_is_one_group();
+void arrange_card(App& app, bool grouped) {
   const bool can_space = app.selection.size() >= SPACING_MIN;
   const Arrange a = w::card("card_arrange", "Arrange", true, [&] {
                       Arrange out;
@@ -213,8 +211,9 @@ void sequence_multi_card(App& app) {
 
 std::vector<Style> common_styles(const design::Design& design, std::span<const std::uint64_t> selection) {
   std::vector<const design::EmbObject*> chosen;
+  const IdSet ids(selection);
   for (const design::EmbObject& o : design.objects) {
-    if (std::ranges::find(selection, o.id) != selection.end()) chosen.push_back(&o);
+    if (ids.has(o.id)) chosen.push_back(&o);
   }
   if (chosen.empty()) return {};
   const auto first = design::allowed_styles(chosen.front()->shape.kind());
@@ -226,11 +225,13 @@ std::vector<Style> common_styles(const design::Design& design, std::span<const s
 }
 
 void multi_properties(App& app) {
-  heading(app);
+  // Nothing before the arrange card changes the groups.
+  const bool grouped = app.selection_is_one_group();
+  heading(app, grouped);
   thread_card(app);
   style_card(app);
   multi_settings(app, common_style(app.design, app.selection));
-  arrange_card(app);
+  arrange_card(app, grouped);
   combine_card(app);
   sequence_multi_card(app);
 }

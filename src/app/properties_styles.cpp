@@ -216,10 +216,15 @@ Mixed Mixed::of(std::span<const Params> ps) {
   return m;
 }
 
+IdSet::IdSet(std::span<const std::uint64_t> ids) : sorted(ids.begin(), ids.end()) { std::ranges::sort(sorted); }
+
+bool IdSet::has(std::uint64_t id) const { return std::ranges::binary_search(sorted, id); }
+
 std::vector<design::EmbObject*> multi_targets(design::Design& design, std::span<const std::uint64_t> selection) {
   std::vector<design::EmbObject*> out;
+  const IdSet chosen(selection);
   for (design::EmbObject& o : design.objects) {
-    if (std::ranges::find(selection, o.id) == selection.end()) continue;
+    if (!chosen.has(o.id)) continue;
     if (o.manual || o.shape.is<design::Stitches>()) continue;
     out.push_back(&o);
   }

@@ -55,8 +55,9 @@ struct Shown {
 
 Shown shown_thread(const App& app) {
   Shown s;
+  const IdSet chosen(app.selection);
   for (const design::EmbObject& o : app.design.objects) {
-    if (std::ranges::find(app.selection, o.id) == app.selection.end()) continue;
+    if (!chosen.has(o.id)) continue;
     if (!s.color) {
       s.color = o.color;
     } else if (o.color != *s.color) {
