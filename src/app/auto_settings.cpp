@@ -272,8 +272,10 @@ void colour_list(App& app) {
   const auto targets = ws::merge_targets(a);
   ws::ListRequests req;
   for (const std::size_t i : ws::colour_rows(a)) {
-    ImGui::PushID(static_cast<int>(i));
     const autodigitize::Rgb c = ws::detected_rgb(a, i);
+    // A row is keyed by its colour, so a menu left open while a new preview
+    // numbers the colours afresh still acts on the colour it was opened for.
+    ImGui::PushID(static_cast<int>(std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2]));
     ws::chip(c, CHIP);
     ImGui::SameLine();
     glyph_text(GLYPH_ARROW, SMALL_PT, palette().faint_text);

@@ -58,6 +58,23 @@ struct Rig {
     std::lock_guard lock(launched.back().slot->lock);
     launched.back().slot->outcome = ws::PreviewOutcome(std::optional<ws::Preview>(std::move(p)));
   }
+  // A current preview of these threads, one region each, as detected colours in this order.
+  void answer_threads(const std::vector<design::Thread>& threads) {
+    ws::Preview p;
+    p.generation = launched.back().generation;
+    p.analysis.labels = *autodigitize::raster::Labels::make(4, 2);
+    p.analysis.regions.resize(threads.size());
+    for (std::size_t k = 0; k < threads.size(); ++k) {
+      p.analysis.regions[k].pixels = {static_cast<std::uint32_t>(k)};
+      p.analysis.regions[k].colour = k;
+      p.analysis.threads.push_back(threads[k]);
+      p.analysis.swatches.push_back({autodigitize::color::oklab(threads[k].rgb), 5});
+    }
+    p.regions = ws::region_map(p.analysis, 4, 2);
+    p.image = imageio::Image{4, 2, std::vector<std::uint8_t>(32, 0)};
+    std::lock_guard lock(launched.back().slot->lock);
+    launched.back().slot->outcome = ws::PreviewOutcome(std::optional<ws::Preview>(std::move(p)));
+  }
   bool shown(std::string_view name) { return ui::access::find(name) != nullptr; }
   // A pointer click in the middle of the named control.
   void press(std::string_view name) {
@@ -104,6 +121,26 @@ TEST(SettingsColumn, WorthKnowingOnlyWhileCurrent) {
   r.frames(1);
   EXPECT_FALSE(r.shown("Worth knowing")) << "the generation moved on";
   EXPECT_TRUE(r.a.auto_state.shown);
+}
+
+TEST(ColourList, AMenuLeftOpenKeepsItsColourWhenAPreviewRenumbersThem) {
+  Rig r;
+  const design::Thread red{"Red", {200, 30, 40}, "", "", 0}, navy{"Navy", {20, 35, 110}, "", "", 0};
+  r.frames(4);
+  r.answer_threads({red, navy});
+  r.frames(2);
+  r.press("More for Red");
+  ASSERT_TRUE(r.shown("Don't sew this colour"));
+  // A new preview lists the same colours the other way round.
+  r.a.auto_settings.angle = 10;
+  r.frames(4);
+  r.answer_threads({navy, red});
+  r.frames(2);
+  ASSERT_EQ(r.a.auto_state.shown->analysis.threads[1].name, "Red");
+  r.press("Don't sew this colour");
+  const autodigitize::Rgb now_red = ws::detected_rgb(r.a.auto_state.shown->analysis, 1);
+  const std::vector<autodigitize::ColourEdit> want = {autodigitize::edit::Drop{now_red}};
+  EXPECT_EQ(r.a.auto_settings.edits, want) << "the menu dropped the colour that took its row";
 }
 
 TEST(SettingsColumn, TheSubjectRowFollowsItsJob) {
