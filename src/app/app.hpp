@@ -442,6 +442,7 @@ class App : public Doc {
   // stitches and stitch direction; the clipboard; view fitting; tools and keys.
   void select(std::uint64_t id, bool toggle);
   void select_all();
+  // The selection's box in millimetres (empty without a selection).
   geom::BBox selection_bbox() const;
   bool selection_is_one_group() const;
   void undo();
@@ -623,8 +624,6 @@ class App : public Doc {
   std::pair<std::uint64_t, std::uint8_t> marker_at(const canvas::View& v, ImVec2 pointer) const;
   void restore(const std::vector<design::EmbObject>& snapshot, const design::Mat2& m, geom::Pt centre);
   std::optional<std::string> hint_text() const;
-  // The selection's box in millimetres (empty without a selection).
-  geom::BBox selection_box() const;
   std::optional<std::string> sew_readout() const;
   void fill_letter_boxes();
   // Snapping and the drawing tools (canvas_snap.cpp, canvas_draw.cpp).

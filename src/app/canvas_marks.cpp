@@ -140,7 +140,7 @@ void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
 void App::paint_tool_marks(ImDrawList* dl, const canvas::View& v) {
   const auto& pal = palette();
   if (tool == Tool::Select) {
-    const geom::BBox box = selection_box();
+    const geom::BBox box = selection_bbox();
     if (box.is_empty()) return;
     const canvas::SelectionGeometry g = canvas::selection_geometry(box, v);
     constexpr float BACK_W = 3, DASH_W = 1.2f, DASH = 5, GAP = 4;

@@ -353,7 +353,7 @@ void App::paint_rulers(ImDrawList* dl, const canvas::View& v) {
   dl->AddRectFilled(ImVec2(tl.x, inner_y), ImVec2(inner_x, v.max.y), packed(scaled(pal.panel_fill, OPACITY)));
   dl->AddLine(ImVec2(inner_x, inner_y - 0.5f), ImVec2(v.max.x, inner_y - 0.5f), packed(pal.hairline), 1);
   dl->AddLine(ImVec2(inner_x - 0.5f, inner_y), ImVec2(inner_x - 0.5f, v.max.y), packed(pal.hairline), 1);
-  const geom::BBox sel = selection_box();
+  const geom::BBox sel = selection_bbox();
   if (!sel.is_empty()) {
     const ImVec2 a = v.to_screen({sel.min_x, sel.min_y}), b = v.to_screen({sel.max_x, sel.max_y});
     const ImU32 c = packed(scaled(pal.accent, SEL_OPACITY));

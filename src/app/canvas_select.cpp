@@ -118,7 +118,7 @@ void App::restore(const std::vector<design::EmbObject>& snapshot, const design::
 }
 
 void App::select_input(const canvas::Gesture& g, const canvas::View& v, bool shift, double tol) {
-  const geom::BBox box = selection_box();
+  const geom::BBox box = selection_bbox();
   const std::optional<canvas::SelectionGeometry> geo =
       box.is_empty() ? std::nullopt : std::optional(canvas::selection_geometry(box, v));
   // Hover.

@@ -136,14 +136,6 @@ void App::fit_view(const Rect& area) {
   fit_pending = false;
 }
 
-geom::BBox App::selection_box() const {
-  geom::BBox b;
-  for (std::uint64_t id : selection) {
-    if (const design::EmbObject* o = design.find(id)) b.extend(design::outline_bbox(*o));
-  }
-  return b;
-}
-
 void App::fill_letter_boxes() {
   letter_boxes.clear();
   if (tool != Tool::Points || selection.empty()) return;

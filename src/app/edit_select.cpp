@@ -32,11 +32,7 @@ geom::BBox App::selection_bbox() const {
   geom::BBox box;
   for (const design::EmbObject& o : design.objects) {
     if (std::ranges::find(selection, o.id) == selection.end()) continue;
-    const geom::BBox b = design::outline_bbox(o);
-    if (b.min_x > b.max_x) continue;
-    // extend() ignores NaN coordinates.
-    box.extend(geom::Pt{b.min_x, b.min_y});
-    box.extend(geom::Pt{b.max_x, b.max_y});
+    box.extend(design::outline_bbox(o));
   }
   return box;
 }

@@ -271,7 +271,34 @@ void EmbObject::translate(geom::Pt d) {
 
 namespace {
 
+// The box of the runs `paths()` makes of a stitch list (two points or more
+// between jumps), without copying a list that may hold 100,000 points.
+geom::BBox runs_box(const Stitches& s) {
+  geom::BBox all, run;
+  std::size_t in_run = 0;
+  auto flush = [&] {
+    if (in_run >= 2) {
+      // Field by field, as extending by each point would, even where one
+      // coordinate of a point is not a number.
+      all.min_x = std::fmin(all.min_x, run.min_x);
+      all.min_y = std::fmin(all.min_y, run.min_y);
+      all.max_x = std::fmax(all.max_x, run.max_x);
+      all.max_y = std::fmax(all.max_y, run.max_y);
+    }
+    run = {};
+    in_run = 0;
+  };
+  for (const ManualStitch& m : s.pts) {
+    if (m.cmd != ManualCmd::Stitch) flush();
+    run.extend(m.p);
+    ++in_run;
+  }
+  flush();
+  return all;
+}
+
 geom::BBox paths_box(const EmbObject& obj) {
+  if (const auto* s = obj.shape.get_if<Stitches>()) return runs_box(*s);
   geom::BBox b;
   for (const FlatPath& fp : obj.paths()) {
     for (geom::Pt p : fp.pts) b.extend(p);

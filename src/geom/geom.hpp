@@ -50,12 +50,14 @@ struct BBox {
     r.extend(b);
     return r;
   }
-  // NaN coordinates are ignored: std::fmin/fmax return the other operand.
+  // NaN coordinates are ignored, as std::fmin/fmax ignore them; written out
+  // because GCC calls the library for those, and boxes of 100,000 points are
+  // taken every frame.
   void extend(Pt p) {
-    min_x = std::fmin(min_x, p.x);
-    min_y = std::fmin(min_y, p.y);
-    max_x = std::fmax(max_x, p.x);
-    max_y = std::fmax(max_y, p.y);
+    min_x = lower(min_x, p.x);
+    min_y = lower(min_y, p.y);
+    max_x = -lower(-max_x, -p.x);
+    max_y = -lower(-max_y, -p.y);
   }
   void extend(const BBox& o) {
     if (o.is_empty()) return;
@@ -63,6 +65,8 @@ struct BBox {
     extend(Pt{o.max_x, o.max_y});
   }
   bool is_empty() const { return min_x > max_x; }
+  // std::fmin: the other operand where one is not a number.
+  static double lower(double a, double b) { return (b < a || a != a) ? b : a; }
   double width() const { return is_empty() ? 0.0 : max_x - min_x; }
   double height() const { return is_empty() ? 0.0 : max_y - min_y; }
   // Minimum plus half the extent: exact for symmetric boxes and free of the

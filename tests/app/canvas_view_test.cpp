@@ -164,7 +164,7 @@ TEST(CanvasSelect, ShiftRotationIsExactAndAFullTurnBackLeavesNoDrift) {
   c.app->selection = {c.right};
   c.settle();
   const auto before = c.app->design.find(c.right)->shape;
-  const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_box(), c.app->view());
+  const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_bbox(), c.app->view());
   const geom::Pt centre{20, 0};
   const geom::Pt handle = c.app->view().to_design(g.rotate);
   const double r = handle.dist(centre);
@@ -200,8 +200,8 @@ TEST(CanvasSelect, ScalingPastThePivotMirrorsAndOntoItLeavesTwoPercent) {
   c.app->selection = {c.right};
   c.app->keep_proportions = false;
   c.settle();
-  const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_box(), c.app->view());
-  const geom::BBox start = c.app->selection_box();
+  const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_bbox(), c.app->view());
+  const geom::BBox start = c.app->selection_bbox();
   const geom::Pt handle = c.app->view().to_design(g.scale[3]);  // right middle: the pivot is the left edge
   c.drag(0, handle, {handle.x - 40, handle.y});
   const double f = (handle.x - 40 - start.min_x) / start.width();
@@ -215,7 +215,7 @@ TEST(CanvasSelect, ScalingPastThePivotMirrorsAndOntoItLeavesTwoPercent) {
   // Onto the pivot: 2 % of the size, not collapsed.
   c.app->selection = {c.left};
   c.settle();
-  const geom::BBox ls = c.app->selection_box();
+  const geom::BBox ls = c.app->selection_bbox();
   const app::canvas::SelectionGeometry gl = app::canvas::selection_geometry(ls, c.app->view());
   const geom::Pt lh = c.app->view().to_design(gl.scale[3]);
   c.drag(0, lh, {ls.min_x, lh.y});
@@ -245,7 +245,7 @@ TEST(CanvasSelect, HandlesShowTheirCursorsAndTheRotateHint) {
   c.app->design.find(c.right)->set_style(design::params::Style::Contour);
   c.app->selection = {c.right};
   c.settle();
-  const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_box(), c.app->view());
+  const app::canvas::SelectionGeometry g = app::canvas::selection_geometry(c.app->selection_bbox(), c.app->view());
   struct Case {
     ImVec2 at;
     ui::cursor::Shape want;

@@ -178,6 +178,33 @@ TEST(Boxes, ObjectBoxPrefersStitchPoints) {
   EXPECT_TRUE(design::outline_bbox(object(design::Stitches{}, Style::Run)).is_empty());
 }
 
+// The box of a stitch list is that of its runs: points left alone between
+// jumps do not count, and a coordinate that is not a number is skipped alone.
+TEST(Boxes, StitchListBoxIsTheBoxOfItsRuns) {
+  using S = design::ManualStitch;
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<S> pts;
+    geom::BBox box;
+  };
+  const Case cases[] = {
+      {{{{0, 0}, ManualCmd::Stitch}, {{1, 0}, ManualCmd::Stitch}, {{5, 5}, ManualCmd::Jump},
+        {{6, 5}, ManualCmd::Stitch}, {{9, 9}, ManualCmd::Trim}},
+       {0, 0, 6, 5}},
+      {{{{-3, -3}, ManualCmd::Jump}, {{0, 0}, ManualCmd::Jump}, {{2, 1}, ManualCmd::Stitch}}, {0, 0, 2, 1}},
+      {{{{0, 0}, ManualCmd::Stitch}, {{nan, 7}, ManualCmd::Stitch}, {{4, 1}, ManualCmd::Stitch}}, {0, 0, 4, 7}},
+  };
+  for (const Case& c : cases) {
+    const EmbObject obj = object(design::Stitches{c.pts}, Style::Run);
+    geom::BBox from_paths;
+    for (const auto& fp : obj.paths()) {
+      for (const Pt& p : fp.pts) from_paths.extend(p);
+    }
+    EXPECT_EQ(from_paths, c.box);
+    EXPECT_EQ(design::outline_bbox(obj), c.box);
+  }
+}
+
 TEST(Transform, FillAngle) {
   const Mat2 rot90{0, -1, 1, 0};
   const Mat2 rot180{-1, 0, 0, -1};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,27 @@ TEST(BBox, NaNIgnoredAndCornersInAnyOrder) {
   b.extend(Pt{std::nan(""), 20});
   EXPECT_EQ(b, (geom::BBox{-1, 2, 10, 20}));
   EXPECT_EQ(b.grown(1), (geom::BBox{-2, 1, 11, 21}));
+}
+
+// Extending takes each corner as std::fmin/fmax would, a field or a point
+// that is not a number included.
+TEST(BBox, ExtendAgreesWithFminAndFmax) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const double values[] = {nan, -inf, -3.5, 0.0, 2.0, inf};
+  for (double a : values) {
+    for (double b : values) {
+      geom::BBox box{a, a, a, a};
+      box.extend(Pt{b, b});
+      const geom::BBox want{std::fmin(a, b), std::fmin(a, b), std::fmax(a, b), std::fmax(a, b)};
+      for (auto [got, exp] : {std::pair{box.min_x, want.min_x}, {box.max_x, want.max_x}}) {
+        if (std::isnan(exp)) {
+          EXPECT_TRUE(std::isnan(got)) << a << " " << b;
+        } else {
+          EXPECT_EQ(got, exp) << a << " " << b;
+        }
+      }
+    }
+  }
 }
 
 TEST(BBox, CentreIsMinimumPlusHalfTheExtent) {
