@@ -14,6 +14,7 @@
 #include "app/harness.hpp"
 #include "ui/access.hpp"
 #include "stitch_rows.hpp"
+#include "cpu_time.hpp"
 
 namespace {
 
@@ -55,11 +56,7 @@ struct Rig : apptest::Harness {
   }
 };
 
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using benchdata::cpu_ms;
 
 // One panel frame alone, as the frame loop draws it, without changes.
 double panel_frame_ms(app::App& a) {

@@ -10,17 +10,14 @@
 #include "app/app.hpp"
 #include "app/harness.hpp"
 #include "ui/access.hpp"
+#include "cpu_time.hpp"
 
 namespace {
 
 constexpr float WIDTH = 1600, HEIGHT = 1000;
 constexpr int SYSTEM_FONTS = 2000, FRAMES = 20;
 
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using benchdata::cpu_ms;
 
 struct Rig : apptest::Harness {
   Rig() : Harness(WIDTH, HEIGHT, apptest::write_setup_done) {

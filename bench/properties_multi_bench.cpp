@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/harness.hpp"
 #include "ui/frame.hpp"
+#include "cpu_time.hpp"
 
 namespace {
 
@@ -32,11 +33,7 @@ design::Design many_squares() {
   return d;
 }
 
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using benchdata::cpu_ms;
 
 void panels_multi_2000(benchmark::State& state) {
   apptest::Harness h(WIDTH, HEIGHT, apptest::write_setup_done);
