@@ -1,5 +1,19 @@
 #include "imageio/imageio.hpp"
 
+#include "imageio/huge_pages.hpp"
+
+// The decoder is compiled here, private to this file, so its large buffers come
+// from the huge-page allocator, and only the formats Velmora reads are built in.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_MALLOC(n) imageio::huge_malloc(n)
+#define STBI_REALLOC(p, n) imageio::huge_realloc(p, n)
+#define STBI_FREE(p) std::free(p)
 #include <stb_image.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
@@ -9,6 +23,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -109,7 +124,9 @@ std::expected<Image, std::string> decode_webp(std::span<const std::uint8_t> byte
   Image img;
   img.width = static_cast<std::uint32_t>(w);
   img.height = static_cast<std::uint32_t>(h);
-  img.rgba.resize(std::size_t{img.width} * img.height * RGBA_BYTES);
+  const std::size_t n = std::size_t{img.width} * img.height * RGBA_BYTES;
+  img.rgba = huge_vector(n);
+  img.rgba.resize(n);
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.rgba.data(), img.rgba.size(),
                           static_cast<int>(img.width * RGBA_BYTES))) {
     return std::unexpected(std::string("could not decode the image"));
@@ -144,7 +161,9 @@ std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
   Image img;
   img.width = static_cast<std::uint32_t>(w);
   img.height = static_cast<std::uint32_t>(h);
-  img.rgba.assign(px.get(), px.get() + std::size_t{img.width} * img.height * 4);
+  const std::size_t n = std::size_t{img.width} * img.height * RGBA_BYTES;
+  img.rgba = huge_vector(n);
+  img.rgba.assign(px.get(), px.get() + n);
   return img;
 }
 

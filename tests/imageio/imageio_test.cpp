@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -322,4 +324,53 @@ TEST(ImageIo, SizeComesFromTheHeader) {
   const auto r = imageio::size_of(junk);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "unsupported or damaged image");
+}
+
+namespace {
+
+imageio::Image flat(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+  imageio::Image img{w, h, {}};
+  img.rgba.reserve(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < std::size_t{w} * h; ++i) img.rgba.insert(img.rgba.end(), rgba.begin(), rgba.end());
+  return img;
+}
+
+bool near_colour(const imageio::Image& img, std::size_t pixel, std::array<std::uint8_t, 4> want, int tolerance) {
+  for (std::size_t c = 0; c < 4; ++c) {
+    if (std::abs(int{img.rgba[pixel * 4 + c]} - int{want[c]}) > tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Every format artwork may come in decodes to RGBA, including pictures large
+// enough that their buffers take the huge-page path.
+TEST(ImageIo, EveryNamedFormatDecodes) {
+  constexpr std::array<std::uint8_t, 4> RUST{180, 60, 30, 255};
+  struct Case {
+    const char* file;
+    std::uint32_t w, h;
+    int tolerance;  // JPEG is lossy
+  };
+  for (const Case& c : {Case{"small.png", 7, 5, 0}, Case{"large.png", 1500, 1000, 0}, Case{"small.bmp", 7, 5, 0},
+                        Case{"large.bmp", 1500, 1000, 0}, Case{"small.jpg", 16, 8, 6}, Case{"large.jpg", 1500, 1000, 6}}) {
+    SCOPED_TRACE(c.file);
+    const auto path = temp(c.file);
+    ASSERT_TRUE(imageio::save(path, flat(c.w, c.h, RUST)));
+    const auto img = imageio::load(path);
+    ASSERT_TRUE(img) << img.error();
+    EXPECT_EQ(img->width, c.w);
+    EXPECT_EQ(img->height, c.h);
+    ASSERT_EQ(img->rgba.size(), std::size_t{c.w} * c.h * 4);
+    EXPECT_TRUE(near_colour(*img, 0, RUST, c.tolerance));
+    EXPECT_TRUE(near_colour(*img, std::size_t{c.w} * c.h - 1, RUST, c.tolerance));
+  }
+  // A one-pixel red GIF, as drawing programs write them.
+  const std::vector<std::uint8_t> gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
+                                      ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+  const auto img = imageio::decode(gif);
+  ASSERT_TRUE(img) << img.error();
+  EXPECT_EQ(img->width, 1u);
+  EXPECT_TRUE(near_colour(*img, 0, {255, 0, 0, 255}, 0));
 }
