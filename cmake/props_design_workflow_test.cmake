@@ -46,16 +46,6 @@ function(left_edge index var)
   set(${var} ${least} PARENT_SCOPE)
 endfunction()
 
-# hundredths(x var): a decimal number of millimetres as whole hundredths, cut.
-function(hundredths x var)
-  if(NOT x MATCHES "^(-?)([0-9]+)(\\.([0-9]*))?$")
-    message(FATAL_ERROR "not a plain decimal: ${x}")
-  endif()
-  string(SUBSTRING "${CMAKE_MATCH_4}00" 0 2 cents)
-  math(EXPR v "${CMAKE_MATCH_2} * 100 + ${cents}")
-  set(${var} ${CMAKE_MATCH_1}${v} PARENT_SCOPE)
-endfunction()
-
 string(JSON objects LENGTH "${doc}" design objects)
 if(NOT objects EQUAL 3)
   message(FATAL_ERROR "saved ${objects} objects")

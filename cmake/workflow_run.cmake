@@ -45,3 +45,13 @@ function(fixture_objects name count var)
   endwhile()
   set(${var} "${doc}" PARENT_SCOPE)
 endfunction()
+
+# hundredths(x var): a decimal number as whole hundredths, cut toward zero.
+function(hundredths x var)
+  if(NOT x MATCHES "^(-?)([0-9]+)(\\.([0-9]*))?$")
+    message(FATAL_ERROR "not a plain decimal: ${x}")
+  endif()
+  string(SUBSTRING "${CMAKE_MATCH_4}00" 0 2 cents)
+  math(EXPR v "${CMAKE_MATCH_2} * 100 + ${cents}")
+  set(${var} ${CMAKE_MATCH_1}${v} PARENT_SCOPE)
+endfunction()
