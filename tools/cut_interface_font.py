@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Makes the interface cut of Atkinson Hyperlegible Next from the packaged
 Regular and SemiBold faces: the digits map to the faces' own tabular figures
-(the ".tf" glyphs) and the zero loses its slash, its counter drawn whole as the
-outer contour scaled into the counter's box. The family is renamed
+(the ".tf" glyphs), the zero loses its slash, its counter drawn whole as the
+outer contour scaled into the counter's box, and the arrows the interface
+writes (U+2190-2193, and U+25B8 of menu paths), which the faces lack, are drawn
+with the stroke of the face's minus sign. The family is renamed
 "Atkinson Hyperlegible Next Tabular" so the cut is never taken for the
 original. Run by hand with Debian's python3-fonttools from the repository
 root; the output is committed and the build never runs this.
@@ -12,6 +14,9 @@ root; the output is committed and the build never runs this.
 import os
 import sys
 
+import math
+
+from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables import ttProgram
 
@@ -81,6 +86,67 @@ def tabular_digits(font):
                 table.cmap[ord("0") + i] = name + ".tf"
 
 
+# Arrows in font units (1000 to the em): the shaft's length, how far each arm of
+# the head reaches back and out from the tip, and the side bearings.
+ARROW_SHAFT, ARROW_ARM, ARROW_SIDE = 700, 190, 60
+# The small triangle of menu paths: its length, its height and side bearings.
+TRIANGLE_LENGTH, TRIANGLE_HEIGHT, TRIANGLE_SIDE = 300, 340, 80
+
+
+def arrow_outline(stroke):
+    """A right arrow with an open head, tip at (ARROW_SHAFT, 0) and the shaft
+    along v = 0, as (u, v) points running clockwise."""
+    h, tip, a = stroke / 2, ARROW_SHAFT, ARROW_ARM
+    d = stroke * math.sqrt(2)  # the head's arms, measured along the shaft
+    e = stroke / math.sqrt(2)  # an arm's end, square to the arm
+    return [(0, -h), (0, h), (tip - d - h, h), (tip - a - e, a - e), (tip - a, a), (tip, 0),
+            (tip - a, -a), (tip - a - e, -a + e), (tip - d - h, -h)]
+
+
+def add_glyph(font, name, codepoint, points, advance):
+    pen = TTGlyphPen(None)
+    pen.moveTo(points[0])
+    for p in points[1:]:
+        pen.lineTo(p)
+    pen.closePath()
+    glyph = pen.glyph()
+    font["glyf"][name] = glyph
+    glyph.recalcBounds(font["glyf"])
+    font["hmtx"][name] = (advance, glyph.xMin)
+    for table in font["cmap"].tables:
+        if table.isUnicode():
+            table.cmap[codepoint] = name
+
+
+def add_arrows(font):
+    glyf = font["glyf"]
+    minus = glyf["minus"]
+    minus.recalcBounds(glyf)
+    stroke = minus.yMax - minus.yMin
+    axis = (minus.yMin + minus.yMax) / 2
+    order = font.getGlyphOrder()
+    names = ["arrowleft", "arrowup", "arrowright", "arrowdown", "uni25B8"]
+    if any(n in order for n in names) or any(0x2190 + i in font.getBestCmap() for i in range(4)):
+        sys.exit("the face already has arrows")
+    font.setGlyphOrder(order + names)
+    outline = arrow_outline(stroke)
+    across = 2 * (ARROW_ARM + stroke)  # an upright arrow's width
+    wide = ARROW_SHAFT + 2 * ARROW_SIDE
+    # Each arrow is the right arrow turned; turning keeps the contour clockwise.
+    turns = {
+        "arrowright": (0x2192, wide, lambda u, v: (ARROW_SIDE + u, axis + v)),
+        "arrowleft": (0x2190, wide, lambda u, v: (ARROW_SIDE + ARROW_SHAFT - u, axis - v)),
+        "arrowup": (0x2191, across, lambda u, v: (across / 2 - v, axis - ARROW_SHAFT / 2 + u)),
+        "arrowdown": (0x2193, across, lambda u, v: (across / 2 + v, axis + ARROW_SHAFT / 2 - u)),
+    }
+    for name, (codepoint, advance, turn) in turns.items():
+        add_glyph(font, name, codepoint, [tuple(round(c) for c in turn(u, v)) for u, v in outline], advance)
+    half = TRIANGLE_HEIGHT / 2
+    triangle = [(TRIANGLE_SIDE, axis - half), (TRIANGLE_SIDE, axis + half), (TRIANGLE_SIDE + TRIANGLE_LENGTH, axis)]
+    add_glyph(font, "uni25B8", 0x25B8, [tuple(round(c) for c in p) for p in triangle],
+              TRIANGLE_LENGTH + 2 * TRIANGLE_SIDE)
+
+
 def rename(font):
     for record in font["name"].names:
         if record.nameID in FAMILY_NAME_IDS:
@@ -94,6 +160,7 @@ def main():
         font = TTFont(os.path.join(FOLDER, source), recalcTimestamp=False)
         unslash_zero(font)
         tabular_digits(font)
+        add_arrows(font)
         rename(font)
         font.save(os.path.join(FOLDER, target))
         print("wrote", os.path.join(FOLDER, target))

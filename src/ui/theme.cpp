@@ -28,9 +28,10 @@ constexpr float LARGE_PT = 18;
 constexpr int POPUP_SHADOW_LESS = 20;
 
 // Interface text: Latin with its extensions, the capital delta of colour
-// differences, general punctuation (dashes, ellipsis), arrows and the minus sign.
-constexpr ImWchar TEXT_RANGES[] = {0x0020, 0x024F, 0x0394, 0x0394, 0x2010, 0x2027,
-                                   0x2190, 0x2193, 0x2212, 0x2212, 0};
+// differences, general punctuation (dashes, ellipsis), arrows, the minus sign and
+// the small triangle of menu paths.
+constexpr ImWchar TEXT_RANGES[] = {0x0020, 0x024F, 0x0394, 0x0394, 0x2010, 0x2027, 0x2190,
+                                   0x2193, 0x2212, 0x2212, 0x25B8, 0x25B8, 0};
 constexpr ImWchar ICON_RANGES[] = {static_cast<ImWchar>(ICON_FIRST), static_cast<ImWchar>(ICON_LAST), 0};
 
 Fonts g_fonts;

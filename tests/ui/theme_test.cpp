@@ -139,8 +139,10 @@ TEST(Theme, TextFacesDrawTheInterfacesOwnCharacters) {
   uitest::Harness h;
   using ui::theme::Family;
   // Beyond ASCII: degrees, square millimetres, times, dashes, quotes, the
-  // ellipsis, the minus sign and the delta of colour differences.
-  const ImWchar characters[] = {0x00B0, 0x00B2, 0x00D7, 0x2013, 0x201C, 0x201D, 0x2026, 0x2212, 0x0394};
+  // ellipsis, the minus sign, the delta of colour differences, the arrows of
+  // "9 → 4" and the triangle of menu paths ("View ▸ Appearance").
+  const ImWchar characters[] = {0x00B0, 0x00B2, 0x00D7, 0x2013, 0x201C, 0x201D, 0x2026,
+                                0x2212, 0x0394, 0x2190, 0x2191, 0x2192, 0x2193, 0x25B8};
   for (Family f : {Family::Proportional, Family::Semibold}) {
     ImFont* font = ui::theme::font(f, 13);
     ASSERT_NE(font, nullptr);
