@@ -1,4 +1,5 @@
 #include "files/files.hpp"
+#include "files/huge_pages.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,7 +78,8 @@ std::expected<std::vector<std::uint8_t>, std::string> read_regular(const std::fi
   if (S_ISDIR(st.st_mode)) return std::unexpected(system_error(EISDIR));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   if (static_cast<std::uint64_t>(st.st_size) > cap) return std::unexpected(too_large(cap));
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(st.st_size));
+  std::vector<std::uint8_t> out = huge_vector(static_cast<std::size_t>(st.st_size));
+  out.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   for (;;) {
     if (got == out.size()) {

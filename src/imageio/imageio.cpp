@@ -1,6 +1,6 @@
 #include "imageio/imageio.hpp"
 
-#include "imageio/huge_pages.hpp"
+#include "files/huge_pages.hpp"
 
 // The decoder is compiled here, private to this file, so its large buffers come
 // from the huge-page allocator, and only the formats Velmora reads are built in.
@@ -11,8 +11,8 @@
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
-#define STBI_MALLOC(n) imageio::huge_malloc(n)
-#define STBI_REALLOC(p, n) imageio::huge_realloc(p, n)
+#define STBI_MALLOC(n) files::huge_malloc(n)
+#define STBI_REALLOC(p, n) files::huge_realloc(p, n)
 #define STBI_FREE(p) std::free(p)
 #include <stb_image.h>
 #include <stb_image_resize.h>
@@ -125,7 +125,7 @@ std::expected<Image, std::string> decode_webp(std::span<const std::uint8_t> byte
   img.width = static_cast<std::uint32_t>(w);
   img.height = static_cast<std::uint32_t>(h);
   const std::size_t n = std::size_t{img.width} * img.height * RGBA_BYTES;
-  img.rgba = huge_vector(n);
+  img.rgba = files::huge_vector(n);
   img.rgba.resize(n);
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.rgba.data(), img.rgba.size(),
                           static_cast<int>(img.width * RGBA_BYTES))) {
@@ -162,7 +162,7 @@ std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
   img.width = static_cast<std::uint32_t>(w);
   img.height = static_cast<std::uint32_t>(h);
   const std::size_t n = std::size_t{img.width} * img.height * RGBA_BYTES;
-  img.rgba = huge_vector(n);
+  img.rgba = files::huge_vector(n);
   img.rgba.assign(px.get(), px.get() + n);
   return img;
 }

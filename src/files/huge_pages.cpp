@@ -1,11 +1,11 @@
-#include "imageio/huge_pages.hpp"
+#include "files/huge_pages.hpp"
 
 #include <cstdlib>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace imageio {
+namespace files {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::vector<std::uint8_t> huge_vector(std::size_t n) {
   return v;
 }
 
-}  // namespace imageio
+}  // namespace files

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace imageio {
+namespace files {
 
 // Asks the kernel to back [p, p + n) with huge pages where it can. A decoded
-// 12-megapixel picture is 48 MB; faulting it in 4 KiB pages costs more than the
-// decoding itself on many machines. Harmless on small or unaligned ranges.
+// 12-megapixel picture is 48 MB; faulting it in 4 KiB pages costs more than
+// decoding or reading it on many machines. Harmless on small or unaligned ranges.
 void advise_huge_pages(void* p, std::size_t n);
 
 // malloc/realloc that advise huge pages for large blocks; freed with std::free.
@@ -18,4 +18,4 @@ void* huge_realloc(void* p, std::size_t n);
 // An empty byte vector with room for n bytes, advised before its pages are touched.
 std::vector<std::uint8_t> huge_vector(std::size_t n);
 
-}  // namespace imageio
+}  // namespace files
