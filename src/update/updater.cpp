@@ -7,6 +7,7 @@
 #include "files/files.hpp"
 #include "text/utf8.hpp"
 #include "update/install.hpp"
+#include "update/remove_tree.hpp"
 #include "update/source.hpp"
 #include "update/stage.hpp"
 
@@ -163,30 +164,26 @@ bool Updater::poll(std::string_view skipped) {
 
 void Updater::tidy() {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  const OpenFolder dir = open_folder(folder);
+  if (dir.fd < 0) return;
   const Version running = *version(RUNNING_VERSION);
-  for (const fs::path& entry : entries) {
-    const std::string name = text::utf8::lossy(entry.filename().string());
+  for (const Child& entry : children(dir.fd)) {
+    const std::string name = text::utf8::lossy(entry.name);
     const auto v = version(name);
-    const auto st = fs::symlink_status(entry, ec);
-    // A link is removed itself, never followed.
-    if (!v || *v <= running || !fs::is_directory(st)) {
-      if (fs::is_directory(st)) {
-        fs::remove_all(entry, ec);
-      } else {
-        fs::remove(entry, ec);
-      }
+    // Not a newer version's folder: removed with everything in it; a link is
+    // removed itself, never followed.
+    if (!v || *v <= running || !is_folder(dir.fd, entry)) {
+      remove_tree(dir.fd, entry);
       continue;
     }
-    const fs::path log = entry / "install.log";
+    const fs::path log = folder / entry.name / "install.log";
     const auto text = files::read_regular(log, LOG_CAP, files::Links::Refuse);
     if (!text || last_line(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())) != "failed") {
       continue;
     }
     state = state::Failed{swap_failed(name)};
-    const fs::path copy = entry / "unpacked" / "Velmora";
+    const fs::path copy = folder / entry.name / "unpacked" / "Velmora";
+    std::error_code ec;
     manual_copy = fs::is_directory(fs::symlink_status(copy, ec)) ? std::optional(copy) : std::nullopt;
     show_dialog = true;
     fs::remove(log, ec);

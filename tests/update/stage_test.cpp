@@ -117,6 +117,7 @@ TEST(Tidy, Table) {
   std::ofstream(tmp.path / "outside" / "keep" / "file") << "x";
   fs::create_directory_symlink(tmp.path / "outside", u / "0.5.0");
   fs::create_directory_symlink(tmp.path / "outside", u / "0.0.1");
+  fs::create_directory_symlink(tmp.path / "outside", u / "0.2.0" / "unpacked" / "Velmora" / "share");
 
   auto up = update::Updater::with(std::make_shared<update_test::FakeSource>(), {}, "stable", update::platform(), u, {});
   up.tidy();
