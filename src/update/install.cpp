@@ -27,22 +27,27 @@ namespace fs = std::filesystem;
 // release.json is a few lines; anything larger is not ours.
 constexpr std::uint64_t RELEASE_JSON_CAP = 64 * 1024;
 
+// The longest the swap waits for the program to end, in seconds: a process
+// id taken over by another process must not keep it waiting for ever.
+constexpr int SWAP_WAIT_SECONDS = 600;
+
 // The swap script. Every path and value is a positional parameter, never
 // spliced into the text: pid, current copy, new copy, Trash, log, the
-// current copy's path percent-encoded, then "--env" NAME=VALUE pairs.
-constexpr const char* SWAP_SCRIPT = R"sh(pid=$1 cur=$2 new=$3 trash=$4 log=$5 enc=$6
-shift 6
+// current copy's path percent-encoded, the wait's limit in seconds, then
+// "--env" NAME=VALUE pairs.
+constexpr const char* SWAP_SCRIPT = R"sh(pid=$1 cur=$2 new=$3 trash=$4 log=$5 enc=$6 limit=$7
+shift 7
 for a do shift; [ "$a" = --env ] || set -- "$@" "$a"; done
 relaunch() {
   dir=$1
   shift
   ( for kv do export "$kv"; done; exec setsid "$dir/bin/velmora" ) </dev/null >/dev/null 2>&1 &
 }
-# Wait for the program to end: every 0.2 s, at most 10 minutes.
+# Wait for the program to end: every 0.2 s, at most $limit seconds.
 n=0
 while kill -0 "$pid" 2>/dev/null; do
   n=$((n + 1))
-  if [ "$n" -gt 3000 ]; then echo failed >>"$log"; exit 1; fi
+  if [ "$n" -gt $((limit * 5)) ]; then echo failed >>"$log"; exit 1; fi
   sleep 0.2
 done
 stamp=$(date '+%Y-%m-%d %H.%M.%S')
@@ -168,7 +173,7 @@ Command swap_command(std::uint32_t pid, const fs::path& current, const fs::path&
                      const fs::path& log, const EnvPairs& env) {
   Command c{"/bin/sh",
             {"/bin/sh", "-c", SWAP_SCRIPT, "velmora-update", std::to_string(pid), current.string(), fresh.string(),
-             trash.string(), log.string(), percent_encoded(current.string())}};
+             trash.string(), log.string(), percent_encoded(current.string()), std::to_string(SWAP_WAIT_SECONDS)}};
   for (const auto& [name, value] : env) {
     c.args.emplace_back("--env");
     c.args.push_back(name + "=" + value);

@@ -50,9 +50,10 @@ struct Command {
   std::vector<std::string> args;
 };
 
-// The swap: waits for the process to end, moves the installed copy into the
-// Trash (with the Trash's record of where it came from), moves the new copy
-// into its place, logs "installed" or "failed" and starts a copy again.
+// The swap: waits for the process to end (at most 10 minutes; then it logs
+// "failed" and moves nothing), moves the installed copy into the Trash (with
+// the Trash's record of where it came from), moves the new copy into its
+// place, logs "installed" or "failed" and starts a copy again.
 Command swap_command(std::uint32_t pid, const std::filesystem::path& current, const std::filesystem::path& fresh,
                      const std::filesystem::path& trash, const std::filesystem::path& log, const EnvPairs& env);
 

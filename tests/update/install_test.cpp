@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -21,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::slurp;
 using test_support::TempDir;
+
+// Where swap_command puts the wait's limit in seconds: after "/bin/sh", "-c",
+// the script, its name and six parameters.
+constexpr std::size_t WAIT_LIMIT_ARG = 10;
 
 // Sets or clears an environment variable for one test, restoring it afterwards.
 struct EnvVar {
@@ -140,13 +145,14 @@ TEST(Install, RelaunchEnvAndTheSwapCommand) {
   EXPECT_EQ(env[1], (std::pair<std::string, std::string>{"VELMORA_UPDATE_CHANNEL", "internal"}));
   const update::Command c = update::swap_command(42, "/opt/My Velmora", "/u/new", "/t", "/u/install.log", env);
   EXPECT_EQ(c.program, "/bin/sh");
-  ASSERT_EQ(c.args.size(), 14u);
+  ASSERT_EQ(c.args.size(), 15u);
   const std::vector<std::string> rest(c.args.begin() + 3, c.args.end());
   EXPECT_EQ(c.args[0], "/bin/sh");
   EXPECT_EQ(c.args[1], "-c");
   EXPECT_EQ(rest, (std::vector<std::string>{"velmora-update", "42", "/opt/My Velmora", "/u/new", "/t",
-                                            "/u/install.log", "/opt/My%20Velmora", "--env", "VELMORA_DATA_DIR=/d",
-                                            "--env", "VELMORA_UPDATE_CHANNEL=internal"}));
+                                            "/u/install.log", "/opt/My%20Velmora", "600", "--env",
+                                            "VELMORA_DATA_DIR=/d", "--env", "VELMORA_UPDATE_CHANNEL=internal"}));
+  EXPECT_EQ(c.args[WAIT_LIMIT_ARG], "600");
   // Nothing of the paths is spliced into the script itself.
   EXPECT_EQ(c.args[2].find("/opt"), std::string::npos);
 }
@@ -217,9 +223,12 @@ struct SwapRig {
     fs::create_directories(trash / "files");
     fs::create_directories(trash / "info");
   }
-  int swap() {
+  int swap() { return swap(short_lived()); }
+  // The swap waiting for `pid`, with the wait's limit in seconds replaced when given.
+  int swap(pid_t pid, const char* limit = nullptr) {
     const update::EnvPairs env = {{"VELMORA_DATA_DIR", data.string()}, {"VELMORA_UPDATE_CHANNEL", "internal"}};
-    const auto cmd = update::swap_command(static_cast<std::uint32_t>(short_lived()), cur, fresh, trash, log, env);
+    auto cmd = update::swap_command(static_cast<std::uint32_t>(pid), cur, fresh, trash, log, env);
+    if (limit != nullptr) cmd.args.at(WAIT_LIMIT_ARG) = limit;
     // A variable of this run the relaunched copy must not see.
     const EnvVar stray("VELMORA_STRAY", "1");
     return run(cmd, update::script_environment(environ));
@@ -251,6 +260,32 @@ TEST(SwapScript, InstallsTrashesTheOldCopyAndStartsTheNewOne) {
   EXPECT_NE(env.find("VELMORA_UPDATE_CHANNEL=internal\n"), std::string::npos) << env;
   EXPECT_EQ(env.find("VELMORA_STRAY"), std::string::npos);
   EXPECT_FALSE(fs::exists(r.old_record));
+}
+
+// A process that doesn't end (here a child of the test; in life a reused
+// process id) stops the wait at its limit: "failed", and nothing moved.
+TEST(SwapScript, AProcessThatDoesNotEndStopsTheWaitAtItsLimit) {
+  SwapRig r;
+  pid_t pid = 0;
+  char sleep[] = "sleep", seconds[] = "60";
+  char* argv[] = {sleep, seconds, nullptr};
+  ASSERT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = r.swap(pid, "1");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_NE(status, 0);
+  // About the one second given: the limit counts seconds, not polls.
+  EXPECT_GE(waited, std::chrono::milliseconds(800));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_EQ(slurp(r.log), "failed\n");
+  EXPECT_EQ(update::plist_value(r.cur, "version"), "0.2.0");
+  EXPECT_EQ(update::plist_value(r.fresh, "version"), "0.3.0");
+  EXPECT_TRUE(r.trash_entries().empty());
+  EXPECT_TRUE(fs::is_empty(r.trash / "info"));
+  EXPECT_FALSE(fs::exists(r.old_record));
+  EXPECT_FALSE(fs::exists(r.new_record));
 }
 
 TEST(SwapScript, AFailingSecondMovePutsTheOldCopyBackAndStartsIt) {
