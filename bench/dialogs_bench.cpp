@@ -145,29 +145,43 @@ void BM_AddPatchWithStitches(benchmark::State& state) {
 }
 BENCHMARK(BM_AddPatchWithStitches)->Unit(benchmark::kMillisecond);
 
-// "Lay out as a grid" of 50 names on the personalized-grid sample, its stitches made as the
-// window has them when the dialog opens.
-constexpr std::size_t GRID_NAMES = 50;
+// "Lay out as a grid" of 50 names on the personalized-grid sample, timed as the user waits for
+// it: the command and the frame that shows the grid, with every copy's stitches, the stitch plan
+// and the canvas made. The sample's own names hold no field, so "Add a {name} lettering" adds one
+// first, as the dialog asks before it lays out; the window has the stitches of both when the
+// dialog opens. Each pass lays out other names, so no pass finds the last one's work.
+constexpr std::size_t GRID_NAMES = 50, GRID_COLUMNS = 5;
+
+std::string grid_names(std::size_t pass) {
+  std::string names;
+  for (std::size_t i = 0; i < GRID_NAMES; ++i) names += "Name " + std::to_string(pass * GRID_NAMES + i) + "\n";
+  return names;
+}
 
 void BM_NameGrid50(benchmark::State& state) {
   Rig rig;
   auto sample = fixtures::build("personalized-grid", rig.app->fonts);
-  if (!sample || !stitch::ensure_cache(*sample, rig.app->fonts)) {
+  if (!sample) {
     state.SkipWithError("no sample");
     return;
   }
-  std::string names;
-  for (std::size_t i = 0; i < GRID_NAMES; ++i) names += "Name " + std::to_string(i) + "\n";
-  rig.app->forms.names_text = names;
-  rig.app->forms.grid_columns = 5;
+  rig.app->set_design(*sample);
+  rig.app->add_name_lettering();
+  rig.settle();
+  const design::Design opened = rig.app->design;
+  rig.app->forms.grid_columns = GRID_COLUMNS;
+  static std::size_t pass = 0;  // across repetitions too: the memos outlive a run
   for (auto _ : state) {
     state.PauseTiming();
-    rig.app->design = *sample;
+    rig.app->design = opened;
     rig.app->toasts.clear();
+    rig.app->forms.names_text = grid_names(pass++);
     state.ResumeTiming();
     rig.app->make_name_grid();
+    rig.frame();
   }
   state.counters["objects"] = static_cast<double>(rig.app->design.objects.size());
+  state.counters["stitches"] = static_cast<double>(rig.app->pattern.stitches.size());
 }
 BENCHMARK(BM_NameGrid50)->Unit(benchmark::kMillisecond);
 

@@ -46,7 +46,6 @@ void App::make_name_grid() {
   request.columns = std::max<std::size_t>(forms.grid_columns, 1);
   request.gap = forms.grid_gap;
   design = production::grid(design, request, fonts);
-  design.invalidate_all();
   selection.clear();
   mark_edited();
   fit_pending = true;

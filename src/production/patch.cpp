@@ -108,7 +108,10 @@ PatchIds make_patch(design::Design& design, const PatchTemplate& patch, std::siz
 void fill_object(design::EmbObject& obj, std::string_view field, std::string_view value) {
   design::Text* text = obj.shape.get_if<design::Text>();
   if (!text) return;
-  text->lettering.text = lettering::fill_fields(text->lettering.text, {{std::string(field), std::string(value)}});
+  std::string filled = lettering::fill_fields(text->lettering.text, {{std::string(field), std::string(value)}});
+  // Lettering without the field keeps its stitches: copies share them.
+  if (filled == text->lettering.text) return;
+  text->lettering.text = std::move(filled);
   obj.invalidate();
 }
 

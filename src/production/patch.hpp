@@ -37,7 +37,8 @@ struct Personalize {
   double gap = 0.0;
 };
 
-// Fills the field in the object's lettering; every other object is untouched.
+// Fills the field in the object's lettering; every other object, and lettering
+// the field does not change, is untouched, its stitches kept.
 void fill_object(design::EmbObject& obj, std::string_view field, std::string_view value);
 
 // One filled copy of the design per value, in value order, named after the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "stitch/generate.hpp"
+#include "stitch/plan.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -85,6 +87,29 @@ TEST(NameGrid, OneGroupedCopyPerNameInOneUndoStep) {
   EXPECT_EQ(a.toasts[0].text, "Add some names first, one per line.");
   EXPECT_TRUE(a.toasts[0].error);
   EXPECT_EQ(a.forms.dialog, app::Dialog::Personalize);
+}
+
+TEST(NameGrid, TheFrameAfterShowsThePlanOfTheGridMadeAfresh) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  design::Design d;
+  design::Lettering team;
+  team.text = "Team";
+  team.origin = {0, -12};
+  d.add(design::Shape{design::Text{team}}, design::params::Style::SatinFill, 0);
+  a.set_design(d);
+  a.add_name_lettering();
+  h.frame();  // the opened design's stitches are made, as when the dialog opens
+  a.forms.names_text = "Ann\nBenedict\nCy\n";
+  a.forms.grid_columns = 2;
+  a.make_name_grid();
+  h.frame();
+  design::Design fresh = a.design;
+  fresh.invalidate_all();
+  ASSERT_TRUE(stitch::ensure_cache(fresh, a.fonts));
+  const auto plan = stitch::plan::assemble(fresh, fresh.sewing);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(a.pattern, *plan);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shapes/shapes.hpp"
 #include "stitch/applique.hpp"
 #include "stitch/generate.hpp"
+#include "stitch/plan.hpp"
 #include "support/param_name.hpp"
 
 namespace production {
@@ -124,6 +125,53 @@ TEST(FillObject, OtherFieldsAndUnbracedNamesStay) {
   EXPECT_EQ(d.objects[0].shape.get_if<design::Text>()->lettering.text, "name {Name} {name } {team}");
 }
 
+// Filling a field drops the stitches only of lettering whose text it changes.
+struct FillCase {
+  const char* name;
+  const char* text;
+  const char* value;
+  const char* filled;
+  bool keeps_stitches;
+};
+
+class FillKeeps : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillKeeps, StitchesStayUnlessTheTextChanges) {
+  const FillCase& c = GetParam();
+  lettering::FontCache fonts;
+  design::Design d;
+  d.add(design::Text{text(c.text)}, Style::SatinFill, 0);
+  ASSERT_TRUE(stitch::ensure_cache(d, fonts));
+  const auto blocks = d.objects[0].blocks;
+  fill_object(d.objects[0], "name", c.value);
+  EXPECT_EQ(d.objects[0].shape.get_if<design::Text>()->lettering.text, c.filled);
+  EXPECT_EQ(d.objects[0].blocks == blocks, c.keeps_stitches);
+  EXPECT_EQ(d.objects[0].has_cache(), c.keeps_stitches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Production, FillKeeps,
+    ::testing::Values(FillCase{"the field", "Hi {name}", "Ann", "Hi Ann", false},
+                      FillCase{"no field", "Ava", "Ann", "Ava", true},
+                      FillCase{"another field", "{team}", "Ann", "{team}", true},
+                      FillCase{"the field in other case", "{Name}", "Ann", "{Name}", true},
+                      FillCase{"the field filled with its own token", "{name}", "{name}", "{name}", true}),
+    [](const auto& tp) { return test_support::param_name(tp.param.name); });
+
+TEST(PerValue, CopiesShareTheStitchesOfLetteringWithoutTheField) {
+  lettering::FontCache fonts;
+  design::Design d;
+  d.add(design::Text{text("Team")}, Style::SatinFill, 0);
+  d.add(design::Text{text("{name}")}, Style::SatinFill, 1);
+  ASSERT_TRUE(stitch::ensure_cache(d, fonts));
+  for (const auto& [value, copy] : per_value(d, "name", {"Ava", "Ben"})) {
+    ASSERT_EQ(copy.objects[0].blocks, d.objects[0].blocks) << value;
+    EXPECT_FALSE(copy.objects[1].has_cache()) << value;
+    // The kept stitches are the ones the copy would be given afresh.
+    EXPECT_EQ(*copy.objects[0].blocks, stitch::generate(copy.objects[0], fonts).first) << value;
+  }
+}
+
 TEST(PerValue, OneNamedFilledCopyPerValue) {
   design::Design d;
   d.name = "Cap";
@@ -227,6 +275,46 @@ TEST(Grid, FreshIdsAndOneGroupPerCell) {
   EXPECT_EQ(groups.size(), 3u);
   for (const std::uint64_t grp : groups) EXPECT_FALSE(ids.contains(grp));
   EXPECT_EQ(g.objects[3].shape.get_if<design::Text>()->lettering.text, "v1");
+}
+
+// A design of lettering without the field beside a "{name}" lettering.
+design::Design team_and_name() {
+  design::Design d;
+  d.add(design::Text{text("Team")}, Style::SatinFill, 0);
+  const std::uint64_t id = d.add(design::Text{text("{name}")}, Style::SatinFill, 1);
+  d.find(id)->shape.get_if<design::Text>()->lettering.origin = {0, 12};
+  return d;
+}
+
+TEST(Grid, MeasuresLetteringWithoutTheFieldByTheStitchesItHas) {
+  lettering::FontCache fonts;
+  design::Design d;
+  d.add(design::Text{text("Team")}, Style::SatinFill, 0);
+  // Stitches that are not the lettering's: a grid that made them again would
+  // centre the lettering's own box instead of this one.
+  stitch::Block b;
+  b.points = {{100, 50}, {140, 70}};
+  d.objects[0].blocks = std::make_shared<const design::BlockList>(design::BlockList{b});
+  d.objects[0].outline = std::make_shared<const design::OutlineList>();
+  const design::Design g = grid(d, {"name", names(1), 1, 0.0}, fonts);
+  ASSERT_EQ(g.objects.size(), 1u);
+  EXPECT_EQ(g.objects[0].shape.get_if<design::Text>()->lettering.origin, (geom::Pt{-120, -60}));
+}
+
+TEST(Grid, StitchesTheDesignAlreadyHasLayOutAsFreshOnes) {
+  lettering::FontCache fonts;
+  design::Design made = team_and_name();
+  ASSERT_TRUE(stitch::ensure_cache(made, fonts));
+  design::Design from_made = grid(made, {"name", {"Ava", "Benedict", "Cy"}, 2, 5.0}, fonts);
+  design::Design from_fresh = grid(team_and_name(), {"name", {"Ava", "Benedict", "Cy"}, 2, 5.0}, fonts);
+  ASSERT_TRUE(stitch::ensure_cache(from_made, fonts));
+  ASSERT_TRUE(stitch::ensure_cache(from_fresh, fonts));
+  EXPECT_EQ(from_made, from_fresh);
+  ASSERT_EQ(from_made.objects.size(), from_fresh.objects.size());
+  for (std::size_t i = 0; i < from_made.objects.size(); ++i) {
+    EXPECT_EQ(*from_made.objects[i].blocks, *from_fresh.objects[i].blocks) << "object " << i;
+  }
+  EXPECT_EQ(stitch::plan::assemble(from_made, from_made.sewing), stitch::plan::assemble(from_fresh, from_fresh.sewing));
 }
 
 TEST(Grid, ACellWithoutExtentStaysWhereItIs) {
