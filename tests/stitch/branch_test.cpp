@@ -486,6 +486,31 @@ TEST(BranchRoute, AnswersAreRemembered) {
   });
 }
 
+// Routes through one cover share its grown form, islands and rasters: each
+// answer is the same whether an earlier route through the cover left them
+// remembered or the route starts on an empty memo.
+TEST(BranchRoute, SharedCoverPartsLeaveEveryAnswerAsIs) {
+  const RingSet u = {{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}};
+  RingSet cover = u;
+  // A second island 1.5 mm away: near enough to be looked at from an end
+  // within 2 mm of it, too far to join when both grow by 0.5 mm.
+  cover.push_back(rect(31.5, 0, 40, 10));
+  const std::pair<Pt, Pt> moves[] = {{{5, 25}, {25, 25}},   {{29.5, 5}, {25, 25}}, {{32, 5}, {39, 9}},
+                                     {{29.5, 25}, {32, 5}}, {{32, 1}, {39, 9}},    {{29.5, 5}, {5, 25}}};
+  std::vector<std::optional<std::vector<Pt>>> cold, warm;
+  for (const auto& [from, to] : moves) {
+    on_fresh_thread([&] { cold.push_back(branch::route({cover, {}}, from, to)); });
+  }
+  on_fresh_thread([&] {
+    for (const auto& [from, to] : moves) warm.push_back(branch::route({cover, {}}, from, to));
+  });
+  EXPECT_EQ(warm, cold);
+  EXPECT_FALSE(cold[3].has_value()) << "the islands do not join";
+  for (std::size_t i : {0, 1, 2, 4, 5}) EXPECT_TRUE(cold[i].has_value()) << i;
+  ASSERT_TRUE(cold[5].has_value());
+  EXPECT_GE(cold[5]->size(), 3u) << "round the U's inner corners";
+}
+
 TEST(BranchRoute, RasterIsCutAtItsCap) {
   // 1200 mm long: the raster ends at 1000 mm, so the far end cannot be reached.
   const branch::Cover cover{rect_set(0, 0, 1200, 10), {}};
