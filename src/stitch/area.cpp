@@ -102,24 +102,37 @@ bool routed(const std::vector<Block>& c) {
          std::all_of(c.begin(), c.end(), [](const Block& b) { return b.walk_alt.has_value(); });
 }
 
+// The section routes of the candidates of one fill, each built on the first gap
+// that needs one: a candidate whose sections follow one another closely never
+// pays for them. The candidates sew the same sections in different orders, so
+// a later one builds on the routes of an earlier one.
+struct SiblingRoutes {
+  std::vector<std::unique_ptr<branch::SectionRoutes>> built;
+
+  const branch::SectionRoutes& of(std::size_t candidate, const std::vector<geom::Ring>& sections) {
+    if (built.size() <= candidate) built.resize(candidate + 1);
+    auto& routes = built[candidate];
+    if (!routes) {
+      const auto sibling = std::find_if(built.begin(), built.end(), [](const auto& r) { return r != nullptr; });
+      routes = sibling == built.end() ? std::make_unique<branch::SectionRoutes>(sections)
+                                      : std::make_unique<branch::SectionRoutes>(sections, **sibling);
+    }
+    return *routes;
+  }
+};
+
 // A blend fill travels anywhere under the area; other fills travel under the
 // sections of the candidate still to be sewn.
-area::Router router_for(const geom::RingSet& rings, const Params& p, const std::vector<Block>& candidate) {
+area::Router router_for(const geom::RingSet& rings, const Params& p, const std::vector<Block>& candidate,
+                        std::size_t index, const std::shared_ptr<SiblingRoutes>& siblings) {
   if (p.blend) {
     return [cover = branch::Cover{rings, {}}](std::size_t, Pt a, Pt b) { return branch::route_cached(cover, a, b); };
   }
-  // The section routes are built on the first gap that needs one: a candidate
-  // whose sections follow one another closely never pays for them.
-  struct Lazy {
-    std::vector<geom::Ring> sections;
-    std::optional<branch::SectionRoutes> routes;
-  };
-  auto lazy = std::make_shared<Lazy>();
-  lazy->sections.reserve(candidate.size());
-  for (const Block& b : candidate) lazy->sections.push_back(*b.walk_alt);  // routed(): every block has one
-  return [lazy](std::size_t s, Pt a, Pt b) {
-    if (!lazy->routes) lazy->routes.emplace(lazy->sections);
-    return lazy->routes->route(s, a, b);
+  auto sections = std::make_shared<std::vector<geom::Ring>>();
+  sections->reserve(candidate.size());
+  for (const Block& b : candidate) sections->push_back(*b.walk_alt);  // routed(): every block has one
+  return [sections, index, siblings](std::size_t s, Pt a, Pt b) {
+    return siblings->of(index, *sections).route(s, a, b);
   };
 }
 
@@ -264,7 +277,11 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
   // Only dense fills hide travel under their rows, so only they weigh their routes.
   std::vector<double> costs;
   if (area::dense(p)) {
-    for (auto& c : candidates) costs.push_back(routed(c) ? area::route_gaps(c, router_for(rings, p, c)) : 0.0);
+    const auto siblings = std::make_shared<SiblingRoutes>();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      auto& c = candidates[i];
+      costs.push_back(routed(c) ? area::route_gaps(c, router_for(rings, p, c, i, siblings)) : 0.0);
+    }
   } else {
     costs.assign(candidates.size(), 0.0);
   }

@@ -222,19 +222,29 @@ struct SectionRoutes {
   geom::Pt origin;
   std::size_t cols = 0;
   std::size_t rows = 0;
+  geom::RingSet region;              // the union of the sections
 
   SectionRoutes() = default;
   explicit SectionRoutes(const std::vector<geom::Ring>& sections);
+  // Routes for the same sections as `sibling` in another sewing order. The
+  // frame, the inside raster and the corner points depend only on the set of
+  // sections and their union: they are taken from the sibling when the union
+  // comes out the same, and only the owners are stamped.
+  SectionRoutes(const std::vector<geom::Ring>& sections, const SectionRoutes& sibling);
 
   // A route from `from` (end of the previous section) to `to` (start of section
   // s) showing at most 0.3 mm of bare fabric and 1.0 mm in all, or none.
   std::optional<std::vector<geom::Pt>> route(std::size_t s, geom::Pt from, geom::Pt to) const;
 
  private:
-  // Calls fn(cell index) for every cell whose centre lies inside the rings
-  // grown by d (a cell may be named more than once).
+  // Calls fn(cell index, squared distance) for every cell whose centre lies
+  // inside the rings grown by d (a cell may be named more than once): the
+  // distance is 0 for a centre inside the rings, else the squared distance to
+  // the edge that named it.
   template <class Fn>
   void stamp_within(const geom::RingSet& rings, double d, Fn&& fn) const;
+  // Everything from the sets (one ring each) and their union.
+  void build(const std::vector<geom::RingSet>& sets);
 };
 
 }  // namespace stitch::branch

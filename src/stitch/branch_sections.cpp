@@ -79,13 +79,44 @@ std::vector<Pt> corner_nodes(const geom::RingSet& shrunk, InRegion&& in_region) 
   return kept;
 }
 
-}  // namespace
-
-SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections) {
+// Each section as a ring set of its own.
+std::vector<geom::RingSet> one_ring_sets(const std::vector<geom::Ring>& sections) {
   std::vector<geom::RingSet> sets;
   sets.reserve(sections.size());
   for (const auto& s : sections) sets.push_back(geom::RingSet{s});
-  const geom::RingSet U = union_all(sets);
+  return sets;
+}
+
+}  // namespace
+
+SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections) {
+  const auto sets = one_ring_sets(sections);
+  region = union_all(sets);
+  build(sets);
+}
+
+SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections, const SectionRoutes& sibling) {
+  const auto sets = one_ring_sets(sections);
+  region = union_all(sets);
+  if (region != sibling.region) {
+    build(sets);
+    return;
+  }
+  origin = sibling.origin;
+  cols = sibling.cols;
+  rows = sibling.rows;
+  inside = sibling.inside;
+  nodes = sibling.nodes;
+  owner.assign(cols * rows, -1);
+  if (cols == 0 || rows == 0) return;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const auto section = static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX));
+    stamp_within(sets[i], kOwnerGrow, [&](std::size_t c, double) { owner[c] = std::max(owner[c], section); });
+  }
+}
+
+void SectionRoutes::build(const std::vector<geom::RingSet>& sets) {
+  const geom::RingSet& U = region;
   // A region grown by d holds exactly the points inside it or within d of its
   // boundary: the raster is stamped from the sections' own edges, with no
   // grown outline built (the union's boundary lies on the sections' edges).
@@ -100,10 +131,15 @@ SectionRoutes::SectionRoutes(const std::vector<geom::Ring>& sections) {
   inside.assign(cols * rows, 0);
   if (cols == 0 || rows == 0) return;
 
-  for (std::size_t i = 0; i < sections.size(); ++i) {
+  // One pass per section marks both rasters: a cell within kOwnerGrow is also
+  // within kInsideGrow.
+  constexpr double kOwnerGrow2 = kOwnerGrow * kOwnerGrow;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
     const auto section = static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX));
-    stamp_within(sets[i], kOwnerGrow, [&](std::size_t c) { owner[c] = std::max(owner[c], section); });
-    stamp_within(sets[i], kInsideGrow, [&](std::size_t c) { inside[c] = 1; });
+    stamp_within(sets[i], kInsideGrow, [&](std::size_t c, double d2) {
+      inside[c] = 1;
+      if (d2 <= kOwnerGrow2) owner[c] = std::max(owner[c], section);
+    });
   }
   const auto in_region = [&](Pt p) { return within(U, p, kInsideGrow); };
   nodes = corner_nodes(*offset_cached(U, -kNodeShrink), in_region);
@@ -119,7 +155,7 @@ void SectionRoutes::stamp_within(const geom::RingSet& rings, double d, Fn&& fn) 
   raster::spans(rings, origin, cols, static_cast<std::size_t>(std::max(lo, 0.0)),
                 static_cast<std::size_t>(std::max(hi, 0.0)), raster::Right::Open,
                 [&](std::size_t r, std::size_t first, std::size_t last) {
-                  for (std::size_t c = first; c <= last; ++c) fn(r * cols + c);
+                  for (std::size_t c = first; c <= last; ++c) fn(r * cols + c, 0.0);
                 });
   // Cells whose centres lie within d of an edge.
   const double d2 = d * d;
@@ -153,7 +189,7 @@ void SectionRoutes::stamp_within(const geom::RingSet& rings, double d, Fn&& fn) 
         for (auto c = std::max(first_centre(xa - d - origin.x, cols), x0); static_cast<double>(c) <= c_last; ++c) {
           const Pt q{origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell,
                      origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell};
-          if (segment_dist2(q, a, e) <= d2) fn(r * cols + c);
+          if (const double q2 = segment_dist2(q, a, e); q2 <= d2) fn(r * cols + c, q2);
         }
       }
     }

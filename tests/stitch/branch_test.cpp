@@ -581,6 +581,36 @@ TEST(BranchSectionRoutes, LaterSectionOwnsTheOverlap) {
   EXPECT_EQ(routes.route(1, {9, 2}, {9, 8}), (std::vector<Pt>{{9, 2}, {9, 8}}));
 }
 
+// Routes built on a sibling (the same sections in another order) are the
+// routes built from nothing, whether or not the sibling's union is the same.
+TEST(BranchSectionRoutes, SiblingGivesTheFreshRoutes) {
+  // A staircase of overlapping sections, so owners depend on the order.
+  const std::vector<Ring> forward = {rect(0, 0, 10, 4), rect(6, 3, 16, 7), rect(12, 6, 22, 10), rect(18, 9, 28, 13)};
+  const std::vector<Ring> backward(forward.rbegin(), forward.rend());
+  const std::vector<Ring> other = {rect(0, 0, 10, 4), rect(6, 3, 16, 7)};
+  const branch::SectionRoutes first(forward);
+  const branch::SectionRoutes unrelated(other);
+  for (const branch::SectionRoutes* sibling : {&first, &unrelated}) {
+    const branch::SectionRoutes fresh(backward);
+    const branch::SectionRoutes shared(backward, *sibling);
+    EXPECT_EQ(shared.region, fresh.region);
+    EXPECT_EQ(shared.origin, fresh.origin);
+    EXPECT_EQ(shared.cols, fresh.cols);
+    EXPECT_EQ(shared.rows, fresh.rows);
+    EXPECT_EQ(shared.owner, fresh.owner);
+    EXPECT_EQ(shared.inside, fresh.inside);
+    EXPECT_EQ(shared.nodes, fresh.nodes);
+    for (std::size_t s = 1; s < backward.size(); ++s) {
+      EXPECT_EQ(shared.route(s, {2, 2}, {26, 11}), fresh.route(s, {2, 2}, {26, 11}));
+      EXPECT_EQ(shared.route(s, {20, 8}, {8, 5}), fresh.route(s, {20, 8}, {8, 5}));
+    }
+  }
+  // Either order gives the same union, so the first sibling's parts are taken.
+  EXPECT_EQ(first.region, branch::SectionRoutes(backward).region);
+  // The owners follow the order: the top step is section 0 when sewn first.
+  EXPECT_NE(branch::SectionRoutes(backward, first).owner, first.owner);
+}
+
 TEST(BranchSectionRoutes, BoundedNodesAndRaster) {
   // A 400-point star: far more corners than the search may use.
   Ring star;
