@@ -178,33 +178,55 @@ struct ObjectCache {
   }
 };
 
+// An object that may hide travel, with the outline box its cover is found by.
+struct CoverMember {
+  std::size_t object;
+  geom::BBox box;
+};
+
 // The visible cover candidates with area rings, their outline boxes bucketed in
 // a uniform grid so that the covers near a travel are found without visiting
 // every object of the design.
 class CoverIndex {
  public:
+  using Member = CoverMember;
+  using Members = std::vector<Member>;
+
+  // The object as a member of the index, or none when it hides no travel.
+  static std::optional<Member> member_of(const design::Design& d, ObjectCache& cache, std::size_t j) {
+    const auto& o = d.objects[j];
+    if (!o.visible || !is_cover_candidate(o) || cache.area_rings(j).empty()) return std::nullopt;
+    const geom::BBox b = cache.keyed_area(j).outline->bbox;
+    if (b.is_empty()) return std::nullopt;
+    return Member{j, b};
+  }
+
   void build(const design::Design& d, ObjectCache& cache) {
-    built_ = true;
-    geom::BBox bounds;
+    auto members = std::make_shared<Members>();
     for (std::size_t j = 0; j < d.objects.size(); ++j) {
-      const auto& o = d.objects[j];
-      if (!o.visible || !is_cover_candidate(o) || cache.area_rings(j).empty()) continue;
-      const geom::BBox b = cache.keyed_area(j).outline->bbox;
-      if (b.is_empty()) continue;
-      members_.push_back({j, b});
-      bounds.extend(b);
+      if (auto m = member_of(d, cache, j)) members->push_back(*m);
     }
-    if (members_.empty()) return;
+    build(std::move(members));
+  }
+
+  // The index over members given in object order.
+  void build(std::shared_ptr<const Members> given) {
+    built_ = true;
+    shared_ = std::move(given);
+    const Members& members = *shared_;
+    geom::BBox bounds;
+    for (const Member& m : members) bounds.extend(m.box);
+    if (members.empty()) return;
     origin_ = {bounds.min_x, bounds.min_y};
     // About one object per bucket, never finer than kMinBucketMm.
     const double area = std::max(bounds.width() * bounds.height(), 1.0);
-    cell_ = std::max({std::sqrt(area / static_cast<double>(members_.size())), kMinBucketMm,
+    cell_ = std::max({std::sqrt(area / static_cast<double>(members.size())), kMinBucketMm,
                       bounds.width() / (kMaxBucketsPerSide - 1.0), bounds.height() / (kMaxBucketsPerSide - 1.0)});
     cols_ = bucket_count(bounds.width());
     rows_ = bucket_count(bounds.height());
     buckets_.assign(cols_ * rows_, {});
-    for (std::size_t m = 0; m < members_.size(); ++m) {
-      const Range r = range_of(members_[m].box);
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const Range r = range_of(members[m].box);
       if (r.cells() > kMaxBucketsPerObject) {
         large_.push_back(m);
         continue;
@@ -215,6 +237,8 @@ class CoverIndex {
     }
   }
   bool built() const { return built_; }
+  // The members in object order (none before build).
+  const std::shared_ptr<const Members>& members() const { return shared_; }
   // Boxes that meet, edges included.
   static bool overlap(const geom::BBox& a, const geom::BBox& b) {
     return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
@@ -223,11 +247,12 @@ class CoverIndex {
   // Objects from `first` on whose outline box overlaps the box, in object order.
   std::vector<std::size_t> overlapping(const geom::BBox& box, std::size_t first) const {
     std::vector<std::size_t> found;
-    if (members_.empty() || box.is_empty()) return found;
+    if (!shared_ || shared_->empty() || box.is_empty()) return found;
+    const Members& members = *shared_;
     const Range r = range_of(box);
     std::vector<std::size_t> picked;
-    if (r.cells() > members_.size()) {
-      for (std::size_t m = 0; m < members_.size(); ++m) picked.push_back(m);
+    if (r.cells() > members.size()) {
+      for (std::size_t m = 0; m < members.size(); ++m) picked.push_back(m);
     } else {
       picked = large_;
       for (std::size_t y = r.y0; y <= r.y1; ++y) {
@@ -240,7 +265,7 @@ class CoverIndex {
       picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     }
     for (std::size_t m : picked) {
-      const Member& mem = members_[m];
+      const Member& mem = members[m];
       if (mem.object >= first && overlap(mem.box, box)) found.push_back(mem.object);
     }
     return found;
@@ -254,10 +279,6 @@ class CoverIndex {
   // Objects spanning more buckets are kept in one list checked on every query.
   static constexpr std::size_t kMaxBucketsPerObject = 64;
 
-  struct Member {
-    std::size_t object;
-    geom::BBox box;
-  };
   struct Range {
     std::size_t x0, y0, x1, y1;
     std::size_t cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
@@ -276,7 +297,7 @@ class CoverIndex {
   }
 
   bool built_ = false;
-  std::vector<Member> members_;
+  std::shared_ptr<const Members> shared_;
   std::vector<std::size_t> large_;
   std::vector<std::vector<std::size_t>> buckets_;
   Pt origin_;
@@ -569,6 +590,8 @@ struct Kept {
   std::vector<Stitch> stitches;
   std::vector<Meta> meta;
   Pattern lists;  // colours, threads and stops; no stitches
+  // The members of the cover index, when the assembly built one.
+  std::shared_ptr<const std::vector<CoverMember>> covers;
 };
 
 namespace {
@@ -613,6 +636,9 @@ class Assembly {
   // Covers of objects from `from` on that may hide travel of the thread and lie
   // near the move, in object order.
   std::vector<branch::Keyed> later_covers(std::size_t from, std::size_t thread, const Move& m);
+  // The cover index, built on first use: after an edit, from the kept members
+  // of the unchanged objects and the members of the changed ones.
+  const CoverIndex& covers();
   // The covers of later_covers that a chain of overlapping outline boxes links
   // to an end of the move: all that can join the hidden region of a move without
   // targets, found from the ends outwards rather than over the whole search box.
@@ -874,13 +900,37 @@ double Assembly::lightness_of(std::size_t thread) {
   return *light_[thread];
 }
 
+const CoverIndex& Assembly::covers() {
+  if (covers_.built()) return covers_;
+  if (!prior_ || !prior_->covers) {
+    covers_.build(design_, cache_);
+    return covers_;
+  }
+  const std::size_t n = design_.objects.size(), m = prior_->objects.size();
+  const std::size_t tail_from = m - same_tail_;
+  const auto shift = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(m);
+  auto members = std::make_shared<std::vector<CoverMember>>();
+  members->reserve(prior_->covers->size() + (n - same_tail_ - same_head_));
+  const auto& kept = *prior_->covers;
+  auto it = kept.begin();
+  for (; it != kept.end() && it->object < same_head_; ++it) members->push_back(*it);
+  for (std::size_t j = same_head_; j < n - same_tail_; ++j) {
+    if (auto member = CoverIndex::member_of(design_, cache_, j)) members->push_back(*member);
+  }
+  for (; it != kept.end(); ++it) {
+    if (it->object < tail_from) continue;
+    members->push_back({static_cast<std::size_t>(static_cast<std::int64_t>(it->object) + shift), it->box});
+  }
+  covers_.build(std::move(members));
+  return covers_;
+}
+
 std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t thread, const Move& m) {
-  if (!covers_.built()) covers_.build(design_, cache_);
   // Only shapes whose outline box meets the search box can be near the move.
   const Pt path[] = {m.from, m.to};
   const geom::BBox search = branch::search_box(path);
   looked_in(search);
-  const std::vector<std::size_t> near = covers_.overlapping(search, from);
+  const std::vector<std::size_t> near = covers().overlapping(search, from);
   std::vector<branch::Keyed> covers;
   const double L = lightness_of(thread);
   for (std::size_t j : near) {
@@ -903,7 +953,6 @@ std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std:
 }
 
 std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread, Pt start, Pt end) {
-  if (!covers_.built()) covers_.build(design_, cache_);
   const Pt path[] = {start, end};
   const geom::BBox search = branch::search_box(path);
   const double L = lightness_of(thread);
@@ -916,7 +965,7 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
   };
   std::vector<Near> near;
   double widest = 0.0;
-  for (std::size_t j : covers_.overlapping(search, from)) {
+  for (std::size_t j : covers().overlapping(search, from)) {
     const auto& o = design_.objects[j];
     if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
     const geom::BBox& b = cache_.keyed_area(j).outline->bbox;
@@ -1332,11 +1381,22 @@ bool Assembly::splice(std::size_t oi) {
   const auto here = kept_state(was, ds, dc, dt, dp);
   if (!here || !same_state(*here, checkpoint())) return false;
   if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return false;
+  // Appended one at a time: the lists grow by doubling as in a whole assembly,
+  // so the allocator hands the same blocks back edit after edit instead of
+  // fresh pages for a capacity that changes with every edit.
+  const std::size_t kept_from = a_.meta.size();
   for (std::size_t k = was.stitches; k < end.stitches; ++k) {
     a_.stitches.push_back(prior_->stitches[k]);
-    Meta meta = prior_->meta[k];
-    meta.object = static_cast<std::int32_t>(*kept_index(meta.object));
-    a_.meta.push_back(meta);
+    a_.meta.push_back(prior_->meta[k]);
+  }
+  if (n != m) {
+    // The kept stitches name unchanged objects only (the state before `from`
+    // names none that changed), so each index moves by the tail's shift or not at all.
+    const auto tail = static_cast<std::int32_t>(m - same_tail_);
+    const auto by = static_cast<std::int32_t>(static_cast<std::int64_t>(n) - static_cast<std::int64_t>(m));
+    for (auto it = a_.meta.begin() + static_cast<std::ptrdiff_t>(kept_from); it != a_.meta.end(); ++it) {
+      if (it->object >= tail) it->object += by;
+    }
   }
   const auto& lists = prior_->lists;
   out_.colors.insert(out_.colors.end(), lists.colors.begin() + static_cast<std::ptrdiff_t>(was.colors),
@@ -1384,6 +1444,8 @@ void Assembly::keep() {
   k->lists.colors = out_.colors;
   k->lists.threads = out_.threads;
   k->lists.stops = out_.stops;
+  // Carried on even when this assembly needed no covers.
+  if (covers_.built() || (prior_ && prior_->covers)) k->covers = covers().members();
   kept_ = std::move(k);
 }
 

@@ -50,6 +50,16 @@ const Edit kEdits[] = {
     {"the first object moved", [](design::Design& d) { d.objects[0].translate({0.0, 2.0}); }},
     {"the last object moved", [](design::Design& d) { d.objects.back().translate({3.0, 0.0}); }},
     {"a fill recoloured", [](design::Design& d) { d.objects[9].color = 1; }},
+    {"a fill moved onto its neighbour", [](design::Design& d) { d.objects[7].translate({9.5, 0.0}); }},
+    {"a fill made sparse, hiding no travel", [](design::Design& d) {
+       d.objects[13].params.spacing = 2.0;
+       d.objects[13].invalidate();
+     }},
+    {"a run replaced by a dense fill", [](design::Design& d) {
+       design::Design extra;
+       add_square(extra, -33.0, -31.0, 5.0, 0);
+       d.objects[2] = extra.objects.front();
+     }},
     {"a fill hidden", [](design::Design& d) { d.objects[14].visible = false; }},
     {"a fill removed", [](design::Design& d) { d.objects.erase(d.objects.begin() + 11); }},
     {"the first object removed", [](design::Design& d) { d.objects.erase(d.objects.begin()); }},
