@@ -90,10 +90,14 @@ class Router {
   // counts the parts that stay reachable from the exit; quick mode only asks
   // whether the exit touches anything.
   std::vector<Candidate> candidates(const State& st, bool thorough) {
-    std::vector<char> reachable(n_, 0);
+    // Scratch lists kept between calls: the search asks for candidates many times.
+    std::vector<char>& reachable = reachable_;
+    std::vector<char>& comp_reached = comp_reached_;
+    std::vector<char>& seen = seen_;
+    reachable.assign(n_, 0);
     if (st.last) {
       label(st.sewn, n_, labels_);
-      std::vector<char> comp_reached(n_, 0);
+      comp_reached.assign(n_, 0);
       for (std::size_t t : touch_[index(*st.last)]) {
         if (!st.sewn[t]) comp_reached[static_cast<std::size_t>(labels_[t])] = 1;
       }
@@ -103,7 +107,8 @@ class Router {
     }
     const std::optional<Pt> at = st.last ? std::optional<Pt>(exit(*st.last)) : std::nullopt;
     std::vector<Candidate> out;
-    std::vector<char> seen(n_, 0);
+    out.reserve(4 * n_);
+    seen.assign(n_, 0);
     for (std::size_t s = 0; s < n_; ++s) {
       if (st.sewn[s]) continue;
       const int rest = label(st.sewn, s, labels_);
@@ -188,6 +193,7 @@ class Router {
   std::vector<std::vector<std::size_t>> touch_;  // per (section, way): sections touching its exit
   std::vector<int> labels_;
   std::vector<std::size_t> stack_;
+  std::vector<char> reachable_, comp_reached_, seen_;
 };
 
 std::vector<Way> greedy(Router& router) {
