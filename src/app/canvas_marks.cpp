@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/canvas.hpp"
+#include "app/canvas_cache.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
 
@@ -40,24 +41,83 @@ struct Stroke {
   Rgba colour;
 };
 
-// Strokes an object's outline once per stroke, in order, walking its paths
-// only once.
-void stroke_object(ImDrawList* dl, const canvas::View& v, const design::EmbObject& o,
-                   std::initializer_list<Stroke> strokes) {
-  const auto drawn = [](const Stroke& s) { return s.width > 0 && s.colour.a != 0; };
-  if (std::ranges::none_of(strokes, drawn)) return;
+// Strokes paths once per stroke, in order, walking each path only once.
+void stroke_flat(ImDrawList* dl, const canvas::View& v, const std::vector<design::FlatPath>& paths,
+                 std::initializer_list<Stroke> strokes) {
   std::vector<ImVec2> pts;
-  for (const design::FlatPath& fp : o.paths()) {
+  for (const design::FlatPath& fp : paths) {
     pts.clear();
     pts.reserve(fp.pts.size() + 1);
     for (const geom::Pt& p : fp.pts) pts.push_back(v.to_screen(p));
     if (fp.closed && !pts.empty()) pts.push_back(pts.front());
     const auto runs = canvas::strokeable_runs(pts);
     for (const Stroke& s : strokes) {
-      if (!drawn(s)) continue;
+      if (s.width <= 0 || s.colour.a == 0) continue;
       for (const auto& run : runs) dl->AddPolyline(run.data(), static_cast<int>(run.size()), packed(s.colour), 0, s.width);
     }
   }
+}
+
+// The strokes of one large object as last painted, with what they were
+// painted from.
+struct KeptStrokes {
+  std::uint64_t id = 0;
+  std::vector<Stroke> strokes;
+  design::Shape shape;
+  std::shared_ptr<const design::OutlineList> outline;
+  canvas::View view;
+  canvas::ListState state;
+  int frame = 0;  // the frame it was last painted in
+  canvas::PaintRecord record;
+};
+
+bool same_strokes(const std::vector<Stroke>& a, std::initializer_list<Stroke> b) {
+  return std::ranges::equal(a, b, [](const Stroke& x, const Stroke& y) {
+    return x.width == y.width && x.colour.r == y.colour.r && x.colour.g == y.colour.g && x.colour.b == y.colour.b &&
+           x.colour.a == y.colour.a;
+  });
+}
+
+// Strokes an object's outline once per stroke, in order. Objects of many
+// points are kept and painted again unchanged while the object and the view
+// stay the same.
+void stroke_object(ImDrawList* dl, const canvas::View& v, const design::EmbObject& o,
+                   std::initializer_list<Stroke> strokes) {
+  const auto drawn = [](const Stroke& s) { return s.width > 0 && s.colour.a != 0; };
+  if (std::ranges::none_of(strokes, drawn)) return;
+  // Objects with fewer outline points are cheaper to stroke than to keep.
+  constexpr std::size_t KEEP_FROM = 2000;
+  static std::vector<KeptStrokes> kept;
+  const int frame = ImGui::GetFrameCount();
+  // Strokes not painted in the last frame are let go.
+  std::erase_if(kept, [&](const KeptStrokes& k) { return k.frame < frame - 1; });
+  const canvas::ListState state = canvas::list_state(dl);
+  const auto it = std::ranges::find_if(kept, [&](const KeptStrokes& k) { return k.id == o.id && same_strokes(k.strokes, strokes); });
+  if (it != kept.end() && it->record.ready() && canvas::same_view(it->view, v) && it->state == state &&
+      it->outline == o.outline && it->shape == o.shape) {
+    it->frame = frame;
+    it->record.replay(dl);
+    return;
+  }
+  const std::vector<design::FlatPath> paths = o.paths();
+  std::size_t points = 0;
+  for (const design::FlatPath& fp : paths) points += fp.pts.size();
+  if (points < KEEP_FROM) {
+    if (it != kept.end()) kept.erase(it);
+    stroke_flat(dl, v, paths, strokes);
+    return;
+  }
+  KeptStrokes& k = it != kept.end() ? *it : kept.emplace_back();
+  k.id = o.id;
+  k.strokes.assign(strokes.begin(), strokes.end());
+  k.shape = o.shape;
+  k.outline = o.outline;
+  k.view = v;
+  k.state = state;
+  k.frame = frame;
+  k.record.start(dl);
+  stroke_flat(dl, v, paths, strokes);
+  k.record.finish(dl);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/canvas.hpp"
+#include "app/canvas_cache.hpp"
 #include "app/canvas_tools.hpp"
 #include "stitch/convert/convert.hpp"
 #include "ui/cursor.hpp"
@@ -177,14 +178,12 @@ void App::stitches_input(const canvas::Gesture& g, const canvas::View& v, bool s
   }
 }
 
-void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
-  if (selection.empty()) return;
-  const design::EmbObject* o = design.find(selection[0]);
-  if (!o) return;
-  const auto& pal = ui::theme::palette();
-  const canvas::EditableList shown = canvas::editable_list(*o);
-  const std::vector<ManualStitch>& list = shown.list();
+namespace canvas {
+
+void paint_stitch_list(ImDrawList* dl, const View& v, const std::vector<ManualStitch>& list,
+                       const std::vector<std::size_t>& stitch_selection) {
   if (list.empty()) return;
+  const auto& pal = ui::theme::palette();
   constexpr Rgba WHITE = hex(0xffffff), INK = hex(0x151a24), JUMP = hex(0xe63c78), LINE{0x8c, 0x8c, 0x8c, 0x8c};
   // Dense lists and far views get small dots.
   constexpr std::size_t MANY = 3000;
@@ -195,7 +194,7 @@ void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
   // Reused between frames for their capacity only.
   static std::vector<bool> selected;
   static std::vector<ImVec2> screen;
-  static canvas::Mesh mesh;
+  static Mesh mesh;
   selected.assign(list.size(), false);
   for (std::size_t i : stitch_selection) {
     if (i < selected.size()) selected[i] = true;
@@ -208,26 +207,26 @@ void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
   screen.resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) screen[i] = v.to_screen(list[i].p);
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-    if (list[i + 1].cmd == ManualCmd::Stitch) canvas::add_segment(mesh, screen[i], screen[i + 1], 1, line_col, v.min, v.max);
+    if (list[i + 1].cmd == ManualCmd::Stitch) add_segment(mesh, screen[i], screen[i + 1], 1, line_col, v.min, v.max);
   }
   const auto inside = [&](ImVec2 p) {
     constexpr float MARGIN = 20;
     return p.x >= v.min.x - MARGIN && p.x <= v.max.x + MARGIN && p.y >= v.min.y - MARGIN && p.y <= v.max.y + MARGIN;
   };
   if (small) {
-    static canvas::ScreenPixels drawn;
+    static ScreenPixels drawn;
     drawn.reset(v.min, v.max);
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i].cmd != ManualCmd::Stitch || selected[i] || !inside(screen[i])) continue;
       if (!drawn.first(screen[i])) continue;
-      canvas::add_square(mesh, screen[i], d / 2 + BORDER / 2, ink);
-      canvas::add_square(mesh, screen[i], d / 2 - BORDER / 2, white);
+      add_square(mesh, screen[i], d / 2 + BORDER / 2, ink);
+      add_square(mesh, screen[i], d / 2 - BORDER / 2, white);
     }
   }
-  canvas::draw_mesh(dl, mesh);
+  draw_mesh(dl, mesh);
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
     if (list[i + 1].cmd == ManualCmd::Jump) {
-      canvas::dashed_polyline(dl, {screen[i], screen[i + 1]}, false, packed(JUMP), 1, DASH, GAP);
+      dashed_polyline(dl, {screen[i], screen[i + 1]}, false, packed(JUMP), 1, DASH, GAP);
     }
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -244,12 +243,54 @@ void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
       }
       case ManualCmd::Jump: dl->AddCircle(p, d / 2 + 1, packed(sel ? pal.accent : JUMP), SEGMENTS, JUMP_RING); break;
       case ManualCmd::Trim:
-        canvas::marker(dl, p, sel ? pal.accent_soft : hex(0x343e52), ui::icons::glyph(0xEAE0),
+        marker(dl, p, sel ? pal.accent_soft : hex(0x343e52), ui::icons::glyph(0xEAE0),
                        sel ? pal.strong_text : hex(0xe9e6df));
         break;
-      case ManualCmd::Stop: canvas::marker(dl, p, pal.accent, ui::icons::glyph(0xE57E), pal.on_accent); break;
+      case ManualCmd::Stop: marker(dl, p, pal.accent, ui::icons::glyph(0xE57E), pal.on_accent); break;
     }
   }
+}
+
+}  // namespace canvas
+
+namespace {
+
+// The Stitches tool's marks of the last frame and what they were painted from.
+struct StitchMarks {
+  std::vector<ManualStitch> list;
+  std::vector<std::size_t> selection;
+  canvas::View view;
+  const ui::theme::ThemePalette* palette = nullptr;
+  canvas::ListState state;
+  canvas::PaintRecord record;
+};
+
+}  // namespace
+
+void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
+  if (selection.empty()) return;
+  const design::EmbObject* o = design.find(selection[0]);
+  if (!o) return;
+  const canvas::EditableList shown = canvas::editable_list(*o);
+  const std::vector<ManualStitch>& list = shown.list();
+  if (list.empty()) return;
+  // A frame over an unchanged list paints what the last one did.
+  static StitchMarks last;
+  const canvas::ListState state = canvas::list_state(dl);
+  const ui::theme::ThemePalette* pal = &ui::theme::palette();
+  if (last.record.ready() && canvas::same_view(last.view, v) && last.palette == pal && last.state == state &&
+      last.selection == stitch_selection && last.list == list) {
+    last.record.replay(dl);
+    return;
+  }
+  last.list = list;
+  last.selection = stitch_selection;
+  last.view = v;
+  last.palette = pal;
+  last.state = state;
+  last.record.start(dl);
+  canvas::paint_stitch_list(dl, v, list, stitch_selection);
+  last.record.finish(dl);
 }
 
 }  // namespace app

@@ -88,7 +88,10 @@ ImFont* family_at(Family family, float points) {
   return f;
 }
 
+std::uint64_t g_fonts_built = 0;
+
 void build_fonts() {
+  ++g_fonts_built;
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -268,6 +271,8 @@ ImFont* font(Family family, float size) {
   }
   return g_fonts.proportional_13;
 }
+
+std::uint64_t fonts_built() { return g_fonts_built; }
 
 void install(Preference pref, SystemAppearance system) {
   build_fonts();

@@ -138,6 +138,9 @@ struct Fonts {
 };
 const Fonts& fonts();
 ImFont* font(Family family, float size);
+// How many times the fonts were built: glyphs keep their places in the atlas
+// until it changes.
+std::uint64_t fonts_built();
 
 // Text sizes are given in points of em; the toolkit sizes a face by its line
 // (ascender to descender), which for the interface face is 1.3 em.

@@ -1,7 +1,8 @@
 // Pictures of the editing tools in the real window (skipped without a
 // display): the Points tool on an area with a hole and a smooth node with its
 // handles, the Stitches tool on a hand-edited tatami with selected dots and a
-// trim, the stitch-direction dial over two fills, and a measure line.
+// trim and on a dense hand-placed list, the stitch-direction dial over two
+// fills, and a measure line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,6 +76,26 @@ TEST(Window, PicturesOfTheEditingTools) {
          for (std::size_t i = 20; i < 60 && i < list.size(); i += 3) app.stitch_selection.push_back(i);
        },
        12, {0, -6}},
+      {"tools-stitches-dense",
+       [](app::App& app) {
+         // Rows of hand-placed stitches, more than small dots start at, each
+         // row from a jump, with a trim halfway and every 37th point selected.
+         constexpr std::size_t POINTS = 4000, PER_ROW = 40, SELECT_EVERY = 37;
+         design::Stitches rows;
+         for (std::size_t i = 0; i < POINTS; ++i) {
+           const std::size_t row = i / PER_ROW, col = i % PER_ROW;
+           const double x = static_cast<double>(row % 2 == 0 ? col : PER_ROW - 1 - col) * 1.5 - 30;
+           const double y = static_cast<double>(row) * 0.6 - 30;
+           const auto cmd = col == 0 ? design::ManualCmd::Jump
+                            : i == POINTS / 2 ? design::ManualCmd::Trim
+                                              : design::ManualCmd::Stitch;
+           rows.pts.push_back({{x, y}, cmd});
+         }
+         app.selection = {app.design.add(rows, Style::Run, 2)};
+         app.tool = app::Tool::Stitches;
+         for (std::size_t i = 0; i < POINTS; i += SELECT_EVERY) app.stitch_selection.push_back(i);
+       },
+       {}, 6, {0, 0}},
       {"tools-dial-mixed",
        [](app::App& app) {
          const std::uint64_t f = app.design.add(design::Area{{ring(-30, -15, -5, 15)}}, Style::Tatami, 0);
