@@ -23,6 +23,14 @@ struct ListState {
 ListState list_state(const ImDrawList* dl);
 bool operator==(const ListState& a, const ListState& b);
 
+// Frames a painting's inputs must hold still before it is recorded: a record
+// costs about a replay, wasted when they change again at once.
+inline constexpr int RECORD_AFTER = 2;
+
+// The most points one polyline is stroked with: the thickest anti-aliased
+// stroke takes four vertices a point, and 16-bit indices address 65,536.
+inline constexpr std::size_t POLYLINE_POINTS = 16000;
+
 // Whether two views put every design point on the same screen point and
 // share the canvas rectangle.
 bool same_view(const View& a, const View& b);

@@ -53,7 +53,14 @@ void stroke_flat(ImDrawList* dl, const canvas::View& v, const std::vector<design
     const auto runs = canvas::strokeable_runs(pts);
     for (const Stroke& s : strokes) {
       if (s.width <= 0 || s.colour.a == 0) continue;
-      for (const auto& run : runs) dl->AddPolyline(run.data(), static_cast<int>(run.size()), packed(s.colour), 0, s.width);
+      for (const auto& run : runs) {
+        // Long runs go in pieces sharing their end points: one polyline's
+        // vertices must stay within what 16-bit indices address.
+        for (std::size_t from = 0; from + 1 < run.size(); from += canvas::POLYLINE_POINTS - 1) {
+          const std::size_t n = std::min(canvas::POLYLINE_POINTS, run.size() - from);
+          dl->AddPolyline(run.data() + from, static_cast<int>(n), packed(s.colour), 0, s.width);
+        }
+      }
     }
   }
 }
@@ -68,6 +75,7 @@ struct KeptStrokes {
   canvas::View view;
   canvas::ListState state;
   int frame = 0;  // the frame it was last painted in
+  int held = 0;   // frames the inputs held still
   canvas::PaintRecord record;
 };
 
@@ -93,8 +101,11 @@ void stroke_object(ImDrawList* dl, const canvas::View& v, const design::EmbObjec
   std::erase_if(kept, [&](const KeptStrokes& k) { return k.frame < frame - 1; });
   const canvas::ListState state = canvas::list_state(dl);
   const auto it = std::ranges::find_if(kept, [&](const KeptStrokes& k) { return k.id == o.id && same_strokes(k.strokes, strokes); });
-  if (it != kept.end() && it->record.ready() && canvas::same_view(it->view, v) && it->state == state &&
-      it->outline == o.outline && it->shape == o.shape) {
+  // Strokes that held still for a few frames are recorded, and replayed while
+  // they hold; changing ones (a pan, an edit) are stroked directly.
+  const bool same_view = it != kept.end() && canvas::same_view(it->view, v);
+  const bool held = same_view && it->state == state && it->outline == o.outline && it->shape == o.shape;
+  if (held && it->record.ready()) {
     it->frame = frame;
     it->record.replay(dl);
     return;
@@ -108,13 +119,22 @@ void stroke_object(ImDrawList* dl, const canvas::View& v, const design::EmbObjec
     return;
   }
   KeptStrokes& k = it != kept.end() ? *it : kept.emplace_back();
-  k.id = o.id;
-  k.strokes.assign(strokes.begin(), strokes.end());
-  k.shape = o.shape;
-  k.outline = o.outline;
-  k.view = v;
-  k.state = state;
   k.frame = frame;
+  k.held = held ? k.held + 1 : 0;
+  if (k.held < canvas::RECORD_AFTER) {
+    if (k.strokes.empty()) {
+      k.id = o.id;
+      k.strokes.assign(strokes.begin(), strokes.end());
+    }
+    // The shape is compared and copied only once the view holds.
+    if (same_view && !(k.shape == o.shape)) k.shape = o.shape;
+    k.outline = o.outline;
+    k.view = v;
+    k.state = state;
+    k.record.clear();
+    stroke_flat(dl, v, paths, strokes);
+    return;
+  }
   k.record.start(dl);
   stroke_flat(dl, v, paths, strokes);
   k.record.finish(dl);

@@ -505,14 +505,13 @@ std::optional<std::uint64_t> hit_test(const std::vector<design::EmbObject>& obje
         break;
       }
       case design::ShapeKind::Stitches: {
-        for (const design::FlatPath& fp : o.paths()) {
-          const auto& q = fp.pts;
-          if (q.size() == 1 && q[0].dist(p) < tol) hit = true;
-          for (std::size_t i = 0; i + 1 < q.size() && !hit; ++i) {
-            const geom::Pt d = q[i + 1] - q[i];
-            const double dist = d.dot(d) < TINY_SQ ? q[i].dist(p) : geom::dist_to_segment(p, q[i], q[i + 1]);
-            hit = dist < tol;
-          }
+        // The stitch lines read in place: every line ends in a Stitch.
+        const std::vector<design::ManualStitch>& q = o.shape.get_if<design::Stitches>()->pts;
+        for (std::size_t i = 0; i + 1 < q.size() && !hit; ++i) {
+          if (q[i + 1].cmd != design::ManualCmd::Stitch) continue;
+          const geom::Pt a = q[i].p, b = q[i + 1].p, d = b - a;
+          const double dist = d.dot(d) < TINY_SQ ? a.dist(p) : geom::dist_to_segment(p, a, b);
+          hit = dist < tol;
         }
         break;
       }

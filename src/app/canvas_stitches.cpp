@@ -262,6 +262,7 @@ struct StitchMarks {
   canvas::View view;
   const ui::theme::ThemePalette* palette = nullptr;
   canvas::ListState state;
+  int held = 0;  // frames the inputs held still
   canvas::PaintRecord record;
 };
 
@@ -274,20 +275,30 @@ void App::paint_stitch_marks(ImDrawList* dl, const canvas::View& v) {
   const canvas::EditableList shown = canvas::editable_list(*o);
   const std::vector<ManualStitch>& list = shown.list();
   if (list.empty()) return;
-  // A frame over an unchanged list paints what the last one did.
+  // Marks that held still for a few frames are recorded, and replayed while
+  // they hold; changing ones (a pan, a drag) are painted directly. The cheap
+  // inputs are compared first.
   static StitchMarks last;
   const canvas::ListState state = canvas::list_state(dl);
   const ui::theme::ThemePalette* pal = &ui::theme::palette();
-  if (last.record.ready() && canvas::same_view(last.view, v) && last.palette == pal && last.state == state &&
-      last.selection == stitch_selection && last.list == list) {
+  const bool same_view = canvas::same_view(last.view, v);
+  const bool held = same_view && last.palette == pal && last.state == state && last.selection == stitch_selection &&
+                    last.list == list;
+  if (held && last.record.ready()) {
     last.record.replay(dl);
     return;
   }
-  last.list = list;
-  last.selection = stitch_selection;
-  last.view = v;
-  last.palette = pal;
-  last.state = state;
+  last.held = held ? last.held + 1 : 0;
+  if (last.held < canvas::RECORD_AFTER) {
+    last.view = v;
+    last.palette = pal;
+    last.state = state;
+    last.selection = stitch_selection;
+    if (same_view && last.list != list) last.list = list;
+    last.record.clear();
+    canvas::paint_stitch_list(dl, v, list, stitch_selection);
+    return;
+  }
   last.record.start(dl);
   canvas::paint_stitch_list(dl, v, list, stitch_selection);
   last.record.finish(dl);

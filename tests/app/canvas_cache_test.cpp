@@ -2,6 +2,7 @@
 // painting gives, and edits, zooms and selections repaint.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace {
 
 using design::ManualCmd;
 using design::ManualStitch;
+
+// Frames over unchanged inputs until a kept painting is replayed: the first
+// settle what is compared and hold, the next records, the last replays.
+constexpr int FRAMES_TO_REPLAY = 3 + app::canvas::RECORD_AFTER;
 
 // A draw list as the canvas's window would have it.
 struct List {
@@ -127,16 +132,16 @@ TEST(CanvasCache, TheStitchesToolsMarksFollowEditsZoomsAndTheSelection) {
     for (const auto& [name, change] : steps) {
       SCOPED_TRACE(name);
       change();
-      List kept, fresh;
-      a.paint_stitch_marks(&kept.dl, v);
+      List fresh;
       app::canvas::paint_stitch_list(&fresh.dl, v, r.pts(), a.stitch_selection);
-      const std::vector<Corner> now = triangles(kept.dl);
-      EXPECT_EQ(now, triangles(fresh.dl));
+      const std::vector<Corner> now = triangles(fresh.dl);
       EXPECT_NE(now, last);
-      // A second frame unchanged paints the same again.
-      List again;
-      a.paint_stitch_marks(&again.dl, v);
-      EXPECT_EQ(triangles(again.dl), now);
+      // Frames painted directly, recorded, then replayed all show the change.
+      for (int frame = 0; frame < FRAMES_TO_REPLAY; ++frame) {
+        List kept;
+        a.paint_stitch_marks(&kept.dl, v);
+        EXPECT_EQ(triangles(kept.dl), now) << frame;
+      }
       last = now;
     }
   }
@@ -157,10 +162,16 @@ TEST(CanvasCache, TheOutlineOfALargeObjectFollowsAnEditAndAZoom) {
     a.design.objects.pop_back();
     return triangles(l.dl);
   };
+  // Frames painted directly, recorded, then replayed all show the same.
   auto kept = [&] {
-    List l;
-    a.stroke_paths(&l.dl, v, r.id, 1, white);
-    return triangles(l.dl);
+    std::vector<std::vector<Corner>> frames;
+    for (int frame = 0; frame < FRAMES_TO_REPLAY; ++frame) {
+      List l;
+      a.stroke_paths(&l.dl, v, r.id, 1, white);
+      frames.push_back(triangles(l.dl));
+    }
+    for (const auto& f : frames) EXPECT_EQ(f, frames.front());
+    return frames.front();
   };
   const std::vector<Corner> first = kept();
   EXPECT_EQ(kept(), first);
@@ -173,6 +184,37 @@ TEST(CanvasCache, TheOutlineOfALargeObjectFollowsAnEditAndAZoom) {
   const std::vector<Corner> zoomed = kept();
   EXPECT_NE(zoomed, edited);
   EXPECT_EQ(zoomed, fresh());
+}
+
+TEST(CanvasCache, ALongRunIsStrokedWithTrianglesOfItsOwnPoints) {
+  apptest::Canvas c;
+  app::App& a = *c.app;
+  // One run of stitches back and forth in rows, more points than one
+  // polyline's 16-bit indices could reach.
+  constexpr std::size_t POINTS = 30000, PER_ROW = 400;
+  design::Stitches s;
+  for (std::size_t i = 0; i < POINTS; ++i) {
+    const std::size_t row = i / PER_ROW, col = i % PER_ROW;
+    const double x = static_cast<double>(row % 2 == 0 ? col : PER_ROW - 1 - col) * 0.1 - 20;
+    s.pts.push_back({{x, static_cast<double>(row) * 0.5 - 20}, ManualCmd::Stitch});
+  }
+  const std::uint64_t id = a.design.add(s, design::params::Style::Run, 0);
+  const app::canvas::View v = a.view();
+  const float width = 2.5f;
+  List l;
+  a.stroke_paths(&l.dl, v, id, width, {0, 0, 0, 255});
+  const std::vector<Corner> t = triangles(l.dl);
+  ASSERT_GE(t.size(), 3 * POINTS);
+  // Each triangle joins corners of neighbouring points: a wrapped index
+  // would join points rows apart.
+  const float reach = 0.5f * v.zoom + 2 * width;
+  float longest = 0;
+  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+    for (const auto& [p, q] : {std::pair{t[i], t[i + 1]}, {t[i + 1], t[i + 2]}, {t[i], t[i + 2]}}) {
+      longest = std::max(longest, std::hypot(std::get<0>(p) - std::get<0>(q), std::get<1>(p) - std::get<1>(q)));
+    }
+  }
+  EXPECT_LT(longest, reach);
 }
 
 }  // namespace

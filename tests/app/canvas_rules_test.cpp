@@ -360,6 +360,13 @@ TEST(CanvasHitTest, TopWinsHiddenIsSkippedHolesAndWidths) {
   design::Stitches st;
   st.pts = {{{0, 200}, design::ManualCmd::Stitch}, {{0, 200}, design::ManualCmd::Stitch}};
   const auto pts = d.add(st, design::params::Style::Run, 0);
+  // Stitch lines either side of a jump: the jump itself is no line.
+  design::Stitches jumped;
+  jumped.pts = {{{100, 300}, design::ManualCmd::Stitch},
+                {{110, 300}, design::ManualCmd::Stitch},
+                {{130, 300}, design::ManualCmd::Jump},
+                {{140, 300}, design::ManualCmd::Stitch}};
+  const auto runs = d.add(jumped, design::params::Style::Run, 0);
   const double tol = 6.0 / 4;  // 6 points at zoom 4
   struct Case {
     geom::Pt p;
@@ -367,7 +374,9 @@ TEST(CanvasHitTest, TopWinsHiddenIsSkippedHolesAndWidths) {
   };
   for (const Case& c : {Case{{15, 15}, top}, Case{{5, 5}, low}, Case{{70, 20}, std::nullopt}, Case{{61, 20}, ring},
                         Case{{91, 20}, ring}, Case{{92, 20}, std::nullopt}, Case{{25, 103.4}, sat},
-                        Case{{25, 103.6}, std::nullopt}, Case{{0, 201}, pts}, Case{{0, 202}, std::nullopt}}) {
+                        Case{{25, 103.6}, std::nullopt}, Case{{0, 201}, pts}, Case{{0, 202}, std::nullopt},
+                        Case{{105, 301}, runs}, Case{{120, 300}, std::nullopt}, Case{{135, 299}, runs},
+                        Case{{141.4, 300}, runs}, Case{{141.6, 300}, std::nullopt}}) {
     EXPECT_EQ(app::canvas::hit_test(d.objects, c.p, tol), c.want) << c.p.x << "," << c.p.y;
   }
   d.find(top)->visible = false;
