@@ -87,15 +87,9 @@ inline constexpr std::size_t kUnionsBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kOutlinesBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kCoversBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kNormalsBytes = std::size_t{16} << 20;
-// Two more tables keep what the routes through one cover share: its grown
-// form with its islands, and each island's raster.
-inline constexpr std::size_t kPreparedLimit = 1'024;
-inline constexpr std::size_t kIslandsLimit = 1'024;
-inline constexpr std::size_t kPreparedBytes = std::size_t{16} << 20;
-inline constexpr std::size_t kIslandsBytes = std::size_t{32} << 20;
-// All of them together.
-inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes +
-                                          kCoversBytes + kNormalsBytes + kPreparedBytes + kIslandsBytes;
+// All six together.
+inline constexpr std::size_t kMemoBytes =
+    kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes + kNormalsBytes;
 
 // Entry counts of this thread's tables, the bytes they hold, and how many
 // route searches it ran.

@@ -182,7 +182,7 @@ MemoStats memo_stats() {
           o.size(),
           c.size(),
           n.size(),
-          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes() + memo::route_share_bytes(),
+          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes(),
           memo::search_count()};
 }
 

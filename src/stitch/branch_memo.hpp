@@ -113,8 +113,6 @@ OutlinesTable& outlines_table();
 CoversTable& covers_table();
 NormalsTable& normals_table();
 std::uint64_t& search_count();
-// Bytes held by the tables of what routes through one cover share.
-std::size_t route_share_bytes();
 
 // union_all, sharing the remembered union instead of copying it.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);

@@ -309,94 +309,6 @@ Cover near_part(const geom::RingSet& hidden, const geom::RingSet& extra, Pt from
   return part;
 }
 
-// One island of a grown cover with what every route inside it shares: the
-// preferred and united parts within it, its raster and its corner points.
-struct Island {
-  memo::SharedRings R, S, U;
-  Grid grid;
-  // The corner points of the graph search, made by the first route that needs them.
-  std::optional<std::vector<Pt>> corners;
-};
-
-// Heap bytes of an island, its corner points counted at their cap.
-std::size_t bytes_of(const Island& isl) {
-  return memo::bytes_of(*isl.R) + memo::bytes_of(*isl.S) + memo::bytes_of(*isl.U) + isl.grid.cells.capacity() +
-         kMaxCorners * sizeof(Pt) + sizeof(Island);
-}
-
-// The grown cover of a (united, hidden) pair and, when it falls apart, its
-// islands: whatever the ends of a route, these depend on the cover alone.
-struct Prepared {
-  memo::SharedRings G;
-  std::vector<memo::SharedRings> islands;  // empty when G is one island
-};
-
-std::size_t bytes_of(const Prepared& p) {
-  std::size_t n = memo::bytes_of(*p.G) + sizeof(Prepared);
-  for (const auto& isl : p.islands) n += memo::bytes_of(*isl);
-  return n;
-}
-
-// A table entry larger than this fraction of its table is used once and not
-// kept, so that one huge raster never empties the table for itself.
-constexpr std::size_t kLargestShare = 4;
-
-using PreparedTable = memo::Table<std::uint64_t, std::uint64_t, std::shared_ptr<const Prepared>>;
-using IslandsTable = memo::Table<std::uint64_t, std::uint64_t, std::shared_ptr<Island>>;
-
-PreparedTable& prepared_table() {
-  thread_local PreparedTable t(kPreparedLimit, kPreparedBytes);
-  return t;
-}
-IslandsTable& islands_table() {
-  thread_local IslandsTable t(kIslandsLimit, kIslandsBytes);
-  return t;
-}
-
-std::shared_ptr<const Prepared> prepared(const memo::SharedRings& united, memo::PairKey id) {
-  auto& table = prepared_table();
-  if (auto hit = table.lookup(id.first, id.second)) return *hit;
-  auto p = std::make_shared<Prepared>();
-  p->G = offset_cached(*united, kAllowGrow);
-  if (outer_ring_count(*p->G) > 1) {
-    auto islands = polyops::islands(*p->G);
-    if (islands.size() > 1) {
-      for (auto& isl : islands) p->islands.push_back(std::make_shared<const geom::RingSet>(std::move(isl)));
-    }
-  }
-  std::shared_ptr<const Prepared> out = std::move(p);
-  const std::size_t bytes = bytes_of(*out);
-  if (bytes <= kPreparedBytes / kLargestShare) table.insert(id.first, id.second, out, bytes);
-  return out;
-}
-
-// Island `index` of the prepared cover (the whole grown cover when it is one).
-std::shared_ptr<Island> island(const Prepared& p, const memo::SharedRings& united, const geom::RingSet& hidden,
-                               memo::PairKey id, std::size_t index) {
-  KeyHasher h;
-  h.word(id.first);
-  h.word(id.second);
-  h.count(index);
-  const std::uint64_t key = h.finish(), check = h.check();
-  auto& table = islands_table();
-  if (auto hit = table.lookup(key, check)) return *hit;
-  auto isl = std::make_shared<Island>();
-  isl->S = offset_cached(hidden, -kPreferShrink);
-  isl->U = united;
-  isl->R = p.G;
-  if (!p.islands.empty()) {
-    isl->R = p.islands[index];
-    isl->S = std::make_shared<const geom::RingSet>(polyops::boolean(*isl->S, *isl->R, polyops::BoolOp::Intersect));
-    isl->U = std::make_shared<const geom::RingSet>(polyops::boolean(*isl->U, *isl->R, polyops::BoolOp::Intersect));
-  }
-  isl->grid = Grid::over(box_of(*isl->R));
-  isl->grid.fill(*isl->R, kAllowed);
-  isl->grid.fill(*isl->S, kPreferred);
-  const std::size_t bytes = bytes_of(*isl);
-  if (bytes <= kIslandsBytes / kLargestShare) table.insert(key, check, isl, bytes);
-  return isl;
-}
-
 // The route within a cover already cut to its near part.
 std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to) {
   ++memo::search_count();
@@ -421,26 +333,32 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     return reach.min_x <= p.x && p.x <= reach.max_x && reach.min_y <= p.y && p.y <= reach.max_y;
   };
   if (!in_reach(from) || !in_reach(to)) return std::nullopt;
-  // The grown cover, its islands and their rasters are remembered by the
-  // united and hidden shapes: the moves through one cover share them.
-  KeyHasher h;
-  h.ring_set(*united);
-  h.ring_set(cover.hidden);
-  const memo::PairKey id{h.finish(), h.check()};
-  const auto prep = prepared(united, id);
-  if (!geom::point_in_rings(*prep->G, from) || !geom::point_in_rings(*prep->G, to)) return std::nullopt;
-  std::size_t index = 0;
-  if (!prep->islands.empty()) {
-    const auto holding = [&](Pt p) {
-      return std::find_if(prep->islands.begin(), prep->islands.end(),
-                          [&](const memo::SharedRings& isl) { return geom::point_in_rings(*isl, p); });
-    };
-    const auto a = holding(from), b = holding(to);
-    if (a == prep->islands.end() || a != b) return std::nullopt;
-    index = static_cast<std::size_t>(a - prep->islands.begin());
+  // Grown and shrunk covers are remembered by shape: the moves of one object
+  // share them.
+  const memo::SharedRings G = offset_cached(*united, kAllowGrow);
+  if (!geom::point_in_rings(*G, from) || !geom::point_in_rings(*G, to)) return std::nullopt;
+  memo::SharedRings S = offset_cached(cover.hidden, -kPreferShrink);
+  memo::SharedRings U = united;
+
+  memo::SharedRings R = G;
+  if (outer_ring_count(*G) > 1) {
+    auto islands = polyops::islands(*G);
+    if (islands.size() > 1) {
+      const auto holding = [&](Pt p) {
+        return std::find_if(islands.begin(), islands.end(),
+                            [&](const geom::RingSet& isl) { return geom::point_in_rings(isl, p); });
+      };
+      const auto a = holding(from), b = holding(to);
+      if (a == islands.end() || a != b) return std::nullopt;
+      R = std::make_shared<const geom::RingSet>(std::move(*a));
+      S = std::make_shared<const geom::RingSet>(polyops::boolean(*S, *R, polyops::BoolOp::Intersect));
+      U = std::make_shared<const geom::RingSet>(polyops::boolean(*U, *R, polyops::BoolOp::Intersect));
+    }
   }
-  const std::shared_ptr<Island> isl = island(*prep, united, cover.hidden, id, index);
-  const Grid& grid = isl->grid;
+
+  Grid grid = Grid::over(box_of(*R));
+  grid.fill(*R, kAllowed);
+  grid.fill(*S, kPreferred);
 
   if (clear(grid, from, to) && cost(grid, from, to) - from.dist(to) < kStraightSlack) {
     return std::vector<Pt>{from, to};
@@ -450,14 +368,11 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
   std::vector<Pt> nodes{from, to};
   if (auto s = snap_to_boundary(*B, from, kSnapWithin)) nodes.push_back(*s);
   if (auto s = snap_to_boundary(*B, to, kSnapWithin)) nodes.push_back(*s);
-  if (!isl->corners) isl->corners = corner_points(grid, *offset_cached(*isl->U, -kCornerShrink), *B);
-  nodes.insert(nodes.end(), isl->corners->begin(), isl->corners->end());
+  for (const Pt& p : corner_points(grid, *offset_cached(*U, -kCornerShrink), *B)) nodes.push_back(p);
   return search(grid, nodes);
 }
 
 }  // namespace
-
-std::size_t memo::route_share_bytes() { return prepared_table().bytes() + islands_table().bytes(); }
 
 std::optional<std::vector<Pt>> route(const Cover& cover, Pt from, Pt to) {
   return route_in_part(near_part(cover.hidden, cover.extra, from, to), from, to);

@@ -486,9 +486,8 @@ TEST(BranchRoute, AnswersAreRemembered) {
   });
 }
 
-// Routes through one cover share its grown form, islands and rasters: each
-// answer is the same whether an earlier route through the cover left them
-// remembered or the route starts on an empty memo.
+// Each answer through a cover of two islands is the same whether earlier
+// routes through the cover filled the memo or the route starts on an empty one.
 TEST(BranchRoute, SharedCoverPartsLeaveEveryAnswerAsIs) {
   const RingSet u = {{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}};
   RingSet cover = u;
