@@ -239,10 +239,6 @@ class CoverIndex {
   bool built() const { return built_; }
   // The members in object order (none before build).
   const std::shared_ptr<const Members>& members() const { return shared_; }
-  // Boxes that meet, edges included.
-  static bool overlap(const geom::BBox& a, const geom::BBox& b) {
-    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
-  }
 
   // Objects from `first` on whose outline box overlaps the box, in object order.
   std::vector<std::size_t> overlapping(const geom::BBox& box, std::size_t first) const {
@@ -266,7 +262,7 @@ class CoverIndex {
     }
     for (std::size_t m : picked) {
       const Member& mem = members[m];
-      if (mem.object >= first && overlap(mem.box, box)) found.push_back(mem.object);
+      if (mem.object >= first && branch::boxes_meet(mem.box, box)) found.push_back(mem.object);
     }
     return found;
   }
@@ -981,7 +977,7 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
                                [](const Near& n, double x) { return n.box.min_x < x; });
     for (; it != near.end() && it->box.min_x <= box.max_x; ++it) {
       const auto k = static_cast<std::size_t>(it - near.begin());
-      if (seen[k] || !CoverIndex::overlap(it->box, box)) continue;
+      if (seen[k] || !branch::boxes_meet(it->box, box)) continue;
       seen[k] = 1;
       stack.push_back(k);
     }
@@ -1025,7 +1021,7 @@ std::vector<std::size_t> Assembly::sections_near(const std::vector<Block>& block
   const auto lo = std::lower_bound(section_boxes_.begin(), section_boxes_.end(), box.min_x - widest_section_,
                                    [](const SectionBox& s, double x) { return s.box.min_x < x; });
   for (auto it = lo; it != section_boxes_.end() && it->box.min_x <= box.max_x; ++it) {
-    if (it->block >= first && CoverIndex::overlap(it->box, box)) found.push_back(it->block);
+    if (it->block >= first && branch::boxes_meet(it->box, box)) found.push_back(it->block);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -1287,7 +1283,7 @@ std::size_t Assembly::first_affected(std::size_t n, std::size_t m) {
     boxes = {all};
   }
   const auto meets_changed = [&](const geom::BBox& box) {
-    return std::any_of(boxes.begin(), boxes.end(), [&](const geom::BBox& b) { return CoverIndex::overlap(box, b); });
+    return std::any_of(boxes.begin(), boxes.end(), [&](const geom::BBox& b) { return branch::boxes_meet(box, b); });
   };
   for (std::size_t i = 0; i < p; ++i) {
     const Reach& r = prior_->reach[i];
@@ -1314,12 +1310,12 @@ bool Assembly::same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& c
   const Pt ends[] = {c.a, c.b};
   const geom::BBox search = branch::search_box(ends);
   for (const geom::BBox& b : changed) {
-    if (!CoverIndex::overlap(b, search)) continue;
+    if (!branch::boxes_meet(b, search)) continue;
     for (const Pt& p : ends) {
-      if (CoverIndex::overlap(b, geom::BBox::spanning(p, p))) return false;
+      if (branch::boxes_meet(b, geom::BBox::spanning(p, p))) return false;
     }
     for (const geom::BBox& l : links) {
-      if (CoverIndex::overlap(b, l)) return false;
+      if (branch::boxes_meet(b, l)) return false;
     }
   }
   return true;
