@@ -1,8 +1,12 @@
 #include "stitch/generate.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "stitch/area.hpp"
 #include "stitch/run.hpp"
@@ -128,24 +132,55 @@ std::vector<Block> manual_blocks(const std::vector<design::ManualStitch>& stitch
   return out;
 }
 
-std::vector<geom::Polyline> outline(const design::EmbObject& obj, lettering::FontCache& fonts) {
+namespace {
+
+// The glyphs of a lettering object, laid out on the calling thread: the font
+// cache serves one thread at a time. None for other shapes.
+std::optional<std::vector<lettering::Glyph>> laid_out(const design::EmbObject& obj, lettering::FontCache& fonts) {
+  if (const auto* t = obj.shape.get_if<design::Text>()) return fonts.layout_text(t->lettering);
+  return std::nullopt;
+}
+
+std::vector<geom::Polyline> outline_of(const design::EmbObject& obj,
+                                       const std::optional<std::vector<lettering::Glyph>>& glyphs) {
   std::vector<geom::Polyline> out;
-  if (const auto* t = obj.shape.get_if<design::Text>()) {
-    for (auto& g : fonts.layout_text(t->lettering)) {
-      for (auto& r : g.rings) out.push_back(std::move(r));
-    }
+  if (glyphs) {
+    for (const auto& g : *glyphs) out.insert(out.end(), g.rings.begin(), g.rings.end());
     return out;
   }
   for (auto& p : obj.paths()) out.push_back(std::move(p.pts));
   return out;
 }
 
-std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design::EmbObject& obj,
-                                                                    lettering::FontCache& fonts) {
+std::vector<Block> lettering_blocks(const std::vector<lettering::Glyph>& glyphs, Style style,
+                                    const design::params::Params& params) {
   std::vector<Block> blocks;
-  if (obj.manual) {
-    return {manual_blocks(*obj.manual), outline(obj, fonts)};
+  for (const auto& g : glyphs) {
+    if (g.pieces) {
+      for (const auto& piece : *g.pieces) append(blocks, piece_blocks(piece));
+    } else if (g.stitches) {
+      append(blocks, manual_blocks(*g.stitches));
+    } else if (design::params::fills_area(style)) {
+      append(blocks, area_blocks(in_range(g.rings), style, params, std::nullopt));
+    } else {
+      for (const auto& ring : g.rings) {
+        if (ring.empty()) continue;
+        auto closed = in_range(ring);
+        closed.push_back(closed.front());
+        append(blocks, path_blocks(closed, style, params, true));
+      }
+    }
   }
+  return blocks;
+}
+
+using Generated = std::pair<std::vector<Block>, std::vector<geom::Polyline>>;
+
+// Generation from glyphs already laid out: touches no shared state, so
+// objects may be generated on several threads at once.
+Generated generate_from(const design::EmbObject& obj, const std::optional<std::vector<lettering::Glyph>>& glyphs) {
+  if (obj.manual) return {manual_blocks(*obj.manual), outline_of(obj, glyphs)};
+  std::vector<Block> blocks;
   const Style style = obj.style;
   const auto& params = obj.params;
   if (const auto* p = obj.shape.get_if<design::Path>()) {
@@ -165,41 +200,99 @@ std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design
       syncs = satin::pair_sync(left, right, rungs);
     }
     blocks = satin::column_synced(left, right, syncs, params, style);
-  } else if (const auto* t = obj.shape.get_if<design::Text>()) {
-    for (const auto& g : fonts.layout_text(t->lettering)) {
-      if (g.pieces) {
-        for (const auto& piece : *g.pieces) append(blocks, piece_blocks(piece));
-      } else if (g.stitches) {
-        append(blocks, manual_blocks(*g.stitches));
-      } else if (design::params::fills_area(style)) {
-        append(blocks, area_blocks(in_range(g.rings), style, params, std::nullopt));
-      } else {
-        for (const auto& ring : g.rings) {
-          if (ring.empty()) continue;
-          auto closed = in_range(ring);
-          closed.push_back(closed.front());
-          append(blocks, path_blocks(closed, style, params, true));
-        }
-      }
-    }
+  } else if (obj.shape.is<design::Text>()) {
+    if (glyphs) blocks = lettering_blocks(*glyphs, style, params);
   } else if (const auto* s = obj.shape.get_if<design::Stitches>()) {
     blocks = manual_blocks(s->pts);
   }
   std::erase_if(blocks, [](const Block& b) { return b.points.empty(); });
-  return {std::move(blocks), outline(obj, fonts)};
+  return {std::move(blocks), outline_of(obj, glyphs)};
+}
+
+std::size_t points_of(const std::vector<Block>& blocks) {
+  std::size_t n = 0;
+  for (const Block& b : blocks) n += b.points.size();
+  return n;
+}
+
+// What a worker made of one object: its blocks and outline, or what it threw.
+struct Made {
+  std::optional<Generated> generated;
+  std::exception_ptr failure;
+};
+
+// Fewer objects to make than this are made on the calling thread: starting
+// threads would cost more than one object's generation saves.
+constexpr std::size_t kParallelFrom = 2;
+// Most threads generating at once; more rarely helps and each keeps its own memos.
+constexpr unsigned kMaxThreads = 8;
+
+// Generates the listed objects on several threads. Objects are taken in order
+// and no new one is started once the points made pass the budget, so the made
+// objects are a prefix of the list and memory stays bounded as when they are
+// made one by one.
+std::vector<Made> generate_parallel(const design::Design& design, lettering::FontCache& fonts,
+                                    const std::vector<std::size_t>& todo, std::size_t budget) {
+  std::vector<std::optional<std::vector<lettering::Glyph>>> glyphs;
+  glyphs.reserve(todo.size());
+  for (std::size_t i : todo) glyphs.push_back(laid_out(design.objects[i], fonts));
+  std::vector<Made> made(todo.size());
+  std::atomic<std::size_t> next{0}, points{0};
+  const auto work = [&] {
+    for (;;) {
+      if (points.load(std::memory_order_relaxed) > budget) return;
+      const std::size_t k = next.fetch_add(1);
+      if (k >= todo.size()) return;
+      try {
+        made[k].generated = generate_from(design.objects[todo[k]], glyphs[k]);
+        points.fetch_add(points_of(made[k].generated->first), std::memory_order_relaxed);
+      } catch (...) {
+        made[k].failure = std::current_exception();
+        points.store(budget + 1);  // later objects are not made, as when the throw stops the loop
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto threads = static_cast<std::size_t>(std::min({cores, kMaxThreads})) ;
+  std::vector<std::jthread> helpers;
+  for (std::size_t t = 1; t < std::min(threads, todo.size()); ++t) helpers.emplace_back(work);
+  work();
+  helpers.clear();  // joins
+  return made;
+}
+
+}  // namespace
+
+std::vector<geom::Polyline> outline(const design::EmbObject& obj, lettering::FontCache& fonts) {
+  return outline_of(obj, laid_out(obj, fonts));
+}
+
+std::pair<std::vector<Block>, std::vector<geom::Polyline>> generate(const design::EmbObject& obj,
+                                                                    lettering::FontCache& fonts) {
+  return generate_from(obj, laid_out(obj, fonts));
 }
 
 std::expected<void, std::string> ensure_cache(design::Design& design, lettering::FontCache& fonts,
                                               std::size_t budget) {
+  std::vector<std::size_t> todo;
+  for (std::size_t i = 0; i < design.objects.size(); ++i) {
+    if (!design.objects[i].blocks) todo.push_back(i);
+  }
+  std::vector<Made> made;
+  if (todo.size() >= kParallelFrom) made = generate_parallel(design, fonts, todo, budget);
   // Counted as objects are made, so that a hostile design stops before memory runs out.
-  std::size_t points = 0;
-  for (auto& obj : design.objects) {
+  std::size_t points = 0, k = 0;
+  for (std::size_t i = 0; i < design.objects.size(); ++i) {
+    auto& obj = design.objects[i];
     if (!obj.blocks) {
-      auto [blocks, lines] = generate(obj, fonts);
+      const bool was_made = k < made.size() && (made[k].generated || made[k].failure);
+      if (was_made && made[k].failure) std::rethrow_exception(made[k].failure);
+      auto [blocks, lines] = was_made ? std::move(*made[k].generated) : generate(obj, fonts);
+      ++k;
       obj.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
       obj.outline = std::make_shared<const design::OutlineList>(std::move(lines));
     }
-    for (const Block& b : *obj.blocks) points += b.points.size();
+    points += points_of(*obj.blocks);
     if (points > budget) return std::unexpected(std::string(kOverBudgetMessage));
   }
   return {};

@@ -309,3 +309,29 @@ TEST(GenerationBudget, EnsureCacheStopsWithTheBudgetSentence) {
   add_square(small, 40, 2);
   EXPECT_TRUE(stitch::ensure_cache(small, fonts));
 }
+
+// Objects made together on several threads equal the same objects made one by
+// one, lettering included (its glyphs are laid out before the threads start).
+TEST(EnsureCache, ObjectsMadeTogetherEqualObjectsMadeAlone) {
+  design::Design d;
+  for (int i = 0; i < 6; ++i) {
+    const double x = 30.0 * i;
+    design::Lettering l;
+    l.text = "Ab" + std::to_string(i);
+    l.height = 10.0;
+    l.origin = {x, 40.0};
+    d.add(design::Text{l}, i % 2 ? Style::SatinFill : Style::Tatami, 0);
+    d.add(design::Area{{design::geometry::corners({{x, 0}, {x + 20, 0}, {x + 20, 20}, {x, 20}})}}, Style::Tatami, 1);
+    d.add(design::Path{design::geometry::corners({{x, 25}, {x + 20, 30}}), false}, Style::Satin, 1);
+    d.add(design::Path{design::geometry::corners({{x, 32}, {x + 20, 36}, {x, 38}}), false}, Style::Run, 0);
+  }
+  lettering::FontCache fonts;
+  ASSERT_TRUE(stitch::ensure_cache(d, fonts));
+  for (const auto& o : d.objects) {
+    const auto [blocks, lines] = stitch::generate(o, fonts);
+    ASSERT_TRUE(o.blocks && o.outline);
+    EXPECT_FALSE(blocks.empty());
+    EXPECT_EQ(*o.blocks, blocks);
+    EXPECT_EQ(*o.outline, lines);
+  }
+}
