@@ -243,27 +243,51 @@ class CoverIndex {
   // Objects from `first` on whose outline box overlaps the box, in object order.
   std::vector<std::size_t> overlapping(const geom::BBox& box, std::size_t first) const {
     std::vector<std::size_t> found;
+    for (const Member& m : overlapping_members(box, first)) found.push_back(m.object);
+    return found;
+  }
+  // The same as members, with their boxes.
+  Members overlapping_members(const geom::BBox& box, std::size_t first) const {
+    Members found;
     if (!shared_ || shared_->empty() || box.is_empty()) return found;
     const Members& members = *shared_;
+    // Members are in object order: those before `first` are never looked at.
+    const auto start = static_cast<std::size_t>(
+        std::lower_bound(members.begin(), members.end(), first,
+                         [](const Member& m, std::size_t j) { return m.object < j; }) -
+        members.begin());
+    const auto meets = [&](std::size_t m) {
+      if (branch::boxes_meet(members[m].box, box)) found.push_back(members[m]);
+    };
     const Range r = range_of(box);
-    std::vector<std::size_t> picked;
-    if (r.cells() > members.size()) {
-      for (std::size_t m = 0; m < members.size(); ++m) picked.push_back(m);
-    } else {
-      picked = large_;
+    // A box over much of the grid lists most members several times: reading
+    // the members in order is then cheaper than sorting the bucket lists.
+    std::size_t listed = large_.size();
+    if (r.cells() <= members.size()) {
       for (std::size_t y = r.y0; y <= r.y1; ++y) {
-        for (std::size_t x = r.x0; x <= r.x1; ++x) {
-          const auto& b = buckets_[y * cols_ + x];
-          picked.insert(picked.end(), b.begin(), b.end());
+        for (std::size_t x = r.x0; x <= r.x1; ++x) listed += buckets_[y * cols_ + x].size();
+      }
+    }
+    if (r.cells() > members.size() || listed >= members.size() - start) {
+      for (std::size_t m = start; m < members.size(); ++m) meets(m);
+      return found;
+    }
+    std::vector<std::size_t> picked;
+    picked.reserve(listed);
+    for (std::size_t m : large_) {
+      if (m >= start) picked.push_back(m);
+    }
+    for (std::size_t y = r.y0; y <= r.y1; ++y) {
+      for (std::size_t x = r.x0; x <= r.x1; ++x) {
+        const auto& b = buckets_[y * cols_ + x];
+        for (std::size_t m : b) {
+          if (m >= start) picked.push_back(m);
         }
       }
-      std::sort(picked.begin(), picked.end());
-      picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     }
-    for (std::size_t m : picked) {
-      const Member& mem = members[m];
-      if (mem.object >= first && branch::boxes_meet(mem.box, box)) found.push_back(mem.object);
-    }
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    for (std::size_t m : picked) meets(m);
     return found;
   }
 
@@ -676,12 +700,18 @@ class Assembly {
   void restore_position(const Checkpoint& c);
   bool same_settings() const;
   std::size_t resume();
-  std::size_t first_affected(std::size_t n, std::size_t m);
+  void find_affected(std::size_t n, std::size_t m);
+  bool looked_at_change(const Reach& r, std::size_t p, const std::vector<geom::BBox>& changed);
   bool same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& changed);
+  bool chain_kept(const Kept::Chain& c);
+  std::optional<geom::BBox> kept_cover_box(std::size_t old) const;
   std::optional<std::int64_t> kept_index(std::int64_t old) const;
   std::optional<Checkpoint> kept_state(const Checkpoint& c, std::int64_t stitch_shift, std::int64_t color_shift,
                                        std::int64_t thread_shift, std::int64_t stop_shift) const;
-  bool splice(std::size_t oi);
+  bool unchanged_and_unaffected(std::size_t oi) const;
+  std::size_t next_to_sew(std::size_t oi) const;
+  Reach kept_reach(const Reach& r) const;
+  std::optional<std::size_t> splice(std::size_t oi);
   void keep();
 
   const design::Design& design_;
@@ -714,6 +744,10 @@ class Assembly {
   const Kept* prior_ = nullptr;
   std::size_t same_head_ = 0;
   std::size_t same_tail_ = 0;
+  // Unchanged objects before the changed ones that looked at a change, in order.
+  std::vector<std::size_t> affected_;
+  // The changed objects that may hide travel, when few objects changed.
+  std::optional<std::vector<CoverMember>> changed_covers_;
   std::vector<Checkpoint> before_;
   std::vector<Reach> reach_;
   std::size_t current_ = 0;
@@ -961,12 +995,13 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
   };
   std::vector<Near> near;
   double widest = 0.0;
-  for (std::size_t j : covers().overlapping(search, from)) {
-    const auto& o = design_.objects[j];
+  // A member's box is its cover's outline box.
+  for (const CoverMember& c : covers().overlapping_members(search, from)) {
+    const auto& o = design_.objects[c.object];
     if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
-    const geom::BBox& b = cache_.keyed_area(j).outline->bbox;
+    const geom::BBox& b = c.box;
     if (!std::isfinite(b.min_x) || !std::isfinite(b.max_x)) continue;  // meets no box
-    near.push_back({j, b});
+    near.push_back({c.object, b});
     widest = std::max(widest, b.max_x - b.min_x);
   }
   std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.box.min_x < b.box.min_x; });
@@ -1263,14 +1298,16 @@ std::size_t Assembly::resume() {
   while (same_tail_ < common - same_head_ && same_object(now[n - 1 - same_tail_], *was[m - 1 - same_tail_])) {
     ++same_tail_;
   }
-  const std::size_t first = first_affected(n, m);
+  find_affected(n, m);
+  const std::size_t first = affected_.empty() ? same_head_ : affected_.front();
   restore(prior_->before[first]);
   std::copy(prior_->before.begin(), prior_->before.begin() + static_cast<std::ptrdiff_t>(first), before_.begin());
   std::copy(prior_->reach.begin(), prior_->reach.begin() + static_cast<std::ptrdiff_t>(first), reach_.begin());
   return first;
 }
 
-std::size_t Assembly::first_affected(std::size_t n, std::size_t m) {
+// The unchanged objects before the first changed one that looked at a change.
+void Assembly::find_affected(std::size_t n, std::size_t m) {
   const std::size_t p = same_head_;
   std::vector<geom::BBox> boxes;
   for (std::size_t j = p; j < n - same_tail_; ++j) {
@@ -1281,20 +1318,33 @@ std::size_t Assembly::first_affected(std::size_t n, std::size_t m) {
     geom::BBox all;
     for (const auto& b : boxes) all.extend(b);
     boxes = {all};
-  }
-  const auto meets_changed = [&](const geom::BBox& box) {
-    return std::any_of(boxes.begin(), boxes.end(), [&](const geom::BBox& b) { return branch::boxes_meet(box, b); });
-  };
-  for (std::size_t i = 0; i < p; ++i) {
-    const Reach& r = prior_->reach[i];
-    if (r.until >= p || meets_changed(r.box)) return i;
-    if (!r.chains) continue;
-    for (const Kept::Chain& c : *r.chains) {
-      const Pt ends[] = {c.a, c.b};
-      if (meets_changed(branch::search_box(ends)) && !same_chain(c, boxes)) return i;
+  } else {
+    changed_covers_.emplace();
+    for (std::size_t j = p; j < n - same_tail_; ++j) {
+      if (auto member = CoverIndex::member_of(design_, cache_, j)) changed_covers_->push_back(*member);
     }
   }
-  return p;
+  for (std::size_t i = 0; i < p; ++i) {
+    if (looked_at_change(prior_->reach[i], p, boxes)) affected_.push_back(i);
+  }
+}
+
+// True when what an object looked at beyond itself may have changed: a run
+// of following objects reached a changed one, a search for covers met a
+// changed box, or a chain of covers is found differently.
+bool Assembly::looked_at_change(const Reach& r, std::size_t p, const std::vector<geom::BBox>& changed) {
+  const auto meets_changed = [&](const geom::BBox& box) {
+    return std::any_of(changed.begin(), changed.end(),
+                       [&](const geom::BBox& b) { return branch::boxes_meet(box, b); });
+  };
+  if (r.until >= p || meets_changed(r.box)) return true;
+  if (!r.chains) return false;
+  for (const Kept::Chain& c : *r.chains) {
+    const Pt ends[] = {c.a, c.b};
+    if (!meets_changed(branch::search_box(ends))) continue;
+    if (!(changed_covers_ ? chain_kept(c) : same_chain(c, changed))) return true;
+  }
+  return false;
 }
 
 // True when the chain is the same in this design: it held no changed object,
@@ -1319,6 +1369,46 @@ bool Assembly::same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& c
     }
   }
   return true;
+}
+
+// True when the chain is found again in this design: it held no changed
+// object, and no changed object it would take (a later cover of a colour it
+// takes, meeting its search box) holds an end of the move or meets one of its
+// links, through which the chain would grow. The kept objects it did not take
+// it still does not take.
+bool Assembly::chain_kept(const Kept::Chain& c) {
+  std::vector<geom::BBox> links;
+  links.reserve(c.found.size());
+  for (std::size_t j : c.found) {
+    const auto box = kept_cover_box(j);
+    if (!kept_index(static_cast<std::int64_t>(j)) || !box) return false;
+    links.push_back(*box);
+  }
+  const Pt ends[] = {c.a, c.b};
+  const geom::BBox search = branch::search_box(ends);
+  const double L = lightness_of(c.thread);
+  for (const CoverMember& mem : *changed_covers_) {
+    const auto& o = design_.objects[mem.object];
+    if (mem.object < c.from || (o.color != c.thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance))) continue;
+    if (!branch::boxes_meet(mem.box, search)) continue;
+    for (const Pt& p : ends) {
+      if (branch::boxes_meet(mem.box, geom::BBox::spanning(p, p))) return false;
+    }
+    for (const geom::BBox& l : links) {
+      if (branch::boxes_meet(mem.box, l)) return false;
+    }
+  }
+  return true;
+}
+
+// The cover box of a kept object (kept numbering), as the kept cover index holds it.
+std::optional<geom::BBox> Assembly::kept_cover_box(std::size_t old) const {
+  if (!prior_->covers) return std::nullopt;
+  const auto& members = *prior_->covers;
+  const auto it = std::lower_bound(members.begin(), members.end(), old,
+                                   [](const CoverMember& m, std::size_t j) { return m.object < j; });
+  if (it == members.end() || it->object != old) return std::nullopt;
+  return it->box;
 }
 
 // The index in this design of an object of the kept design (none for a
@@ -1360,23 +1450,61 @@ bool same_state(const Checkpoint& a, const Checkpoint& b) {
          a.pending == b.pending && a.branching == b.branching;
 }
 
-// Once past the changed objects, when the state before object oi is the kept
-// state before the same object, the rest of the plan is the kept rest: it is
-// taken over (its object indices and stop places moved) instead of sewn.
-bool Assembly::splice(std::size_t oi) {
-  const std::size_t n = design_.objects.size(), m = prior_ ? prior_->objects.size() : 0;
-  if (!prior_ || oi < n - same_tail_ || a_.over_budget) return false;
-  const std::size_t from = oi + m - n;
+// True for an object whose sewing is the kept one when the state before it is
+// the kept state: an unchanged object after the changed ones, or one before
+// them that looked at no change.
+bool Assembly::unchanged_and_unaffected(std::size_t oi) const {
+  if (oi >= design_.objects.size() - same_tail_) return true;
+  return oi < same_head_ && !std::binary_search(affected_.begin(), affected_.end(), oi);
+}
+
+// The first object after an unchanged and unaffected one that must be sewn:
+// the next affected or changed one, or the end.
+std::size_t Assembly::next_to_sew(std::size_t oi) const {
+  const std::size_t n = design_.objects.size();
+  if (oi >= n - same_tail_) return n;
+  const auto it = std::upper_bound(affected_.begin(), affected_.end(), oi);
+  return it == affected_.end() ? same_head_ : std::min(*it, same_head_);
+}
+
+// A kept object's reach in this design's numbering.
+Reach Assembly::kept_reach(const Reach& r) const {
+  Reach out = r;
+  out.until = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(r.until)));
+  if (!r.chains || design_.objects.size() == prior_->objects.size()) return out;
+  // Every object a chain names comes after the one that searched it: when
+  // that one is kept, so are they.
+  auto chains = std::make_shared<std::vector<Kept::Chain>>(*r.chains);
+  for (Kept::Chain& c : *chains) {
+    c.from = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(c.from)));
+    for (std::size_t& j : c.found) j = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(j)));
+  }
+  out.chains = std::move(chains);
+  return out;
+}
+
+// When the state before an unchanged and unaffected object is the kept state
+// before it, the kept plan from it up to the next object to sew is taken over
+// (its object indices and stop places moved) instead of sewn; gives that
+// next object.
+std::optional<std::size_t> Assembly::splice(std::size_t oi) {
+  if (!prior_ || a_.over_budget || !unchanged_and_unaffected(oi)) return std::nullopt;
+  const std::size_t n = design_.objects.size(), m = prior_->objects.size();
+  const std::size_t to = next_to_sew(oi);
+  // Objects before the changed ones keep their indices; the others move by n - m.
+  const std::size_t from = oi < same_head_ ? oi : oi + m - n;
+  const std::size_t until = to <= same_head_ ? to : to + m - n;
   const Checkpoint& was = prior_->before[from];
-  const Checkpoint& end = prior_->before[m];
+  const Checkpoint& end = prior_->before[until];
   const auto shift = [](std::size_t now, std::size_t then) {
     return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(then);
   };
   const std::int64_t ds = shift(a_.stitches.size(), was.stitches), dc = shift(out_.colors.size(), was.colors),
                      dt = shift(out_.threads.size(), was.threads), dp = shift(out_.stops.size(), was.stops);
   const auto here = kept_state(was, ds, dc, dt, dp);
-  if (!here || !same_state(*here, checkpoint())) return false;
-  if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return false;
+  // Sewing reads whether anything was sewn yet besides the state.
+  if (!here || !same_state(*here, checkpoint()) || (was.stitches == 0) != a_.stitches.empty()) return std::nullopt;
+  if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return std::nullopt;
   // Appended one at a time: the lists grow by doubling as in a whole assembly,
   // so the allocator hands the same blocks back edit after edit instead of
   // fresh pages for a capacity that changes with every edit.
@@ -1404,16 +1532,13 @@ bool Assembly::splice(std::size_t oi) {
     stop.index = static_cast<std::size_t>(static_cast<std::int64_t>(stop.index) + ds);
     out_.stops.push_back(std::move(stop));
   }
-  for (std::size_t k = from; k <= m; ++k) {
-    const std::size_t at = k + n - m;
+  for (std::size_t k = from; k < until; ++k) {
+    const std::size_t at = k - from + oi;
     before_[at] = *kept_state(prior_->before[k], ds, dc, dt, dp);
-    if (k < m) {
-      reach_[at] = prior_->reach[k];
-      reach_[at].until = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(reach_[at].until)));
-    }
+    reach_[at] = kept_reach(prior_->reach[k]);
   }
-  restore_position(before_[n]);
-  return true;
+  restore_position(*kept_state(end, ds, dc, dt, dp));
+  return to;
 }
 
 // The objects, settings, states and plan before its finish, for the next
@@ -1451,12 +1576,16 @@ std::expected<Pattern, std::string> Assembly::run() {
   reach_.assign(n, {});
   for (std::size_t i = 0; i < n; ++i) reach_[i].until = i;
   std::size_t oi = resume();
-  for (; oi < n && !a_.over_budget; ++oi) {
-    if (splice(oi)) break;
+  while (oi < n && !a_.over_budget) {
+    if (const auto next = splice(oi)) {
+      oi = *next;
+      continue;
+    }
     before_[oi] = checkpoint();
     current_ = oi;
     const design::EmbObject& o = design_.objects[oi];
     if (o.visible && o.blocks) sew_object(oi);
+    ++oi;
   }
   if (!a_.over_budget) {
     before_[n] = checkpoint();

@@ -2,6 +2,7 @@
 // the one a whole assembly makes, whatever the edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -128,5 +129,108 @@ TEST(PlanMemory, EditsInTurnEachGiveTheWholeAssemblysPlan) {
     EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << e.name;
   }
 }
+
+std::size_t trims(const stitch::Pattern& p) {
+  return static_cast<std::size_t>(std::ranges::count_if(p.stitches, [](const stitch::Stitch& s) { return s.cmd == stitch::Cmd::Trim; }));
+}
+
+// A fill moved into the gap between the two covers an earlier long move found
+// joins them: the move is hidden under all three and no longer trims. The run
+// sewn before it looked at the fill only through the chain of covers.
+TEST(PlanMemory, AFillJoiningTheCoversOfAnEarlierMoveIsSeen) {
+  lettering::FontCache fonts;
+  design::Design d;
+  stitch_test::add_line(d, {{-20, 0}, {-15, 0}});
+  stitch_test::add_line(d, {{15, 0}, {20, 0}});
+  add_square(d, -18, -3, 6, 0);
+  add_square(d, 12, -3, 6, 0);
+  design::Area bar;
+  bar.rings.push_back(design::geometry::corners({{-13, 10}, {13, 10}, {13, 14}, {-13, 14}}));
+  d.find(d.add(bar, Style::Tatami, 0))->params.spacing = 0.4;
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory memory;
+  const auto before = stitch::plan::assemble(d, d.sewing, memory).value();
+  d.objects[4].translate({0.0, -12.0});
+  const auto expected = whole(d, fonts);
+  ASSERT_LT(trims(expected), trims(before));
+  EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
+}
+
+// Small fills, runs and satin columns in a grid, close enough to route
+// between, in three threads: the long move back at each row's end searches
+// most of the design, and each move searches the rows around it.
+design::Design grid(int side) {
+  design::Design d;
+  const double pitch = 3.0, s = pitch * 0.8;
+  for (int i = 0; i < side * side; ++i) {
+    const double x = -20.0 + (i % side) * pitch, y = -20.0 + (i / side) * pitch;
+    const std::size_t color = static_cast<std::size_t>(i / 17 % 3);
+    if (i % 3 == 0) {
+      add_square(d, x, y, s, color).params.spacing = 0.2;
+    } else if (i % 3 == 1) {
+      stitch_test::add_line(d, {{x, y}, {x + s, y + s * 0.5}, {x, y + s}}, color);
+    } else {
+      design::Path p{design::geometry::corners({{x, y + s * 0.5}, {x + s, y + s * 0.5}}), false};
+      d.add(p, Style::Satin, color);
+    }
+  }
+  return d;
+}
+
+struct GridEdit {
+  std::string name;
+  std::function<void(design::Design&, std::size_t)> apply;  // to the object at an index
+};
+
+const GridEdit kGridEdits[] = {
+    {"moved a little", [](design::Design& d, std::size_t j) { d.objects[j].translate({0.4, 0.0}); }},
+    {"moved onto its neighbour", [](design::Design& d, std::size_t j) { d.objects[j].translate({3.0, 3.0}); }},
+    {"recoloured", [](design::Design& d, std::size_t j) { d.objects[j].color = (d.objects[j].color + 1) % 3; }},
+    {"removed", [](design::Design& d, std::size_t j) { d.objects.erase(d.objects.begin() + static_cast<std::ptrdiff_t>(j)); }},
+    {"copied in after itself", [](design::Design& d, std::size_t j) {
+       design::EmbObject copy = d.objects[j];
+       copy.translate({1.0, 1.0});
+       d.objects.insert(d.objects.begin() + static_cast<std::ptrdiff_t>(j) + 1, copy);
+     }},
+};
+
+class PlanMemoryGrid : public ::testing::TestWithParam<GridEdit> {};
+
+// Each object in turn edited from the one kept plan of the grid: objects
+// before the edit that looked at it are sewn again, the ones between them are
+// taken from the kept plan.
+TEST_P(PlanMemoryGrid, EachObjectEditedGivesTheWholeAssemblysPlan) {
+  lettering::FontCache fonts;
+  design::Design d = grid(9);
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory kept;
+  (void)stitch::plan::assemble(d, d.sewing, kept).value();
+  for (std::size_t j = 0; j < d.objects.size(); ++j) {
+    design::Design e = d;
+    GetParam().apply(e, j);
+    const auto expected = whole(e, fonts);
+    stitch::plan::Memory memory = kept;
+    EXPECT_EQ(stitch::plan::assemble(e, e.sewing, memory).value(), expected) << "object " << j;
+  }
+}
+
+// One memory through edits in turn: what an assembly keeps of the objects
+// after an insertion or a removal is numbered for the design it was kept for.
+TEST_P(PlanMemoryGrid, EditsInTurnGiveTheWholeAssemblysPlan) {
+  lettering::FontCache fonts;
+  design::Design d = grid(9);
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory memory;
+  (void)stitch::plan::assemble(d, d.sewing, memory).value();
+  for (std::size_t j : {70u, 20u, 55u, 8u, 79u, 40u}) {
+    GetParam().apply(d, j);
+    d.objects[j / 2].translate({0.0, 0.3});
+    const auto expected = whole(d, fonts);
+    EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << "object " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, PlanMemoryGrid, ::testing::ValuesIn(kGridEdits),
+                         [](const auto& tp) { return test_support::param_name(tp.param.name); });
 
 }  // namespace
