@@ -1,6 +1,7 @@
 #include "stitch/plan.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -1233,6 +1234,9 @@ void Assembly::finish() {
 
 // ---- Re-sewing after an edit.
 
+// Stitches an edit may add to the kept plan before the lists are moved.
+constexpr std::size_t kStitchesRoom = 4096;
+
 // Above this many changed objects their cover boxes are tested as one box.
 constexpr std::size_t kChangedBoxesTestedApart = 64;
 
@@ -1258,6 +1262,12 @@ Checkpoint Assembly::checkpoint() const {
 // The state as kept before an object, the lists cut to their lengths then.
 void Assembly::restore(const Checkpoint& c) {
   const Kept& k = *prior_;
+  // Room for a plan the size of the kept one, in the capacity a whole
+  // assembly grows to: the lists are not moved while sewing, and edit after
+  // edit the allocator hands back the blocks of the plan before.
+  const std::size_t room = std::bit_ceil(k.stitches.size() + kStitchesRoom);
+  a_.stitches.reserve(room);
+  a_.meta.reserve(room);
   a_.stitches.assign(k.stitches.begin(), k.stitches.begin() + static_cast<std::ptrdiff_t>(c.stitches));
   a_.meta.assign(k.meta.begin(), k.meta.begin() + static_cast<std::ptrdiff_t>(c.stitches));
   out_.colors.assign(k.lists.colors.begin(), k.lists.colors.begin() + static_cast<std::ptrdiff_t>(c.colors));
@@ -1505,14 +1515,10 @@ std::optional<std::size_t> Assembly::splice(std::size_t oi) {
   // Sewing reads whether anything was sewn yet besides the state.
   if (!here || !same_state(*here, checkpoint()) || (was.stitches == 0) != a_.stitches.empty()) return std::nullopt;
   if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return std::nullopt;
-  // Appended one at a time: the lists grow by doubling as in a whole assembly,
-  // so the allocator hands the same blocks back edit after edit instead of
-  // fresh pages for a capacity that changes with every edit.
   const std::size_t kept_from = a_.meta.size();
-  for (std::size_t k = was.stitches; k < end.stitches; ++k) {
-    a_.stitches.push_back(prior_->stitches[k]);
-    a_.meta.push_back(prior_->meta[k]);
-  }
+  const auto from_kept = [](const auto& list, std::size_t k) { return list.begin() + static_cast<std::ptrdiff_t>(k); };
+  a_.stitches.insert(a_.stitches.end(), from_kept(prior_->stitches, was.stitches), from_kept(prior_->stitches, end.stitches));
+  a_.meta.insert(a_.meta.end(), from_kept(prior_->meta, was.stitches), from_kept(prior_->meta, end.stitches));
   if (n != m) {
     // The kept stitches name unchanged objects only (the state before `from`
     // names none that changed), so each index moves by the tail's shift or not at all.
