@@ -225,16 +225,27 @@ class CoverIndex {
                       bounds.width() / (kMaxBucketsPerSide - 1.0), bounds.height() / (kMaxBucketsPerSide - 1.0)});
     cols_ = bucket_count(bounds.width());
     rows_ = bucket_count(bounds.height());
-    buckets_.assign(cols_ * rows_, {});
+    // The buckets are laid out one after another in one list: counted, then filled.
+    start_.assign(cols_ * rows_ + 1, 0);
+    const auto each_cell = [&](const Range& r, auto&& f) {
+      for (std::size_t y = r.y0; y <= r.y1; ++y) {
+        for (std::size_t x = r.x0; x <= r.x1; ++x) f(y * cols_ + x);
+      }
+    };
+    for (const Member& m : members) {
+      const Range r = range_of(m.box);
+      if (r.cells() <= kMaxBucketsPerObject) each_cell(r, [&](std::size_t b) { ++start_[b + 1]; });
+    }
+    for (std::size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+    entries_.resize(start_.back());
+    std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
     for (std::size_t m = 0; m < members.size(); ++m) {
       const Range r = range_of(members[m].box);
       if (r.cells() > kMaxBucketsPerObject) {
         large_.push_back(m);
         continue;
       }
-      for (std::size_t y = r.y0; y <= r.y1; ++y) {
-        for (std::size_t x = r.x0; x <= r.x1; ++x) buckets_[y * cols_ + x].push_back(m);
-      }
+      each_cell(r, [&](std::size_t b) { entries_[next[b]++] = m; });
     }
   }
   bool built() const { return built_; }
@@ -266,7 +277,7 @@ class CoverIndex {
     std::size_t listed = large_.size();
     if (r.cells() <= members.size()) {
       for (std::size_t y = r.y0; y <= r.y1; ++y) {
-        for (std::size_t x = r.x0; x <= r.x1; ++x) listed += buckets_[y * cols_ + x].size();
+        for (std::size_t x = r.x0; x <= r.x1; ++x) listed += bucket_size(y * cols_ + x);
       }
     }
     if (r.cells() > members.size() || listed >= members.size() - start) {
@@ -280,9 +291,9 @@ class CoverIndex {
     }
     for (std::size_t y = r.y0; y <= r.y1; ++y) {
       for (std::size_t x = r.x0; x <= r.x1; ++x) {
-        const auto& b = buckets_[y * cols_ + x];
-        for (std::size_t m : b) {
-          if (m >= start) picked.push_back(m);
+        const std::size_t b = y * cols_ + x;
+        for (std::size_t e = start_[b]; e < start_[b + 1]; ++e) {
+          if (entries_[e] >= start) picked.push_back(entries_[e]);
         }
       }
     }
@@ -312,6 +323,7 @@ class CoverIndex {
     const double c = std::floor((v - o) / cell_);
     return static_cast<std::size_t>(std::clamp(std::isnan(c) ? 0.0 : c, 0.0, static_cast<double>(n - 1)));
   }
+  std::size_t bucket_size(std::size_t b) const { return start_[b + 1] - start_[b]; }
   Range range_of(const geom::BBox& b) const {
     return {bucket(b.min_x, origin_.x, cols_), bucket(b.min_y, origin_.y, rows_), bucket(b.max_x, origin_.x, cols_),
             bucket(b.max_y, origin_.y, rows_)};
@@ -320,7 +332,8 @@ class CoverIndex {
   bool built_ = false;
   std::shared_ptr<const Members> shared_;
   std::vector<std::size_t> large_;
-  std::vector<std::vector<std::size_t>> buckets_;
+  std::vector<std::size_t> start_;    // where each bucket's members start in entries_, then the end
+  std::vector<std::size_t> entries_;  // the members of each bucket in turn
   Pt origin_;
   double cell_ = kMinBucketMm;
   std::size_t cols_ = 1, rows_ = 1;
