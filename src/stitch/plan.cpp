@@ -210,9 +210,53 @@ class CoverIndex {
     build(std::move(members));
   }
 
+  // The index of a kept assembly after the objects from `from` to `to` were
+  // replaced by as many objects, whose members are `changed` (in object
+  // order): the kept grid is shared and the replaced objects' members are
+  // looked at apart. None when too many objects were replaced since the grid
+  // was built.
+  static std::shared_ptr<const CoverIndex> with_replaced(const std::shared_ptr<const CoverIndex>& kept,
+                                                         std::size_t from, std::size_t to, Members changed) {
+    const std::shared_ptr<const CoverIndex>& grid = kept->grid_ ? kept->grid_ : kept;
+    if (kept->replaced_.size() + (to - from) > kMaxReplaced) return nullptr;
+    auto index = std::make_shared<CoverIndex>();
+    index->grid_ = grid;
+    index->replaced_ = kept->replaced_;
+    for (std::size_t j = from; j < to; ++j) index->replaced_.push_back(j);
+    std::sort(index->replaced_.begin(), index->replaced_.end());
+    index->replaced_.erase(std::unique(index->replaced_.begin(), index->replaced_.end()), index->replaced_.end());
+    index->added_ = std::move(changed);
+    for (const Member& m : kept->added_) {
+      if (m.object < from || m.object >= to) index->added_.push_back(m);
+    }
+    std::sort(index->added_.begin(), index->added_.end(),
+              [](const Member& a, const Member& b) { return a.object < b.object; });
+    return index;
+  }
+
+  // Every member, in object order.
+  Members all_members() const {
+    if (!grid_) return shared_ ? *shared_ : Members{};
+    Members all;
+    for (const Member& m : *grid_->shared_) {
+      if (!replaced(m.object)) all.push_back(m);
+    }
+    return merged(std::move(all), added_);
+  }
+
+  // The member of an object, if it is one.
+  std::optional<Member> member(std::size_t object) const {
+    const CoverIndex& grid = grid_ ? *grid_ : *this;
+    if (!grid.shared_) return std::nullopt;
+    const Members& list = grid_ && replaced(object) ? added_ : *grid.shared_;
+    const auto it = std::lower_bound(list.begin(), list.end(), object,
+                                     [](const Member& m, std::size_t j) { return m.object < j; });
+    if (it == list.end() || it->object != object) return std::nullopt;
+    return *it;
+  }
+
   // The index over members given in object order.
   void build(std::shared_ptr<const Members> given) {
-    built_ = true;
     shared_ = std::move(given);
     const Members& members = *shared_;
     geom::BBox bounds;
@@ -248,9 +292,6 @@ class CoverIndex {
       each_cell(r, [&](std::size_t b) { entries_[next[b]++] = m; });
     }
   }
-  bool built() const { return built_; }
-  // The members in object order (none before build).
-  const std::shared_ptr<const Members>& members() const { return shared_; }
 
   // Objects from `first` on whose outline box overlaps the box, in object order.
   std::vector<std::size_t> overlapping(const geom::BBox& box, std::size_t first) const {
@@ -260,6 +301,33 @@ class CoverIndex {
   }
   // The same as members, with their boxes.
   Members overlapping_members(const geom::BBox& box, std::size_t first) const {
+    if (!grid_) return grid_members(box, first);
+    Members found = grid_->grid_members(box, first);
+    std::erase_if(found, [&](const Member& m) { return replaced(m.object); });
+    Members added;
+    if (box.is_empty()) return found;
+    for (const Member& m : added_) {
+      if (m.object >= first && branch::boxes_meet(m.box, box)) added.push_back(m);
+    }
+    return merged(std::move(found), added);
+  }
+
+ private:
+  // Objects replaced since the grid was built, at most: past this many the
+  // members looked at apart cost more than building the grid again.
+  static constexpr std::size_t kMaxReplaced = 64;
+
+  bool replaced(std::size_t object) const { return std::binary_search(replaced_.begin(), replaced_.end(), object); }
+  static Members merged(Members a, const Members& b) {
+    Members out;
+    out.reserve(a.size() + b.size());
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out),
+               [](const Member& x, const Member& y) { return x.object < y.object; });
+    return out;
+  }
+
+  // The members of the grid from `first` on whose box overlaps the box, in object order.
+  Members grid_members(const geom::BBox& box, std::size_t first) const {
     Members found;
     if (!shared_ || shared_->empty() || box.is_empty()) return found;
     const Members& members = *shared_;
@@ -303,7 +371,6 @@ class CoverIndex {
     return found;
   }
 
- private:
   // Buckets narrower than this only add bookkeeping.
   static constexpr double kMinBucketMm = 4.0;
   // Buckets per side at most: bounds the grid's memory on any extents.
@@ -329,8 +396,12 @@ class CoverIndex {
             bucket(b.max_y, origin_.y, rows_)};
   }
 
-  bool built_ = false;
   std::shared_ptr<const Members> shared_;
+  // An index made from a kept one: its grid, the objects replaced since
+  // (sorted) and their members now.
+  std::shared_ptr<const CoverIndex> grid_;
+  std::vector<std::size_t> replaced_;
+  Members added_;
   std::vector<std::size_t> large_;
   std::vector<std::size_t> start_;    // where each bucket's members start in entries_, then the end
   std::vector<std::size_t> entries_;  // the members of each bucket in turn
@@ -624,8 +695,8 @@ struct Kept {
   std::vector<Stitch> stitches;
   std::vector<Meta> meta;
   Pattern lists;  // colours, threads and stops; no stitches
-  // The members of the cover index, when the assembly built one.
-  std::shared_ptr<const std::vector<CoverMember>> covers;
+  // The cover index, when the assembly built one.
+  std::shared_ptr<const CoverIndex> covers;
 };
 
 namespace {
@@ -673,6 +744,7 @@ class Assembly {
   // The cover index, built on first use: after an edit, from the kept members
   // of the unchanged objects and the members of the changed ones.
   const CoverIndex& covers();
+  std::shared_ptr<const CoverIndex> make_covers();
   // The covers of later_covers that a chain of overlapping outline boxes links
   // to an end of the move: all that can join the hidden region of a move without
   // targets, found from the ends outwards rather than over the whole search box.
@@ -735,7 +807,7 @@ class Assembly {
   Pattern out_;
   ObjectCache cache_;
   std::vector<std::optional<double>> light_;  // CIELAB lightness per palette thread
-  CoverIndex covers_;
+  std::shared_ptr<const CoverIndex> covers_;
   std::optional<std::size_t> cur_thread_;
   std::int32_t last_obj_ = -1;
   Tie last_tie_off_ = Tie::Small;
@@ -945,28 +1017,43 @@ double Assembly::lightness_of(std::size_t thread) {
 }
 
 const CoverIndex& Assembly::covers() {
-  if (covers_.built()) return covers_;
+  if (!covers_) covers_ = make_covers();
+  return *covers_;
+}
+
+std::shared_ptr<const CoverIndex> Assembly::make_covers() {
   if (!prior_ || !prior_->covers) {
-    covers_.build(design_, cache_);
-    return covers_;
+    auto index = std::make_shared<CoverIndex>();
+    index->build(design_, cache_);
+    return index;
   }
   const std::size_t n = design_.objects.size(), m = prior_->objects.size();
+  const auto changed = [&] {
+    std::vector<CoverMember> members;
+    for (std::size_t j = same_head_; j < n - same_tail_; ++j) {
+      if (auto member = CoverIndex::member_of(design_, cache_, j)) members.push_back(*member);
+    }
+    return members;
+  };
+  // Objects replaced in place keep the others' numbers: the kept grid serves.
+  if (n == m) {
+    if (auto index = CoverIndex::with_replaced(prior_->covers, same_head_, n - same_tail_, changed())) return index;
+  }
   const std::size_t tail_from = m - same_tail_;
   const auto shift = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(m);
+  const std::vector<CoverMember> kept = prior_->covers->all_members();
   auto members = std::make_shared<std::vector<CoverMember>>();
-  members->reserve(prior_->covers->size() + (n - same_tail_ - same_head_));
-  const auto& kept = *prior_->covers;
+  members->reserve(kept.size() + (n - same_tail_ - same_head_));
   auto it = kept.begin();
   for (; it != kept.end() && it->object < same_head_; ++it) members->push_back(*it);
-  for (std::size_t j = same_head_; j < n - same_tail_; ++j) {
-    if (auto member = CoverIndex::member_of(design_, cache_, j)) members->push_back(*member);
-  }
+  for (const CoverMember& c : changed()) members->push_back(c);
   for (; it != kept.end(); ++it) {
     if (it->object < tail_from) continue;
     members->push_back({static_cast<std::size_t>(static_cast<std::int64_t>(it->object) + shift), it->box});
   }
-  covers_.build(std::move(members));
-  return covers_;
+  auto index = std::make_shared<CoverIndex>();
+  index->build(std::move(members));
+  return index;
 }
 
 std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t thread, const Move& m) {
@@ -1427,11 +1514,9 @@ bool Assembly::chain_kept(const Kept::Chain& c) {
 // The cover box of a kept object (kept numbering), as the kept cover index holds it.
 std::optional<geom::BBox> Assembly::kept_cover_box(std::size_t old) const {
   if (!prior_->covers) return std::nullopt;
-  const auto& members = *prior_->covers;
-  const auto it = std::lower_bound(members.begin(), members.end(), old,
-                                   [](const CoverMember& m, std::size_t j) { return m.object < j; });
-  if (it == members.end() || it->object != old) return std::nullopt;
-  return it->box;
+  const auto member = prior_->covers->member(old);
+  if (!member) return std::nullopt;
+  return member->box;
 }
 
 // The index in this design of an object of the kept design (none for a
@@ -1585,7 +1670,10 @@ void Assembly::keep() {
   k->lists.threads = out_.threads;
   k->lists.stops = out_.stops;
   // Carried on even when this assembly needed no covers.
-  if (covers_.built() || (prior_ && prior_->covers)) k->covers = covers().members();
+  if (covers_ || (prior_ && prior_->covers)) {
+    covers();
+    k->covers = covers_;
+  }
   kept_ = std::move(k);
 }
 
