@@ -127,19 +127,36 @@ std::vector<std::pair<std::string, design::Design>> per_value(const design::Desi
   return copies;
 }
 
+namespace {
+
+// The stitches of every cell, made in one pass so that the cells' objects are
+// generated side by side. The grid's points count against one budget, as its
+// plan's do; a grid past it is refused when it is assembled.
+void make_stitches(std::vector<design::Design>& cells, lettering::FontCache& fonts) {
+  design::Design all;
+  for (design::Design& cell : cells) {
+    for (design::EmbObject& obj : cell.objects) all.objects.push_back(std::move(obj));
+  }
+  (void)stitch::ensure_cache(all, fonts);
+  std::size_t k = 0;
+  for (design::Design& cell : cells) {
+    for (design::EmbObject& obj : cell.objects) obj = std::move(all.objects[k++]);
+  }
+}
+
+}  // namespace
+
 design::Design grid(const design::Design& design, const Personalize& request, lettering::FontCache& fonts) {
   design::Design result = design;
   result.objects.clear();
 
   std::vector<design::Design> cells;
-  std::vector<geom::BBox> boxes;
   cells.reserve(request.values.size());
-  for (const std::string& value : request.values) {
-    design::Design cell = filled_copy(design, request.field, value);
-    (void)stitch::ensure_cache(cell, fonts);  // a cell past the budget is refused when the grid is assembled
-    boxes.push_back(cell_box(cell));
-    cells.push_back(std::move(cell));
-  }
+  for (const std::string& value : request.values) cells.push_back(filled_copy(design, request.field, value));
+  make_stitches(cells, fonts);
+  std::vector<geom::BBox> boxes;
+  boxes.reserve(cells.size());
+  for (const design::Design& cell : cells) boxes.push_back(cell_box(cell));
 
   const Pitch pitch = grid_pitch(boxes, request.gap);
   const std::size_t columns = std::max<std::size_t>(request.columns, 1);
