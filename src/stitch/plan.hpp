@@ -67,8 +67,8 @@ std::expected<Pattern, std::string> assemble(const design::Design& design, const
 struct Kept;
 // What an assembly leaves for the next assembly of the same document: given
 // again after an edit, only the objects the edit can change are sewn again
-// (from the first object that changed or looked at a changed one, until the
-// state before an unchanged object is the state kept before it); the plan is
+// (those that changed or looked at a changed one, each followed by the objects
+// up to one before which the state is the state kept before it); the plan is
 // the one `assemble` makes. Empty before the first assembly; one per
 // document, used on one thread at a time.
 struct Memory {
