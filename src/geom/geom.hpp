@@ -1,10 +1,79 @@
 #pragma once
 // Two-dimensional value types shared by the whole program (millimetres, y down).
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace geom {
+
+namespace hypot_detail {
+
+// The C library's double hypot (its method since release 2.35: one square
+// root, then one correction step), written out so that the compiler inlines it. Its result is the library's to the last bit,
+// which keeps every stitch where it was; a plain sqrt(x*x + y*y) differs in
+// the last bit now and then, and moves stitches. Contracting a*b + c into one
+// fused multiply-add would break that equality too; the build targets plain
+// x86-64, which has no such instruction.
+
+// Inputs above kLarge are scaled down by kScale, inputs below kTiny scaled up,
+// so that their squares and the correction products neither overflow nor lose
+// bits to underflow.
+inline constexpr double kScale = 0x1p-600;
+inline constexpr double kLarge = 0x1p+511;
+inline constexpr double kTiny = 0x1p-459;
+// A smaller input at most this fraction of the larger changes nothing but the rounding of their sum.
+inline constexpr double kEps = 0x1p-54;
+
+// ax >= ay >= 0, with ax*ax and ay*ay neither overflowing nor underflowing.
+inline double kernel(double ax, double ay) {
+  double h = std::sqrt(ax * ax + ay * ay);
+  double t1, t2;
+  if (h <= 2.0 * ay) {
+    const double delta = h - ay;
+    t1 = ax * (2.0 * delta - ax);
+    t2 = (delta - 2.0 * (ax - ay)) * delta;
+  } else {
+    const double delta = h - ax;
+    t1 = 2.0 * delta * (ax - 2.0 * ay);
+    t2 = (4.0 * delta - ay) * ay + delta * delta;
+  }
+  h -= (t1 + t2) / (2.0 * h);
+  return h;
+}
+
+inline bool signaling(double v) {
+  constexpr std::uint64_t kQuietBit = 0x0008000000000000;
+  constexpr std::uint64_t kInfShifted = 0xfff0000000000000;
+  return ((std::bit_cast<std::uint64_t>(v) ^ kQuietBit) << 1) > kInfShifted;
+}
+
+}  // namespace hypot_detail
+
+// std::hypot, bit for bit, inlined (distances are taken millions of times per design).
+inline double hypot(double x, double y) {
+  using namespace hypot_detail;
+  if (!std::isfinite(x) || !std::isfinite(y)) [[unlikely]] {
+    if ((std::isinf(x) || std::isinf(y)) && !signaling(x) && !signaling(y))
+      return std::numeric_limits<double>::infinity();
+    return x + y;
+  }
+  x = std::fabs(x);
+  y = std::fabs(y);
+  const double ax = x < y ? y : x;
+  const double ay = x < y ? x : y;
+  if (ax > kLarge) [[unlikely]] {
+    if (ay <= ax * kEps) return ax + ay;
+    return kernel(ax * kScale, ay * kScale) / kScale;
+  }
+  if (ay < kTiny) [[unlikely]] {
+    if (ax >= ay / kEps) return ax + ay;
+    return kernel(ax / kScale, ay / kScale) * kScale;
+  }
+  if (ay <= ax * kEps) return ax + ay;
+  return kernel(ax, ay);
+}
 
 struct Pt {
   double x = 0.0;
@@ -20,8 +89,8 @@ struct Pt {
   Pt& operator*=(double k) { x *= k; y *= k; return *this; }
   constexpr bool operator==(const Pt&) const = default;
 
-  double len() const { return std::hypot(x, y); }
-  double dist(Pt o) const { return std::hypot(x - o.x, y - o.y); }
+  double len() const { return geom::hypot(x, y); }
+  double dist(Pt o) const { return geom::hypot(x - o.x, y - o.y); }
   constexpr double dot(Pt o) const { return x * o.x + y * o.y; }
   constexpr double cross(Pt o) const { return x * o.y - y * o.x; }
 };

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,6 +191,79 @@ TEST(PointInRings, EvenOddAndBoundaryRule) {
   };
   for (const Case& c : cases) EXPECT_EQ(geom::point_in_rings(rs, c.p), c.inside) << c.p.x << "," << c.p.y;
   EXPECT_FALSE(geom::point_in_rings({{{0, 0}, {10, 0}}}, {1, 0}));
+}
+
+// geom::hypot must give std::hypot's result to the last bit: distances decide
+// where stitches fall.
+namespace hypot_check {
+
+bool same(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Counts the pairs that differ, reporting the first few.
+std::size_t mismatches(const std::vector<std::pair<double, double>>& pairs) {
+  std::size_t bad = 0;
+  for (const auto& [x, y] : pairs) {
+    const double got = geom::hypot(x, y), want = std::hypot(x, y);
+    if (same(got, want)) continue;
+    if (++bad <= 5) ADD_FAILURE() << std::hexfloat << "hypot(" << x << ", " << y << ") = " << got << ", library " << want;
+  }
+  return bad;
+}
+
+}  // namespace hypot_check
+
+TEST(Hypot, MatchesLibraryOnSpecialValues) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double qnan = std::numeric_limits<double>::quiet_NaN();
+  const double snan = std::numeric_limits<double>::signaling_NaN();
+  const double vals[] = {0.0, -0.0, 1.0, -1.0, 3.0, 4.0, 0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp-1023, 0x1p-600,
+                         0x1p-511, 0x1p-459, 0x1.fffffffffffffp-460, 0x1p-460, 0x1p+511, 0x1.0000000000001p+511, 0x1p+600,
+                         std::numeric_limits<double>::max(), 0x1p+27, 0x1p-27, 0x1p+54, 0x1p-54, 0x1.0000000000001p-54,
+                         1e-300, 1e300, inf, -inf, qnan, -qnan, snan};
+  std::vector<std::pair<double, double>> pairs;
+  for (double x : vals)
+    for (double y : vals) pairs.emplace_back(x, y);
+  EXPECT_EQ(hypot_check::mismatches(pairs), 0u);
+  EXPECT_EQ(geom::hypot(inf, qnan), inf);
+  EXPECT_TRUE(std::isnan(geom::hypot(inf, snan)));
+  EXPECT_EQ(geom::hypot(3.0, -4.0), 5.0);
+}
+
+TEST(Hypot, MatchesLibraryOnRandomPairs) {
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> coord(-500.0, 500.0);
+  std::uniform_int_distribution<int> exponent(-1074, 1023);
+  std::uniform_int_distribution<int> ratio_exp(-60, 60);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  const auto any_bits = [&] { return std::bit_cast<double>(rng()); };
+  const auto any_magnitude = [&] { return std::ldexp(mantissa(rng), exponent(rng)) * (rng() & 1 ? -1.0 : 1.0); };
+  // Exponents where the method changes: subnormals, its scaling thresholds, overflow.
+  const int bounds[] = {-1074, -1022, -600, -511, -459, -27, 0, 27, 511, 600, 1023};
+  std::uniform_int_distribution<std::size_t> pick_bound(0, std::size(bounds) - 1);
+  std::uniform_int_distribution<int> jitter(-4, 4);
+  const auto near_bound = [&] { return std::ldexp(mantissa(rng), bounds[pick_bound(rng)] + jitter(rng)); };
+  constexpr std::size_t kPerKind = 400'000;
+  std::vector<std::pair<double, double>> pairs;
+  pairs.reserve(7 * kPerKind);
+  for (std::size_t i = 0; i < kPerKind; ++i) {
+    // Design coordinates and the differences of nearby points.
+    const double ax = coord(rng), ay = coord(rng);
+    pairs.emplace_back(ax, ay);
+    pairs.emplace_back(ax - coord(rng) * 1e-3, ay - coord(rng) * 1e-6);
+    // Any bit pattern, any magnitude, and pairs whose ratio lies near the
+    // bounds where the smaller one stops counting or the squares need scaling.
+    pairs.emplace_back(any_bits(), any_bits());
+    pairs.emplace_back(any_magnitude(), any_magnitude());
+    const double big = any_magnitude();
+    pairs.emplace_back(big, std::ldexp(big * mantissa(rng), ratio_exp(rng)));
+    const double edge = near_bound();
+    pairs.emplace_back(edge, near_bound());
+    pairs.emplace_back(edge, std::ldexp(edge * mantissa(rng), ratio_exp(rng)));
+  }
+  EXPECT_EQ(hypot_check::mismatches(pairs), 0u);
 }
 
 }  // namespace
