@@ -20,7 +20,6 @@ constexpr double kTouchSlack = 0.3;
 // Costs this close count as equal when pruning the search.
 constexpr double kCostEpsilon = 1e-9;
 constexpr int kNoLabel = -1;
-constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
 
 struct RowEntry {
   std::size_t section;
@@ -95,9 +94,9 @@ class Router {
     std::vector<char>& reachable = reachable_;
     std::vector<char>& comp_reached = comp_reached_;
     std::vector<char>& seen = seen_;
-    const int parts = cut_points(st.sewn);
     reachable.assign(n_, 0);
     if (st.last) {
+      label(st.sewn, n_, labels_);
       comp_reached.assign(n_, 0);
       for (std::size_t t : touch_[index(*st.last)]) {
         if (!st.sewn[t]) comp_reached[static_cast<std::size_t>(labels_[t])] = 1;
@@ -109,10 +108,10 @@ class Router {
     const std::optional<Pt> at = st.last ? std::optional<Pt>(exit(*st.last)) : std::nullopt;
     std::vector<Candidate> out;
     out.reserve(4 * n_);
-    seen.assign(2 * n_, 0);
+    seen.assign(n_, 0);
     for (std::size_t s = 0; s < n_; ++s) {
       if (st.sewn[s]) continue;
-      const int rest = parts_without(s, parts);
+      const int rest = label(st.sewn, s, labels_);
       for (std::uint8_t w = 0; w < 4; ++w) {
         const Way way{s, w};
         double c = 0.0;
@@ -120,7 +119,7 @@ class Router {
         int distinct = 0;
         for (std::size_t t : touch_[index(way)]) {
           if (st.sewn[t]) continue;
-          const std::size_t l = part_without(s, t);
+          const auto l = static_cast<std::size_t>(labels_[t]);
           if (!seen[l]) {
             seen[l] = 1;
             ++distinct;
@@ -128,7 +127,7 @@ class Router {
           if (!thorough) break;
         }
         for (std::size_t t : touch_[index(way)]) {
-          if (!st.sewn[t]) seen[part_without(s, t)] = 0;
+          if (!st.sewn[t]) seen[static_cast<std::size_t>(labels_[t])] = 0;
         }
         const int k = thorough ? rest - distinct : std::max(distinct > 0 ? rest - 1 : rest, 0);
         out.push_back({c + kCutOffCost * k, c, way});
@@ -145,73 +144,27 @@ class Router {
  private:
   static std::size_t index(Way w) { return 4 * w.section + w.way; }
 
-  // Connected components of the unsewn sections (labels_, numbered in order of
-  // their lowest section), with a depth-first tree of each, so that the parts
-  // left when any one section is taken out are known without a search per
-  // section. Returns the number of components.
-  int cut_points(const std::vector<char>& sewn) {
-    labels_.assign(n_, kNoLabel);
-    parent_.assign(n_, kNoParent);
-    order_.assign(n_, 0);
-    low_.assign(n_, 0);
-    last_.assign(n_, 0);
-    std::size_t time = 0;
+  // Connected components of the unsewn sections other than `skip`, numbered
+  // in order of their lowest section; returns their count.
+  int label(const std::vector<char>& sewn, std::size_t skip, std::vector<int>& labels) {
+    labels.assign(n_, kNoLabel);
     int count = 0;
-    for (std::size_t root = 0; root < n_; ++root) {
-      if (sewn[root] || labels_[root] != kNoLabel) continue;
-      labels_[root] = count;
-      order_[root] = low_[root] = time++;
-      frames_.assign(1, {root, 0});
-      while (!frames_.empty()) {
-        auto& [u, next] = frames_.back();
-        if (next < adj_[u].size()) {
-          const std::size_t v = adj_[u][next++];
-          if (sewn[v]) continue;
-          if (labels_[v] == kNoLabel) {
-            labels_[v] = count;
-            parent_[v] = u;
-            order_[v] = low_[v] = time++;
-            frames_.push_back({v, 0});
-          } else {
-            low_[u] = std::min(low_[u], order_[v]);
-          }
-          continue;
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (sewn[i] || i == skip || labels[i] != kNoLabel) continue;
+      labels[i] = count;
+      stack_.assign(1, i);
+      while (!stack_.empty()) {
+        const std::size_t u = stack_.back();
+        stack_.pop_back();
+        for (std::size_t v : adj_[u]) {
+          if (sewn[v] || v == skip || labels[v] != kNoLabel) continue;
+          labels[v] = count;
+          stack_.push_back(v);
         }
-        const std::size_t done = u;
-        frames_.pop_back();
-        last_[done] = time - 1;
-        if (parent_[done] != kNoParent) low_[parent_[done]] = std::min(low_[parent_[done]], low_[done]);
       }
       ++count;
     }
     return count;
-  }
-
-  // The child subtrees of `s` that lose their link to the rest of the
-  // component when s is taken out (for the root of the tree, every child).
-  bool cut_off(std::size_t s, std::size_t child) const {
-    return parent_[child] == s && (parent_[s] == kNoParent || low_[child] >= order_[s]);
-  }
-
-  // How many parts the unsewn sections other than s form.
-  int parts_without(std::size_t s, int parts) const {
-    int split = 0;
-    for (std::size_t c : adj_[s]) {
-      if (labels_[c] != kNoLabel && cut_off(s, c)) ++split;
-    }
-    return parts - 1 + split + (parent_[s] == kNoParent ? 0 : 1);
-  }
-
-  // A number for the part holding unsewn section t once s is taken out, below
-  // 2 * n_: the component's label, or n_ plus the child of s that heads a
-  // subtree cut off from the rest.
-  std::size_t part_without(std::size_t s, std::size_t t) const {
-    if (labels_[t] == labels_[s]) {
-      for (std::size_t c : adj_[s]) {
-        if (labels_[c] != kNoLabel && cut_off(s, c) && order_[c] <= order_[t] && order_[t] <= last_[c]) return n_ + c;
-      }
-    }
-    return static_cast<std::size_t>(labels_[t]);
   }
 
   // The other sections with a span on the exit row or a row beside it that
@@ -238,14 +191,8 @@ class Router {
   std::size_t n_;
   std::vector<std::vector<std::size_t>> adj_;
   std::vector<std::vector<std::size_t>> touch_;  // per (section, way): sections touching its exit
-  // Per section: component label, depth-first parent, visit order, lowest
-  // visit order reached from its subtree, and the last visit order in its subtree.
   std::vector<int> labels_;
-  std::vector<std::size_t> parent_, order_, low_, last_;
-  struct Frame {
-    std::size_t section, next;
-  };
-  std::vector<Frame> frames_;
+  std::vector<std::size_t> stack_;
   std::vector<char> reachable_, comp_reached_, seen_;
 };
 
