@@ -710,7 +710,9 @@ class Assembly {
  public:
   Assembly(const design::Design& design, const design::params::Sewing& sewing, const Kept* prior = nullptr)
       : design_(design), sewing_(sewing), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)),
-        cache_(design), light_(design.threads.size()), prior_(prior) {}
+        cache_(design), light_(design.threads.size()), prior_(prior) {
+    reserve_stitches();
+  }
 
   std::expected<Pattern, std::string> run();
   // What this assembly leaves for the next one (after run, when it succeeded).
@@ -775,6 +777,7 @@ class Assembly {
   void after_object(std::size_t oi, bool had_blocks);
   void tie_off_and_trim() { a_.finish_thread(last_tie_off_, settings_.ties, last_obj_); }
   void finish();
+  void reserve_stitches();
   void drop_trailing_stops();
   void open_color(std::size_t thread);
   double lightness_of(std::size_t thread);
@@ -1330,6 +1333,21 @@ void Assembly::finish() {
     a_.push(0, 0, Cmd::Jump, -1, Stage::Travel);
   }
   a_.append(a_.cur[0], a_.cur[1], Cmd::End, -1, Stage::Tie);
+}
+
+// Room for a stitch per block point, as far as the budget allows: the lists
+// grow once instead of doubling their way up, which for millions of stitches
+// copies and first touches several times their final size.
+void Assembly::reserve_stitches() {
+  std::size_t points = 0;
+  for (const design::EmbObject& o : design_.objects) {
+    if (!o.visible || !o.blocks) continue;
+    for (const Block& b : *o.blocks) points += b.points.size();
+    if (points >= a_.budget) break;
+  }
+  const std::size_t n = std::min(points, a_.budget);
+  a_.stitches.reserve(n);
+  a_.meta.reserve(n);
 }
 
 // ---- Re-sewing after an edit.

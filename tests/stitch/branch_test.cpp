@@ -128,11 +128,12 @@ Ring circle(Pt c, double r, int n) {
 // under a megabyte.
 TEST(BranchMemo, LargeCoversLeaveTheRouteMemoSmall) {
   on_fresh_thread([] {
-    RingSet cover{circle({0, 0}, 40.0, 10'000)};
+    // Moved in place: a copy per pass would cost the test more than the memo.
+    branch::Cover cover{{circle({0, 0}, 40.0, 10'000)}, {}};
     for (int i = 0; i < 5'000; ++i) {
-      for (Pt& p : cover[0]) p.x += 1e-3;  // a new cover every time
+      for (Pt& p : cover.hidden[0]) p.x += 1e-3;  // a new cover every time
       // Both ends far outside the cover: no route, remembered as such.
-      EXPECT_FALSE(branch::route_cached(branch::Cover{cover, {}}, {500, 500}, {510, 500}));
+      EXPECT_FALSE(branch::route_cached(cover, {500, 500}, {510, 500}));
     }
     const auto s = branch::memo_stats();
     EXPECT_GT(s.routes, 0u);
