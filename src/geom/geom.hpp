@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace geom {
@@ -160,6 +161,10 @@ Polyline simplify(const Polyline& pts, double tol);
 
 // Simplification of a ring; the result starts with the input's first point.
 Ring simplify_ring(const Ring& ring, double tol);
+
+// simplify_ring at each tolerance in turn, in one division of the ring: a
+// point kept at a tolerance is kept at every smaller one.
+std::vector<Ring> simplify_ring_each(const Ring& ring, std::span<const double> tols);
 
 // One pass of corner cutting: every edge gives its 1/4 and 3/4 points.
 Ring chaikin_ring(const Ring& ring);

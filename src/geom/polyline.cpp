@@ -1,4 +1,6 @@
 // Small polyline algorithms: simplification, smoothing, sampling, distances, inside test.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -70,6 +72,96 @@ Ring simplify_ring(const Ring& ring, double tol) {
   out.reserve(a.size() + b.size());
   out.insert(out.end(), a.begin(), a.end() - 1);
   out.insert(out.end(), b.begin(), b.end() - 1);
+  return out;
+}
+
+namespace {
+
+// `len` points of a ring from `start` on, wrapping past its end: one of the
+// two chains simplify_ring divides the ring into, read in place.
+struct Chain {
+  const Ring& ring;
+  std::size_t start, len;
+  const Pt& operator[](std::size_t i) const {
+    const std::size_t k = start + i;
+    return ring[k < ring.size() ? k : k - ring.size()];
+  }
+};
+
+// The weight of every point of a chain: simplify keeps exactly the points
+// whose weight exceeds tol, for every tol of at least `floor` (the end points
+// weigh +inf, points never kept -inf). A point's weight is the least distance
+// among the splits that lead to it, its own included, each split made as
+// simplify makes it.
+std::vector<double> simplify_weights(const Chain& pts, double floor) {
+  constexpr double kAlways = std::numeric_limits<double>::infinity();
+  const std::size_t n = pts.len;
+  if (n < 3) return std::vector<double>(n, kAlways);
+  std::vector<double> weight(n, -kAlways);
+  weight.front() = weight.back() = kAlways;
+  struct Span {
+    std::size_t s, e;
+    double reach;  // the least split distance above this span
+  };
+  std::vector<Span> stack{{0, n - 1, kAlways}};
+  while (!stack.empty()) {
+    const Span span = stack.back();
+    stack.pop_back();
+    double best = -std::numeric_limits<double>::infinity();
+    std::size_t idx = span.s;
+    const Pt a = pts[span.s], b = pts[span.e];
+    for (std::size_t j = span.s + 1; j < span.e; ++j) {
+      const double d = dist_to_segment(pts[j], a, b);
+      if (d > best) {
+        best = d;
+        idx = j;
+      }
+    }
+    if (idx == span.s || !(best > floor)) continue;
+    const double reach = std::min(span.reach, best);
+    weight[idx] = reach;
+    stack.push_back({span.s, idx, reach});
+    stack.push_back({idx, span.e, reach});
+  }
+  return weight;
+}
+
+// The points of the chain but its last that simplify keeps at tol, appended to out.
+void append_kept(Ring& out, const Chain& pts, const std::vector<double>& weight, double tol) {
+  constexpr double kAlways = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i + 1 < pts.len; ++i) {
+    if (weight[i] == kAlways || weight[i] > tol) out.push_back(pts[i]);
+  }
+}
+
+}  // namespace
+
+std::vector<Ring> simplify_ring_each(const Ring& ring, std::span<const double> tols) {
+  const std::size_t n = ring.size();
+  if (n < 4) return std::vector<Ring>(tols.size(), ring);
+  // The ring is divided as simplify_ring divides it: from its first point to
+  // the farthest one, and from there back round to the first.
+  std::size_t far = 1;
+  double best = -1.0;
+  for (std::size_t j = 1; j < n; ++j) {
+    const double d = ring[j].dist(ring[0]);
+    if (d >= best) {
+      best = d;
+      far = j;
+    }
+  }
+  const Chain first{ring, 0, far + 1}, second{ring, far, n - far + 1};
+  // Splits are explored down to the least tolerance; a tolerance that is not a
+  // number keeps only the end points, as in simplify.
+  double floor = std::numeric_limits<double>::infinity();
+  for (double t : tols) floor = std::fmin(floor, t);
+  const std::vector<double> wa = simplify_weights(first, floor);
+  const std::vector<double> wb = simplify_weights(second, floor);
+  std::vector<Ring> out(tols.size());
+  for (std::size_t k = 0; k < tols.size(); ++k) {
+    append_kept(out[k], first, wa, tols[k]);
+    append_kept(out[k], second, wb, tols[k]);
+  }
   return out;
 }
 

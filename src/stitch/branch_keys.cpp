@@ -202,19 +202,33 @@ geom::Pt low_corner(const geom::RingSet& set) {
   return {x, y};
 }
 
-// The shape moved by -corner and snapped to the polygon library's grid, which
+// A point moved by -corner and snapped to the polygon library's grid, which
 // the library would round it to anyway; the snap also absorbs the rounding of
 // the move, so copies of one shape meet as equal.
-geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner) {
+geom::Pt placed(geom::Pt p, geom::Pt corner) {
   const auto snap = [](double v) { return std::nearbyint(v * polyops::GRID_PER_MM) / polyops::GRID_PER_MM; };
+  return {snap(p.x - corner.x), snap(p.y - corner.y)};
+}
+
+geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner) {
   geom::RingSet out;
   out.reserve(set.size());
   for (const geom::Ring& r : set) {
     geom::Ring& o = out.emplace_back();
     o.reserve(r.size());
-    for (const geom::Pt& p : r) o.push_back({snap(p.x - corner.x), snap(p.y - corner.y)});
+    for (const geom::Pt& p : r) o.push_back(placed(p, corner));
   }
   return out;
+}
+
+// The words KeyHasher::ring_set would hash for placed_at_origin(set, corner),
+// without making that copy: a hit never needs it.
+void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner) {
+  h.count(set.size());
+  for (const geom::Ring& r : set) {
+    h.count(r.size());
+    for (const geom::Pt& p : r) h.point(placed(p, corner));
+  }
 }
 
 std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by) {
@@ -232,14 +246,13 @@ std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by
 // never depends on what the table held before.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d) {
   const geom::Pt corner = low_corner(set);
-  const geom::RingSet local = placed_at_origin(set, corner);
   KeyHasher h;
-  h.ring_set(local);
+  hash_placed(h, set, corner);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::covers_table();
   if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
-  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(local, d));
+  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(placed_at_origin(set, corner), d));
   table.insert(key, check, grown, memo::bytes_of(*grown));
   return moved(*grown, corner);
 }

@@ -2,6 +2,7 @@
 // through corner points of the cover.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "polyops/polyops.hpp"
@@ -116,11 +117,15 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
   std::vector<const geom::Ring*> rings;
   for (const auto& r : a) rings.push_back(&r);
   for (const auto& r : b) rings.push_back(&r);
+  // Every ring is divided once for all the tolerances.
+  std::vector<std::vector<geom::Ring>> simplified;
+  simplified.reserve(rings.size());
+  for (const geom::Ring* r : rings) simplified.push_back(geom::simplify_ring_each(*r, kCornerTolerances));
   std::vector<Pt> pts;
-  for (double tol : kCornerTolerances) {
+  for (std::size_t t = 0; t < std::size(kCornerTolerances); ++t) {
     pts.clear();
-    for (const geom::Ring* r : rings) {
-      for (const Pt& p : geom::simplify_ring(*r, tol)) {
+    for (const auto& levels : simplified) {
+      for (const Pt& p : levels[t]) {
         if (has_bit(g, p, kAllowed)) pts.push_back(p);
       }
     }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -129,6 +130,39 @@ TEST(SimplifyRing, FarthestTieGoesToTheLaterPoint) {
   // as an interior point of the first chain, where it is a real corner.
   const geom::Ring sq{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   expect_pts(geom::simplify_ring(sq, 0.1), sq);
+}
+
+// Each result of the one-pass form equals simplify_ring at its tolerance:
+// rings with arcs, spikes, repeated points, collinear runs, few points and a
+// coordinate that is not a number, at tolerances given in any order.
+TEST(SimplifyRingEach, EqualsSimplifyRingAtEveryTolerance) {
+  std::vector<geom::Ring> rings{{{0, 0}, {5, 0}, {10, 0}},
+                                {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}},
+                                {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 3}, {0, 3}},
+                                {{0, 0}, {10, 0}, {std::nan(""), 5}, {10, 10}, {0, 10}}};
+  geom::Ring wavy, star;
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2.0 * 3.141592653589793 * i / 400;
+    const double r = 20.0 + 1.5 * std::sin(7 * a) + 0.4 * std::sin(41 * a) + ((i * 7919) % 13) * 0.02;
+    wavy.push_back({r * std::cos(a), r * std::sin(a)});
+    const double s = i % 2 ? 5.0 : 25.0;
+    star.push_back({s * std::cos(a), s * std::sin(a)});
+  }
+  rings.push_back(wavy);
+  rings.push_back(star);
+  const double tols[] = {0.8, 0.3, 2.0, 0.0, 0.05, std::nan("")};
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    const std::vector<geom::Ring> each = geom::simplify_ring_each(rings[r], tols);
+    ASSERT_EQ(each.size(), std::size(tols));
+    for (std::size_t k = 0; k < std::size(tols); ++k) {
+      const geom::Ring want = geom::simplify_ring(rings[r], tols[k]);
+      ASSERT_EQ(each[k].size(), want.size()) << "ring " << r << ", tolerance " << tols[k];
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(std::memcmp(&each[k][i], &want[i], sizeof(Pt)) == 0) << "ring " << r << ", point " << i;
+      }
+    }
+  }
 }
 
 TEST(ChaikinRing, Cases) {
