@@ -711,7 +711,8 @@ class Assembly {
   Assembly(const design::Design& design, const design::params::Sewing& sewing, const Kept* prior = nullptr)
       : design_(design), sewing_(sewing), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)),
         cache_(design), light_(design.threads.size()), prior_(prior) {
-    reserve_stitches();
+    // Re-sewing makes its room when it restores the kept plan.
+    if (!prior_) reserve_stitches();
   }
 
   std::expected<Pattern, std::string> run();
@@ -1335,9 +1336,10 @@ void Assembly::finish() {
   a_.append(a_.cur[0], a_.cur[1], Cmd::End, -1, Stage::Tie);
 }
 
-// Room for a stitch per block point, as far as the budget allows: the lists
-// grow once instead of doubling their way up, which for millions of stitches
-// copies and first touches several times their final size.
+// Room for a stitch per block point, as far as the budget allows, in the
+// power of two the lists would double their way up to: they grow once
+// instead, where for millions of stitches each doubling copies and first
+// touches the whole list again.
 void Assembly::reserve_stitches() {
   std::size_t points = 0;
   for (const design::EmbObject& o : design_.objects) {
@@ -1345,9 +1347,9 @@ void Assembly::reserve_stitches() {
     for (const Block& b : *o.blocks) points += b.points.size();
     if (points >= a_.budget) break;
   }
-  const std::size_t n = std::min(points, a_.budget);
-  a_.stitches.reserve(n);
-  a_.meta.reserve(n);
+  const std::size_t room = std::bit_ceil(std::min(points, a_.budget));
+  a_.stitches.reserve(room);
+  a_.meta.reserve(room);
 }
 
 // ---- Re-sewing after an edit.
