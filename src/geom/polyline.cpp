@@ -51,18 +51,29 @@ Polyline simplify(const Polyline& pts, double tol) {
   return out;
 }
 
-Ring simplify_ring(const Ring& ring, double tol) {
-  const std::size_t n = ring.size();
-  if (n < 4) return ring;
+namespace {
+
+// Index of the ring point farthest from its first (the last of equals), where
+// a ring is divided for simplification.
+std::size_t farthest_from_first(const Ring& ring) {
   std::size_t far = 1;
   double best = -1.0;
-  for (std::size_t j = 1; j < n; ++j) {
+  for (std::size_t j = 1; j < ring.size(); ++j) {
     const double d = ring[j].dist(ring[0]);
     if (d >= best) {
       best = d;
       far = j;
     }
   }
+  return far;
+}
+
+}  // namespace
+
+Ring simplify_ring(const Ring& ring, double tol) {
+  const std::size_t n = ring.size();
+  if (n < 4) return ring;
+  const std::size_t far = farthest_from_first(ring);
   const Polyline first(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(far) + 1);
   Polyline second(ring.begin() + static_cast<std::ptrdiff_t>(far), ring.end());
   second.push_back(ring[0]);
@@ -141,15 +152,7 @@ std::vector<Ring> simplify_ring_each(const Ring& ring, std::span<const double> t
   if (n < 4) return std::vector<Ring>(tols.size(), ring);
   // The ring is divided as simplify_ring divides it: from its first point to
   // the farthest one, and from there back round to the first.
-  std::size_t far = 1;
-  double best = -1.0;
-  for (std::size_t j = 1; j < n; ++j) {
-    const double d = ring[j].dist(ring[0]);
-    if (d >= best) {
-      best = d;
-      far = j;
-    }
-  }
+  const std::size_t far = farthest_from_first(ring);
   const Chain first{ring, 0, far + 1}, second{ring, far, n - far + 1};
   // Splits are explored down to the least tolerance; a tolerance that is not a
   // number keeps only the end points, as in simplify.
