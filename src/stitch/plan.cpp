@@ -748,6 +748,8 @@ class Assembly {
   // of the unchanged objects and the members of the changed ones.
   const CoverIndex& covers();
   std::shared_ptr<const CoverIndex> make_covers();
+  // The cover members of the changed objects, in object order.
+  const std::vector<CoverMember>& changed_members();
   // The covers of later_covers that a chain of overlapping outline boxes links
   // to an end of the move: all that can join the hidden region of a move without
   // targets, found from the ends outwards rather than over the whole search box.
@@ -836,7 +838,9 @@ class Assembly {
   std::size_t same_tail_ = 0;
   // Unchanged objects before the changed ones that looked at a change, in order.
   std::vector<std::size_t> affected_;
-  // The changed objects that may hide travel, when few objects changed.
+  // Whether few enough objects changed for their cover boxes to be tested apart.
+  bool changes_apart_ = false;
+  // The cover members of the changed objects, worked out on first use.
   std::optional<std::vector<CoverMember>> changed_covers_;
   std::vector<Checkpoint> before_;
   std::vector<Reach> reach_;
@@ -1032,16 +1036,10 @@ std::shared_ptr<const CoverIndex> Assembly::make_covers() {
     return index;
   }
   const std::size_t n = design_.objects.size(), m = prior_->objects.size();
-  const auto changed = [&] {
-    std::vector<CoverMember> members;
-    for (std::size_t j = same_head_; j < n - same_tail_; ++j) {
-      if (auto member = CoverIndex::member_of(design_, cache_, j)) members.push_back(*member);
-    }
-    return members;
-  };
   // Objects replaced in place keep the others' numbers: the kept grid serves.
   if (n == m) {
-    if (auto index = CoverIndex::with_replaced(prior_->covers, same_head_, n - same_tail_, changed())) return index;
+    if (auto index = CoverIndex::with_replaced(prior_->covers, same_head_, n - same_tail_, changed_members()))
+      return index;
   }
   const std::size_t tail_from = m - same_tail_;
   const auto shift = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(m);
@@ -1050,7 +1048,7 @@ std::shared_ptr<const CoverIndex> Assembly::make_covers() {
   members->reserve(kept.size() + (n - same_tail_ - same_head_));
   auto it = kept.begin();
   for (; it != kept.end() && it->object < same_head_; ++it) members->push_back(*it);
-  for (const CoverMember& c : changed()) members->push_back(c);
+  for (const CoverMember& c : changed_members()) members->push_back(c);
   for (; it != kept.end(); ++it) {
     if (it->object < tail_from) continue;
     members->push_back({static_cast<std::size_t>(static_cast<std::int64_t>(it->object) + shift), it->box});
@@ -1058,6 +1056,16 @@ std::shared_ptr<const CoverIndex> Assembly::make_covers() {
   auto index = std::make_shared<CoverIndex>();
   index->build(std::move(members));
   return index;
+}
+
+const std::vector<CoverMember>& Assembly::changed_members() {
+  if (!changed_covers_) {
+    changed_covers_.emplace();
+    for (std::size_t j = same_head_; j < design_.objects.size() - same_tail_; ++j) {
+      if (auto member = CoverIndex::member_of(design_, cache_, j)) changed_covers_->push_back(*member);
+    }
+  }
+  return *changed_covers_;
 }
 
 std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t thread, const Move& m) {
@@ -1449,10 +1457,7 @@ void Assembly::find_affected(std::size_t n, std::size_t m) {
     for (const auto& b : boxes) all.extend(b);
     boxes = {all};
   } else {
-    changed_covers_.emplace();
-    for (std::size_t j = p; j < n - same_tail_; ++j) {
-      if (auto member = CoverIndex::member_of(design_, cache_, j)) changed_covers_->push_back(*member);
-    }
+    changes_apart_ = true;
   }
   for (std::size_t i = 0; i < p; ++i) {
     if (looked_at_change(prior_->reach[i], p, boxes)) affected_.push_back(i);
@@ -1472,10 +1477,29 @@ bool Assembly::looked_at_change(const Reach& r, std::size_t p, const std::vector
   for (const Kept::Chain& c : *r.chains) {
     const Pt ends[] = {c.a, c.b};
     if (!meets_changed(branch::search_box(ends))) continue;
-    if (!(changed_covers_ ? chain_kept(c) : same_chain(c, changed))) return true;
+    if (!(changes_apart_ ? chain_kept(c) : same_chain(c, changed))) return true;
   }
   return false;
 }
+
+namespace {
+
+// The search box a chain of covers was found in: that of its move's ends.
+geom::BBox chain_search(const Kept::Chain& c) {
+  const Pt ends[] = {c.a, c.b};
+  return branch::search_box(ends);
+}
+
+// True when a cover in this box would join the chain: it holds an end of the
+// move or meets one of the chain's links.
+bool grows_chain(const geom::BBox& box, const Kept::Chain& c, const std::vector<geom::BBox>& links) {
+  for (const Pt& p : {c.a, c.b}) {
+    if (branch::boxes_meet(box, geom::BBox::spanning(p, p))) return true;
+  }
+  return std::any_of(links.begin(), links.end(), [&](const geom::BBox& l) { return branch::boxes_meet(box, l); });
+}
+
+}  // namespace
 
 // True when the chain is the same in this design: it held no changed object,
 // and no changed box holds an end of the move or meets a box of the chain
@@ -1487,16 +1511,9 @@ bool Assembly::same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& c
     if (!now) return false;
     links.push_back(cache_.keyed_area(static_cast<std::size_t>(*now)).outline->bbox);
   }
-  const Pt ends[] = {c.a, c.b};
-  const geom::BBox search = branch::search_box(ends);
+  const geom::BBox search = chain_search(c);
   for (const geom::BBox& b : changed) {
-    if (!branch::boxes_meet(b, search)) continue;
-    for (const Pt& p : ends) {
-      if (branch::boxes_meet(b, geom::BBox::spanning(p, p))) return false;
-    }
-    for (const geom::BBox& l : links) {
-      if (branch::boxes_meet(b, l)) return false;
-    }
+    if (branch::boxes_meet(b, search) && grows_chain(b, c, links)) return false;
   }
   return true;
 }
@@ -1514,19 +1531,12 @@ bool Assembly::chain_kept(const Kept::Chain& c) {
     if (!kept_index(static_cast<std::int64_t>(j)) || !box) return false;
     links.push_back(*box);
   }
-  const Pt ends[] = {c.a, c.b};
-  const geom::BBox search = branch::search_box(ends);
+  const geom::BBox search = chain_search(c);
   const double L = lightness_of(c.thread);
-  for (const CoverMember& mem : *changed_covers_) {
+  for (const CoverMember& mem : changed_members()) {
     const auto& o = design_.objects[mem.object];
     if (mem.object < c.from || (o.color != c.thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance))) continue;
-    if (!branch::boxes_meet(mem.box, search)) continue;
-    for (const Pt& p : ends) {
-      if (branch::boxes_meet(mem.box, geom::BBox::spanning(p, p))) return false;
-    }
-    for (const geom::BBox& l : links) {
-      if (branch::boxes_meet(mem.box, l)) return false;
-    }
+    if (branch::boxes_meet(mem.box, search) && grows_chain(mem.box, c, links)) return false;
   }
   return true;
 }
