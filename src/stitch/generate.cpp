@@ -238,22 +238,25 @@ std::vector<Made> generate_parallel(const design::Design& design, lettering::Fon
   for (std::size_t i : todo) glyphs.push_back(laid_out(design.objects[i], fonts));
   std::vector<Made> made(todo.size());
   std::atomic<std::size_t> next{0}, points{0};
+  // Set once the points pass the budget or an object throws: later objects
+  // are not made, as when the loop over the objects stops there.
+  std::atomic<bool> stop{false};
   const auto work = [&] {
-    for (;;) {
-      if (points.load(std::memory_order_relaxed) > budget) return;
+    while (!stop.load(std::memory_order_relaxed)) {
       const std::size_t k = next.fetch_add(1);
       if (k >= todo.size()) return;
       try {
         made[k].generated = generate_from(design.objects[todo[k]], glyphs[k]);
-        points.fetch_add(points_of(made[k].generated->first), std::memory_order_relaxed);
+        const std::size_t n = points_of(made[k].generated->first);
+        if (points.fetch_add(n, std::memory_order_relaxed) + n > budget) stop = true;
       } catch (...) {
         made[k].failure = std::current_exception();
-        points.store(budget + 1);  // later objects are not made, as when the throw stops the loop
+        stop = true;
       }
     }
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto threads = static_cast<std::size_t>(std::min({cores, kMaxThreads})) ;
+  const auto threads = static_cast<std::size_t>(std::min(cores, kMaxThreads));
   std::vector<std::jthread> helpers;
   for (std::size_t t = 1; t < std::min(threads, todo.size()); ++t) helpers.emplace_back(work);
   work();
