@@ -194,17 +194,22 @@ const GridEdit kGridEdits[] = {
      }},
 };
 
-class PlanMemoryGrid : public ::testing::TestWithParam<GridEdit> {};
+// A 9 × 9 grid with its stitches and the memory of its whole assembly.
+class PlanMemoryGrid : public ::testing::TestWithParam<GridEdit> {
+ protected:
+  void SetUp() override {
+    stitch::ensure_cache(d, fonts);
+    (void)stitch::plan::assemble(d, d.sewing, kept).value();
+  }
+  lettering::FontCache fonts;
+  design::Design d = grid(9);
+  stitch::plan::Memory kept;
+};
 
 // Each object in turn edited from the one kept plan of the grid: objects
 // before the edit that looked at it are sewn again, the ones between them are
 // taken from the kept plan.
 TEST_P(PlanMemoryGrid, EachObjectEditedGivesTheWholeAssemblysPlan) {
-  lettering::FontCache fonts;
-  design::Design d = grid(9);
-  stitch::ensure_cache(d, fonts);
-  stitch::plan::Memory kept;
-  (void)stitch::plan::assemble(d, d.sewing, kept).value();
   for (std::size_t j = 0; j < d.objects.size(); ++j) {
     design::Design e = d;
     GetParam().apply(e, j);
@@ -217,11 +222,7 @@ TEST_P(PlanMemoryGrid, EachObjectEditedGivesTheWholeAssemblysPlan) {
 // One memory through edits in turn: what an assembly keeps of the objects
 // after an insertion or a removal is numbered for the design it was kept for.
 TEST_P(PlanMemoryGrid, EditsInTurnGiveTheWholeAssemblysPlan) {
-  lettering::FontCache fonts;
-  design::Design d = grid(9);
-  stitch::ensure_cache(d, fonts);
-  stitch::plan::Memory memory;
-  (void)stitch::plan::assemble(d, d.sewing, memory).value();
+  stitch::plan::Memory& memory = kept;
   for (std::size_t j : {70u, 20u, 55u, 8u, 79u, 40u}) {
     GetParam().apply(d, j);
     d.objects[j / 2].translate({0.0, 0.3});
