@@ -65,8 +65,8 @@ struct ShapeId {
 ShapeId shape_id(const geom::RingSet& set);
 
 // ---- memo tables ----------------------------------------------------------------
-// Six thread-local tables: contact answers, routes, unions, outlines, grown
-// or shrunk covers and shapes in normal form. A hit is trusted only when the check hash of the inputs
+// Seven thread-local tables: contact answers, routes, unions, outlines, grown
+// or shrunk covers, shapes in normal form and routes under connected covers. A hit is trusted only when the check hash of the inputs
 // agrees too (128 bits in all), so no table keeps a copy of its inputs. A table
 // that holds more entries than its limit, or whose values would pass its byte
 // limit, is emptied before the next insert.
@@ -77,6 +77,7 @@ inline constexpr std::size_t kUnionsLimit = 256;
 inline constexpr std::size_t kOutlinesLimit = 4'096;
 inline constexpr std::size_t kCoversLimit = 1'024;
 inline constexpr std::size_t kNormalsLimit = 4'096;
+inline constexpr std::size_t kMovesLimit = 4'096;
 
 // Bytes each table may hold per thread: a few large covers (a 10,000-point
 // ring set takes 160 KB) stay remembered without any table reaching the size
@@ -87,9 +88,10 @@ inline constexpr std::size_t kUnionsBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kOutlinesBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kCoversBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kNormalsBytes = std::size_t{16} << 20;
-// All six together.
+inline constexpr std::size_t kMovesBytes = std::size_t{8} << 20;
+// All seven together.
 inline constexpr std::size_t kMemoBytes =
-    kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes + kNormalsBytes;
+    kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes + kNormalsBytes + kMovesBytes;
 
 // Entry counts of this thread's tables, the bytes they hold, and how many
 // route searches it ran.
@@ -100,6 +102,7 @@ struct MemoStats {
   std::size_t outlines = 0;
   std::size_t covers = 0;
   std::size_t normals = 0;
+  std::size_t moves = 0;
   std::size_t bytes = 0;
   std::uint64_t searches = 0;
 };
@@ -202,6 +205,14 @@ std::optional<std::vector<geom::Pt>> route_cached_under(const geom::RingSet& hid
 
 // Length of the parts of the path that lie outside the ring set shrunk by 0.15 mm.
 double shown_length(const std::vector<geom::Pt>& path, const geom::RingSet& rings);
+
+// The route under the union of the candidates connected to the move
+// (reachable_indices without targets, then union_all), kept only when at most
+// `allowance` millimetres of it show (shown_length). Remembered per thread by
+// the ends, the allowance and the candidates' keys, so a move met again among
+// the same covers skips the union and its hashing.
+std::optional<std::vector<geom::Pt>> route_under_connected(std::span<const Keyed> candidates, geom::Pt from,
+                                                           geom::Pt to, double allowance);
 
 // ---- fill section routes -----------------------------------------------------
 

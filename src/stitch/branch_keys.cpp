@@ -162,6 +162,10 @@ NormalsTable& normals_table() {
   thread_local NormalsTable t(kNormalsLimit, kNormalsBytes);
   return t;
 }
+MovesTable& moves_table() {
+  thread_local MovesTable t(kMovesLimit, kMovesBytes);
+  return t;
+}
 std::uint64_t& search_count() {
   thread_local std::uint64_t n = 0;
   return n;
@@ -176,13 +180,15 @@ MemoStats memo_stats() {
   const auto& o = memo::outlines_table();
   const auto& c = memo::covers_table();
   const auto& n = memo::normals_table();
+  const auto& v = memo::moves_table();
   return {j.size(),
           r.size(),
           u.size(),
           o.size(),
           c.size(),
           n.size(),
-          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes(),
+          v.size(),
+          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes() + v.bytes(),
           memo::search_count()};
 }
 

@@ -105,6 +105,7 @@ using UnionsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using OutlinesTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<const Outline>>;
 using CoversTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using NormalsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
+using MovesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vector<geom::Pt>>>;
 
 JoinedTable& joined_table();
 RoutesTable& routes_table();
@@ -112,6 +113,7 @@ UnionsTable& unions_table();
 OutlinesTable& outlines_table();
 CoversTable& covers_table();
 NormalsTable& normals_table();
+MovesTable& moves_table();
 std::uint64_t& search_count();
 
 // union_all, sharing the remembered union instead of copying it.

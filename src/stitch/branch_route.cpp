@@ -226,9 +226,12 @@ std::optional<std::size_t> Grid::cell_of(Pt p) const {
 }
 
 void Grid::fill(const geom::RingSet& rings, std::uint8_t bit) {
+  // The cells, width and bit are copied into the closure: a byte store could
+  // alias them otherwise, and the loop over a span would not be vectorised.
   raster::spans(rings, origin, cols, 0, rows, raster::Right::Closed,
-                [&](std::size_t r, std::size_t first, std::size_t last) {
-                  for (std::size_t c = first; c <= last; ++c) cells[r * cols + c] |= bit;
+                [row0 = cells.data(), width = cols, bit](std::size_t r, std::size_t first, std::size_t last) {
+                  std::uint8_t* const row = row0 + r * width;
+                  for (std::size_t c = first; c <= last; ++c) row[c] |= bit;
                 });
 }
 
@@ -420,6 +423,44 @@ double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
     }
   }
   return total;
+}
+
+namespace {
+
+std::optional<std::vector<Pt>> route_under_connected_uncached(std::span<const Keyed> candidates, Pt from, Pt to,
+                                                              double allowance) {
+  const Pt path[] = {from, to};
+  std::vector<const geom::RingSet*> chosen;
+  for (std::size_t i : reachable_indices(candidates, path, {})) chosen.push_back(candidates[i].set);
+  const memo::SharedRings united = memo::union_shared(chosen);
+  if (united->empty()) return std::nullopt;  // nothing to route under
+  auto found = route_cached_under(*united, {}, from, to);
+  if (!found || shown_length(*found, *united) > allowance) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> candidates, Pt from, Pt to,
+                                                     double allowance) {
+  KeyHasher h;
+  h.point(from);
+  h.point(to);
+  h.coord(allowance);
+  h.count(candidates.size());
+  for (const Keyed& c : candidates) {
+    // A candidate without its check would have to be hashed whole: not worth remembering.
+    if (!c.check) return route_under_connected_uncached(candidates, from, to, allowance);
+    h.word(c.key);
+    h.word(*c.check);
+  }
+  const std::uint64_t key = h.finish(), check = h.check();
+  auto& table = memo::moves_table();
+  if (auto hit = table.lookup(key, check)) return std::move(*hit);
+  auto found = route_under_connected_uncached(candidates, from, to, allowance);
+  const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
+  table.insert(key, check, found, bytes);
+  return found;
 }
 
 }  // namespace stitch::branch

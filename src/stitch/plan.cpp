@@ -1,6 +1,7 @@
 #include "stitch/plan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
+#include "stitch/box_chains.hpp"
 #include "stitch/branch.hpp"
 #include "stitch/types/pieces.hpp"
 
@@ -923,9 +925,9 @@ bool continue_branch(Assembly& as, const Move& m) {
 bool under_later_objects(Assembly& as, const Move& m) {
   if (m.k != 0 || !as.would_trim(m) || !as.settings().hidden) return false;
   if (!as.travel_auto(m) || !top_or_underlay(m.stage())) return false;
-  const geom::RingSet R = connected_union(as.later_covers_chained(m.object, m.thread, m), m, {});
-  const auto route = route_in(R, {}, m);
-  if (!route || branch::shown_length(*route, R) > kShownAllowanceMm) return false;
+  const auto route =
+      branch::route_under_connected(as.later_covers_chained(m.object, m.thread, m), m.from, m.to, kShownAllowanceMm);
+  if (!route) return false;
   as.travel_along(*route, m);
   return true;
 }
@@ -1100,49 +1102,23 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
   const geom::BBox search = branch::search_box(path);
   const double L = lightness_of(thread);
   // Every link of a chain meets the search box: the chain is grown among the
-  // covers whose boxes meet it, sorted by their left edges so that the boxes
-  // meeting one box are found without visiting the others.
-  struct Near {
-    std::size_t object;
-    geom::BBox box;
-  };
-  std::vector<Near> near;
-  double widest = 0.0;
-  // A member's box is its cover's outline box.
+  // covers whose boxes meet it (a member's box is its cover's outline box).
+  std::vector<std::size_t> objects;
+  std::vector<geom::BBox> boxes;
   for (const CoverMember& c : covers().overlapping_members(search, from)) {
     const auto& o = design_.objects[c.object];
     if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
     const geom::BBox& b = c.box;
     if (!std::isfinite(b.min_x) || !std::isfinite(b.max_x)) continue;  // meets no box
-    near.push_back({c.object, b});
-    widest = std::max(widest, b.max_x - b.min_x);
+    objects.push_back(c.object);
+    boxes.push_back(b);
   }
-  std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.box.min_x < b.box.min_x; });
-  std::vector<char> seen(near.size(), 0);
-  std::vector<std::size_t> stack;
-  const auto visit = [&](const geom::BBox& box) {
-    auto it = std::lower_bound(near.begin(), near.end(), box.min_x - widest,
-                               [](const Near& n, double x) { return n.box.min_x < x; });
-    for (; it != near.end() && it->box.min_x <= box.max_x; ++it) {
-      const auto k = static_cast<std::size_t>(it - near.begin());
-      if (seen[k] || !branch::boxes_meet(it->box, box)) continue;
-      seen[k] = 1;
-      stack.push_back(k);
-    }
-  };
-  for (const Pt& p : path) {
-    geom::BBox at;
-    at.extend(p);
-    visit(at);
-  }
-  while (!stack.empty()) {
-    const std::size_t k = stack.back();
-    stack.pop_back();
-    visit(near[k].box);
-  }
+  std::array<geom::BBox, 2> ends;
+  for (std::size_t i = 0; i < ends.size(); ++i) ends[i].extend(path[i]);
+  const std::vector<char> linked = connected_boxes(boxes, ends);
   std::vector<std::size_t> found;
-  for (std::size_t k = 0; k < near.size(); ++k) {
-    if (seen[k]) found.push_back(near[k].object);
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    if (linked[k]) found.push_back(objects[k]);
   }
   std::sort(found.begin(), found.end());
   return found;

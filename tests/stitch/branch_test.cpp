@@ -487,6 +487,56 @@ TEST(BranchRoute, AnswersAreRemembered) {
   });
 }
 
+// Routes under connected covers: the same answer as uniting the connected
+// candidates, routing and measuring what shows, and a move met again among the
+// same covers is answered from the memo.
+TEST(BranchRoute, UnderConnectedCoversIsTheUnionRouteRemembered) {
+  struct Case {
+    std::string name;
+    Pt from, to;
+    double allowance;
+    bool found;
+  };
+  const std::vector<Case> cases{
+      {"hidden across two touching covers", {2, 5}, {38, 5}, 0.0, true},
+      {"an end past the covers shows", {2, 5}, {40.4, 5}, 0.1, false},
+      {"the same move allowed to show more", {2, 5}, {40.4, 5}, 50.0, true},
+      {"no cover near the move", {100, 100}, {120, 100}, 50.0, false},
+  };
+  on_fresh_thread([&] {
+    // Two touching covers and one far away, which no chain reaches.
+    const std::vector<RingSet> sets{rect_set(0, 0, 20, 10), rect_set(20, 0, 40, 10), rect_set(200, 0, 210, 10)};
+    std::vector<branch::Keyed> candidates;
+    for (const RingSet& s : sets) candidates.push_back(branch::keyed(s));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Pt ends[] = {c.from, c.to};
+      std::vector<RingSet> chosen;
+      for (std::size_t i : branch::reachable_indices(candidates, ends, {})) chosen.push_back(sets[i]);
+      const RingSet united = branch::union_all(chosen);
+      std::optional<std::vector<Pt>> expected;
+      if (!united.empty()) expected = branch::route_cached_under(united, {}, c.from, c.to);
+      if (expected && branch::shown_length(*expected, united) > c.allowance) expected.reset();
+      EXPECT_EQ(expected.has_value(), c.found);
+
+      const std::size_t moves = branch::memo_stats().moves;
+      EXPECT_EQ(branch::route_under_connected(candidates, c.from, c.to, c.allowance), expected);
+      EXPECT_EQ(branch::memo_stats().moves, moves + 1);
+      const std::uint64_t searches = branch::memo_stats().searches;
+      EXPECT_EQ(branch::route_under_connected(candidates, c.from, c.to, c.allowance), expected);
+      EXPECT_EQ(branch::memo_stats().moves, moves + 1) << "met again: answered from the memo";
+      EXPECT_EQ(branch::memo_stats().searches, searches);
+    }
+    // A candidate without its check is answered alike, and not remembered.
+    std::vector<branch::Keyed> unchecked = candidates;
+    unchecked[1].check.reset();
+    const std::size_t moves = branch::memo_stats().moves;
+    EXPECT_EQ(branch::route_under_connected(unchecked, {2, 5}, {38, 5}, 0.0),
+              branch::route_under_connected(candidates, {2, 5}, {38, 5}, 0.0));
+    EXPECT_EQ(branch::memo_stats().moves, moves);
+  });
+}
+
 // Each answer through a cover of two islands is the same whether earlier
 // routes through the cover filled the memo or the route starts on an empty one.
 TEST(BranchRoute, SharedCoverPartsLeaveEveryAnswerAsIs) {
