@@ -495,8 +495,9 @@ bool any_overlap(const std::vector<Shape>& shapes) {
   return false;
 }
 
-geom::RingSet offset(const geom::RingSet& rings, double d) {
-  const std::vector<Shape> norm = shapes(rings);
+geom::RingSet offset(const geom::RingSet& rings, double d) { return offset(shapes(rings), d); }
+
+geom::RingSet offset(const std::vector<Shape>& norm, double d) {
   if (!(std::fabs(d) >= 1e-6)) {
     // Tiny or non-numeric distances leave the region as it is.
     return rings_of(norm);

@@ -100,6 +100,9 @@ geom::RingSet boolean(const geom::RingSet& a, const geom::RingSet& b, BoolOp op)
 
 // The region grown by d millimetres (negative d shrinks it).
 geom::RingSet offset(const geom::RingSet& rings, double d);
+// The same for a region already regrouped by shapes(): offsets of one region
+// by several distances regroup it once.
+geom::RingSet offset(const std::vector<Shape>& norm, double d);
 
 // Area of the even-odd region in square millimetres.
 double area(const geom::RingSet& rings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "polyops/polyops.hpp"
 #include "stitch/fill.hpp"
@@ -117,11 +118,14 @@ std::vector<Block> area(const geom::RingSet& rings, const design::params::Params
   const double angle = std::isfinite(params.angle) ? params.angle : 0.0;
   std::vector<Block> out;
   std::size_t points = 0;
+  // The region regrouped once for every inset layer.
+  std::optional<std::vector<polyops::Shape>> norm;
   for (const auto& layer : params.underlay) {
     // Past the budget no plan can hold the object: no further layer is made.
     if (points > budget) break;
+    if (layer.inset > 0.0 && !norm) norm = polyops::shapes(rings);
     // An inset that leaves nothing skips the layer.
-    const geom::RingSet working = layer.inset > 0.0 ? polyops::offset(rings, -layer.inset) : rings;
+    const geom::RingSet working = layer.inset > 0.0 ? polyops::offset(*norm, -layer.inset) : rings;
     if (working.empty()) continue;
     for (auto& pts : area_layer(layer, working, angle, params.max_len)) {
       if (pts.size() < 2) continue;
