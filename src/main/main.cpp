@@ -19,6 +19,9 @@ std::optional<std::string> env(const char* name) {
 }
 
 int start_window(const std::vector<std::string>& args) {
+  // The HTTPS client's global set-up must come before any thread starts; the
+  // commands never make a request, so they do not load the client at all.
+  update::http::init();
   // The data folder is resolved once here: the call moves a former folder.
   const std::filesystem::path data = design::project::data_dir();
   app::Settings s;
@@ -34,8 +37,6 @@ int start_window(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The HTTPS client's global set-up must come before any thread starts.
-  update::http::init();
   const std::vector<std::string> args = cli::program_args(argc, argv);
   if (cli::wants_window(args)) return start_window(args);
   auto r = cli::run(args);

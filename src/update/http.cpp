@@ -1,14 +1,70 @@
 #include "update/http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace update::http {
 namespace {
+
+// The HTTPS client is loaded on the first request, so that the commands that
+// never make one do not map it and its many dependencies. Its soname has been
+// 4 since 2006.
+constexpr const char* LIBRARY = "libcurl.so.4";
+
+// The C entry points used, looked up once in the loaded library.
+struct Api {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_set) url_set = nullptr;
+  decltype(&curl_url_get) url_get = nullptr;
+  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&curl_free) free = nullptr;
+};
+
+template <class F>
+bool find(void* lib, const char* name, F& slot) {
+  slot = reinterpret_cast<F>(dlsym(lib, name));
+  return slot != nullptr;
+}
+
+std::optional<Api> open_library() {
+  void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return std::nullopt;
+  Api a;
+  const bool all = find(lib, "curl_global_init", a.global_init) && find(lib, "curl_easy_init", a.easy_init) &&
+                   find(lib, "curl_easy_cleanup", a.easy_cleanup) && find(lib, "curl_easy_setopt", a.easy_setopt) &&
+                   find(lib, "curl_easy_perform", a.easy_perform) && find(lib, "curl_easy_getinfo", a.easy_getinfo) &&
+                   find(lib, "curl_easy_strerror", a.easy_strerror) && find(lib, "curl_url", a.url) &&
+                   find(lib, "curl_url_set", a.url_set) && find(lib, "curl_url_get", a.url_get) &&
+                   find(lib, "curl_url_cleanup", a.url_cleanup) && find(lib, "curl_free", a.free);
+  // The library stays mapped for the life of the process once loaded.
+  if (!all) return std::nullopt;
+  a.global_init(CURL_GLOBAL_DEFAULT);
+  return a;
+}
+
+// The loaded library, or none when it is missing.
+const Api* api() {
+  static std::once_flag once;
+  static std::optional<Api> loaded;
+  std::call_once(once, [] { loaded = open_library(); });
+  return loaded ? &*loaded : nullptr;
+}
+
+// The loaded library; get makes sure it is there before anything uses it.
+const Api& lib() { return *api(); }
 
 // Redirects followed before giving up.
 constexpr long MAX_REDIRECTS = 5;
@@ -18,21 +74,21 @@ constexpr long FIRST_REDIRECT = 300, LAST_REDIRECT = 399;
 constexpr long FIRST_FINAL = 200;
 
 bool loopback(const std::string& url) {
-  CURLU* u = curl_url();
+  CURLU* u = lib().url();
   if (u == nullptr) return false;
   bool yes = false;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (lib().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (lib().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        lib().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       const std::string_view h = host;
       yes = std::string_view(scheme) == "http" && (h == "127.0.0.1" || h == "[::1]" || h == "::1");
     }
-    curl_free(scheme);
-    curl_free(host);
+    lib().free(scheme);
+    lib().free(host);
   }
-  curl_url_cleanup(u);
+  lib().url_cleanup(u);
   return yes;
 }
 
@@ -48,7 +104,7 @@ struct Transfer {
     if (status_told) return true;
     status_told = true;
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    lib().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     if (sink->on_status) stopped = sink->on_status(code);
     return !stopped;
   }
@@ -67,7 +123,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
     t.location = true;
   } else if (line == "\r\n" || line == "\n") {
     long code = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+    lib().easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
     const bool followed = code >= FIRST_REDIRECT && code <= LAST_REDIRECT && t.location;
     if (code >= FIRST_FINAL && !followed && !t.tell_status()) return 0;
   }
@@ -82,21 +138,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
 }
 
 struct Easy {
-  CURL* c = curl_easy_init();
+  CURL* c = lib().easy_init();
   ~Easy() {
-    if (c != nullptr) curl_easy_cleanup(c);
+    if (c != nullptr) lib().easy_cleanup(c);
   }
 };
 
 }  // namespace
 
-void init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void init() { api(); }
 
 std::expected<void, std::string> get(const std::string& url, const Options& options, Sink& sink) {
-  init();
+  if (api() == nullptr) {
+    return std::unexpected("the HTTPS client couldn't start: " + std::string(LIBRARY) + " is missing");
+  }
   Easy easy;
   if (easy.c == nullptr) return std::unexpected("the HTTPS client couldn't start");
   Transfer t;
@@ -104,25 +159,25 @@ std::expected<void, std::string> get(const std::string& url, const Options& opti
   t.sink = &sink;
   char error[CURL_ERROR_SIZE] = {};
   CURL* c = easy.c;
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, loopback(url) ? "http,https" : "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(CHUNK));
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  const CURLcode rc = curl_easy_perform(c);
+  lib().easy_setopt(c, CURLOPT_URL, url.c_str());
+  lib().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, loopback(url) ? "http,https" : "https");
+  lib().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  lib().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  lib().easy_setopt(c, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  lib().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib().easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  lib().easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+  lib().easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(CHUNK));
+  lib().easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  lib().easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  lib().easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  lib().easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  const CURLcode rc = lib().easy_perform(c);
   if (t.stopped) return std::unexpected(*t.stopped);
-  if (rc != CURLE_OK) return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(rc));
+  if (rc != CURLE_OK) return std::unexpected(error[0] != '\0' ? std::string(error) : lib().easy_strerror(rc));
   // An answer without a body.
   if (!t.tell_status()) return std::unexpected(*t.stopped);
   return {};

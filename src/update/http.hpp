@@ -12,8 +12,9 @@
 
 namespace update::http {
 
-// Initialises the client library; call in main before any thread starts.
-// Later calls do nothing.
+// Loads and initialises the client library; call before any thread starts
+// where requests will be made. Later calls do nothing; a request made without
+// it loads the library itself.
 void init();
 
 struct Options {

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -17,6 +19,65 @@
 
 namespace update::zip {
 namespace {
+
+// The archive reader is loaded when an archive is first unpacked, so that the
+// commands that never unpack one do not map it and its dependencies. Its
+// soname has been 13 for every 3.x release.
+constexpr const char* LIBRARY = "libarchive.so.13";
+constexpr const char* NO_LIBRARY = "unpacking needs the archive reader (libarchive13)";
+
+// The C entry points used, looked up once in the loaded library.
+struct Api {
+  decltype(&archive_read_new) read_new = nullptr;
+  decltype(&archive_read_free) read_free = nullptr;
+  decltype(&archive_read_support_format_zip) support_format_zip = nullptr;
+  decltype(&archive_read_open_filename) open_filename = nullptr;
+  decltype(&archive_read_next_header) next_header = nullptr;
+  decltype(&archive_read_data) read_data = nullptr;
+  decltype(&archive_error_string) error_string = nullptr;
+  decltype(&archive_entry_pathname) entry_pathname = nullptr;
+  decltype(&archive_entry_hardlink) entry_hardlink = nullptr;
+  decltype(&archive_entry_symlink) entry_symlink = nullptr;
+  decltype(&archive_entry_filetype) entry_filetype = nullptr;
+  decltype(&archive_entry_size_is_set) entry_size_is_set = nullptr;
+  decltype(&archive_entry_size) entry_size = nullptr;
+  decltype(&archive_entry_perm) entry_perm = nullptr;
+};
+
+template <class F>
+bool find(void* lib, const char* name, F& slot) {
+  slot = reinterpret_cast<F>(dlsym(lib, name));
+  return slot != nullptr;
+}
+
+std::optional<Api> open_library() {
+  void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return std::nullopt;
+  Api a;
+  const bool all =
+      find(lib, "archive_read_new", a.read_new) && find(lib, "archive_read_free", a.read_free) &&
+      find(lib, "archive_read_support_format_zip", a.support_format_zip) &&
+      find(lib, "archive_read_open_filename", a.open_filename) &&
+      find(lib, "archive_read_next_header", a.next_header) && find(lib, "archive_read_data", a.read_data) &&
+      find(lib, "archive_error_string", a.error_string) && find(lib, "archive_entry_pathname", a.entry_pathname) &&
+      find(lib, "archive_entry_hardlink", a.entry_hardlink) && find(lib, "archive_entry_symlink", a.entry_symlink) &&
+      find(lib, "archive_entry_filetype", a.entry_filetype) &&
+      find(lib, "archive_entry_size_is_set", a.entry_size_is_set) && find(lib, "archive_entry_size", a.entry_size) &&
+      find(lib, "archive_entry_perm", a.entry_perm);
+  // The library stays mapped for the life of the process once loaded.
+  if (!all) return std::nullopt;
+  return a;
+}
+
+const Api* api() {
+  static std::once_flag once;
+  static std::optional<Api> loaded;
+  std::call_once(once, [] { loaded = open_library(); });
+  return loaded ? &*loaded : nullptr;
+}
+
+// The loaded library; unpack makes sure it is there before anything uses it.
+const Api& lib() { return *api(); }
 
 // Pieces read from the archive at a time.
 constexpr std::size_t CHUNK = 65536;
@@ -53,8 +114,8 @@ struct Fd {
 };
 
 struct Reader {
-  archive* a = archive_read_new();
-  ~Reader() { archive_read_free(a); }
+  archive* a = lib().read_new();
+  ~Reader() { lib().read_free(a); }
 };
 
 // The parts of a name or link target between its slashes, in order, without
@@ -238,8 +299,8 @@ struct Unpacker {
   }
 
   std::optional<std::string> file(archive_entry* e, const Names& parts, std::string_view name) {
-    if (archive_entry_size_is_set(e) != 0) {
-      claimed += static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(e), 0));
+    if (lib().entry_size_is_set(e) != 0) {
+      claimed += static_cast<std::uint64_t>(std::max<la_int64_t>(lib().entry_size(e), 0));
       if (claimed > limits.max_bytes) return too_big();
     }
     auto dir = open_dirs(root, parts, parts.size() - 1, name);
@@ -248,26 +309,26 @@ struct Unpacker {
     if (out.fd < 0) return in_quotes(name) + ": " + errno_text();
     std::vector<char> buf(CHUNK);
     for (;;) {
-      const la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
-      if (n < 0) return archive_error_string(a) ? archive_error_string(a) : "the archive is damaged";
+      const la_ssize_t n = lib().read_data(a, buf.data(), buf.size());
+      if (n < 0) return lib().error_string(a) ? lib().error_string(a) : "the archive is damaged";
       if (n == 0) break;
       written += static_cast<std::uint64_t>(n);
       if (written > limits.max_bytes) return too_big();
       if (auto err = write_all(out.fd, buf.data(), static_cast<std::size_t>(n))) return err;
     }
-    if (::fchmod(out.fd, (archive_entry_perm(e) & KEEP) | OWNER_FILE) != 0) return errno_text();
+    if (::fchmod(out.fd, (lib().entry_perm(e) & KEEP) | OWNER_FILE) != 0) return errno_text();
     return std::nullopt;
   }
 
   std::optional<std::string> folder(archive_entry* e, const Names& parts, std::string_view name) {
     auto dir = open_dirs(root, parts, parts.size(), name);
     if (!dir) return dir.error();
-    if (::fchmod(dir->fd, (archive_entry_perm(e) & KEEP) | OWNER_DIR) != 0) return errno_text();
+    if (::fchmod(dir->fd, (lib().entry_perm(e) & KEEP) | OWNER_DIR) != 0) return errno_text();
     return std::nullopt;
   }
 
   std::optional<std::string> link(archive_entry* e, const Names& parts, std::string_view name) {
-    const char* target = archive_entry_symlink(e);
+    const char* target = lib().entry_symlink(e);
     const Names parent(parts.begin(), parts.end() - 1);
     if (target == nullptr || !link_stays_inside(parent, target)) return "the link " + in_quotes(name) + " leads out of the folder";
     auto dir = open_dirs(root, parts, parts.size() - 1, name);
@@ -289,12 +350,12 @@ struct Unpacker {
   }
 
   std::optional<std::string> entry(archive_entry* e) {
-    const char* raw = archive_entry_pathname(e);
+    const char* raw = lib().entry_pathname(e);
     const std::string_view name = raw ? raw : "";
     auto parts = components(name);
     if (!parts) return parts.error();
-    if (archive_entry_hardlink(e) != nullptr) return in_quotes(name) + " is a hard link";
-    switch (archive_entry_filetype(e)) {
+    if (lib().entry_hardlink(e) != nullptr) return in_quotes(name) + " is a hard link";
+    switch (lib().entry_filetype(e)) {
       case AE_IFREG: return file(e, *parts, name);
       case AE_IFDIR: return folder(e, *parts, name);
       case AE_IFLNK: return link(e, *parts, name);
@@ -307,11 +368,12 @@ struct Unpacker {
 
 std::expected<void, std::string> unpack(const std::filesystem::path& archive_path, const std::filesystem::path& into,
                                         const Limits& limits) {
+  if (api() == nullptr) return std::unexpected(NO_LIBRARY);
   Reader r;
   if (r.a == nullptr) return std::unexpected("the archive reader couldn't start");
-  archive_read_support_format_zip(r.a);
-  if (archive_read_open_filename(r.a, archive_path.c_str(), CHUNK) != ARCHIVE_OK) {
-    return std::unexpected(archive_error_string(r.a) ? archive_error_string(r.a) : "the archive can't be read");
+  lib().support_format_zip(r.a);
+  if (lib().open_filename(r.a, archive_path.c_str(), CHUNK) != ARCHIVE_OK) {
+    return std::unexpected(lib().error_string(r.a) ? lib().error_string(r.a) : "the archive can't be read");
   }
   {
     const Fd raw(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -324,10 +386,10 @@ std::expected<void, std::string> unpack(const std::filesystem::path& archive_pat
   std::uint64_t entries = 0;
   for (;;) {
     archive_entry* e = nullptr;
-    const int rc = archive_read_next_header(r.a, &e);
+    const int rc = lib().next_header(r.a, &e);
     if (rc == ARCHIVE_EOF) break;
     if (rc < ARCHIVE_WARN) {
-      return std::unexpected(archive_error_string(r.a) ? archive_error_string(r.a) : "the archive is damaged");
+      return std::unexpected(lib().error_string(r.a) ? lib().error_string(r.a) : "the archive is damaged");
     }
     if (++entries > limits.max_entries) {
       return std::unexpected("it holds more than " + std::to_string(limits.max_entries) + " entries");
