@@ -1,13 +1,12 @@
 #include "update/http.hpp"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string_view>
+
+#include "files/loaded.hpp"
 
 namespace update::http {
 namespace {
@@ -33,35 +32,20 @@ struct Api {
   decltype(&curl_free) free = nullptr;
 };
 
-template <class F>
-bool find(void* lib, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(dlsym(lib, name));
-  return slot != nullptr;
-}
+using files::loaded::find;
 
-std::optional<Api> open_library() {
-  void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return std::nullopt;
-  Api a;
+bool bind(void* lib, Api& a) {
   const bool all = find(lib, "curl_global_init", a.global_init) && find(lib, "curl_easy_init", a.easy_init) &&
                    find(lib, "curl_easy_cleanup", a.easy_cleanup) && find(lib, "curl_easy_setopt", a.easy_setopt) &&
                    find(lib, "curl_easy_perform", a.easy_perform) && find(lib, "curl_easy_getinfo", a.easy_getinfo) &&
                    find(lib, "curl_easy_strerror", a.easy_strerror) && find(lib, "curl_url", a.url) &&
                    find(lib, "curl_url_set", a.url_set) && find(lib, "curl_url_get", a.url_get) &&
                    find(lib, "curl_url_cleanup", a.url_cleanup) && find(lib, "curl_free", a.free);
-  // The library stays mapped for the life of the process once loaded.
-  if (!all) return std::nullopt;
-  a.global_init(CURL_GLOBAL_DEFAULT);
-  return a;
+  return all && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
-// The loaded library, or none when it is missing.
-const Api* api() {
-  static std::once_flag once;
-  static std::optional<Api> loaded;
-  std::call_once(once, [] { loaded = open_library(); });
-  return loaded ? &*loaded : nullptr;
-}
+// The loaded and initialised library, or none when it is missing.
+const Api* api() { return files::loaded::once<Api>(LIBRARY, bind); }
 
 // The loaded library; get makes sure it is there before anything uses it.
 const Api& lib() { return *api(); }

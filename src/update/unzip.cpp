@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "files/loaded.hpp"
 
 namespace update::zip {
 namespace {
@@ -44,37 +44,22 @@ struct Api {
   decltype(&archive_entry_perm) entry_perm = nullptr;
 };
 
-template <class F>
-bool find(void* lib, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(dlsym(lib, name));
-  return slot != nullptr;
+using files::loaded::find;
+
+bool bind(void* lib, Api& a) {
+  return find(lib, "archive_read_new", a.read_new) && find(lib, "archive_read_free", a.read_free) &&
+         find(lib, "archive_read_support_format_zip", a.support_format_zip) &&
+         find(lib, "archive_read_open_filename", a.open_filename) &&
+         find(lib, "archive_read_next_header", a.next_header) && find(lib, "archive_read_data", a.read_data) &&
+         find(lib, "archive_error_string", a.error_string) && find(lib, "archive_entry_pathname", a.entry_pathname) &&
+         find(lib, "archive_entry_hardlink", a.entry_hardlink) && find(lib, "archive_entry_symlink", a.entry_symlink) &&
+         find(lib, "archive_entry_filetype", a.entry_filetype) &&
+         find(lib, "archive_entry_size_is_set", a.entry_size_is_set) && find(lib, "archive_entry_size", a.entry_size) &&
+         find(lib, "archive_entry_perm", a.entry_perm);
 }
 
-std::optional<Api> open_library() {
-  void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return std::nullopt;
-  Api a;
-  const bool all =
-      find(lib, "archive_read_new", a.read_new) && find(lib, "archive_read_free", a.read_free) &&
-      find(lib, "archive_read_support_format_zip", a.support_format_zip) &&
-      find(lib, "archive_read_open_filename", a.open_filename) &&
-      find(lib, "archive_read_next_header", a.next_header) && find(lib, "archive_read_data", a.read_data) &&
-      find(lib, "archive_error_string", a.error_string) && find(lib, "archive_entry_pathname", a.entry_pathname) &&
-      find(lib, "archive_entry_hardlink", a.entry_hardlink) && find(lib, "archive_entry_symlink", a.entry_symlink) &&
-      find(lib, "archive_entry_filetype", a.entry_filetype) &&
-      find(lib, "archive_entry_size_is_set", a.entry_size_is_set) && find(lib, "archive_entry_size", a.entry_size) &&
-      find(lib, "archive_entry_perm", a.entry_perm);
-  // The library stays mapped for the life of the process once loaded.
-  if (!all) return std::nullopt;
-  return a;
-}
-
-const Api* api() {
-  static std::once_flag once;
-  static std::optional<Api> loaded;
-  std::call_once(once, [] { loaded = open_library(); });
-  return loaded ? &*loaded : nullptr;
-}
+// The loaded library, or none when it is missing.
+const Api* api() { return files::loaded::once<Api>(LIBRARY, bind); }
 
 // The loaded library; unpack makes sure it is there before anything uses it.
 const Api& lib() { return *api(); }

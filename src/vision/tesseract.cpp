@@ -5,8 +5,9 @@
 #include <tesseract/version.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
+
+#include "files/loaded.hpp"
 
 namespace vision::tesseract {
 
@@ -48,41 +49,23 @@ struct Api {
   decltype(&TessDeleteText) delete_text = nullptr;
 };
 
-template <class F>
-bool find(void* lib, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(dlsym(lib, name));
-  return slot != nullptr;
+using files::loaded::find;
+
+bool bind(void* lib, Api& a) {
+  return find(lib, "TessBaseAPICreate", a.create) && find(lib, "TessBaseAPIDelete", a.destroy) &&
+         find(lib, "TessBaseAPIInit2", a.init) && find(lib, "TessBaseAPIEnd", a.end) &&
+         find(lib, "TessBaseAPISetVariable", a.set_variable) && find(lib, "TessBaseAPISetImage", a.set_image) &&
+         find(lib, "TessBaseAPISetSourceResolution", a.set_resolution) &&
+         find(lib, "TessBaseAPIRecognize", a.recognize) && find(lib, "TessBaseAPIGetIterator", a.iterator) &&
+         find(lib, "TessResultIteratorGetPageIterator", a.page_iterator) &&
+         find(lib, "TessResultIteratorGetUTF8Text", a.text) &&
+         find(lib, "TessResultIteratorConfidence", a.confidence) && find(lib, "TessResultIteratorNext", a.next) &&
+         find(lib, "TessResultIteratorDelete", a.delete_iterator) &&
+         find(lib, "TessPageIteratorBoundingBox", a.box) && find(lib, "TessPageIteratorBaseline", a.baseline) &&
+         find(lib, "TessDeleteText", a.delete_text);
 }
 
-std::optional<Api> open_library() {
-  void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return std::nullopt;
-  Api a;
-  const bool all = find(lib, "TessBaseAPICreate", a.create) && find(lib, "TessBaseAPIDelete", a.destroy) &&
-                   find(lib, "TessBaseAPIInit2", a.init) && find(lib, "TessBaseAPIEnd", a.end) &&
-                   find(lib, "TessBaseAPISetVariable", a.set_variable) &&
-                   find(lib, "TessBaseAPISetImage", a.set_image) &&
-                   find(lib, "TessBaseAPISetSourceResolution", a.set_resolution) &&
-                   find(lib, "TessBaseAPIRecognize", a.recognize) && find(lib, "TessBaseAPIGetIterator", a.iterator) &&
-                   find(lib, "TessResultIteratorGetPageIterator", a.page_iterator) &&
-                   find(lib, "TessResultIteratorGetUTF8Text", a.text) &&
-                   find(lib, "TessResultIteratorConfidence", a.confidence) &&
-                   find(lib, "TessResultIteratorNext", a.next) &&
-                   find(lib, "TessResultIteratorDelete", a.delete_iterator) &&
-                   find(lib, "TessPageIteratorBoundingBox", a.box) && find(lib, "TessPageIteratorBaseline", a.baseline) &&
-                   find(lib, "TessDeleteText", a.delete_text);
-  // The library stays mapped for the life of the process once loaded.
-  if (!all) return std::nullopt;
-  return a;
-}
-
-std::once_flag g_once;
-std::optional<Api> g_api;
-
-const Api* api() {
-  std::call_once(g_once, [] { g_api = open_library(); });
-  return g_api ? &*g_api : nullptr;
-}
+const Api* api() { return files::loaded::once<Api>(LIBRARY, bind); }
 
 struct Engine {
   const Api& a;
