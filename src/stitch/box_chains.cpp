@@ -28,9 +28,11 @@ class BoxChains {
       ++counted;
     }
     const double w = all_.max_x - all_.min_x, h = all_.max_y - all_.min_y;
+    // At most about four cells per box, and never more than kMaxSide a side.
+    const double per_side = std::min(kMaxSide, std::ceil(2.0 * std::sqrt(static_cast<double>(counted))));
     const double side =
         counted == 0 ? 0.0
-                     : std::max({extent / (2.0 * static_cast<double>(counted)), w / kMaxSide, h / kMaxSide, kMinSide});
+                     : std::max({extent / (2.0 * static_cast<double>(counted)), w / per_side, h / per_side, kMinSide});
     if (!std::isfinite(side) || side <= 0.0) {
       // No box to place, or extents past the doubles: every box is tested apart.
       for (std::size_t k = 0; k < boxes.size(); ++k) apart_.push_back(k);
@@ -131,9 +133,29 @@ class BoxChains {
   std::vector<std::size_t> apart_;
 };
 
+// Below this many boxes, testing every box from every link costs less than
+// bucketing them.
+constexpr std::size_t kFewBoxes = 16;
+
+std::vector<char> connected_few(std::span<const geom::BBox> boxes, std::span<const geom::BBox> seeds) {
+  std::vector<char> seen(boxes.size(), 0);
+  std::vector<geom::BBox> stack(seeds.begin(), seeds.end());
+  while (!stack.empty()) {
+    const geom::BBox link = stack.back();
+    stack.pop_back();
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      if (seen[k] || !branch::boxes_meet(boxes[k], link)) continue;
+      seen[k] = 1;
+      stack.push_back(boxes[k]);
+    }
+  }
+  return seen;
+}
+
 }  // namespace
 
 std::vector<char> connected_boxes(std::span<const geom::BBox> boxes, std::span<const geom::BBox> seeds) {
+  if (boxes.size() <= kFewBoxes) return connected_few(boxes, seeds);
   BoxChains chains(boxes);
   for (const geom::BBox& seed : seeds) chains.grow_from(seed);
   return std::move(chains).seen();

@@ -443,6 +443,7 @@ std::optional<std::vector<Pt>> route_under_connected_uncached(std::span<const Ke
 
 std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> candidates, Pt from, Pt to,
                                                      double allowance) {
+  if (candidates.empty()) return std::nullopt;  // nothing to route under: not worth a memo entry
   KeyHasher h;
   h.point(from);
   h.point(to);
