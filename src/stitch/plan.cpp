@@ -786,6 +786,9 @@ class Assembly {
   void drop_trailing_stops();
   void open_color(std::size_t thread);
   double lightness_of(std::size_t thread);
+  // Whether the object's thread can hide travel of this thread: the same thread,
+  // or one at most a little lighter.
+  bool hides_thread(std::size_t object, std::size_t thread);
 
   // Re-sewing after an edit: where to start, whether the rest of the kept
   // plan can be taken from an object on, and what to keep.
@@ -1026,6 +1029,11 @@ double Assembly::lightness_of(std::size_t thread) {
   return *light_[thread];
 }
 
+bool Assembly::hides_thread(std::size_t object, std::size_t thread) {
+  const std::size_t own = design_.objects[object].color;
+  return own == thread || lightness_of(own) <= lightness_of(thread) + kLighterCoverTolerance;
+}
+
 const CoverIndex& Assembly::covers() {
   if (!covers_) covers_ = make_covers();
   return *covers_;
@@ -1077,11 +1085,8 @@ std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t 
   looked_in(search);
   const std::vector<std::size_t> near = covers().overlapping(search, from);
   std::vector<branch::Keyed> covers;
-  const double L = lightness_of(thread);
   for (std::size_t j : near) {
-    const auto& o = design_.objects[j];
-    if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
-    covers.push_back(cache_.keyed_area(j));
+    if (hides_thread(j, thread)) covers.push_back(cache_.keyed_area(j));
   }
   return covers;
 }
@@ -1100,14 +1105,12 @@ std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std:
 std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread, Pt start, Pt end) {
   const Pt path[] = {start, end};
   const geom::BBox search = branch::search_box(path);
-  const double L = lightness_of(thread);
   // Every link of a chain meets the search box: the chain is grown among the
   // covers whose boxes meet it (a member's box is its cover's outline box).
   std::vector<std::size_t> objects;
   std::vector<geom::BBox> boxes;
   for (const CoverMember& c : covers().overlapping_members(search, from)) {
-    const auto& o = design_.objects[c.object];
-    if (o.color != thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance)) continue;
+    if (!hides_thread(c.object, thread)) continue;
     const geom::BBox& b = c.box;
     if (!std::isfinite(b.min_x) || !std::isfinite(b.max_x)) continue;  // meets no box
     objects.push_back(c.object);
@@ -1508,10 +1511,8 @@ bool Assembly::chain_kept(const Kept::Chain& c) {
     links.push_back(*box);
   }
   const geom::BBox search = chain_search(c);
-  const double L = lightness_of(c.thread);
   for (const CoverMember& mem : changed_members()) {
-    const auto& o = design_.objects[mem.object];
-    if (mem.object < c.from || (o.color != c.thread && !(lightness_of(o.color) <= L + kLighterCoverTolerance))) continue;
+    if (mem.object < c.from || !hides_thread(mem.object, c.thread)) continue;
     if (branch::boxes_meet(mem.box, search) && grows_chain(mem.box, c, links)) return false;
   }
   return true;
