@@ -17,7 +17,7 @@ namespace {
 class BoxChains {
  public:
   explicit BoxChains(std::span<const geom::BBox> boxes)
-      : boxes_(boxes), seen_(boxes.size(), 0), ranges_(boxes.size(), Range{.bucketed = false}) {
+      : boxes_(boxes), seen_(boxes.size(), 0), ranges_(boxes.size()) {
     double extent = 0.0;
     std::size_t counted = 0;
     for (const geom::BBox& b : boxes) {
@@ -33,36 +33,33 @@ class BoxChains {
     const double side =
         counted == 0 ? 0.0
                      : std::max({extent / (2.0 * static_cast<double>(counted)), w / per_side, h / per_side, kMinSide});
-    if (!std::isfinite(side) || side <= 0.0) {
-      // No box to place, or extents past the doubles: every box is tested apart.
-      for (std::size_t k = 0; k < boxes.size(); ++k) apart_.push_back(k);
-      return;
-    }
+    // No box to place, or extents past the doubles: no grid, and every box is
+    // tested from every link (no box has cells).
+    if (!std::isfinite(side) || side <= 0.0) return;
     per_mm_ = 1.0 / side;
     cols_ = static_cast<std::size_t>(w * per_mm_) + 1;
     rows_ = static_cast<std::size_t>(h * per_mm_) + 1;
     // Bucket lists in one array: counted, then filled.
     start_.assign(cols_ * rows_ + 1, 0);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
-      if (placeable(boxes[k])) ranges_[k] = range(boxes[k]);
-      if (!ranges_[k].bucketed || ranges_[k].cells() > kMaxSpan) {
+      ranges_[k] = cells_of(boxes[k]);
+      if (bucketed(k)) {
+        each_cell(*ranges_[k], [&](std::size_t c) { ++start_[c + 1]; });
+      } else {
         apart_.push_back(k);
-        ranges_[k].bucketed = false;
-        continue;
       }
-      each_cell(ranges_[k], [&](std::size_t c) { ++start_[c + 1]; });
     }
     for (std::size_t c = 0; c < cols_ * rows_; ++c) start_[c + 1] += start_[c];
     members_.resize(start_.back());
     std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
-      if (ranges_[k].bucketed) each_cell(ranges_[k], [&](std::size_t c) { members_[next[c]++] = k; });
+      if (bucketed(k)) each_cell(*ranges_[k], [&](std::size_t c) { members_[next[c]++] = k; });
     }
   }
 
   // Marks every box connected to the seed box.
   void grow_from(const geom::BBox& seed) {
-    visit(seed);
+    visit(seed, cells_of(seed));
     while (!stack_.empty()) {
       const std::size_t k = stack_.back();
       stack_.pop_back();
@@ -79,7 +76,6 @@ class BoxChains {
 
   struct Range {
     std::size_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool bucketed = true;
     std::size_t cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
   };
 
@@ -93,10 +89,13 @@ class BoxChains {
     if (!(c > 0.0)) return 0;
     return std::min(static_cast<std::size_t>(c), n - 1);
   }
-  Range range(const geom::BBox& b) const {
-    return {cell(b.min_x, all_.min_x, cols_), cell(b.max_x, all_.min_x, cols_), cell(b.min_y, all_.min_y, rows_),
-            cell(b.max_y, all_.min_y, rows_)};
+  // The cells a box covers, for a box the grid can place.
+  std::optional<Range> cells_of(const geom::BBox& b) const {
+    if (cols_ == 0 || !placeable(b)) return std::nullopt;
+    return Range{cell(b.min_x, all_.min_x, cols_), cell(b.max_x, all_.min_x, cols_), cell(b.min_y, all_.min_y, rows_),
+                 cell(b.max_y, all_.min_y, rows_)};
   }
+  bool bucketed(std::size_t k) const { return ranges_[k] && ranges_[k]->cells() <= kMaxSpan; }
   template <class F>
   void each_cell(const Range& r, F&& f) const {
     for (std::size_t y = r.y0; y <= r.y1; ++y)
@@ -107,15 +106,15 @@ class BoxChains {
     seen_[k] = 1;
     stack_.push_back(k);
   }
-  // Tests the box against the boxes kept apart and those sharing its cells; a
-  // box the grid cannot place is tested against every box.
-  void visit(const geom::BBox& box, std::optional<Range> r = std::nullopt) {
-    for (std::size_t k : apart_) take(k, box);
-    if (cols_ == 0 || !placeable(box)) {
+  // Tests the box, covering the cells `r`, against the boxes kept apart and
+  // those sharing its cells; a box the grid cannot place (no cells) is tested
+  // against every box.
+  void visit(const geom::BBox& box, const std::optional<Range>& r) {
+    if (!r) {
       for (std::size_t k = 0; k < boxes_.size(); ++k) take(k, box);
       return;
     }
-    if (!r || !r->bucketed) r = range(box);
+    for (std::size_t k : apart_) take(k, box);
     each_cell(*r, [&](std::size_t c) {
       for (std::size_t i = start_[c]; i < start_[c + 1]; ++i) take(members_[i], box);
     });
@@ -123,7 +122,7 @@ class BoxChains {
 
   std::span<const geom::BBox> boxes_;
   std::vector<char> seen_;
-  std::vector<Range> ranges_;  // per box: its cells, when bucketed
+  std::vector<std::optional<Range>> ranges_;  // per box: its cells, when the grid can place it
   std::vector<std::size_t> stack_;
   geom::BBox all_;
   double per_mm_ = 1.0;  // grid cells per millimetre
