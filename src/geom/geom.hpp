@@ -12,9 +12,10 @@ namespace geom {
 namespace hypot_detail {
 
 // The C library's double hypot (its method since release 2.35: one square
-// root, then one correction step), written out so that the compiler inlines it. Its result is the library's to the last bit,
-// which keeps every stitch where it was; a plain sqrt(x*x + y*y) differs in
-// the last bit now and then, and moves stitches. Contracting a*b + c into one
+// root, then one correction step), written out so that the compiler inlines
+// it. Its result is the library's to the last bit, which keeps every stitch
+// where it was; a plain sqrt(x*x + y*y) differs in the last bit now and then,
+// and moves stitches. Contracting a*b + c into one
 // fused multiply-add would break that equality too; the build targets plain
 // x86-64, which has no such instruction.
 
@@ -24,7 +25,8 @@ namespace hypot_detail {
 inline constexpr double kScale = 0x1p-600;
 inline constexpr double kLarge = 0x1p+511;
 inline constexpr double kTiny = 0x1p-459;
-// A smaller input at most this fraction of the larger changes nothing but the rounding of their sum.
+// A smaller input at most this fraction of the larger changes nothing but the
+// rounding of their sum.
 inline constexpr double kEps = 0x1p-54;
 
 // ax >= ay >= 0, with ax*ax and ay*ay neither overflowing nor underflowing.

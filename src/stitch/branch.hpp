@@ -66,8 +66,9 @@ ShapeId shape_id(const geom::RingSet& set);
 
 // ---- memo tables ----------------------------------------------------------------
 // Seven thread-local tables: contact answers, routes, unions, outlines, grown
-// or shrunk covers, shapes in normal form and routes under connected covers. A hit is trusted only when the check hash of the inputs
-// agrees too (128 bits in all), so no table keeps a copy of its inputs. A table
+// or shrunk covers, shapes in normal form and routes under connected covers. A
+// hit is trusted only when the check hash of the inputs agrees too (128 bits
+// in all), so no table keeps a copy of its inputs. A table
 // that holds more entries than its limit, or whose values would pass its byte
 // limit, is emptied before the next insert.
 

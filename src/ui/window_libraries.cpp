@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/loaded.hpp"
+
 namespace {
 
 // The libraries by soname, as the build links them.
@@ -23,8 +25,9 @@ void* open_library(const char* soname) {
 
 template <class F>
 F optional_entry(const char* soname, const char* name) {
-  void* lib = open_library(soname);
-  return lib != nullptr ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+  F f = nullptr;
+  if (void* lib = open_library(soname)) files::loaded::find(lib, name, f);
+  return f;
 }
 
 template <class F>
