@@ -192,25 +192,23 @@ MemoStats memo_stats() {
           memo::search_count()};
 }
 
-namespace {
+namespace memo {
 
-// The lowest x and y of the shape's points, the place it is grown from.
-geom::Pt low_corner(const geom::RingSet& set) {
+geom::Pt low_corner(std::initializer_list<const geom::RingSet*> sets) {
   double x = std::numeric_limits<double>::infinity(), y = x;
-  for (const geom::Ring& r : set) {
-    for (const geom::Pt& p : r) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      x = std::min(x, p.x);
-      y = std::min(y, p.y);
+  for (const geom::RingSet* set : sets) {
+    for (const geom::Ring& r : *set) {
+      for (const geom::Pt& p : r) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        x = std::min(x, p.x);
+        y = std::min(y, p.y);
+      }
     }
   }
   if (!std::isfinite(x) || !std::isfinite(y)) return {0.0, 0.0};
   return {x, y};
 }
 
-// A point moved by -corner and snapped to the polygon library's grid, which
-// the library would round it to anyway; the snap also absorbs the rounding of
-// the move, so copies of one shape meet as equal.
 geom::Pt placed(geom::Pt p, geom::Pt corner) {
   const auto snap = [](double v) { return std::nearbyint(v * polyops::GRID_PER_MM) / polyops::GRID_PER_MM; };
   return {snap(p.x - corner.x), snap(p.y - corner.y)};
@@ -227,8 +225,6 @@ geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner) {
   return out;
 }
 
-// The words KeyHasher::ring_set would hash for placed_at_origin(set, corner),
-// without making that copy: a hit never needs it.
 void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner) {
   h.count(set.size());
   for (const geom::Ring& r : set) {
@@ -236,6 +232,10 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner) {
     for (const geom::Pt& p : r) h.point(placed(p, corner));
   }
 }
+
+}  // namespace memo
+
+namespace {
 
 std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by) {
   auto out = std::make_shared<geom::RingSet>(set);
@@ -251,14 +251,14 @@ std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by
 // elsewhere (each copy of a letter in a word) is grown once, and the result
 // never depends on what the table held before.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d) {
-  const geom::Pt corner = low_corner(set);
+  const geom::Pt corner = memo::low_corner({&set});
   KeyHasher h;
-  hash_placed(h, set, corner);
+  memo::hash_placed(h, set, corner);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::covers_table();
   if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
-  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(placed_at_origin(set, corner), d));
+  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(memo::placed_at_origin(set, corner), d));
   table.insert(key, check, grown, memo::bytes_of(*grown));
   return moved(*grown, corner);
 }

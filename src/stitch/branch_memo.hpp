@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -115,6 +116,19 @@ CoversTable& covers_table();
 NormalsTable& normals_table();
 MovesTable& moves_table();
 std::uint64_t& search_count();
+
+// Shapes are remembered relative to their lowest x and y, so that a shape met
+// again elsewhere (each copy of a letter in a word) is worked on once.
+// The lowest x and y of the finite points of the sets; the origin when none.
+geom::Pt low_corner(std::initializer_list<const geom::RingSet*> sets);
+// A point moved by -corner and snapped to the polygon library's grid, which
+// the library would round it to anyway; the snap also absorbs the rounding of
+// the move, so copies of one shape meet as equal.
+geom::Pt placed(geom::Pt p, geom::Pt corner);
+geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner);
+// The words KeyHasher::ring_set would hash for placed_at_origin(set, corner),
+// without making that copy: a hit never needs it.
+void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
 
 // union_all, sharing the remembered union instead of copying it.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);

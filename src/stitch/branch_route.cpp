@@ -1,6 +1,7 @@
 // Hidden travel routing: a raster of the allowed region and a small graph search
 // through corner points of the cover.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -390,20 +391,37 @@ std::optional<std::vector<Pt>> route_cached(const Cover& whole, Pt from, Pt to) 
   return route_cached_under(whole.hidden, whole.extra, from, to);
 }
 
+// The route is searched with the cover and the ends moved to the origin and
+// snapped to the polygon library's grid, so that the same travel met again
+// elsewhere (a letter repeated in a word, a copy in a grid of names) is
+// searched once, and the path never depends on what the table held before.
+// The path returned starts and ends exactly at the ends asked for.
 std::optional<std::vector<Pt>> route_cached_under(const geom::RingSet& hidden, const geom::RingSet& extra, Pt from,
                                                   Pt to) {
   const Cover cover = near_part(hidden, extra, from, to);
+  const Pt corner = memo::low_corner({&cover.hidden, &cover.extra});
+  const Pt start = memo::placed(from, corner), end = memo::placed(to, corner);
   KeyHasher h;
-  h.point(from);
-  h.point(to);
-  h.ring_set(cover.hidden);
-  h.ring_set(cover.extra);
+  h.point(start);
+  h.point(end);
+  memo::hash_placed(h, cover.hidden, corner);
+  memo::hash_placed(h, cover.extra, corner);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::routes_table();
-  if (auto hit = table.lookup(key, check)) return std::move(*hit);
-  auto found = route_in_part(cover, from, to);
-  const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
-  table.insert(key, check, found, bytes);
+  std::optional<std::vector<Pt>> found;
+  if (auto hit = table.lookup(key, check)) {
+    found = std::move(*hit);
+  } else {
+    const Cover at_origin{memo::placed_at_origin(cover.hidden, corner), memo::placed_at_origin(cover.extra, corner)};
+    found = route_in_part(at_origin, start, end);
+    const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
+    table.insert(key, check, found, bytes);
+  }
+  if (!found) return std::nullopt;
+  assert(found->size() >= 2);
+  for (Pt& p : *found) p = p + corner;
+  found->front() = from;
+  found->back() = to;
   return found;
 }
 

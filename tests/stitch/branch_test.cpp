@@ -480,9 +480,19 @@ TEST(BranchRoute, AnswersAreRemembered) {
     EXPECT_FALSE(branch::route_cached(cover, {1, 1}, {40, 9}).has_value());
     EXPECT_FALSE(branch::route_cached(cover, {1, 1}, {40, 9}).has_value());
     EXPECT_EQ(branch::memo_stats().searches, 2u);
-    // -0.0 is other geometry.
-    branch::route_cached(cover, {1, -0.0 + 1}, {19, 9});
-    branch::route_cached({rect_set(-0.0, 0, 20, 10), {}}, {1, 1}, {19, 9});
+    // The same travel elsewhere is the same search, its path moved with it
+    // and ending exactly at the ends asked for.
+    const Pt by{30.3, -12.7};
+    const Pt from = Pt{1, 1} + by, to = Pt{19, 9} + by;
+    const auto moved = branch::route_cached({rect_set(by.x, by.y, 20 + by.x, 10 + by.y), {}}, from, to);
+    EXPECT_EQ(branch::memo_stats().searches, 2u);
+    ASSERT_TRUE(first && moved);
+    ASSERT_EQ(moved->size(), first->size());
+    for (std::size_t i = 0; i < moved->size(); ++i) EXPECT_LT((*moved)[i].dist((*first)[i] + by), 1e-9) << i;
+    EXPECT_EQ(moved->front(), from);
+    EXPECT_EQ(moved->back(), to);
+    // A cover a grid step away is other geometry.
+    branch::route_cached({rect_set(0, 0, 20, 10 + 1e-5), {}}, {1, 1}, {19, 9});
     EXPECT_EQ(branch::memo_stats().searches, 3u);
   });
 }
