@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lettering/fields.hpp"
+#include "polyops/polyops.hpp"
 #include "shapes/shapes.hpp"
 #include "stitch/generate.hpp"
 
@@ -144,6 +145,14 @@ void make_stitches(std::vector<design::Design>& cells, lettering::FontCache& fon
   }
 }
 
+// A shift in whole steps of the polygon library's grid: the cells' shapes then
+// round alike wherever they land, so cells that share a letter share the work
+// of growing and shrinking its covers.
+geom::Pt on_polygon_grid(geom::Pt shift) {
+  const auto snap = [](double v) { return std::nearbyint(v * polyops::GRID_PER_MM) / polyops::GRID_PER_MM; };
+  return {snap(shift.x), snap(shift.y)};
+}
+
 }  // namespace
 
 design::Design grid(const design::Design& design, const Personalize& request, lettering::FontCache& fonts) {
@@ -168,7 +177,7 @@ design::Design grid(const design::Design& design, const Personalize& request, le
     const geom::Pt at{first.x + static_cast<double>(i % columns) * pitch.x,
                       first.y + static_cast<double>(i / columns) * pitch.y};
     // A cell with no extent has no centre to move; it stays where it is.
-    const geom::Pt shift = boxes[i].is_empty() ? geom::Pt{0.0, 0.0} : at - boxes[i].centre();
+    const geom::Pt shift = boxes[i].is_empty() ? geom::Pt{0.0, 0.0} : on_polygon_grid(at - boxes[i].centre());
     const std::uint64_t group = result.next_id++;
     for (design::EmbObject& obj : cells[i].objects) {
       obj.id = result.next_id++;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "polyops/polyops.hpp"
 #include "production/presets.hpp"
 #include "shapes/shapes.hpp"
 #include "stitch/applique.hpp"
@@ -315,6 +316,26 @@ TEST(Grid, StitchesTheDesignAlreadyHasLayOutAsFreshOnes) {
     EXPECT_EQ(*from_made.objects[i].blocks, *from_fresh.objects[i].blocks) << "object " << i;
   }
   EXPECT_EQ(stitch::plan::assemble(from_made, from_made.sewing), stitch::plan::assemble(from_fresh, from_fresh.sewing));
+}
+
+// Cells move in whole steps of the polygon grid, whatever their size, so that
+// their shapes round alike; each stays within half a step of its grid point.
+TEST(Grid, CellsMoveInWholeStepsOfThePolygonGrid) {
+  lettering::FontCache fonts;
+  design::Design d;
+  const double x0 = 40.123456789, y0 = -3.987654321;
+  d.add(design::Path{corners({{x0, y0}, {x0 + 7.3333333, y0}, {x0 + 7.3333333, y0 + 2.71828}}), false}, Style::Run, 0);
+  const geom::Pt before = design::object_bbox(d.objects[0]).centre();
+  const design::Design g = grid(d, {"name", names(3), 2, 1.234567}, fonts);
+  ASSERT_EQ(g.objects.size(), 3u);
+  for (std::size_t i = 0; i < g.objects.size(); ++i) {
+    const geom::Pt shift = design::object_bbox(g.objects[i]).centre() - before;
+    for (const double v : {shift.x, shift.y}) {
+      const double steps = v * polyops::GRID_PER_MM;
+      EXPECT_NEAR(steps, std::nearbyint(steps), 1e-3) << "cell " << i;
+    }
+  }
+  EXPECT_NEAR(design::object_bbox(g.objects[0]).centre().x, -(7.3333333 + 1.234567) / 2, 0.5 / polyops::GRID_PER_MM);
 }
 
 TEST(Grid, ACellWithoutExtentStaysWhereItIs) {
