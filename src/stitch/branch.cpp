@@ -259,55 +259,65 @@ namespace memo {
 namespace {
 
 // The set's even-odd region as disjoint outer rings wound one way with their
-// holes wound the other, remembered by shape: the cover of an object takes
-// part in the unions of many moves.
+// holes wound the other, remembered by shape relative to its low corner: the
+// cover of an object takes part in the unions of many moves, and a copy of it
+// elsewhere shares its form.
 SharedRings normal_form(const geom::RingSet& set) {
-  const ShapeId id = shape_id(set);
+  const geom::Pt corner = low_corner({&set});
+  KeyHasher h;
+  hash_placed(h, set, corner);
+  const std::uint64_t key = h.finish(), check = h.check();
   auto& table = normals_table();
-  if (auto hit = table.lookup(id.key, id.check)) return *hit;
-  auto n = std::make_shared<const geom::RingSet>(normalised(set));
-  table.insert(id.key, id.check, n, bytes_of(*n));
-  return n;
+  if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
+  auto n = std::make_shared<const geom::RingSet>(normalised(placed_at_origin(set, corner)));
+  table.insert(key, check, n, bytes_of(*n));
+  return moved(*n, corner);
 }
 
 // A union is already in normal form: it is not passed through the library
 // again when it takes part in a further union.
-void remember_normal_form(const SharedRings& set) {
-  const ShapeId id = shape_id(*set);
-  normals_table().insert(id.key, id.check, set, bytes_of(*set));
+void remember_normal_form(const geom::RingSet& set) {
+  const geom::Pt corner = low_corner({&set});
+  KeyHasher h;
+  hash_placed(h, set, corner);
+  auto n = std::make_shared<const geom::RingSet>(placed_at_origin(set, corner));
+  const std::size_t bytes = bytes_of(*n);
+  normals_table().insert(h.finish(), h.check(), std::move(n), bytes);
 }
 
 }  // namespace
 
+// Unions are remembered relative to the low corner of their sets, as grown
+// covers are: the same sets met again elsewhere (a repeated object, a copy in
+// a row) are united once, and the union never depends on what the table held
+// before.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   std::vector<const geom::RingSet*> kept;
   for (const geom::RingSet* s : sets) {
     if (!s->empty()) kept.push_back(s);
   }
+  if (kept.size() == 1) return normal_form(*kept.front());
+  const geom::Pt corner = low_corner(std::span<const geom::RingSet* const>(kept));
   KeyHasher h;
   h.count(kept.size());
-  for (const geom::RingSet* s : kept) h.ring_set(*s);
+  for (const geom::RingSet* s : kept) hash_placed(h, *s, corner);
   const std::uint64_t key = h.finish(), check = h.check();
 
   auto& table = unions_table();
-  if (auto hit = table.lookup(key, check)) return *hit;
+  if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
   // Each set normalised (outer rings wound one way, holes the other), then one
   // nonzero overlay of them all: uniting one set at a time would pass the
   // growing union through the library again for every set, quadratic in the
   // sets when a long chain of covers is united.
-  SharedRings shared;
-  if (kept.size() == 1) {
-    shared = normal_form(*kept.front());
-  } else {
-    geom::RingSet all;
-    for (const geom::RingSet* s : kept) {
-      const SharedRings n = normal_form(*s);
-      all.insert(all.end(), n->begin(), n->end());
-    }
-    shared = std::make_shared<const geom::RingSet>(polyops::from_nonzero(all));
-    remember_normal_form(shared);
+  geom::RingSet all;
+  for (const geom::RingSet* s : kept) {
+    const SharedRings n = normal_form(placed_at_origin(*s, corner));
+    all.insert(all.end(), n->begin(), n->end());
   }
-  table.insert(key, check, shared, bytes_of(*shared));
+  const auto united = std::make_shared<const geom::RingSet>(polyops::from_nonzero(all));
+  table.insert(key, check, united, bytes_of(*united));
+  SharedRings shared = moved(*united, corner);
+  remember_normal_form(*shared);
   return shared;
 }
 

@@ -195,6 +195,10 @@ MemoStats memo_stats() {
 namespace memo {
 
 geom::Pt low_corner(std::initializer_list<const geom::RingSet*> sets) {
+  return low_corner(std::span<const geom::RingSet* const>(sets.begin(), sets.size()));
+}
+
+geom::Pt low_corner(std::span<const geom::RingSet* const> sets) {
   double x = std::numeric_limits<double>::infinity(), y = x;
   for (const geom::RingSet* set : sets) {
     for (const geom::Ring& r : *set) {
@@ -233,10 +237,6 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner) {
   }
 }
 
-}  // namespace memo
-
-namespace {
-
 std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by) {
   auto out = std::make_shared<geom::RingSet>(set);
   for (geom::Ring& r : *out) {
@@ -245,7 +245,7 @@ std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by
   return out;
 }
 
-}  // namespace
+}  // namespace memo
 
 // Every shape is grown at the origin and moved back, so that a shape met again
 // elsewhere (each copy of a letter in a word) is grown once, and the result
@@ -257,10 +257,10 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::covers_table();
-  if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
+  if (auto hit = table.lookup(key, check)) return memo::moved(**hit, corner);
   auto grown = std::make_shared<const geom::RingSet>(polyops::offset(memo::placed_at_origin(set, corner), d));
   table.insert(key, check, grown, memo::bytes_of(*grown));
-  return moved(*grown, corner);
+  return memo::moved(*grown, corner);
 }
 
 }  // namespace stitch::branch

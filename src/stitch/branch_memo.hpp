@@ -121,6 +121,7 @@ std::uint64_t& search_count();
 // again elsewhere (each copy of a letter in a word) is worked on once.
 // The lowest x and y of the finite points of the sets; the origin when none.
 geom::Pt low_corner(std::initializer_list<const geom::RingSet*> sets);
+geom::Pt low_corner(std::span<const geom::RingSet* const> sets);
 // A point moved by -corner and snapped to the polygon library's grid, which
 // the library would round it to anyway; the snap also absorbs the rounding of
 // the move, so copies of one shape meet as equal.
@@ -129,6 +130,8 @@ geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner);
 // The words KeyHasher::ring_set would hash for placed_at_origin(set, corner),
 // without making that copy: a hit never needs it.
 void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
+// A copy of the set moved by `by`: a remembered shape put back in its place.
+std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by);
 
 // union_all, sharing the remembered union instead of copying it.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);

@@ -74,9 +74,10 @@ TEST(BranchKeys, KeysFollowTheExactGeometry) {
 
 TEST(BranchMemo, UnionsTableIsEmptiedOnlyPastItsLimit) {
   on_fresh_thread([] {
+    // Each union another shape: unions of one shape in other places share an entry.
     const auto add_union = [](int i) {
-      const double x = 10.0 * i;
-      return branch::union_all(std::vector<RingSet>{rect_set(x, 0, x + 1, 1), rect_set(x + 0.5, 0, x + 2, 1)});
+      const double x = 10.0 * i, w = 2.0 + i / 1024.0;
+      return branch::union_all(std::vector<RingSet>{rect_set(x, 0, x + 1, 1), rect_set(x + 0.5, 0, x + w, 1)});
     };
     for (int i = 0; i < 256; ++i) add_union(i);
     ASSERT_EQ(branch::memo_stats().unions, 256u);
@@ -88,7 +89,7 @@ TEST(BranchMemo, UnionsTableIsEmptiedOnlyPastItsLimit) {
 }
 
 TEST(BranchMemo, NewThreadStartsEmpty) {
-  branch::union_all(std::vector<RingSet>{rect_set(0, 0, 1, 1)});
+  branch::union_all(std::vector<RingSet>{rect_set(0, 0, 1, 1), rect_set(0.5, 0, 2, 1)});
   ASSERT_GT(branch::memo_stats().unions, 0u);
   on_fresh_thread([] {
     const auto s = branch::memo_stats();
@@ -319,12 +320,35 @@ TEST(BranchUnion, SetsAreNormalisedOncePerShape) {
   on_fresh_thread([] {
     const RingSet a = rect_set(0, 0, 10, 10), b = rect_set(5, 5, 15, 15), c = rect_set(12, 3, 20, 7);
     const RingSet ab = branch::union_all(std::vector<RingSet>{a, b});
-    EXPECT_EQ(branch::memo_stats().normals, 3u);  // a, b and their union
+    EXPECT_EQ(branch::memo_stats().normals, 2u);  // one square in two places, and their union
     const RingSet abc = branch::union_all(std::vector<RingSet>{ab, c});
-    EXPECT_EQ(branch::memo_stats().normals, 5u);  // c and the new union
+    EXPECT_EQ(branch::memo_stats().normals, 4u);  // c and the new union
     EXPECT_NEAR(polyops::area(abc), 175.0 + 32.0 - 6.0, 1e-6);  // c overlaps b by 3 by 2
     EXPECT_EQ(branch::union_all(std::vector<RingSet>{ab}), ab);
-    EXPECT_EQ(branch::memo_stats().normals, 5u);
+    EXPECT_EQ(branch::memo_stats().normals, 4u);
+  });
+}
+
+// The same sets elsewhere are united once: the second union is the first one
+// moved, whatever the offset's last bits.
+TEST(BranchUnion, TheSameSetsElsewhereAreUnitedOnce) {
+  on_fresh_thread([] {
+    const RingSet a = rect_set(0.1, 0.2, 10.3, 10.4), b = rect_set(5.7, 5.3, 15.1, 15.9);
+    const RingSet here = branch::union_all(std::vector<RingSet>{a, b});
+    const Pt by{123.456789, -98.7654321};
+    const auto moved = [&](const RingSet& set) {
+      RingSet out = set;
+      for (auto& r : out)
+        for (auto& p : r) p = p + by;
+      return out;
+    };
+    const RingSet there = branch::union_all(std::vector<RingSet>{moved(a), moved(b)});
+    EXPECT_EQ(branch::memo_stats().unions, 1u);
+    ASSERT_EQ(there.size(), here.size());
+    for (std::size_t r = 0; r < here.size(); ++r) {
+      ASSERT_EQ(there[r].size(), here[r].size());
+      for (std::size_t i = 0; i < here[r].size(); ++i) EXPECT_LT(there[r][i].dist(here[r][i] + by), 1e-9);
+    }
   });
 }
 
