@@ -133,7 +133,7 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
 // A copy of the set moved by `by`: a remembered shape put back in its place.
 std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by);
 
-// union_all, sharing the remembered union instead of copying it.
+// union_all as a shared set, put in place from the remembered union.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);
 
 }  // namespace stitch::branch::memo
