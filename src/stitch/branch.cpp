@@ -268,10 +268,10 @@ SharedRings normal_form(const geom::RingSet& set) {
   hash_placed(h, set, corner);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = normals_table();
-  if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
+  if (auto hit = table.lookup(key, check)) return put_back(*hit, corner);
   auto n = std::make_shared<const geom::RingSet>(normalised(placed_at_origin(set, corner)));
   table.insert(key, check, n, bytes_of(*n));
-  return moved(*n, corner);
+  return put_back(n, corner);
 }
 
 // A union is already in normal form: it is not passed through the library
@@ -304,7 +304,7 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   const std::uint64_t key = h.finish(), check = h.check();
 
   auto& table = unions_table();
-  if (auto hit = table.lookup(key, check)) return moved(**hit, corner);
+  if (auto hit = table.lookup(key, check)) return put_back(*hit, corner);
   // Each set normalised (outer rings wound one way, holes the other), then one
   // nonzero overlay of them all: uniting one set at a time would pass the
   // growing union through the library again for every set, quadratic in the
@@ -316,7 +316,7 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   }
   const auto united = std::make_shared<const geom::RingSet>(polyops::from_nonzero(all));
   table.insert(key, check, united, bytes_of(*united));
-  SharedRings shared = moved(*united, corner);
+  SharedRings shared = put_back(united, corner);
   remember_normal_form(*shared);
   return shared;
 }

@@ -1,5 +1,6 @@
 // Content keys and the per-thread memo tables of hidden travel.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -237,11 +238,33 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner) {
   }
 }
 
-std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by) {
-  auto out = std::make_shared<geom::RingSet>(set);
+namespace {
+
+// Remembered shapes are asked for again and again at one place (an object's
+// cover, once per move inside it): the last few put back are shared instead
+// of copied anew.
+constexpr std::size_t kPutBackSlots = 64;
+
+struct PutBack {
+  SharedRings relative;
+  std::uint64_t x = 0, y = 0;  // the corner's bit patterns
+  SharedRings placed;
+};
+
+}  // namespace
+
+SharedRings put_back(const SharedRings& relative, geom::Pt corner) {
+  thread_local std::array<PutBack, kPutBackSlots> slots;
+  const auto x = std::bit_cast<std::uint64_t>(corner.x), y = std::bit_cast<std::uint64_t>(corner.y);
+  const auto mix = reinterpret_cast<std::uintptr_t>(relative.get()) ^ x ^ std::rotl(y, 29);
+  PutBack& slot = slots[(mix * 0x9e3779b97f4a7c15ULL) >> 58];
+  static_assert(kPutBackSlots == std::size_t{1} << (64 - 58));
+  if (slot.relative == relative && slot.x == x && slot.y == y) return slot.placed;
+  auto out = std::make_shared<geom::RingSet>(*relative);
   for (geom::Ring& r : *out) {
-    for (geom::Pt& p : r) p = {p.x + by.x, p.y + by.y};
+    for (geom::Pt& p : r) p = {p.x + corner.x, p.y + corner.y};
   }
+  slot = {relative, x, y, out};
   return out;
 }
 
@@ -257,10 +280,10 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::covers_table();
-  if (auto hit = table.lookup(key, check)) return memo::moved(**hit, corner);
+  if (auto hit = table.lookup(key, check)) return memo::put_back(*hit, corner);
   auto grown = std::make_shared<const geom::RingSet>(polyops::offset(memo::placed_at_origin(set, corner), d));
   table.insert(key, check, grown, memo::bytes_of(*grown));
-  return memo::moved(*grown, corner);
+  return memo::put_back(grown, corner);
 }
 
 }  // namespace stitch::branch

@@ -130,8 +130,9 @@ geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner);
 // The words KeyHasher::ring_set would hash for placed_at_origin(set, corner),
 // without making that copy: a hit never needs it.
 void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
-// A copy of the set moved by `by`: a remembered shape put back in its place.
-std::shared_ptr<const geom::RingSet> moved(const geom::RingSet& set, geom::Pt by);
+// A remembered shape put back at its corner: a copy moved by `corner`, shared
+// with the last requests for the same shape at the same place.
+SharedRings put_back(const SharedRings& relative, geom::Pt corner);
 
 // union_all as a shared set, put in place from the remembered union.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);
