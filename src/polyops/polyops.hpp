@@ -13,6 +13,7 @@
 // of memory) the function throws Failure rather than return an empty region
 // that would read as "the shapes do not overlap"; the document pipeline and the
 // editor's operations turn it into their error with guarded().
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <stdexcept>
@@ -29,6 +30,8 @@ namespace polyops {
 // The library's integer grid: points are rounded to this many steps per
 // millimetre (10 nm) before any arithmetic.
 inline constexpr double GRID_PER_MM = 1e5;
+// A length in millimetres rounded to the nearest step of that grid.
+inline double on_grid(double mm) { return std::nearbyint(mm * GRID_PER_MM) / GRID_PER_MM; }
 
 // One closed contour of the library's form, in millimetres.
 using Contour = std::vector<geom::Pt>;

@@ -148,10 +148,7 @@ void make_stitches(std::vector<design::Design>& cells, lettering::FontCache& fon
 // A shift in whole steps of the polygon library's grid: the cells' shapes then
 // round alike wherever they land, so cells that share a letter share the work
 // of growing and shrinking its covers.
-geom::Pt on_polygon_grid(geom::Pt shift) {
-  const auto snap = [](double v) { return std::nearbyint(v * polyops::GRID_PER_MM) / polyops::GRID_PER_MM; };
-  return {snap(shift.x), snap(shift.y)};
-}
+geom::Pt on_polygon_grid(geom::Pt shift) { return {polyops::on_grid(shift.x), polyops::on_grid(shift.y)}; }
 
 }  // namespace
 
