@@ -263,24 +263,16 @@ namespace {
 // cover of an object takes part in the unions of many moves, and a copy of it
 // elsewhere shares its form.
 SharedRings normal_form(const geom::RingSet& set) {
-  const geom::Pt corner = low_corner({&set});
-  KeyHasher h;
-  hash_placed(h, set, corner);
-  const std::uint64_t key = h.finish(), check = h.check();
-  auto& table = normals_table();
-  if (auto hit = table.lookup(key, check)) return put_back(*hit, corner);
-  auto n = std::make_shared<const geom::RingSet>(normalised(placed_at_origin(set, corner)));
-  table.insert(key, check, n, bytes_of(*n));
-  return put_back(n, corner);
+  return placed_memo(normals_table(), set, std::nullopt, [](const geom::RingSet& s) { return normalised(s); });
 }
 
 // A union is already in normal form: it is not passed through the library
-// again when it takes part in a further union.
+// again when it takes part in a further union. The placed copy kept is the
+// one hashed, so the set is placed once.
 void remember_normal_form(const geom::RingSet& set) {
-  const geom::Pt corner = low_corner({&set});
+  auto n = std::make_shared<const geom::RingSet>(placed_at_origin(set, low_corner({&set})));
   KeyHasher h;
-  hash_placed(h, set, corner);
-  auto n = std::make_shared<const geom::RingSet>(placed_at_origin(set, corner));
+  h.ring_set(*n);
   const std::size_t bytes = bytes_of(*n);
   normals_table().insert(h.finish(), h.check(), std::move(n), bytes);
 }

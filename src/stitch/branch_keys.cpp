@@ -240,7 +240,8 @@ namespace {
 // Remembered shapes are asked for again and again at one place (an object's
 // cover, once per move inside it): the last few put back are shared instead
 // of copied anew.
-constexpr std::size_t kPutBackSlots = 64;
+constexpr int kPutBackBits = 6;
+constexpr std::size_t kPutBackSlots = std::size_t{1} << kPutBackBits;
 
 struct PutBack {
   SharedRings relative;
@@ -253,9 +254,10 @@ struct PutBack {
 SharedRings put_back(const SharedRings& relative, geom::Pt corner) {
   thread_local std::array<PutBack, kPutBackSlots> slots;
   const auto x = std::bit_cast<std::uint64_t>(corner.x), y = std::bit_cast<std::uint64_t>(corner.y);
+  // y rotated so that a corner with equal x and y does not cancel out.
   const auto mix = reinterpret_cast<std::uintptr_t>(relative.get()) ^ x ^ std::rotl(y, 29);
-  PutBack& slot = slots[(mix * 0x9e3779b97f4a7c15ULL) >> 58];
-  static_assert(kPutBackSlots == std::size_t{1} << (64 - 58));
+  // Fibonacci hashing: the top bits of the product pick the slot.
+  PutBack& slot = slots[(mix * 0x9e3779b97f4a7c15ULL) >> (64 - kPutBackBits)];
   if (slot.relative == relative && slot.x == x && slot.y == y) return slot.placed;
   auto out = std::make_shared<geom::RingSet>(*relative);
   for (geom::Ring& r : *out) {
@@ -271,16 +273,7 @@ SharedRings put_back(const SharedRings& relative, geom::Pt corner) {
 // elsewhere (each copy of a letter in a word) is grown once, and the result
 // never depends on what the table held before.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d) {
-  const geom::Pt corner = memo::low_corner({&set});
-  KeyHasher h;
-  memo::hash_placed(h, set, corner);
-  h.coord(d);
-  const std::uint64_t key = h.finish(), check = h.check();
-  auto& table = memo::covers_table();
-  if (auto hit = table.lookup(key, check)) return memo::put_back(*hit, corner);
-  auto grown = std::make_shared<const geom::RingSet>(polyops::offset(memo::placed_at_origin(set, corner), d));
-  table.insert(key, check, grown, memo::bytes_of(*grown));
-  return memo::put_back(grown, corner);
+  return memo::placed_memo(memo::covers_table(), set, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); });
 }
 
 }  // namespace stitch::branch

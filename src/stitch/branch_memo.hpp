@@ -134,6 +134,24 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
 // with the last requests for the same shape at the same place.
 SharedRings put_back(const SharedRings& relative, geom::Pt corner);
 
+// What `work` makes of the set, worked out at the origin and remembered in
+// `table` by the placed shape (and `d`, when the work takes a distance), then
+// put back at the set's corner: a copy of the shape elsewhere is worked on
+// once, and the answer never depends on what the table held before.
+template <class Work>
+SharedRings placed_memo(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
+                        std::optional<double> d, Work&& work) {
+  const geom::Pt corner = low_corner({&set});
+  KeyHasher h;
+  hash_placed(h, set, corner);
+  if (d) h.coord(*d);
+  const std::uint64_t key = h.finish(), check = h.check();
+  if (auto hit = table.lookup(key, check)) return put_back(*hit, corner);
+  auto made = std::make_shared<const geom::RingSet>(work(placed_at_origin(set, corner)));
+  table.insert(key, check, made, bytes_of(*made));
+  return put_back(made, corner);
+}
+
 // union_all as a shared set, put in place from the remembered union.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);
 
