@@ -8,6 +8,10 @@
 
 namespace files::loaded {
 
+// Opens the library with this soname, or none when it is missing; dlopen
+// keeps one handle per library, however often it is asked.
+inline void* open(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
+
 // Looks an entry point up in an opened library; false when it is missing.
 template <class F>
 bool find(void* lib, const char* name, F& slot) {
@@ -24,7 +28,7 @@ const Api* once(const char* soname, bool (*bind)(void* lib, Api& api)) {
   static std::once_flag flag;
   static std::optional<Api> api;
   std::call_once(flag, [&] {
-    void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    void* lib = open(soname);
     Api a;
     if (lib != nullptr && bind(lib, a)) api = a;
   });

@@ -214,7 +214,9 @@ geom::Pt low_corner(std::span<const geom::RingSet* const> sets) {
   return {x, y};
 }
 
-geom::Pt placed(geom::Pt p, geom::Pt corner) { return {polyops::on_grid(p.x - corner.x), polyops::on_grid(p.y - corner.y)}; }
+geom::Pt placed(geom::Pt p, geom::Pt corner) {
+  return {polyops::on_grid(p.x - corner.x), polyops::on_grid(p.y - corner.y)};
+}
 
 geom::RingSet placed_at_origin(const geom::RingSet& set, geom::Pt corner) {
   geom::RingSet out;

@@ -1,11 +1,10 @@
 #include "vision/subject.hpp"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <filesystem>
 #include <mutex>
 
+#include "files/loaded.hpp"
 #include "vision/subject_module.hpp"
 
 namespace vision::subject {
@@ -23,10 +22,11 @@ VelmoraSubjectMask open_module() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return nullptr;
   const std::filesystem::path module = exe.parent_path() / VELMORA_SUBJECT_MODULE;
-  void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   // The module stays mapped for the life of the process once loaded.
-  if (!lib) return nullptr;
-  return reinterpret_cast<VelmoraSubjectMask>(dlsym(lib, VELMORA_SUBJECT_ENTRY));
+  void* lib = files::loaded::open(module.c_str());
+  VelmoraSubjectMask fn = nullptr;
+  if (lib) files::loaded::find(lib, VELMORA_SUBJECT_ENTRY, fn);
+  return fn;
 }
 
 VelmoraSubjectMask entry() {
