@@ -65,8 +65,9 @@ struct ShapeId {
 ShapeId shape_id(const geom::RingSet& set);
 
 // ---- memo tables ----------------------------------------------------------------
-// Seven thread-local tables: contact answers, routes, unions, outlines, grown
-// or shrunk covers, shapes in normal form and routes under connected covers. A
+// Eight thread-local tables: contact answers, routes, unions, outlines, grown
+// or shrunk covers, shapes in normal form, routes under connected covers and
+// the rasters that route searches in one cover share. A
 // hit is trusted only when the check hash of the inputs agrees too (128 bits
 // in all), so no table keeps a copy of its inputs. A table
 // that holds more entries than its limit, or whose values would pass its byte
@@ -79,6 +80,7 @@ inline constexpr std::size_t kOutlinesLimit = 4'096;
 inline constexpr std::size_t kCoversLimit = 1'024;
 inline constexpr std::size_t kNormalsLimit = 4'096;
 inline constexpr std::size_t kMovesLimit = 4'096;
+inline constexpr std::size_t kRegionsLimit = 256;
 
 // Bytes each table may hold per thread: a few large covers (a 10,000-point
 // ring set takes 160 KB) stay remembered without any table reaching the size
@@ -90,9 +92,11 @@ inline constexpr std::size_t kOutlinesBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kCoversBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kNormalsBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMovesBytes = std::size_t{8} << 20;
-// All seven together.
-inline constexpr std::size_t kMemoBytes =
-    kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes + kNormalsBytes + kMovesBytes;
+// Two rasters of the largest side (16 MB each) fit.
+inline constexpr std::size_t kRegionsBytes = std::size_t{32} << 20;
+// All eight together.
+inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes +
+                                          kNormalsBytes + kMovesBytes + kRegionsBytes;
 
 // Entry counts of this thread's tables, the bytes they hold, and how many
 // route searches it ran.
@@ -104,6 +108,7 @@ struct MemoStats {
   std::size_t covers = 0;
   std::size_t normals = 0;
   std::size_t moves = 0;
+  std::size_t regions = 0;
   std::size_t bytes = 0;
   std::uint64_t searches = 0;
 };

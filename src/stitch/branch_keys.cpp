@@ -167,6 +167,10 @@ MovesTable& moves_table() {
   thread_local MovesTable t(kMovesLimit, kMovesBytes);
   return t;
 }
+RegionsTable& regions_table() {
+  thread_local RegionsTable t(kRegionsLimit, kRegionsBytes);
+  return t;
+}
 std::uint64_t& search_count() {
   thread_local std::uint64_t n = 0;
   return n;
@@ -182,6 +186,7 @@ MemoStats memo_stats() {
   const auto& c = memo::covers_table();
   const auto& n = memo::normals_table();
   const auto& v = memo::moves_table();
+  const auto& g = memo::regions_table();
   return {j.size(),
           r.size(),
           u.size(),
@@ -189,7 +194,8 @@ MemoStats memo_stats() {
           c.size(),
           n.size(),
           v.size(),
-          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes() + v.bytes(),
+          g.size(),
+          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes() + v.bytes() + g.bytes(),
           memo::search_count()};
 }
 

@@ -70,6 +70,14 @@ class Table {
     bytes_ += bytes;
   }
 
+  void erase(const Key& key) {
+    Borrow b(*this);
+    if (auto it = map_.find(key); it != map_.end()) {
+      bytes_ -= it->second.bytes;
+      map_.erase(it);
+    }
+  }
+
   std::size_t size() const { return map_.size(); }
   // Bytes held by the entries (the bucket array aside).
   std::size_t bytes() const { return bytes_; }
@@ -98,6 +106,8 @@ class Table {
 };
 
 using SharedRings = std::shared_ptr<const geom::RingSet>;
+// What the route searches within one cover share (branch_route.cpp).
+struct Prepared;
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
 using JoinedTable = Table<PairKey, PairKey, bool, PairHash>;
@@ -107,6 +117,7 @@ using OutlinesTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<const 
 using CoversTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using NormalsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using MovesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vector<geom::Pt>>>;
+using RegionsTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<Prepared>>;
 
 JoinedTable& joined_table();
 RoutesTable& routes_table();
@@ -115,6 +126,7 @@ OutlinesTable& outlines_table();
 CoversTable& covers_table();
 NormalsTable& normals_table();
 MovesTable& moves_table();
+RegionsTable& regions_table();
 std::uint64_t& search_count();
 
 // Shapes are remembered relative to their lowest x and y, so that a shape met

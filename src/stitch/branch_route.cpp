@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
@@ -56,18 +59,25 @@ double cost_of(double len, std::size_t exposed, double nf) {
   return len * (1.0 + kExposedPenalty * static_cast<double>(exposed) / (nf + 1.0));
 }
 
-// Length weighted by the exposed samples: a millimetre outside the preferred
-// region costs four.
-double cost(const Grid& g, Pt a, Pt b) {
-  const double len = a.dist(b);
-  const std::size_t n = samples(kCostSamplesPerMm, len);
+// The samples of the segment outside the preferred region.
+std::size_t exposed_samples(const Grid& g, Pt a, Pt b) {
+  const std::size_t n = samples(kCostSamplesPerMm, a.dist(b));
   const double nf = static_cast<double>(n);
   std::size_t exposed = 0;
   for (std::size_t k = 0; k <= n; ++k) {
     if (!has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kPreferred)) ++exposed;
   }
-  return cost_of(len, exposed, nf);
+  return exposed;
 }
+
+// Length weighted by the exposed samples: a millimetre outside the preferred
+// region costs four.
+double cost_with(Pt a, Pt b, std::size_t exposed) {
+  const double len = a.dist(b);
+  return cost_of(len, exposed, static_cast<double>(samples(kCostSamplesPerMm, len)));
+}
+
+double cost(const Grid& g, Pt a, Pt b) { return cost_with(a, b, exposed_samples(g, a, b)); }
 
 // base + cost(a, b), or +inf as soon as that sum cannot stay below `limit`
 // (the cost only grows with every exposed sample).
@@ -138,13 +148,57 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
   return kept;
 }
 
-// The cheapest clear path from nodes[0] to nodes[1] through the other nodes.
-std::optional<std::vector<Pt>> search(const Grid& g, const std::vector<Pt>& nodes) {
+}  // namespace
+
+namespace memo {
+
+// What the searches within one region of a cover share: the raster of the
+// allowed and preferred cells, the corner nodes, and what is known of the
+// edges between corners (worked out in full the first time a search needs
+// them; a cut-short cost would serve only that search).
+struct Region {
+  Grid grid;
+  std::optional<std::vector<Pt>> corners;
+  std::vector<std::int32_t> exposed;  // per ordered corner pair: exposed samples, or kUnknown
+  std::vector<std::int8_t> clear;     // per ordered corner pair: 1 clear, 0 blocked, or kUnknown
+};
+
+// What the searches within one cover share: the grown cover's islands when it
+// falls apart, and the region of each island (or of the whole) once made.
+struct Prepared {
+  std::vector<geom::RingSet> islands;
+  std::vector<std::unique_ptr<Region>> regions;
+};
+
+}  // namespace memo
+
+namespace {
+
+constexpr std::int32_t kUnknown = -1;
+
+// The cheapest clear path from nodes[0] to nodes[1] through the other nodes;
+// the nodes from `first` on are the region's corners, in order.
+std::optional<std::vector<Pt>> search(memo::Region& r, const std::vector<Pt>& nodes, std::size_t first) {
+  const Grid& g = r.grid;
+  const std::size_t corners = nodes.size() - first;
+  assert(r.corners && r.corners->size() == corners);
+  assert(r.exposed.size() == corners * corners && r.clear.size() == corners * corners);
   const auto relax = [&](std::size_t u, std::size_t v, const std::vector<double>& dist) -> std::optional<double> {
     // The cost is never below the length: skip edges that cannot improve.
     if (!(dist[u] + nodes[u].dist(nodes[v]) < dist[v])) return std::nullopt;
-    const double cand = cost_below(g, nodes[u], nodes[v], dist[u], dist[v]);
-    if (!(cand < dist[v]) || !clear(g, nodes[u], nodes[v])) return std::nullopt;
+    if (u < first || v < first) {
+      const double cand = cost_below(g, nodes[u], nodes[v], dist[u], dist[v]);
+      if (!(cand < dist[v]) || !clear(g, nodes[u], nodes[v])) return std::nullopt;
+      return cand;
+    }
+    // Between corners the full cost gives the same answer as the cut-short
+    // one: that stops only once the sum can no longer stay below dist[v].
+    const std::size_t e = (u - first) * corners + (v - first);
+    if (r.exposed[e] == kUnknown) r.exposed[e] = static_cast<std::int32_t>(exposed_samples(g, nodes[u], nodes[v]));
+    const double cand = dist[u] + cost_with(nodes[u], nodes[v], static_cast<std::size_t>(r.exposed[e]));
+    if (!(cand < dist[v])) return std::nullopt;
+    if (r.clear[e] == kUnknown) r.clear[e] = clear(g, nodes[u], nodes[v]) ? 1 : 0;
+    if (r.clear[e] == 0) return std::nullopt;
     return cand;
   };
   const auto order = dense_shortest_path(nodes.size(), relax, [](std::size_t, std::size_t) {});
@@ -318,6 +372,30 @@ Cover near_part(const geom::RingSet& hidden, const geom::RingSet& extra, Pt from
   return part;
 }
 
+std::size_t bytes_of(const memo::Prepared& p) {
+  std::size_t n = sizeof(p);
+  for (const auto& island : p.islands) n += memo::bytes_of(island);
+  for (const auto& r : p.regions) {
+    if (!r) continue;
+    n += sizeof(memo::Region) + r->grid.cells.capacity() + r->exposed.capacity() * sizeof(std::int32_t) +
+         r->clear.capacity();
+    if (r->corners) n += r->corners->capacity() * sizeof(Pt);
+  }
+  return n;
+}
+
+// Remembers the shared part of the searches in a cover again after it grew,
+// or forgets it when it outgrows its share of the table.
+void remember(std::uint64_t key, std::uint64_t check, const std::shared_ptr<memo::Prepared>& p) {
+  auto& table = memo::regions_table();
+  const std::size_t bytes = bytes_of(*p);
+  if (bytes > kRegionsBytes / 2) {
+    table.erase(key);
+  } else {
+    table.insert(key, check, p, bytes);
+  }
+}
+
 // The route within a cover already cut to its near part.
 std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to) {
   ++memo::search_count();
@@ -346,30 +424,50 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
   // share them.
   const memo::SharedRings G = offset_cached(*united, kAllowGrow);
   if (!geom::point_in_rings(*G, from) || !geom::point_in_rings(*G, to)) return std::nullopt;
-  memo::SharedRings S = offset_cached(cover.hidden, -kPreferShrink);
-  memo::SharedRings U = united;
 
-  memo::SharedRings R = G;
-  if (outer_ring_count(*G) > 1) {
-    auto islands = polyops::islands(*G);
-    if (islands.size() > 1) {
-      const auto holding = [&](Pt p) {
-        return std::find_if(islands.begin(), islands.end(),
-                            [&](const geom::RingSet& isl) { return geom::point_in_rings(isl, p); });
-      };
-      const auto a = holding(from), b = holding(to);
-      if (a == islands.end() || a != b) return std::nullopt;
-      R = std::make_shared<const geom::RingSet>(std::move(*a));
-      S = std::make_shared<const geom::RingSet>(polyops::boolean(*S, *R, polyops::BoolOp::Intersect));
-      U = std::make_shared<const geom::RingSet>(polyops::boolean(*U, *R, polyops::BoolOp::Intersect));
+  // The rest of the work up to the corner nodes depends on the cover alone
+  // (and the island the ends lie in): searches in one cover share it.
+  KeyHasher h;
+  h.ring_set(cover.hidden);
+  h.ring_set(cover.extra);
+  const std::uint64_t key = h.finish(), check = h.check();
+  std::shared_ptr<memo::Prepared> prep;
+  if (auto hit = memo::regions_table().lookup(key, check)) {
+    prep = std::move(*hit);
+  } else {
+    prep = std::make_shared<memo::Prepared>();
+    if (outer_ring_count(*G) > 1) {
+      auto islands = polyops::islands(*G);
+      if (islands.size() > 1) prep->islands = std::move(islands);
     }
+    prep->regions.resize(std::max<std::size_t>(prep->islands.size(), 1));
+    remember(key, check, prep);
   }
+  std::size_t which = 0;
+  if (!prep->islands.empty()) {
+    const auto holding = [&](Pt p) {
+      return std::find_if(prep->islands.begin(), prep->islands.end(),
+                          [&](const geom::RingSet& isl) { return geom::point_in_rings(isl, p); });
+    };
+    const auto a = holding(from), b = holding(to);
+    if (a == prep->islands.end() || a != b) return std::nullopt;
+    which = static_cast<std::size_t>(a - prep->islands.begin());
+  }
+  const geom::RingSet* island = prep->islands.empty() ? nullptr : &prep->islands[which];
+  auto& slot = prep->regions[which];
+  if (!slot) {
+    const geom::RingSet& R = island ? *island : *G;
+    memo::SharedRings S = offset_cached(cover.hidden, -kPreferShrink);
+    if (island) S = std::make_shared<const geom::RingSet>(polyops::boolean(*S, R, polyops::BoolOp::Intersect));
+    slot = std::make_unique<memo::Region>();
+    slot->grid = Grid::over(box_of(R));
+    slot->grid.fill(R, kAllowed);
+    slot->grid.fill(*S, kPreferred);
+    remember(key, check, prep);
+  }
+  memo::Region& region = *slot;
 
-  Grid grid = Grid::over(box_of(*R));
-  grid.fill(*R, kAllowed);
-  grid.fill(*S, kPreferred);
-
-  if (clear(grid, from, to) && cost(grid, from, to) - from.dist(to) < kStraightSlack) {
+  if (clear(region.grid, from, to) && cost(region.grid, from, to) - from.dist(to) < kStraightSlack) {
     return std::vector<Pt>{from, to};
   }
 
@@ -377,8 +475,18 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
   std::vector<Pt> nodes{from, to};
   if (auto s = snap_to_boundary(*B, from, kSnapWithin)) nodes.push_back(*s);
   if (auto s = snap_to_boundary(*B, to, kSnapWithin)) nodes.push_back(*s);
-  for (const Pt& p : corner_points(grid, *offset_cached(*U, -kCornerShrink), *B)) nodes.push_back(p);
-  return search(grid, nodes);
+  if (!region.corners) {
+    memo::SharedRings U = united;
+    if (island) U = std::make_shared<const geom::RingSet>(polyops::boolean(*U, *island, polyops::BoolOp::Intersect));
+    region.corners = corner_points(region.grid, *offset_cached(*U, -kCornerShrink), *B);
+    const std::size_t pairs = region.corners->size() * region.corners->size();
+    region.exposed.assign(pairs, kUnknown);
+    region.clear.assign(pairs, kUnknown);
+    remember(key, check, prep);
+  }
+  const std::size_t first = nodes.size();
+  nodes.insert(nodes.end(), region.corners->begin(), region.corners->end());
+  return search(region, nodes, first);
 }
 
 }  // namespace

@@ -598,6 +598,31 @@ TEST(BranchRoute, SharedCoverPartsLeaveEveryAnswerAsIs) {
   EXPECT_GE(cold[5]->size(), 3u) << "round the U's inner corners";
 }
 
+// Searches in one cover share its raster, corners and corner-to-corner edges:
+// every answer is the one a search of its own would give.
+TEST(BranchRoute, SearchesInOneCoverShareItsRegion) {
+  // A comb of four teeth: most moves bend round a tooth or two.
+  const RingSet comb = {{{0, 0}, {40, 0}, {40, 30}, {35, 30}, {35, 8}, {25, 8}, {25, 30}, {20, 30},
+                         {20, 8}, {10, 8}, {10, 30}, {5, 30}, {5, 8}, {0, 8}}};
+  const std::pair<Pt, Pt> moves[] = {{{7, 28}, {37, 28}}, {{22, 28}, {7, 28}},  {{37, 28}, {22, 20}},
+                                     {{7, 15}, {22, 15}}, {{38, 2}, {7, 28}},   {{22, 28}, {37, 12}},
+                                     {{7, 28}, {37, 28}}, {{8, 29}, {36, 29}}};
+  std::vector<std::optional<std::vector<Pt>>> alone, shared;
+  for (const auto& [from, to] : moves) {
+    on_fresh_thread([&] { alone.push_back(branch::route({comb, {}}, from, to)); });
+  }
+  on_fresh_thread([&] {
+    for (const auto& [from, to] : moves) shared.push_back(branch::route({comb, {}}, from, to));
+    EXPECT_EQ(branch::memo_stats().regions, 1u);
+  });
+  EXPECT_EQ(shared, alone);
+  for (const auto& r : alone) {
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(inside_grown(comb, 0.5, *r));
+  }
+  EXPECT_GE(alone[0]->size(), 4u) << "round both teeth between the ends";
+}
+
 TEST(BranchRoute, RasterIsCutAtItsCap) {
   // 1200 mm long: the raster ends at 1000 mm, so the far end cannot be reached.
   const branch::Cover cover{rect_set(0, 0, 1200, 10), {}};
