@@ -281,7 +281,11 @@ SharedRings put_back(const SharedRings& relative, geom::Pt corner) {
 // elsewhere (each copy of a letter in a word) is grown once, and the result
 // never depends on what the table held before.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d) {
-  return memo::placed_memo(memo::covers_table(), set, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); });
+  return memo::offset_cached_at(set, d, memo::low_corner({&set}));
+}
+
+memo::SharedRings memo::offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner) {
+  return placed_memo_at(covers_table(), set, corner, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); });
 }
 
 }  // namespace stitch::branch

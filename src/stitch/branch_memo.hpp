@@ -146,14 +146,13 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
 // with the last requests for the same shape at the same place.
 SharedRings put_back(const SharedRings& relative, geom::Pt corner);
 
-// What `work` makes of the set, worked out at the origin and remembered in
-// `table` by the placed shape (and `d`, when the work takes a distance), then
-// put back at the set's corner: a copy of the shape elsewhere is worked on
-// once, and the answer never depends on what the table held before.
+// What `work` makes of the set, worked out with the set moved by -corner and
+// remembered in `table` by the placed shape (and `d`, when the work takes a
+// distance), then put back at the corner: a copy of the shape elsewhere is
+// worked on once, and the answer never depends on what the table held before.
 template <class Work>
-SharedRings placed_memo(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
-                        std::optional<double> d, Work&& work) {
-  const geom::Pt corner = low_corner({&set});
+SharedRings placed_memo_at(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
+                           geom::Pt corner, std::optional<double> d, Work&& work) {
   KeyHasher h;
   hash_placed(h, set, corner);
   if (d) h.coord(*d);
@@ -163,6 +162,17 @@ SharedRings placed_memo(Table<std::uint64_t, std::uint64_t, SharedRings>& table,
   table.insert(key, check, made, bytes_of(*made));
   return put_back(made, corner);
 }
+
+// The same at the set's own low corner.
+template <class Work>
+SharedRings placed_memo(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
+                        std::optional<double> d, Work&& work) {
+  return placed_memo_at(table, set, low_corner({&set}), d, std::forward<Work>(work));
+}
+
+// offset_cached of some rings of a larger set, placed at that set's corner:
+// each ring keeps the coordinates it has when the whole set is placed.
+SharedRings offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner);
 
 // union_all as a shared set, put in place from the remembered union.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);

@@ -533,9 +533,21 @@ std::optional<std::vector<Pt>> route_cached_under(const geom::RingSet& hidden, c
   return found;
 }
 
+// Only the rings that come within the shrink of the path's box decide whether
+// a sample shows: the others are shrunk neither here nor for any other travel.
+// They are shrunk placed where the whole set would be, so each keeps the
+// coordinates it has in the shrunk whole set, and a travel met again among
+// the same nearby rings finds them shrunk already.
 double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
   if (path.size() < 2) return 0.0;
-  const memo::SharedRings shrunk = offset_cached(rings, -kPreferShrink);
+  geom::BBox reach;
+  for (const Pt& p : path) reach.extend(p);
+  reach = reach.grown(kPreferShrink + kBoxSlack);
+  geom::RingSet near;
+  for (const auto& r : rings) {
+    if (boxes_meet(geom::BBox::of(r), reach)) near.push_back(r);
+  }
+  const memo::SharedRings shrunk = memo::offset_cached_at(near, -kPreferShrink, memo::low_corner({&rings}));
   const geom::RingSet& inner = *shrunk;
   double total = 0.0;
   for (std::size_t i = 1; i < path.size(); ++i) {

@@ -181,6 +181,45 @@ TEST(BranchMemo, OffsetCoversAreSharedByShapeWhereverTheyLie) {
   });
 }
 
+// Some rings of a set shrunk at the whole set's corner are the very rings the
+// whole set shrinks to there: a travel's shown length may look only at the
+// rings near it.
+TEST(BranchMemo, NearRingsShrinkAtTheWholeSetsCornerAsInTheWholeSet) {
+  RingSet whole;
+  for (int i = 0; i < 12; ++i) {
+    const Pt c{123.456789 + 7.1 * i, -98.7654321 + 3.3 * (i % 4)};
+    whole.push_back(circle(c, 3.0, 37));
+    if (i % 3 == 0) {
+      Ring hole = circle(c, 1.2, 23);
+      std::reverse(hole.begin(), hole.end());
+      whole.push_back(hole);
+    }
+  }
+  const geom::BBox window{150.0, -110.0, 170.0, -80.0};
+  RingSet near;
+  for (const Ring& r : whole) {
+    if (branch::boxes_meet(geom::BBox::of(r), window)) near.push_back(r);
+  }
+  ASSERT_GT(near.size(), 2u);
+  ASSERT_LT(near.size(), whole.size());
+  on_fresh_thread([&] {
+    const auto all = branch::offset_cached(whole, -0.15);
+    const auto part = branch::memo::offset_cached_at(near, -0.15, branch::memo::low_corner({&whole}));
+    ASSERT_FALSE(part->empty());
+    for (const Ring& r : *part) {
+      const bool found = std::ranges::any_of(*all, [&](const Ring& w) {
+        if (w.size() != r.size()) return false;
+        const auto at = std::ranges::find(w, r.front());
+        if (at == w.end()) return false;
+        Ring turned(at, w.end());
+        turned.insert(turned.end(), w.begin(), at);
+        return turned == r;
+      });
+      EXPECT_TRUE(found) << "a ring of " << r.size() << " points";
+    }
+  });
+}
+
 // ---- outlines and contact ------------------------------------------------------
 
 TEST(BranchOutline, StretchesCloseEveryFiveMillimetres) {
