@@ -147,6 +147,16 @@ void BM_Lettering200Generate(benchmark::State& state) {
 }
 BENCHMARK(BM_Lettering200Generate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same on a new thread each time: no shape work remembered from before.
+void BM_Lettering200GenerateCold(benchmark::State& state) {
+  const design::Design d = lettering_design(state.range(0) != 0);
+  state.SetLabel(state.range(0) ? "five lines" : "one line");
+  for (auto _ : state) {
+    std::thread([&] { benchmark::DoNotOptimize(stitch::generate(d.objects[0], fonts())); }).join();
+  }
+}
+BENCHMARK(BM_Lettering200GenerateCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Assembly alone: cold on a fresh thread, or warm after an assembly of the same design.
 void lettering_assemble(benchmark::State& state, bool cold) {
   design::Design d = lettering_design(state.range(0) != 0);

@@ -118,6 +118,10 @@ MemoStats memo_stats();
 // polyops::offset, memoised by its shape and d: a cover is offset once however
 // many travels ask for it.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d);
+// polyops::offset of the set where it lies, remembered by its exact shape and
+// d: the same rings at the same place (an object made again after an edit
+// elsewhere) are offset once, and the answer is exactly polyops::offset's.
+std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d);
 
 // ---- cover shapes -----------------------------------------------------------
 

@@ -284,6 +284,24 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
   return memo::offset_cached_at(set, d, memo::low_corner({&set}));
 }
 
+// Remembered under the exact coordinates: the answer is the very rings the
+// polygon library makes of the set where it lies. The leading word keeps these
+// keys apart from those of placed shapes in the same table.
+constexpr std::uint64_t kExactTag = 0x6578616374ULL;  // "exact"
+
+std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d) {
+  KeyHasher h;
+  h.word(kExactTag);
+  h.ring_set(set);
+  h.coord(d);
+  const std::uint64_t key = h.finish(), check = h.check();
+  auto& table = memo::covers_table();
+  if (auto hit = table.lookup(key, check)) return std::move(*hit);
+  auto made = std::make_shared<const geom::RingSet>(polyops::offset(set, d));
+  table.insert(key, check, made, memo::bytes_of(*made));
+  return made;
+}
+
 memo::SharedRings memo::offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner) {
   return placed_memo_at(covers_table(), set, corner, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); });
 }

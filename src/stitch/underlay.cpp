@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "polyops/polyops.hpp"
+#include "stitch/branch.hpp"
 #include "stitch/fill.hpp"
 #include "stitch/types/pieces.hpp"
 #include "stitch/run.hpp"
@@ -118,14 +119,14 @@ std::vector<Block> area(const geom::RingSet& rings, const design::params::Params
   const double angle = std::isfinite(params.angle) ? params.angle : 0.0;
   std::vector<Block> out;
   std::size_t points = 0;
-  // The region regrouped once for every inset layer.
-  std::optional<std::vector<polyops::Shape>> norm;
   for (const auto& layer : params.underlay) {
     // Past the budget no plan can hold the object: no further layer is made.
     if (points > budget) break;
-    if (layer.inset > 0.0 && !norm) norm = polyops::shapes(rings);
-    // An inset that leaves nothing skips the layer.
-    const geom::RingSet working = layer.inset > 0.0 ? polyops::offset(*norm, -layer.inset) : rings;
+    // Insets are remembered: an object made again with its shape unchanged
+    // is not shrunk again. An inset that leaves nothing skips the layer.
+    const std::shared_ptr<const geom::RingSet> inset =
+        layer.inset > 0.0 ? branch::offset_exact_cached(rings, -layer.inset) : nullptr;
+    const geom::RingSet& working = inset ? *inset : rings;
     if (working.empty()) continue;
     for (auto& pts : area_layer(layer, working, angle, params.max_len)) {
       if (pts.size() < 2) continue;

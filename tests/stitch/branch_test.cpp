@@ -220,6 +220,24 @@ TEST(BranchMemo, NearRingsShrinkAtTheWholeSetsCornerAsInTheWholeSet) {
   });
 }
 
+// An inset remembered where it lies is exactly the polygon library's, and is
+// shared only by the same rings at the same place.
+TEST(BranchMemo, ExactOffsetsAreThePolygonLibrarysAndStayWhereTheyLie) {
+  on_fresh_thread([] {
+    const RingSet letter = {circle({12.345678, -3.21}, 2.5, 41), circle({13.0, -3.0}, 0.7, 17)};
+    RingSet moved = letter;
+    for (Ring& r : moved) {
+      for (Pt& p : r) p.x += 10.000001;
+    }
+    const auto a = branch::offset_exact_cached(letter, -0.3);
+    EXPECT_EQ(*a, polyops::offset(letter, -0.3));
+    EXPECT_EQ(branch::offset_exact_cached(letter, -0.3), a) << "the same rings at the same place share one inset";
+    EXPECT_EQ(*branch::offset_exact_cached(moved, -0.3), polyops::offset(moved, -0.3));
+    EXPECT_EQ(branch::memo_stats().covers, 2u);
+    EXPECT_NE(branch::offset_exact_cached(letter, -0.4), a);
+  });
+}
+
 // ---- outlines and contact ------------------------------------------------------
 
 TEST(BranchOutline, StretchesCloseEveryFiveMillimetres) {
