@@ -1,10 +1,13 @@
-# velmora_lib(name DIRS dir... [DEPS target...] [TEST_DEPS target...] [EXCLUDE file...])
+# velmora_lib(name DIRS dir... [DEPS target...] [TEST_DEPS target...] [EXCLUDE file...]
+#             [ALONE_TESTS gtest-filter])
 # TEST_DEPS: what the library's tests need beyond the library itself.
+# ALONE_TESTS: tests that plan designs built to be costly; they run with no
+# other test beside them, so the time each reports is its own.
 # Collects the .cpp files of the given folders (not recursive) into one static
 # library; a folder without sources yet gives an interface library.
 set(VELMORA_LIBS "" CACHE INTERNAL "")
 function(velmora_lib name)
-  cmake_parse_arguments(V "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(V "" "ALONE_TESTS" "DIRS;DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS V_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -26,6 +29,7 @@ function(velmora_lib name)
   set(VELMORA_LIBS ${VELMORA_LIBS} ${name} CACHE INTERNAL "")
   set(VELMORA_DIRS_${name} ${V_DIRS} CACHE INTERNAL "")
   set(VELMORA_TEST_DEPS_${name} ${V_TEST_DEPS} CACHE INTERNAL "")
+  set(VELMORA_ALONE_TESTS_${name} "${V_ALONE_TESTS}" CACHE INTERNAL "")
 endfunction()
 
 # One test executable per library, from tests/<folder>/*.cpp mirroring src/.
@@ -53,8 +57,16 @@ function(velmora_tests)
       if(name STREQUAL "cli")
         add_dependencies(test_${name} velmora)
       endif()
-      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1")
+      set(environment "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1")
+      set(alone "${VELMORA_ALONE_TESTS_${name}}")
+      if(alone)
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${alone}" TEST_LIST test_${name}_together
+          PROPERTIES ENVIRONMENT "${environment}")
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone}" TEST_LIST test_${name}_alone
+          PROPERTIES ENVIRONMENT "${environment}" RUN_SERIAL TRUE)
+      else()
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+      endif()
     endif()
   endforeach()
 endfunction()
