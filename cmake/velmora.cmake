@@ -62,8 +62,14 @@ function(velmora_tests)
       if(alone)
         gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${alone}" TEST_LIST test_${name}_together
           PROPERTIES ENVIRONMENT "${environment}")
+        # The sanitizer build bounds their memory by its own resident-memory
+        # limit (the release build's tests lower their address-space limit).
+        set(alone_environment "${environment}")
+        if(VELMORA_ASAN)
+          list(APPEND alone_environment "ASAN_OPTIONS=detect_leaks=0:hard_rss_limit_mb=1536")
+        endif()
         gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone}" TEST_LIST test_${name}_alone
-          PROPERTIES ENVIRONMENT "${environment}" RUN_SERIAL TRUE)
+          PROPERTIES ENVIRONMENT "${alone_environment}" RUN_SERIAL TRUE)
       else()
         gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
       endif()

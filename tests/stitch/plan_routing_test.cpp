@@ -8,6 +8,7 @@
 
 #include "polyops/polyops.hpp"
 #include "stitch/plan.hpp"
+#include "support/memory_ceiling.hpp"
 
 namespace {
 
@@ -86,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, PlanHiddenTravel,
 namespace {
 
 TEST(PlanBudget, RefusedPastFiveMillionStitches) {
+  const test_support::MemoryCeiling ceiling;
   // Three objects sharing one block of two million 1 mm stitches: six million in all.
   stitch::Block blk;
   blk.points.reserve(2'000'000);

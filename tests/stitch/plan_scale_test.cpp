@@ -10,12 +10,18 @@
 
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
+#include "support/memory_ceiling.hpp"
 
 namespace {
 
 using design::params::Style;
 using design::params::UnderlayKind;
 using geom::Pt;
+
+// Every case plans under a memory ceiling.
+class PlanScale : public ::testing::Test {
+  test_support::MemoryCeiling ceiling_;
+};
 
 std::size_t count(const stitch::Pattern& p, stitch::Cmd cmd) {
   std::size_t n = 0;
@@ -25,7 +31,7 @@ std::size_t count(const stitch::Pattern& p, stitch::Cmd cmd) {
 
 // A 100-point ring joining every 37th point of a circle crosses itself
 // everywhere; filled with underlay it makes hundreds of small sections.
-TEST(PlanScale, SelfCrossingRingWithUnderlay) {
+TEST_F(PlanScale, SelfCrossingRingWithUnderlay) {
   geom::Ring star;
   constexpr int kPoints = 100;
   for (int i = 0; i < kPoints; ++i) {
@@ -43,7 +49,7 @@ TEST(PlanScale, SelfCrossingRingWithUnderlay) {
 }
 
 // A 120 mm square with a thousand square holes, with a fill underlay.
-TEST(PlanScale, FillUnderlayAmongAThousandHoles) {
+TEST_F(PlanScale, FillUnderlayAmongAThousandHoles) {
   design::Design d;
   d.hoop.width = d.hoop.height = 200.0;
   design::Area area;
@@ -63,7 +69,7 @@ TEST(PlanScale, FillUnderlayAmongAThousandHoles) {
 // each a dense fill: every move from one to the next is long enough to trim
 // and looks for cover among the squares still to come, whose boxes chain
 // across the whole grid.
-TEST(PlanScale, TwoThousandTouchingSquares) {
+TEST_F(PlanScale, TwoThousandTouchingSquares) {
   design::Design d;
   d.hoop.width = d.hoop.height = 400.0;
   for (int i = 0; i < 2000; ++i) {
@@ -82,7 +88,7 @@ TEST(PlanScale, TwoThousandTouchingSquares) {
 // letters touch along and across the rows: the move from the end of a row to
 // the start of the next looks for cover among every object still to come, and
 // all of them join into one region.
-TEST(PlanScale, TwoHundredFiftyTouchingLetteringObjects) {
+TEST_F(PlanScale, TwoHundredFiftyTouchingLetteringObjects) {
   design::Design d;
   constexpr int kObjects = 250, kPerRow = 32;
   constexpr double kPitch = 6.0;
@@ -126,7 +132,7 @@ stitch::Pattern row_of_squares(int squares, double pitch, Pt block_end) {
 // than the cover's growth: every underlay move from one square to the next
 // runs straight under the object's own cover, which is grown only where the
 // move is, never for the whole row at once.
-TEST(PlanScale, MovesInsideALongRowOfRingsGrowOnlyTheirOwnPart) {
+TEST_F(PlanScale, MovesInsideALongRowOfRingsGrowOnlyTheirOwnPart) {
   constexpr int kSquares = 3000;
   constexpr double kPitch = 3.0;  // gaps of 0.4 mm, closed by the 0.3 mm growth
   const auto plan = row_of_squares(kSquares, kPitch, {kSide - 0.2, kSide - 0.2});
@@ -139,7 +145,7 @@ TEST(PlanScale, MovesInsideALongRowOfRingsGrowOnlyTheirOwnPart) {
 // straight but narrow enough to route through: each move from one square to
 // the next is routed inside the object, among the squares near it, never the
 // whole row (over a metre long, past the size a route's raster may take).
-TEST(PlanScale, RoutesInsideALongRowOfRingsStayNearTheirMove) {
+TEST_F(PlanScale, RoutesInsideALongRowOfRingsStayNearTheirMove) {
   constexpr int kSquares = 320;
   constexpr double kPitch = 3.4;  // gaps of 0.8 mm
   // Up the left side: the next square's start is far enough to trim.
