@@ -4,6 +4,7 @@
 // under content keys of the geometry (see "Memo tables" below).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,6 +123,10 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
 // d: the same rings at the same place (an object made again after an edit
 // elsewhere) are offset once, and the answer is exactly polyops::offset's.
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d);
+// The same with the offset made by `make` on a miss (which must give what
+// polyops::offset(set, d) gives, e.g. from a normal form the caller shares).
+std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d,
+                                                         const std::function<geom::RingSet()>& make);
 
 // ---- cover shapes -----------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -290,6 +291,11 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
 constexpr std::uint64_t kExactTag = 0x6578616374ULL;  // "exact"
 
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d) {
+  return offset_exact_cached(set, d, [&] { return polyops::offset(set, d); });
+}
+
+std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d,
+                                                         const std::function<geom::RingSet()>& make) {
   KeyHasher h;
   h.word(kExactTag);
   h.ring_set(set);
@@ -297,7 +303,7 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& se
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::covers_table();
   if (auto hit = table.lookup(key, check)) return std::move(*hit);
-  auto made = std::make_shared<const geom::RingSet>(polyops::offset(set, d));
+  auto made = std::make_shared<const geom::RingSet>(make());
   table.insert(key, check, made, memo::bytes_of(*made));
   return made;
 }
