@@ -57,22 +57,35 @@ function(velmora_tests)
       if(name STREQUAL "cli")
         add_dependencies(test_${name} velmora)
       endif()
+      # The environment is a list, and a list value does not pass through
+      # gtest_discover_tests whole (each entry after the first would be read
+      # as a property name): every discovered test gets its properties from
+      # a script read after the discovered tests.
       set(environment "VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1")
+      set(alone_environment "${environment}")
+      # The sanitizer build bounds the costly tests' memory by its own
+      # resident-memory limit (the release build's tests lower their
+      # address-space limit themselves).
+      if(VELMORA_ASAN)
+        list(APPEND alone_environment "ASAN_OPTIONS=detect_leaks=0:hard_rss_limit_mb=1536")
+      endif()
       set(alone "${VELMORA_ALONE_TESTS_${name}}")
       if(alone)
-        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${alone}" TEST_LIST test_${name}_together
-          PROPERTIES ENVIRONMENT "${environment}")
-        # The sanitizer build bounds their memory by its own resident-memory
-        # limit (the release build's tests lower their address-space limit).
-        set(alone_environment "${environment}")
-        if(VELMORA_ASAN)
-          list(APPEND alone_environment "ASAN_OPTIONS=detect_leaks=0:hard_rss_limit_mb=1536")
-        endif()
-        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone}" TEST_LIST test_${name}_alone
-          PROPERTIES ENVIRONMENT "${alone_environment}" RUN_SERIAL TRUE)
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${alone}" TEST_LIST test_${name}_together)
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone}" TEST_LIST test_${name}_alone)
       else()
-        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_LIST test_${name}_together)
       endif()
+      set(properties ${CMAKE_BINARY_DIR}/test_${name}_properties.cmake)
+      file(CONFIGURE OUTPUT ${properties} @ONLY CONTENT [=[
+foreach(test IN LISTS test_@name@_together)
+  set_tests_properties("${test}" PROPERTIES ENVIRONMENT "@environment@")
+endforeach()
+foreach(test IN LISTS test_@name@_alone)
+  set_tests_properties("${test}" PROPERTIES ENVIRONMENT "@alone_environment@" RUN_SERIAL TRUE)
+endforeach()
+]=])
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
     endif()
   endforeach()
 endfunction()
