@@ -66,9 +66,9 @@ struct ShapeId {
 ShapeId shape_id(const geom::RingSet& set);
 
 // ---- memo tables ----------------------------------------------------------------
-// Eight thread-local tables: contact answers, routes, unions, outlines, grown
-// or shrunk covers, shapes in normal form, routes under connected covers and
-// the rasters that route searches in one cover share. A
+// Nine thread-local tables: contact answers, routes, unions, outlines, grown
+// or shrunk covers, shapes in normal form, routes under connected covers, the
+// rasters that route searches in one cover share and underlay insets. A
 // hit is trusted only when the check hash of the inputs agrees too (128 bits
 // in all), so no table keeps a copy of its inputs. A table
 // that holds more entries than its limit, or whose values would pass its byte
@@ -82,6 +82,7 @@ inline constexpr std::size_t kCoversLimit = 1'024;
 inline constexpr std::size_t kNormalsLimit = 4'096;
 inline constexpr std::size_t kMovesLimit = 4'096;
 inline constexpr std::size_t kRegionsLimit = 256;
+inline constexpr std::size_t kInsetsLimit = 4'096;
 
 // Bytes each table may hold per thread: a few large covers (a 10,000-point
 // ring set takes 160 KB) stay remembered without any table reaching the size
@@ -95,9 +96,11 @@ inline constexpr std::size_t kNormalsBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMovesBytes = std::size_t{8} << 20;
 // Two rasters of the largest side (16 MB each) fit.
 inline constexpr std::size_t kRegionsBytes = std::size_t{32} << 20;
-// All eight together.
+// The insets of every letter of a long text.
+inline constexpr std::size_t kInsetsBytes = std::size_t{16} << 20;
+// All nine together.
 inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes +
-                                          kNormalsBytes + kMovesBytes + kRegionsBytes;
+                                          kNormalsBytes + kMovesBytes + kRegionsBytes + kInsetsBytes;
 
 // Entry counts of this thread's tables, the bytes they hold, and how many
 // route searches it ran.
@@ -110,6 +113,7 @@ struct MemoStats {
   std::size_t normals = 0;
   std::size_t moves = 0;
   std::size_t regions = 0;
+  std::size_t insets = 0;
   std::size_t bytes = 0;
   std::uint64_t searches = 0;
 };
@@ -120,7 +124,8 @@ MemoStats memo_stats();
 // many travels ask for it.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d);
 // polyops::offset of the set where it lies, remembered by its exact shape and
-// d: the same rings at the same place (an object made again after an edit
+// d in a table of its own (an object's insets never push travel covers out):
+// the same rings at the same place (an object made again after an edit
 // elsewhere) are offset once, and the answer is exactly polyops::offset's.
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d);
 // The same with the offset made by `make` on a miss (which must give what

@@ -172,6 +172,10 @@ RegionsTable& regions_table() {
   thread_local RegionsTable t(kRegionsLimit, kRegionsBytes);
   return t;
 }
+InsetsTable& insets_table() {
+  thread_local InsetsTable t(kInsetsLimit, kInsetsBytes);
+  return t;
+}
 std::uint64_t& search_count() {
   thread_local std::uint64_t n = 0;
   return n;
@@ -188,6 +192,7 @@ MemoStats memo_stats() {
   const auto& n = memo::normals_table();
   const auto& v = memo::moves_table();
   const auto& g = memo::regions_table();
+  const auto& s = memo::insets_table();
   return {j.size(),
           r.size(),
           u.size(),
@@ -196,7 +201,8 @@ MemoStats memo_stats() {
           n.size(),
           v.size(),
           g.size(),
-          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes() + v.bytes() + g.bytes(),
+          s.size(),
+          j.bytes() + r.bytes() + u.bytes() + o.bytes() + c.bytes() + n.bytes() + v.bytes() + g.bytes() + s.bytes(),
           memo::search_count()};
 }
 
@@ -286,10 +292,7 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
 }
 
 // Remembered under the exact coordinates: the answer is the very rings the
-// polygon library makes of the set where it lies. The leading word keeps these
-// keys apart from those of placed shapes in the same table.
-constexpr std::uint64_t kExactTag = 0x6578616374ULL;  // "exact"
-
+// polygon library makes of the set where it lies.
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d) {
   return offset_exact_cached(set, d, [&] { return polyops::offset(set, d); });
 }
@@ -297,11 +300,10 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& se
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d,
                                                          const std::function<geom::RingSet()>& make) {
   KeyHasher h;
-  h.word(kExactTag);
   h.ring_set(set);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
-  auto& table = memo::covers_table();
+  auto& table = memo::insets_table();
   if (auto hit = table.lookup(key, check)) return std::move(*hit);
   auto made = std::make_shared<const geom::RingSet>(make());
   table.insert(key, check, made, memo::bytes_of(*made));

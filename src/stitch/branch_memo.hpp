@@ -118,6 +118,7 @@ using CoversTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using NormalsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using MovesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vector<geom::Pt>>>;
 using RegionsTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<Prepared>>;
+using InsetsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 
 JoinedTable& joined_table();
 RoutesTable& routes_table();
@@ -127,6 +128,7 @@ CoversTable& covers_table();
 NormalsTable& normals_table();
 MovesTable& moves_table();
 RegionsTable& regions_table();
+InsetsTable& insets_table();
 std::uint64_t& search_count();
 
 // Shapes are remembered relative to their lowest x and y, so that a shape met

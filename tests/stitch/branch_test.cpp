@@ -233,7 +233,8 @@ TEST(BranchMemo, ExactOffsetsAreThePolygonLibrarysAndStayWhereTheyLie) {
     EXPECT_EQ(*a, polyops::offset(letter, -0.3));
     EXPECT_EQ(branch::offset_exact_cached(letter, -0.3), a) << "the same rings at the same place share one inset";
     EXPECT_EQ(*branch::offset_exact_cached(moved, -0.3), polyops::offset(moved, -0.3));
-    EXPECT_EQ(branch::memo_stats().covers, 2u);
+    EXPECT_EQ(branch::memo_stats().insets, 2u);
+    EXPECT_EQ(branch::memo_stats().covers, 0u) << "insets keep out of the travel covers' table";
     EXPECT_NE(branch::offset_exact_cached(letter, -0.4), a);
   });
 }
