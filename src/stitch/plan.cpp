@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <unordered_map>
 
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
@@ -50,6 +51,9 @@ constexpr double kDenseCoverSpacingMm = 0.8;
 constexpr double kDefaultMaxMoveMm = 12.0;
 constexpr double kMinMaxMoveMm = 1.0;
 constexpr double kMaxMaxMoveMm = 12.1;
+// Object numbers the chains remembered in one assembly may hold in all
+// (8 bytes each: 32 MB), however many moves a design makes.
+constexpr std::size_t kChainIdsKept = std::size_t{4} << 20;
 
 std::int32_t round_units(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
@@ -851,6 +855,11 @@ class Assembly {
   std::vector<Reach> reach_;
   std::size_t current_ = 0;
   std::shared_ptr<Kept> kept_;
+  // Chains already found in this assembly, by their ends and the covers
+  // their search box held (moves between the same places meet the same
+  // chain): the check hash and the chain.
+  std::unordered_map<std::uint64_t, std::pair<std::uint64_t, std::vector<std::size_t>>> chains_found_;
+  std::size_t chain_ids_kept_ = 0;
 };
 
 // ---- The table of moves: the first rule that applies and finds its path wins.
@@ -1116,6 +1125,16 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
     objects.push_back(c.object);
     boxes.push_back(b);
   }
+  // A member's box is fixed for the whole assembly, so the ends and the
+  // members decide the chain.
+  branch::KeyHasher h;
+  h.point(start);
+  h.point(end);
+  h.count(objects.size());
+  for (std::size_t o : objects) h.count(o);
+  const std::uint64_t key = h.finish(), check = h.check();
+  if (const auto it = chains_found_.find(key); it != chains_found_.end() && it->second.first == check)
+    return it->second.second;
   std::array<geom::BBox, 2> ends;
   for (std::size_t i = 0; i < ends.size(); ++i) ends[i].extend(path[i]);
   const std::vector<char> linked = connected_boxes(boxes, ends);
@@ -1124,6 +1143,10 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
     if (linked[k]) found.push_back(objects[k]);
   }
   std::sort(found.begin(), found.end());
+  if (chain_ids_kept_ + found.size() <= kChainIdsKept) {
+    chain_ids_kept_ += found.size();
+    chains_found_[key] = {check, found};
+  }
   return found;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <ranges>
 #include <string>
@@ -82,6 +83,40 @@ INSTANTIATE_TEST_SUITE_P(Fills, PlanHiddenTravel,
                                            TwoFills{"four_mm_apart", 4.0, true, true}),
                          [](const auto& p) { return p.param.name; });
 
+
+// A run of two hand-made stitches, its blocks set as generation would.
+void add_run(design::Design& d, Pt a, Pt b) {
+  auto& o = *d.find(d.add(design::Path{design::geometry::corners({a, b}), false}, Style::Run, 0));
+  stitch::Block blk;
+  blk.points = {a, b};
+  o.blocks = std::make_shared<const design::BlockList>(design::BlockList{blk});
+}
+
+TEST(PlanChainedCovers, TheSameMoveAfterTheFillIsSewnIsNotHiddenUnderIt) {
+  // Two pairs of runs with the same ends, the fill between the pairs: the
+  // first move goes under the fill still to come, the second may not lie on
+  // top of the fill just sewn.
+  design::Design d;
+  add_run(d, {1, 5}, {3, 5});
+  add_run(d, {27, 5}, {29, 5});
+  add_fill(d, 0, 0, 30, 10);
+  add_run(d, {1, 5}, {3, 5});
+  add_run(d, {27, 5}, {29, 5});
+  const stitch::Pattern p = stitch::plan::assemble(d, d.sewing).value();
+
+  std::array<std::size_t, 5> travel{}, trims{};
+  for (std::size_t i = 0; i < p.stitches.size(); ++i) {
+    const auto& m = p.meta[i];
+    if (m.object < 0 || static_cast<std::size_t>(m.object) >= travel.size()) continue;
+    const auto o = static_cast<std::size_t>(m.object);
+    if (p.stitches[i].cmd == Cmd::Trim) ++trims[o];
+    if (p.stitches[i].cmd == Cmd::Stitch && m.stage == stitch::Stage::Travel) ++travel[o];
+  }
+  EXPECT_GT(travel[1], 0u) << "the first move travels under the fill";
+  EXPECT_EQ(trims[0], 0u);
+  EXPECT_EQ(travel[4], 0u) << "the second move travels on top of the sewn fill";
+  EXPECT_GT(trims[3], 0u);
+}
 }  // namespace
 
 namespace {
