@@ -13,6 +13,7 @@
 #include "design/design.hpp"
 #include "fixtures/samples.hpp"
 #include "lettering/lettering.hpp"
+#include "stitch/branch.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 
@@ -62,6 +63,7 @@ void full_replan(benchmark::State& state, bool cold) {
       secs = seconds_since(t0);
     };
     if (cold) {
+      stitch::branch::forget_common_memos();
       std::thread(run).join();
     } else {
       run();
@@ -152,6 +154,7 @@ void BM_Lettering200GenerateCold(benchmark::State& state) {
   const design::Design d = lettering_design(state.range(0) != 0);
   state.SetLabel(state.range(0) ? "five lines" : "one line");
   for (auto _ : state) {
+    stitch::branch::forget_common_memos();
     std::thread([&] { benchmark::DoNotOptimize(stitch::generate(d.objects[0], fonts())); }).join();
   }
 }
@@ -164,6 +167,7 @@ void lettering_assemble(benchmark::State& state, bool cold) {
   state.SetLabel(state.range(0) ? "five lines" : "one line");
   for (auto _ : state) {
     double secs = 0;
+    if (cold) stitch::branch::forget_common_memos();
     std::thread([&] {
       if (!cold) benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
       const auto t0 = Clock::now();
@@ -191,6 +195,7 @@ void BM_LetteringManyLettersAssemble(benchmark::State& state) {
   stitch::ensure_cache(d, fonts());
   for (auto _ : state) {
     double secs = 0;
+    stitch::branch::forget_common_memos();
     std::thread([&] {
       const auto t0 = Clock::now();
       benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
@@ -218,6 +223,7 @@ void BM_ManySmallLetteringObjectsAssemble(benchmark::State& state) {
   stitch::ensure_cache(d, fonts());
   for (auto _ : state) {
     double secs = 0;
+    stitch::branch::forget_common_memos();
     std::thread([&] {
       const auto t0 = Clock::now();
       benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());

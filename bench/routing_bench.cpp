@@ -103,6 +103,7 @@ void run_cold(benchmark::State& state, const design::Design& d) {
   std::size_t memo_bytes = 0;  // held by this thread's memo tables after the assembly
   for (auto _ : state) {
     double secs = 0;
+    stitch::branch::forget_common_memos();
     std::thread([&] {
       const auto t0 = Clock::now();
       const auto plan = stitch::plan::assemble(d, d.sewing).value();
@@ -123,6 +124,7 @@ void run_after_edit(benchmark::State& state, const design::Design& d) {
   std::size_t memo_bytes = 0;  // held by the memo tables after the second assembly
   for (auto _ : state) {
     double secs = 0;
+    stitch::branch::forget_common_memos();
     std::thread([&] {
       benchmark::DoNotOptimize(stitch::plan::assemble(d, d.sewing).value().stitches.data());
       cold_searches = stitch::branch::memo_stats().searches;

@@ -102,6 +102,22 @@ inline constexpr std::size_t kInsetsBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes +
                                           kNormalsBytes + kMovesBytes + kRegionsBytes + kInsetsBytes;
 
+// Routes, routes under connected covers, unions and covers are also kept in
+// tables common to all threads (behind a lock), so that what a worker made
+// ahead of the assembly, or a thread since ended, is found again. Their
+// limits, for the whole process.
+inline constexpr std::size_t kCommonRoutesLimit = 16'384;
+inline constexpr std::size_t kCommonMovesLimit = 16'384;
+inline constexpr std::size_t kCommonUnionsLimit = 4'096;
+inline constexpr std::size_t kCommonCoversLimit = 4'096;
+inline constexpr std::size_t kCommonRoutesBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kCommonMovesBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kCommonUnionsBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kCommonCoversBytes = std::size_t{48} << 20;
+
+// Empties the common tables (for measuring work from cold).
+void forget_common_memos();
+
 // Entry counts of this thread's tables, the bytes they hold, and how many
 // route searches it ran.
 struct MemoStats {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -78,6 +79,12 @@ class Table {
     }
   }
 
+  void clear() {
+    Borrow b(*this);
+    map_.clear();
+    bytes_ = 0;
+  }
+
   std::size_t size() const { return map_.size(); }
   // Bytes held by the entries (the bucket array aside).
   std::size_t bytes() const { return bytes_; }
@@ -106,17 +113,66 @@ class Table {
 };
 
 using SharedRings = std::shared_ptr<const geom::RingSet>;
+using Route = std::optional<std::vector<geom::Pt>>;
+
+inline std::size_t bytes_of(const SharedRings& rings) { return rings ? bytes_of(*rings) : 0; }
+inline std::size_t bytes_of(const Route& route) { return route ? route->capacity() * sizeof(geom::Pt) : 0; }
+
+// A table every thread reaches, behind a lock: a route or shape one thread
+// made (a worker searching an object's travel ahead of the assembly, a
+// generation thread that has since ended) another finds. Its values are
+// shared read-only or copied out.
+template <class Value>
+class CommonTable {
+ public:
+  CommonTable(std::size_t limit, std::size_t byte_limit) : table_(limit, byte_limit) {}
+  std::optional<Value> lookup(std::uint64_t key, std::uint64_t check) {
+    const std::lock_guard lock(mutex_);
+    return table_.lookup(key, check);
+  }
+  void insert(std::uint64_t key, std::uint64_t check, const Value& value, std::size_t bytes) {
+    const std::lock_guard lock(mutex_);
+    table_.insert(key, check, value, bytes);
+  }
+  void clear() {
+    const std::lock_guard lock(mutex_);
+    table_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  Table<std::uint64_t, std::uint64_t, Value> table_;
+};
+
+// This thread's table first, then the common one; a common hit is kept here too.
+template <class Value>
+std::optional<Value> lookup_both(Table<std::uint64_t, std::uint64_t, Value>& own, CommonTable<Value>& common,
+                                 std::uint64_t key, std::uint64_t check) {
+  if (auto hit = own.lookup(key, check)) return hit;
+  auto hit = common.lookup(key, check);
+  if (hit) own.insert(key, check, *hit, bytes_of(*hit));
+  return hit;
+}
+
+// Stored in both.
+template <class Value>
+void insert_both(Table<std::uint64_t, std::uint64_t, Value>& own, CommonTable<Value>& common, std::uint64_t key,
+                 std::uint64_t check, const Value& value) {
+  const std::size_t bytes = bytes_of(value);
+  common.insert(key, check, value, bytes);
+  own.insert(key, check, value, bytes);
+}
 // What the route searches within one cover share (branch_route.cpp).
 struct Prepared;
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
 using JoinedTable = Table<PairKey, PairKey, bool, PairHash>;
-using RoutesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vector<geom::Pt>>>;
+using RoutesTable = Table<std::uint64_t, std::uint64_t, Route>;
 using UnionsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using OutlinesTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<const Outline>>;
 using CoversTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 using NormalsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
-using MovesTable = Table<std::uint64_t, std::uint64_t, std::optional<std::vector<geom::Pt>>>;
+using MovesTable = Table<std::uint64_t, std::uint64_t, Route>;
 using RegionsTable = Table<std::uint64_t, std::uint64_t, std::shared_ptr<Prepared>>;
 using InsetsTable = Table<std::uint64_t, std::uint64_t, SharedRings>;
 
@@ -129,6 +185,12 @@ NormalsTable& normals_table();
 MovesTable& moves_table();
 RegionsTable& regions_table();
 InsetsTable& insets_table();
+// The common tables of routes, routes under connected covers, unions and
+// grown or shrunk covers.
+CommonTable<Route>& common_routes();
+CommonTable<Route>& common_moves();
+CommonTable<SharedRings>& common_unions();
+CommonTable<SharedRings>& common_covers();
 std::uint64_t& search_count();
 
 // Shapes are remembered relative to their lowest x and y, so that a shape met
@@ -154,14 +216,20 @@ SharedRings put_back(const SharedRings& relative, geom::Pt corner);
 // worked on once, and the answer never depends on what the table held before.
 template <class Work>
 SharedRings placed_memo_at(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
-                           geom::Pt corner, std::optional<double> d, Work&& work) {
+                           geom::Pt corner, std::optional<double> d, Work&& work,
+                           CommonTable<SharedRings>* common = nullptr) {
   KeyHasher h;
   hash_placed(h, set, corner);
   if (d) h.coord(*d);
   const std::uint64_t key = h.finish(), check = h.check();
-  if (auto hit = table.lookup(key, check)) return put_back(*hit, corner);
-  auto made = std::make_shared<const geom::RingSet>(work(placed_at_origin(set, corner)));
-  table.insert(key, check, made, bytes_of(*made));
+  if (auto hit = common ? lookup_both(table, *common, key, check) : table.lookup(key, check))
+    return put_back(*hit, corner);
+  SharedRings made = std::make_shared<const geom::RingSet>(work(placed_at_origin(set, corner)));
+  if (common) {
+    insert_both(table, *common, key, check, made);
+  } else {
+    table.insert(key, check, made, bytes_of(*made));
+  }
   return put_back(made, corner);
 }
 

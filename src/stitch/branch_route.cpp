@@ -515,15 +515,13 @@ std::optional<std::vector<Pt>> route_cached_under(const geom::RingSet& hidden, c
   memo::hash_placed(h, cover.hidden, corner);
   memo::hash_placed(h, cover.extra, corner);
   const std::uint64_t key = h.finish(), check = h.check();
-  auto& table = memo::routes_table();
   std::optional<std::vector<Pt>> found;
-  if (auto hit = table.lookup(key, check)) {
+  if (auto hit = memo::lookup_both(memo::routes_table(), memo::common_routes(), key, check)) {
     found = std::move(*hit);
   } else {
     const Cover at_origin{memo::placed_at_origin(cover.hidden, corner), memo::placed_at_origin(cover.extra, corner)};
     found = route_in_part(at_origin, start, end);
-    const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
-    table.insert(key, check, found, bytes);
+    memo::insert_both(memo::routes_table(), memo::common_routes(), key, check, found);
   }
   if (!found) return std::nullopt;
   assert(found->size() >= 2);
@@ -594,11 +592,9 @@ std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> cand
     h.word(*c.check);
   }
   const std::uint64_t key = h.finish(), check = h.check();
-  auto& table = memo::moves_table();
-  if (auto hit = table.lookup(key, check)) return std::move(*hit);
+  if (auto hit = memo::lookup_both(memo::moves_table(), memo::common_moves(), key, check)) return std::move(*hit);
   auto found = route_under_connected_uncached(candidates, from, to, allowance);
-  const std::size_t bytes = found ? found->capacity() * sizeof(Pt) : 0;
-  table.insert(key, check, found, bytes);
+  memo::insert_both(memo::moves_table(), memo::common_moves(), key, check, found);
   return found;
 }
 

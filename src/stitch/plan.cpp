@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <thread>
 #include <unordered_map>
 
 #include "autodigitize/color/color.hpp"
@@ -714,14 +715,19 @@ using Reach = Kept::Reach;
 // and objects, with one method per step.
 class Assembly {
  public:
-  Assembly(const design::Design& design, const design::params::Sewing& sewing, const Kept* prior = nullptr)
+  Assembly(const design::Design& design, const design::params::Sewing& sewing, const Kept* prior = nullptr,
+           bool scratch = false)
       : design_(design), sewing_(sewing), settings_(Settings::of(sewing)), a_(Asm::for_sewing(sewing)),
         cache_(design), light_(design.threads.size()), prior_(prior) {
-    // Re-sewing makes its room when it restores the kept plan.
-    if (!prior_) reserve_stitches();
+    // Re-sewing makes its room when it restores the kept plan; a scratch
+    // assembly sews one object at a time.
+    if (!prior_ && !scratch) reserve_stitches();
   }
 
   std::expected<Pattern, std::string> run();
+  // On a scratch assembly: sews the object alone, arriving from where the
+  // object before it ends, for what its searches leave in the memo tables.
+  void sew_ahead(std::size_t oi);
   // What this assembly leaves for the next one (after run, when it succeeded).
   std::shared_ptr<Kept> kept() { return std::move(kept_); }
 
@@ -1707,17 +1713,104 @@ void Assembly::keep() {
   kept_ = std::move(k);
 }
 
+void Assembly::sew_ahead(std::size_t oi) {
+  const std::size_t n = design_.objects.size();
+  if (reach_.size() != n) {
+    before_.assign(n + 1, {});
+    reach_.assign(n, {});
+  }
+  a_ = Asm::for_sewing(sewing_);
+  out_ = {};
+  cur_thread_ = design_.objects[oi].color;
+  last_obj_ = -1;
+  last_tie_off_ = Tie::Small;
+  carried_ = Trim::Auto;
+  pending_ = false;
+  branching_.reset();
+  reach_[oi] = {};
+  reach_[oi].until = oi;
+  current_ = oi;
+  for (std::size_t j = oi; j-- > 0;) {
+    const design::EmbObject& before = design_.objects[j];
+    if (!before.visible || !before.blocks || before.blocks->empty() || before.blocks->back().points.empty()) continue;
+    const auto at = units_of(before.blocks->back().points.back());
+    a_.append(at[0], at[1], Cmd::Jump, -1, Stage::Travel);
+    break;
+  }
+  sew_object(oi);
+}
+
+// Objects sewn in at least this many sections search travel between them
+// under the sections still to come (every letter of a text): the costliest
+// searches of an assembly, and those worth sewing ahead.
+constexpr std::size_t kSectionsToSewAhead = 2;
+// Fewer such objects than this are sewn by the assembly alone: starting
+// threads would cost more than they save.
+constexpr std::size_t kSewAheadFrom = 8;
+
+bool worth_sewing_ahead(const design::EmbObject& o) {
+  if (!o.visible || !o.blocks) return false;
+  const auto sections = std::ranges::count_if(*o.blocks, [](const Block& b) { return b.walk_alt.has_value(); });
+  return sections >= static_cast<std::ptrdiff_t>(kSectionsToSewAhead);
+}
+
+// Threads that sew the objects an assembly has still to reach on scratch
+// assemblies of the same design; each takes the next object the assembly has
+// not reached. Stopped and joined when the assembly ends.
+class SewAhead {
+ public:
+  SewAhead(const design::Design& design, const design::params::Sewing& sewing, std::size_t from) {
+    for (std::size_t i = from; i < design.objects.size(); ++i) {
+      if (worth_sewing_ahead(design.objects[i])) todo_.push_back(i);
+    }
+    if (todo_.size() < kSewAheadFrom) return;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = std::min(cores - 1, sew_ahead_threads.load());
+    for (unsigned t = 0; t < helpers; ++t) workers_.emplace_back([this, &design, &sewing] { work(design, sewing); });
+  }
+  SewAhead(const SewAhead&) = delete;
+  SewAhead& operator=(const SewAhead&) = delete;
+  ~SewAhead() {
+    stop_ = true;
+    workers_.clear();  // joins
+  }
+  // The assembly is about to sew this object.
+  void reached(std::size_t oi) { reached_.store(oi, std::memory_order_relaxed); }
+
+ private:
+  void work(const design::Design& design, const design::params::Sewing& sewing) {
+    Assembly scratch(design, sewing, nullptr, true);
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const std::size_t k = next_.fetch_add(1);
+      if (k >= todo_.size()) return;
+      if (todo_[k] <= reached_.load(std::memory_order_relaxed)) continue;  // the assembly is there already
+      try {
+        scratch.sew_ahead(todo_[k]);
+      } catch (...) {
+        // The assembly meets the same failure when it sews the object, and reports it.
+      }
+    }
+  }
+
+  std::vector<std::size_t> todo_;
+  std::atomic<std::size_t> next_{0}, reached_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::jthread> workers_;
+};
+
 std::expected<Pattern, std::string> Assembly::run() {
   const std::size_t n = design_.objects.size();
   before_.assign(n + 1, {});
   reach_.assign(n, {});
   for (std::size_t i = 0; i < n; ++i) reach_[i].until = i;
   std::size_t oi = resume();
+  SewAhead ahead(design_, sewing_, oi);
   while (oi < n && !a_.over_budget) {
     if (const auto next = splice(oi)) {
       oi = *next;
       continue;
     }
+    ahead.reached(oi);
     before_[oi] = checkpoint();
     current_ = oi;
     const design::EmbObject& o = design_.objects[oi];

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <optional>
@@ -59,6 +60,12 @@ std::pair<geom::Pt, geom::Pt> block_ends(const Block& block, std::optional<geom:
 
 // True when the straight segment from a to b lies inside the ring set.
 bool covered(const geom::RingSet& rings, geom::Pt a, geom::Pt b);
+
+// Most threads an assembly starts to sew objects ahead of it (0: none). Each
+// sews, on its own scratch assembly, objects whose travel between sections is
+// searched, so that the searches are found remembered when the assembly
+// reaches them; the plan is the same with any number. Process-wide.
+inline std::atomic<unsigned> sew_ahead_threads{7};
 
 // The machine stitch plan of the design's visible objects (caches filled), or
 // a sentence saying that it would need more than kStitchBudget stitches.

@@ -22,8 +22,10 @@ using geom::RingSet;
 Ring rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 RingSet rect_set(double x0, double y0, double x1, double y1) { return {rect(x0, y0, x1, y1)}; }
 
-// Runs the body on a new thread, which starts with empty memo tables.
+// Runs the body on a new thread, which starts with empty memo tables, the
+// common ones emptied too.
 void on_fresh_thread(const std::function<void()>& body) {
+  branch::forget_common_memos();
   std::thread t(body);
   t.join();
 }

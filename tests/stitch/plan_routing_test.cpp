@@ -6,8 +6,12 @@
 #include <memory>
 #include <ranges>
 #include <string>
+#include <thread>
 
 #include "polyops/polyops.hpp"
+#include "lettering/lettering.hpp"
+#include "stitch/branch.hpp"
+#include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 #include "support/memory_ceiling.hpp"
 
@@ -116,6 +120,41 @@ TEST(PlanChainedCovers, TheSameMoveAfterTheFillIsSewnIsNotHiddenUnderIt) {
   EXPECT_EQ(trims[0], 0u);
   EXPECT_EQ(travel[4], 0u) << "the second move travels on top of the sewn fill";
   EXPECT_GT(trims[3], 0u);
+}
+
+// Words on a grid whose letters touch their neighbours' (travel between
+// letters goes under later words too), and a word laid over the first.
+design::Design touching_words() {
+  constexpr int kWords = 16, kPerRow = 4;
+  design::Design d;
+  for (int i = 0; i <= kWords; ++i) {
+    design::Lettering l;
+    l.text = i < kWords ? "Ab" : "Wide";
+    l.height = 5.0;
+    d.add(design::Text{l}, Style::SatinFill, 0);
+    if (i < kWords) d.objects.back().translate({(i % kPerRow) * 6.0, (i / kPerRow) * 6.0});
+  }
+  return d;
+}
+
+TEST(PlanSewAhead, ThePlanIsTheSameWithOrWithoutThreadsSewingAhead) {
+  lettering::FontCache fonts;
+  design::Design d = touching_words();
+  ASSERT_TRUE(stitch::ensure_cache(d, fonts).has_value());
+  const unsigned threads = stitch::plan::sew_ahead_threads;
+  // Each on a new thread with nothing remembered anywhere.
+  const auto planned_with = [&](unsigned helpers) {
+    stitch::branch::forget_common_memos();
+    stitch::plan::sew_ahead_threads = helpers;
+    stitch::Pattern p;
+    std::thread([&] { p = stitch::plan::assemble(d, d.sewing).value(); }).join();
+    return p;
+  };
+  const stitch::Pattern alone = planned_with(0);
+  const stitch::Pattern ahead = planned_with(threads);
+  stitch::plan::sew_ahead_threads = threads;
+  EXPECT_EQ(ahead, alone);
+  EXPECT_GT(alone.stitches.size(), 1000u);
 }
 }  // namespace
 
