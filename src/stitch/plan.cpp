@@ -1733,8 +1733,11 @@ void Assembly::sew_ahead(std::size_t oi) {
   for (std::size_t j = oi; j-- > 0;) {
     const design::EmbObject& before = design_.objects[j];
     if (!before.visible || !before.blocks || before.blocks->empty() || before.blocks->back().points.empty()) continue;
+    // The thread still runs from where the object before ends, as it left it.
     const auto at = units_of(before.blocks->back().points.back());
     a_.append(at[0], at[1], Cmd::Jump, -1, Stage::Travel);
+    a_.open = true;
+    carried_ = before.seq.trim;
     break;
   }
   sew_object(oi);
