@@ -250,6 +250,12 @@ double shown_length(const std::vector<geom::Pt>& path, const geom::RingSet& ring
 std::optional<std::vector<geom::Pt>> route_under_connected(std::span<const Keyed> candidates, geom::Pt from,
                                                            geom::Pt to, double allowance);
 
+// A route remembered under a key its caller made of every input that decides
+// it, in the tables of routes under connected covers (this thread's, then the
+// common one): absent when never remembered; the answer may be "no route".
+std::optional<std::optional<std::vector<geom::Pt>>> recalled_move(std::uint64_t key, std::uint64_t check);
+void remember_move(std::uint64_t key, std::uint64_t check, const std::optional<std::vector<geom::Pt>>& route);
+
 // ---- fill section routes -----------------------------------------------------
 
 // Routes between the sections of one fill, kept under sections sewn later.

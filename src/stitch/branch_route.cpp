@@ -577,6 +577,14 @@ std::optional<std::vector<Pt>> route_under_connected_uncached(std::span<const Ke
 
 }  // namespace
 
+std::optional<std::optional<std::vector<Pt>>> recalled_move(std::uint64_t key, std::uint64_t check) {
+  return memo::lookup_both(memo::moves_table(), memo::common_moves(), key, check);
+}
+
+void remember_move(std::uint64_t key, std::uint64_t check, const std::optional<std::vector<Pt>>& route) {
+  memo::insert_both(memo::moves_table(), memo::common_moves(), key, check, route);
+}
+
 std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> candidates, Pt from, Pt to,
                                                      double allowance) {
   if (candidates.empty()) return std::nullopt;  // nothing to route under: not worth a memo entry

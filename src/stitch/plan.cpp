@@ -950,6 +950,10 @@ bool under_later_objects(Assembly& as, const Move& m) {
   return true;
 }
 
+// Marks the words of a key of route_under_sections from those of
+// route_under_connected, which share its table.
+constexpr std::uint64_t kSectionsMoveTag = 0x53454354494f4e53ULL;  // "SECTIONS"
+
 // Under the object's sections still to be sewn and the later objects.
 std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m) {
   geom::RingSet S;
@@ -967,6 +971,29 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
   keyed_remaining.reserve(remaining.size());
   for (const auto& r : remaining) keyed_remaining.push_back(branch::keyed(r));
   const branch::Keyed keyed_s[] = {branch::keyed(S)};
+  const std::vector<branch::Keyed> later = as.later_covers(m.object + 1, m.thread, m);
+  // The route depends on the ends, the sections and the later covers alone:
+  // a move met again (sewn ahead on another thread, or again after an edit
+  // elsewhere) is not united, searched and measured again.
+  branch::KeyHasher h;
+  h.word(kSectionsMoveTag);
+  h.point(m.from);
+  h.point(m.to);
+  bool keyed_whole = true;
+  for (const std::vector<branch::Keyed>* list : std::array<const std::vector<branch::Keyed>*, 2>{&keyed_remaining, &later}) {
+    h.count(list->size());
+    for (const branch::Keyed& k : *list) {
+      keyed_whole = keyed_whole && k.check.has_value();
+      h.word(k.key);
+      h.word(k.check.value_or(0));
+    }
+  }
+  h.word(keyed_s[0].key);
+  h.word(keyed_s[0].check.value_or(0));
+  const std::uint64_t key = h.finish(), check = h.check();
+  if (keyed_whole) {
+    if (auto hit = branch::recalled_move(key, check)) return std::move(*hit);
+  }
   const Pt ends[] = {m.from, m.to};
   std::vector<geom::RingSet> sections;
   for (std::size_t i : branch::reachable_indices(keyed_remaining, ends, keyed_s)) sections.push_back(remaining[i]);
@@ -974,13 +1001,14 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
   targets.push_back(S);
   std::vector<branch::Keyed> keyed_targets;
   for (const auto& t : targets) keyed_targets.push_back(branch::keyed(t));
-  const geom::RingSet R = connected_union(as.later_covers(m.object + 1, m.thread, m), m, keyed_targets);
+  const geom::RingSet R = connected_union(later, m, keyed_targets);
   std::vector<geom::RingSet> parts = sections;
   parts.push_back(R);
   const geom::RingSet U = branch::union_all(parts);
   auto route = route_in(U, S, m);
-  if (route && branch::shown_length(*route, U) <= kShownAllowanceMm) return route;
-  return std::nullopt;
+  if (route && branch::shown_length(*route, U) > kShownAllowanceMm) route.reset();
+  if (keyed_whole) branch::remember_move(key, check, route);
+  return route;
 }
 
 // Hidden inside the object between its blocks, instead of trimming.
@@ -1759,7 +1787,9 @@ bool worth_sewing_ahead(const design::EmbObject& o) {
 
 // Threads that sew the objects an assembly has still to reach on scratch
 // assemblies of the same design; each takes the next object the assembly has
-// not reached. Stopped and joined when the assembly ends.
+// not reached. The assembly waits for an object a thread is sewing (its
+// searches are nearly done) rather than search them again beside it. Stopped
+// and joined when the assembly ends.
 class SewAhead {
  public:
   SewAhead(const design::Design& design, const design::params::Sewing& sewing, std::size_t from) {
@@ -1769,6 +1799,7 @@ class SewAhead {
     if (todo_.size() < kSewAheadFrom) return;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned helpers = std::min(cores - 1, sew_ahead_threads.load());
+    state_ = std::vector<std::atomic<int>>(todo_.size());
     for (unsigned t = 0; t < helpers; ++t) workers_.emplace_back([this, &design, &sewing] { work(design, sewing); });
   }
   SewAhead(const SewAhead&) = delete;
@@ -1778,24 +1809,37 @@ class SewAhead {
     workers_.clear();  // joins
   }
   // The assembly is about to sew this object.
-  void reached(std::size_t oi) { reached_.store(oi, std::memory_order_relaxed); }
+  void reached(std::size_t oi) {
+    reached_.store(oi, std::memory_order_relaxed);
+    if (workers_.empty()) return;
+    const auto it = std::lower_bound(todo_.begin(), todo_.end(), oi);
+    if (it == todo_.end() || *it != oi) return;
+    std::atomic<int>& state = state_[static_cast<std::size_t>(it - todo_.begin())];
+    for (int now = state.load(); now == kSewing; now = state.load()) state.wait(now);
+  }
 
  private:
+  static constexpr int kWaiting = 0, kSewing = 1, kDone = 2;
+
   void work(const design::Design& design, const design::params::Sewing& sewing) {
     Assembly scratch(design, sewing, nullptr, true);
     while (!stop_.load(std::memory_order_relaxed)) {
       const std::size_t k = next_.fetch_add(1);
       if (k >= todo_.size()) return;
       if (todo_[k] <= reached_.load(std::memory_order_relaxed)) continue;  // the assembly is there already
+      state_[k].store(kSewing);
       try {
         scratch.sew_ahead(todo_[k]);
       } catch (...) {
         // The assembly meets the same failure when it sews the object, and reports it.
       }
+      state_[k].store(kDone);
+      state_[k].notify_all();
     }
   }
 
   std::vector<std::size_t> todo_;
+  std::vector<std::atomic<int>> state_;  // per object to sew ahead: kWaiting, kSewing or kDone
   std::atomic<std::size_t> next_{0}, reached_{0};
   std::atomic<bool> stop_{false};
   std::vector<std::jthread> workers_;
