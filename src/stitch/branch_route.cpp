@@ -222,7 +222,13 @@ void spans(const geom::RingSet& rings, Pt origin, std::size_t cols, std::size_t 
            Right right, const std::function<void(std::size_t, std::size_t, std::size_t)>& fn) {
   if (row_lo >= row_hi || cols == 0) return;
   const auto centre_y = [&](std::size_t r) { return origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell; };
-  std::vector<std::vector<double>> cross(row_hi - row_lo);
+  // Every crossing of a row's centre line with its row, in one list: a list
+  // per row would cost an allocation per row of the grid.
+  struct Crossing {
+    std::size_t row;
+    double x;
+  };
+  std::vector<Crossing> crossings;
   for (const auto& ring : rings) {
     const std::size_t m = ring.size();
     for (std::size_t i = 0; i < m; ++i) {
@@ -238,16 +244,26 @@ void spans(const geom::RingSet& rings, Pt origin, std::size_t cols, std::size_t 
       for (std::size_t r = r0; r < std::min(r1, row_hi); ++r) {
         const double y = centre_y(r);
         if ((p1.y <= y) == (p2.y <= y)) continue;
-        cross[r - row_lo].push_back(p1.x + (y - p1.y) * (p2.x - p1.x) / (p2.y - p1.y));
+        crossings.push_back({r, p1.x + (y - p1.y) * (p2.x - p1.x) / (p2.y - p1.y)});
       }
     }
   }
+  // Grouped by row (counted, then placed), each row's crossings in order.
+  std::vector<std::size_t> start(row_hi - row_lo + 1, 0);
+  for (const Crossing& c : crossings) ++start[c.row - row_lo + 1];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<double> xs(crossings.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const Crossing& c : crossings) xs[next[c.row - row_lo]++] = c.x;
+  }
   for (std::size_t r = row_lo; r < row_hi; ++r) {
-    auto& xs = cross[r - row_lo];
-    std::sort(xs.begin(), xs.end());
-    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      const double a = (xs[i] - origin.x) * Grid::kPerMm - 0.5;
-      const double b = (xs[i + 1] - origin.x) * Grid::kPerMm - 0.5;
+    const auto row_begin = xs.begin() + static_cast<std::ptrdiff_t>(start[r - row_lo]);
+    const auto row_end = xs.begin() + static_cast<std::ptrdiff_t>(start[r - row_lo + 1]);
+    std::sort(row_begin, row_end);
+    for (auto it = row_begin; it != row_end && it + 1 != row_end; it += 2) {
+      const double a = (*it - origin.x) * Grid::kPerMm - 0.5;
+      const double b = (*(it + 1) - origin.x) * Grid::kPerMm - 0.5;
       const double last = right == Right::Closed ? std::floor(b) : std::ceil(b) - 1.0;
       const double hi = clamp_index(std::min(last, static_cast<double>(cols) - 1.0), cols);
       const double lo = clamp_index(std::max(std::ceil(a), 0.0), cols);
