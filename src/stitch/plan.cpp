@@ -980,16 +980,17 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
   h.point(m.from);
   h.point(m.to);
   bool keyed_whole = true;
-  for (const std::vector<branch::Keyed>* list : std::array<const std::vector<branch::Keyed>*, 2>{&keyed_remaining, &later}) {
-    h.count(list->size());
-    for (const branch::Keyed& k : *list) {
+  const auto hash_keyed = [&](std::span<const branch::Keyed> list) {
+    h.count(list.size());
+    for (const branch::Keyed& k : list) {
       keyed_whole = keyed_whole && k.check.has_value();
       h.word(k.key);
       h.word(k.check.value_or(0));
     }
-  }
-  h.word(keyed_s[0].key);
-  h.word(keyed_s[0].check.value_or(0));
+  };
+  hash_keyed(keyed_remaining);
+  hash_keyed(later);
+  hash_keyed(keyed_s);
   const std::uint64_t key = h.finish(), check = h.check();
   if (keyed_whole) {
     if (auto hit = branch::recalled_move(key, check)) return std::move(*hit);
