@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sched.h>
+
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
 #include "stitch/box_chains.hpp"
@@ -1780,6 +1782,15 @@ constexpr std::size_t kSectionsToSewAhead = 2;
 // threads would cost more than they save.
 constexpr std::size_t kSewAheadFrom = 8;
 
+// The cores this process may run on (a process pinned to one core starts no
+// helper that would only take turns with it).
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool worth_sewing_ahead(const design::EmbObject& o) {
   if (!o.visible || !o.blocks) return false;
   const auto sections = std::ranges::count_if(*o.blocks, [](const Block& b) { return b.walk_alt.has_value(); });
@@ -1793,13 +1804,13 @@ bool worth_sewing_ahead(const design::EmbObject& o) {
 // and joined when the assembly ends.
 class SewAhead {
  public:
-  SewAhead(const design::Design& design, const design::params::Sewing& sewing, std::size_t from) {
-    for (std::size_t i = from; i < design.objects.size(); ++i) {
+  SewAhead(const design::Design& design, const design::params::Sewing& sewing, std::size_t from,
+           std::size_t until) {
+    for (std::size_t i = from; i < until; ++i) {
       if (worth_sewing_ahead(design.objects[i])) todo_.push_back(i);
     }
     if (todo_.size() < kSewAheadFrom) return;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned helpers = std::min(cores - 1, sew_ahead_threads.load());
+    const unsigned helpers = std::min(usable_cores() - 1, sew_ahead_threads.load());
     state_ = std::vector<std::atomic<int>>(todo_.size());
     for (unsigned t = 0; t < helpers; ++t) workers_.emplace_back([this, &design, &sewing] { work(design, sewing); });
   }
@@ -1852,7 +1863,8 @@ std::expected<Pattern, std::string> Assembly::run() {
   reach_.assign(n, {});
   for (std::size_t i = 0; i < n; ++i) reach_[i].until = i;
   std::size_t oi = resume();
-  SewAhead ahead(design_, sewing_, oi);
+  // Objects after the changed ones are taken from the kept plan: none is sewn ahead.
+  SewAhead ahead(design_, sewing_, oi, n - same_tail_);
   while (oi < n && !a_.over_budget) {
     if (const auto next = splice(oi)) {
       oi = *next;
