@@ -706,7 +706,39 @@ struct Kept {
   Pattern lists;  // colours, threads and stops; no stitches
   // The cover index, when the assembly built one.
   std::shared_ptr<const CoverIndex> covers;
+
+  Kept() = default;
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  ~Kept();
 };
+
+namespace {
+
+// The lists of a kept plan, given back when it is dropped, for the next plan
+// kept on this thread: copying into pages already in use spares touching
+// every page of new memory first, which costs more than the copy itself.
+struct SpareLists {
+  std::vector<Stitch> stitches;
+  std::vector<Meta> meta;
+};
+// Lists larger than this are not held back (a plan of about 2.5 million stitches).
+constexpr std::size_t kSpareBytes = std::size_t{48} << 20;
+
+SpareLists& spare_lists() {
+  thread_local SpareLists spare;
+  return spare;
+}
+
+}  // namespace
+
+Kept::~Kept() {
+  const std::size_t bytes = stitches.capacity() * sizeof(Stitch) + meta.capacity() * sizeof(Meta);
+  SpareLists& spare = spare_lists();
+  if (bytes > kSpareBytes || stitches.capacity() <= spare.stitches.capacity()) return;
+  spare.stitches = std::move(stitches);
+  spare.meta = std::move(meta);
+}
 
 namespace {
 
@@ -1731,8 +1763,11 @@ void Assembly::keep() {
   k->sewing = sewing_;
   k->before = std::move(before_);
   k->reach = std::move(reach_);
-  k->stitches = a_.stitches;
-  k->meta = a_.meta;
+  SpareLists& spare = spare_lists();
+  k->stitches = std::move(spare.stitches);
+  k->stitches.assign(a_.stitches.begin(), a_.stitches.end());
+  k->meta = std::move(spare.meta);
+  k->meta.assign(a_.meta.begin(), a_.meta.end());
   k->lists.colors = out_.colors;
   k->lists.threads = out_.threads;
   k->lists.stops = out_.stops;
