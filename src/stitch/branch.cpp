@@ -296,7 +296,7 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
   const std::uint64_t key = h.finish(), check = h.check();
 
   auto& table = unions_table();
-  if (auto hit = lookup_both(table, common_unions(), key, check)) return put_back(*hit, corner);
+  if (auto hit = lookup_both(table, common().unions, key, check)) return put_back(*hit, corner);
   // Each set normalised (outer rings wound one way, holes the other), then one
   // nonzero overlay of them all: uniting one set at a time would pass the
   // growing union through the library again for every set, quadratic in the
@@ -307,7 +307,7 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
     all.insert(all.end(), n->begin(), n->end());
   }
   const SharedRings united = std::make_shared<const geom::RingSet>(polyops::from_nonzero(all));
-  insert_both(table, common_unions(), key, check, united);
+  insert_both(table, common().unions, key, check, united);
   SharedRings shared = put_back(united, corner);
   remember_normal_form(*shared);
   return shared;

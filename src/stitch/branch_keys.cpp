@@ -176,21 +176,9 @@ InsetsTable& insets_table() {
   thread_local InsetsTable t(kInsetsLimit, kInsetsBytes);
   return t;
 }
-CommonTable<Route>& common_routes() {
-  static CommonTable<Route> t(kCommonRoutesLimit, kCommonRoutesBytes);
-  return t;
-}
-CommonTable<Route>& common_moves() {
-  static CommonTable<Route> t(kCommonMovesLimit, kCommonMovesBytes);
-  return t;
-}
-CommonTable<SharedRings>& common_unions() {
-  static CommonTable<SharedRings> t(kCommonUnionsLimit, kCommonUnionsBytes);
-  return t;
-}
-CommonTable<SharedRings>& common_covers() {
-  static CommonTable<SharedRings> t(kCommonCoversLimit, kCommonCoversBytes);
-  return t;
+CommonTables& common() {
+  static CommonTables tables;
+  return tables;
 }
 std::uint64_t& search_count() {
   thread_local std::uint64_t n = 0;
@@ -200,10 +188,11 @@ std::uint64_t& search_count() {
 }  // namespace memo
 
 void forget_common_memos() {
-  memo::common_routes().clear();
-  memo::common_moves().clear();
-  memo::common_unions().clear();
-  memo::common_covers().clear();
+  memo::CommonTables& common = memo::common();
+  common.routes.clear();
+  common.moves.clear();
+  common.unions.clear();
+  common.covers.clear();
 }
 
 MemoStats memo_stats() {
@@ -335,7 +324,7 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& se
 
 memo::SharedRings memo::offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner) {
   return placed_memo_at(
-      covers_table(), set, corner, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); }, &common_covers());
+      covers_table(), set, corner, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); }, &common().covers);
 }
 
 }  // namespace stitch::branch

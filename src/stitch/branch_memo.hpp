@@ -187,10 +187,13 @@ RegionsTable& regions_table();
 InsetsTable& insets_table();
 // The common tables of routes, routes under connected covers, unions and
 // grown or shrunk covers.
-CommonTable<Route>& common_routes();
-CommonTable<Route>& common_moves();
-CommonTable<SharedRings>& common_unions();
-CommonTable<SharedRings>& common_covers();
+struct CommonTables {
+  CommonTable<Route> routes{kCommonRoutesLimit, kCommonRoutesBytes};
+  CommonTable<Route> moves{kCommonMovesLimit, kCommonMovesBytes};
+  CommonTable<SharedRings> unions{kCommonUnionsLimit, kCommonUnionsBytes};
+  CommonTable<SharedRings> covers{kCommonCoversLimit, kCommonCoversBytes};
+};
+CommonTables& common();
 std::uint64_t& search_count();
 
 // Shapes are remembered relative to their lowest x and y, so that a shape met

@@ -532,12 +532,12 @@ std::optional<std::vector<Pt>> route_cached_under(const geom::RingSet& hidden, c
   memo::hash_placed(h, cover.extra, corner);
   const std::uint64_t key = h.finish(), check = h.check();
   std::optional<std::vector<Pt>> found;
-  if (auto hit = memo::lookup_both(memo::routes_table(), memo::common_routes(), key, check)) {
+  if (auto hit = memo::lookup_both(memo::routes_table(), memo::common().routes, key, check)) {
     found = std::move(*hit);
   } else {
     const Cover at_origin{memo::placed_at_origin(cover.hidden, corner), memo::placed_at_origin(cover.extra, corner)};
     found = route_in_part(at_origin, start, end);
-    memo::insert_both(memo::routes_table(), memo::common_routes(), key, check, found);
+    memo::insert_both(memo::routes_table(), memo::common().routes, key, check, found);
   }
   if (!found) return std::nullopt;
   assert(found->size() >= 2);
@@ -594,11 +594,11 @@ std::optional<std::vector<Pt>> route_under_connected_uncached(std::span<const Ke
 }  // namespace
 
 std::optional<std::optional<std::vector<Pt>>> recalled_move(std::uint64_t key, std::uint64_t check) {
-  return memo::lookup_both(memo::moves_table(), memo::common_moves(), key, check);
+  return memo::lookup_both(memo::moves_table(), memo::common().moves, key, check);
 }
 
 void remember_move(std::uint64_t key, std::uint64_t check, const std::optional<std::vector<Pt>>& route) {
-  memo::insert_both(memo::moves_table(), memo::common_moves(), key, check, route);
+  memo::insert_both(memo::moves_table(), memo::common().moves, key, check, route);
 }
 
 std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> candidates, Pt from, Pt to,
@@ -616,9 +616,9 @@ std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> cand
     h.word(*c.check);
   }
   const std::uint64_t key = h.finish(), check = h.check();
-  if (auto hit = memo::lookup_both(memo::moves_table(), memo::common_moves(), key, check)) return std::move(*hit);
+  if (auto hit = recalled_move(key, check)) return std::move(*hit);
   auto found = route_under_connected_uncached(candidates, from, to, allowance);
-  memo::insert_both(memo::moves_table(), memo::common_moves(), key, check, found);
+  remember_move(key, check, found);
   return found;
 }
 

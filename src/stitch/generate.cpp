@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "stitch/area.hpp"
+#include "stitch/cores.hpp"
 #include "stitch/run.hpp"
 #include "stitch/satin.hpp"
 
@@ -255,8 +256,7 @@ std::vector<Made> generate_parallel(const design::Design& design, lettering::Fon
       }
     }
   };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto threads = static_cast<std::size_t>(std::min(cores, kMaxThreads));
+  const auto threads = static_cast<std::size_t>(std::min(usable_cores(), kMaxThreads));
   std::vector<std::jthread> helpers;
   for (std::size_t t = 1; t < std::min(threads, todo.size()); ++t) helpers.emplace_back(work);
   work();

@@ -8,14 +8,13 @@
 #include <memory>
 #include <span>
 #include <thread>
-#include <unordered_map>
-
-#include <sched.h>
 
 #include "autodigitize/color/color.hpp"
 #include "polyops/polyops.hpp"
 #include "stitch/box_chains.hpp"
 #include "stitch/branch.hpp"
+#include "stitch/branch_memo.hpp"
+#include "stitch/cores.hpp"
 #include "stitch/types/pieces.hpp"
 
 namespace stitch::plan {
@@ -54,9 +53,10 @@ constexpr double kDenseCoverSpacingMm = 0.8;
 constexpr double kDefaultMaxMoveMm = 12.0;
 constexpr double kMinMaxMoveMm = 1.0;
 constexpr double kMaxMaxMoveMm = 12.1;
-// Object numbers the chains remembered in one assembly may hold in all
-// (8 bytes each: 32 MB), however many moves a design makes.
-constexpr std::size_t kChainIdsKept = std::size_t{4} << 20;
+// Chains of covers one assembly remembers, and the bytes their object
+// numbers may take, however many moves a design makes.
+constexpr std::size_t kChainsLimit = 65'536;
+constexpr std::size_t kChainsBytes = std::size_t{32} << 20;
 
 std::int32_t round_units(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
@@ -896,10 +896,9 @@ class Assembly {
   std::size_t current_ = 0;
   std::shared_ptr<Kept> kept_;
   // Chains already found in this assembly, by their ends and the covers
-  // their search box held (moves between the same places meet the same
-  // chain): the check hash and the chain.
-  std::unordered_map<std::uint64_t, std::pair<std::uint64_t, std::vector<std::size_t>>> chains_found_;
-  std::size_t chain_ids_kept_ = 0;
+  // their search box held (moves between the same places meet the same chain).
+  branch::memo::Table<std::uint64_t, std::uint64_t, std::vector<std::size_t>> chains_found_{kChainsLimit,
+                                                                                            kChainsBytes};
 };
 
 // ---- The table of moves: the first rule that applies and finds its path wins.
@@ -1202,8 +1201,7 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
   h.count(objects.size());
   for (std::size_t o : objects) h.count(o);
   const std::uint64_t key = h.finish(), check = h.check();
-  if (const auto it = chains_found_.find(key); it != chains_found_.end() && it->second.first == check)
-    return it->second.second;
+  if (auto hit = chains_found_.lookup(key, check)) return std::move(*hit);
   std::array<geom::BBox, 2> ends;
   for (std::size_t i = 0; i < ends.size(); ++i) ends[i].extend(path[i]);
   const std::vector<char> linked = connected_boxes(boxes, ends);
@@ -1212,10 +1210,7 @@ std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread,
     if (linked[k]) found.push_back(objects[k]);
   }
   std::sort(found.begin(), found.end());
-  if (chain_ids_kept_ + found.size() <= kChainIdsKept) {
-    chain_ids_kept_ += found.size();
-    chains_found_[key] = {check, found};
-  }
+  chains_found_.insert(key, check, found, found.capacity() * sizeof(std::size_t));
   return found;
 }
 
@@ -1816,15 +1811,6 @@ constexpr std::size_t kSectionsToSewAhead = 2;
 // Fewer such objects than this are sewn by the assembly alone: starting
 // threads would cost more than they save.
 constexpr std::size_t kSewAheadFrom = 8;
-
-// The cores this process may run on (a process pinned to one core starts no
-// helper that would only take turns with it).
-unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 bool worth_sewing_ahead(const design::EmbObject& o) {
   if (!o.visible || !o.blocks) return false;

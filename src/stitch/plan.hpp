@@ -2,9 +2,9 @@
 // Stitch plan assembly: the blocks of every visible object become one machine
 // stitch list with ties, trims, travel, colour changes and stops.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <optional>
