@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <random>
 #include <set>
 
 #include "geom/geom.hpp"
@@ -373,6 +375,155 @@ TEST(Fill, OrderSectionsSearchMayFindACheaperOrder) {
   }
 }
 
+// The greedy routed order worked out the slow way: before each choice the parts
+// left by every candidate are found by labelling the unsewn sections again.
+// The router's own rules: a section joins the next when its last row is just
+// below the other's first and the two overlap; an exit touches the spans on
+// its row and the rows beside it that reach within 0.3 mm of it; a move that
+// cannot stay inside, or each part cut off, costs 40 mm.
+class SlowGreedy {
+ public:
+  using Variants = std::vector<std::array<std::vector<Pt>, 2>>;
+  SlowGreedy(const std::vector<Section>& secs, const Variants& vars) : secs_(secs), vars_(vars), adj_(secs.size()) {
+    for (std::size_t i = 0; i < secs.size(); ++i) {
+      for (std::size_t j = 0; j < secs.size(); ++j) {
+        const Span &a = secs[i].back(), &b = secs[j].front();
+        if (a.row + 1 == b.row && a.x0 < b.x1 && b.x0 < a.x1) {
+          adj_[i].push_back(j);
+          adj_[j].push_back(i);
+        }
+      }
+    }
+  }
+
+  std::vector<stitch::fill::Way> order() const {
+    std::vector<char> sewn(secs_.size(), 0);
+    std::optional<stitch::fill::Way> last;
+    std::vector<stitch::fill::Way> out;
+    while (out.size() < secs_.size()) {
+      struct Pick {
+        double cost;
+        stitch::fill::Way way;
+      };
+      std::optional<Pick> best;
+      const auto all = parts(sewn, kNone);
+      std::set<int> reached;
+      if (last) {
+        for (std::size_t t : touching(*last)) {
+          if (!sewn[t]) reached.insert(all[t]);
+        }
+      }
+      for (std::size_t s = 0; s < secs_.size(); ++s) {
+        if (sewn[s]) continue;
+        auto left = parts(sewn, s);
+        const int rest = static_cast<int>(std::set<int>(left.begin(), left.end()).size()) - 1;  // less "none"
+        for (std::uint8_t w = 0; w < 4; ++w) {
+          const stitch::fill::Way way{s, w};
+          double c = 0.0;
+          if (last) {
+            const Pt d = exit(*last) - entry(way);
+            c = reached.contains(all[s]) ? std::sqrt(d.x * d.x + d.y * d.y) : 40.0;
+          }
+          std::set<int> touched;
+          for (std::size_t t : touching(way)) {
+            if (!sewn[t]) touched.insert(left[t]);
+          }
+          const double cost = c + 40.0 * (rest - static_cast<int>(touched.size()));
+          if (!best || cost < best->cost) best = Pick{cost, way};
+        }
+      }
+      out.push_back(best->way);
+      sewn[best->way.section] = 1;
+      last = best->way;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  Pt entry(stitch::fill::Way w) const {
+    const auto& v = vars_[w.section][w.way / 2];
+    return w.way % 2 == 0 ? v.front() : v.back();
+  }
+  Pt exit(stitch::fill::Way w) const {
+    const auto& v = vars_[w.section][w.way / 2];
+    return w.way % 2 == 0 ? v.back() : v.front();
+  }
+
+  std::vector<std::size_t> touching(stitch::fill::Way w) const {
+    const Section& sec = secs_[w.section];
+    const std::uint64_t r = w.way % 2 == 0 ? sec.back().row : sec.front().row;
+    const double x = exit(w).x;
+    std::vector<std::size_t> out;
+    for (std::size_t t = 0; t < secs_.size(); ++t) {
+      if (t == w.section) continue;
+      for (const Span& sp : secs_[t]) {
+        if (sp.row + 1 >= r && sp.row <= r + 1 && sp.x0 - 0.3 <= x && x <= sp.x1 + 0.3) {
+          out.push_back(t);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+  // A part number per section; -1 for the sewn ones and `skip`.
+  std::vector<int> parts(const std::vector<char>& sewn, std::size_t skip) const {
+    std::vector<int> label(secs_.size(), -1);
+    int count = 0;
+    for (std::size_t i = 0; i < secs_.size(); ++i) {
+      if (sewn[i] || i == skip || label[i] != -1) continue;
+      std::vector<std::size_t> stack{i};
+      label[i] = count;
+      while (!stack.empty()) {
+        const std::size_t u = stack.back();
+        stack.pop_back();
+        for (std::size_t v : adj_[u]) {
+          if (sewn[v] || v == skip || label[v] != -1) continue;
+          label[v] = count;
+          stack.push_back(v);
+        }
+      }
+      ++count;
+    }
+    return label;
+  }
+
+  const std::vector<Section>& secs_;
+  const Variants& vars_;
+  std::vector<std::vector<std::size_t>> adj_;
+};
+
+TEST(Fill, RoutedGreedyOrderCountsThePartsEachChoiceLeaves) {
+  // Sections stacked at random in a narrow band join and branch into graphs
+  // where sewing one section often cuts the rest in two or three.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> count(2, 40), first_row(0, 20), rows(1, 5);
+  std::uniform_real_distribution<double> left(0, 10), width(0.5, 5), drift(-0.7, 0.7), anywhere(0, 15);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Section> secs;
+    SlowGreedy::Variants vars;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+      Section s;
+      const int r0 = first_row(rng), len = rows(rng);
+      double x0 = left(rng);
+      const double w = width(rng);
+      for (int r = r0; r < r0 + len; ++r) {
+        x0 += drift(rng);
+        s.push_back({static_cast<std::uint64_t>(r), static_cast<double>(r), x0, x0 + w});
+      }
+      vars.push_back(
+          {std::vector<Pt>{{s.front().x0, s.front().y}, {anywhere(rng), anywhere(rng)}, {s.back().x1, s.back().y}},
+           std::vector<Pt>{{s.front().x1, s.front().y}, {s.back().x0, s.back().y}}});
+      secs.push_back(std::move(s));
+    }
+    const auto orders = stitch::fill::order_sections(secs, vars, 0);
+    ASSERT_FALSE(orders.empty());
+    ASSERT_EQ(orders.front(), SlowGreedy(secs, vars).order()) << "round " << round;
+  }
+}
 // ---- bounds -----------------------------------------------------------------
 
 TEST(Fill, NonFiniteInputsCountAsTheSmallestOrZero) {
