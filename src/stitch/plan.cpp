@@ -264,6 +264,31 @@ class CoverIndex {
     return *it;
   }
 
+  // The first member from `first` on, past every member when there is none:
+  // two moves whose objects have the same one look among the same members.
+  std::size_t first_member_from(std::size_t first) const {
+    const auto from = [first](const Members& list) {
+      return std::lower_bound(list.begin(), list.end(), first,
+                              [](const Member& m, std::size_t j) { return m.object < j; });
+    };
+    std::size_t found = std::numeric_limits<std::size_t>::max();
+    if (!grid_) {
+      if (shared_) {
+        if (const auto it = from(*shared_); it != shared_->end()) found = it->object;
+      }
+      return found;
+    }
+    if (grid_->shared_) {
+      for (auto it = from(*grid_->shared_); it != grid_->shared_->end(); ++it) {
+        if (replaced(it->object)) continue;
+        found = it->object;
+        break;
+      }
+    }
+    if (const auto it = from(added_); it != added_.end()) found = std::min(found, it->object);
+    return found;
+  }
+
   // The index over members given in object order.
   void build(std::shared_ptr<const Members> given) {
     shared_ = std::move(given);
@@ -796,10 +821,12 @@ class Assembly {
   std::shared_ptr<const CoverIndex> make_covers();
   // The cover members of the changed objects, in object order.
   const std::vector<CoverMember>& changed_members();
-  // The covers of later_covers that a chain of overlapping outline boxes links
-  // to an end of the move: all that can join the hidden region of a move without
-  // targets, found from the ends outwards rather than over the whole search box.
-  std::vector<branch::Keyed> later_covers_chained(std::size_t from, std::size_t thread, const Move& m);
+  // The route of the move, as branch::route_under_connected finds it with the
+  // allowance given, under the covers of later_covers that a chain of
+  // overlapping outline boxes links to an end of the move: all that can join
+  // the hidden region of a move without targets, found from the ends outwards
+  // rather than over the whole search box.
+  std::optional<std::vector<Pt>> route_under_chain(const Move& m, double allowance);
   // The objects of that chain, in order.
   std::vector<std::size_t> chained(std::size_t from, std::size_t thread, Pt a, Pt b);
 
@@ -899,6 +926,15 @@ class Assembly {
   // their search box held (moves between the same places meet the same chain).
   branch::memo::Table<std::uint64_t, std::uint64_t, std::vector<std::size_t>> chains_found_{kChainsLimit,
                                                                                             kChainsBytes};
+  // Chains with the routes found under them, by the move's ends, its thread
+  // and the first cover member from its object on.
+  struct ChainRoute {
+    std::vector<std::size_t> found;
+    std::optional<std::vector<Pt>> route;
+  };
+  branch::memo::Table<std::uint64_t, std::uint64_t, std::shared_ptr<const ChainRoute>> chain_routes_{kChainsLimit,
+                                                                                                     kChainsBytes};
+  void record_chain(std::size_t from, std::size_t thread, const Move& m, std::vector<std::size_t> found);
 };
 
 // ---- The table of moves: the first rule that applies and finds its path wins.
@@ -976,8 +1012,7 @@ bool continue_branch(Assembly& as, const Move& m) {
 bool under_later_objects(Assembly& as, const Move& m) {
   if (m.k != 0 || !as.would_trim(m) || !as.settings().hidden) return false;
   if (!as.travel_auto(m) || !top_or_underlay(m.stage())) return false;
-  const auto route =
-      branch::route_under_connected(as.later_covers_chained(m.object, m.thread, m), m.from, m.to, kShownAllowanceMm);
+  const auto route = as.route_under_chain(m, kShownAllowanceMm);
   if (!route) return false;
   as.travel_along(*route, m);
   return true;
@@ -1168,15 +1203,42 @@ std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t 
   return covers;
 }
 
-std::vector<branch::Keyed> Assembly::later_covers_chained(std::size_t from, std::size_t thread, const Move& m) {
-  std::vector<std::size_t> found = chained(from, thread, m.from, m.to);
-  std::vector<branch::Keyed> covers;
-  covers.reserve(found.size());
-  for (std::size_t j : found) covers.push_back(cache_.keyed_area(j));
+void Assembly::record_chain(std::size_t from, std::size_t thread, const Move& m, std::vector<std::size_t> found) {
   auto& chains = reach_[current_].chains;
   if (!chains) chains = std::make_shared<std::vector<Kept::Chain>>();
   chains->push_back({from, thread, m.from, m.to, std::move(found)});
-  return covers;
+}
+
+// The members a chain is found among are those from the move's object on
+// whose boxes meet the search box and that hide its thread; a member's box is
+// fixed for the whole assembly. So the ends, the thread and the first member
+// from the object on decide the chain, and the route under it: a move met
+// again from another object before the same members (runs sewn before the
+// fills that hide their travel) is neither chained nor keyed again.
+std::optional<std::vector<Pt>> Assembly::route_under_chain(const Move& m, double allowance) {
+  branch::KeyHasher h;
+  h.point(m.from);
+  h.point(m.to);
+  h.count(m.thread);
+  h.count(covers().first_member_from(m.object));
+  h.coord(allowance);
+  const std::uint64_t key = h.finish(), check = h.check();
+  std::shared_ptr<const ChainRoute> known;
+  if (auto hit = chain_routes_.lookup(key, check)) {
+    known = std::move(*hit);
+    record_chain(m.object, m.thread, m, known->found);
+    return known->route;
+  }
+  std::vector<std::size_t> found = chained(m.object, m.thread, m.from, m.to);
+  std::vector<branch::Keyed> covers;
+  covers.reserve(found.size());
+  for (std::size_t j : found) covers.push_back(cache_.keyed_area(j));
+  auto route = branch::route_under_connected(covers, m.from, m.to, allowance);
+  const std::size_t bytes =
+      found.capacity() * sizeof(std::size_t) + (route ? route->capacity() * sizeof(Pt) : std::size_t{0});
+  record_chain(m.object, m.thread, m, found);
+  chain_routes_.insert(key, check, std::make_shared<const ChainRoute>(ChainRoute{std::move(found), route}), bytes);
+  return route;
 }
 
 std::vector<std::size_t> Assembly::chained(std::size_t from, std::size_t thread, Pt start, Pt end) {

@@ -156,6 +156,27 @@ TEST(PlanMemory, AFillJoiningTheCoversOfAnEarlierMoveIsSeen) {
   EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
 }
 
+// Runs sewn back and forth between two places before two fills that hide
+// their moves: each move from the second round on is recalled, and an edit
+// that breaks the chain of fills must still reach the objects that recalled it.
+TEST(PlanMemory, AMoveRecalledUnderAChainSeesTheChainBroken) {
+  lettering::FontCache fonts;
+  design::Design d;
+  for (int pair = 0; pair < 3; ++pair) {
+    stitch_test::add_line(d, {{1, 5}, {3, 5}});
+    stitch_test::add_line(d, {{27, 5}, {29, 5}});
+  }
+  add_square(d, 0, 0, 15, 0);
+  add_square(d, 15, 0, 15, 0);
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory memory;
+  const auto before = stitch::plan::assemble(d, d.sewing, memory).value();
+  d.objects[7].translate({0.0, 30.0});
+  const auto expected = whole(d, fonts);
+  ASSERT_GT(trims(expected), trims(before));
+  EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
+}
+
 // Small fills, runs and satin columns in a grid, close enough to route
 // between, in three threads: the long move back at each row's end searches
 // most of the design, and each move searches the rows around it.

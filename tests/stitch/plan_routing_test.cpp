@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Fills, PlanHiddenTravel,
 
 
 // A run of two hand-made stitches, its blocks set as generation would.
-void add_run(design::Design& d, Pt a, Pt b) {
-  auto& o = *d.find(d.add(design::Path{design::geometry::corners({a, b}), false}, Style::Run, 0));
+void add_run(design::Design& d, Pt a, Pt b, std::size_t color = 0) {
+  auto& o = *d.find(d.add(design::Path{design::geometry::corners({a, b}), false}, Style::Run, color));
   stitch::Block blk;
   blk.points = {a, b};
   o.blocks = std::make_shared<const design::BlockList>(design::BlockList{blk});
@@ -120,6 +120,34 @@ TEST(PlanChainedCovers, TheSameMoveAfterTheFillIsSewnIsNotHiddenUnderIt) {
   EXPECT_EQ(trims[0], 0u);
   EXPECT_EQ(travel[4], 0u) << "the second move travels on top of the sewn fill";
   EXPECT_GT(trims[3], 0u);
+}
+
+TEST(PlanChainedCovers, TheSameMoveInAThreadTheFillDoesNotHideIsNotHiddenUnderIt) {
+  // Two pairs of runs with the same ends before a white fill: the white pair's
+  // move goes under it, the black pair's may not (white does not hide black).
+  design::Design d;
+  d.threads.resize(2);
+  d.threads[0].rgb = {0, 0, 0};
+  d.threads[1].rgb = {255, 255, 255};
+  add_run(d, {1, 5}, {3, 5}, 1);
+  add_run(d, {27, 5}, {29, 5}, 1);
+  add_run(d, {1, 5}, {3, 5}, 0);
+  add_run(d, {27, 5}, {29, 5}, 0);
+  add_fill(d, 0, 0, 30, 10);
+  d.objects.back().color = 1;
+  const stitch::Pattern p = stitch::plan::assemble(d, d.sewing).value();
+
+  std::array<std::size_t, 5> travel{}, trims{};
+  for (std::size_t i = 0; i < p.stitches.size(); ++i) {
+    const auto& m = p.meta[i];
+    if (m.object < 0 || static_cast<std::size_t>(m.object) >= travel.size()) continue;
+    const auto o = static_cast<std::size_t>(m.object);
+    if (p.stitches[i].cmd == Cmd::Trim) ++trims[o];
+    if (p.stitches[i].cmd == Cmd::Stitch && m.stage == stitch::Stage::Travel) ++travel[o];
+  }
+  EXPECT_GT(travel[1], 0u) << "the white move travels under the white fill";
+  EXPECT_EQ(travel[3], 0u) << "the black move travels under the white fill";
+  EXPECT_GT(trims[2], 0u);
 }
 
 // Words on a grid whose letters touch their neighbours' (travel between
