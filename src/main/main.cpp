@@ -9,6 +9,7 @@
 #include "design/project/project.hpp"
 #include "main/cli.hpp"
 #include "main/entry.hpp"
+#include "stitch/memory.hpp"
 #include "update/http.hpp"
 
 namespace {
@@ -37,6 +38,7 @@ int start_window(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stitch::keep_freed_memory();
   const std::vector<std::string> args = cli::program_args(argc, argv);
   if (cli::wants_window(args)) return start_window(args);
   auto r = cli::run(args);
