@@ -7,6 +7,7 @@
 #include <ranges>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "polyops/polyops.hpp"
 #include "lettering/lettering.hpp"
@@ -96,6 +97,20 @@ void add_run(design::Design& d, Pt a, Pt b, std::size_t color = 0) {
   o.blocks = std::make_shared<const design::BlockList>(design::BlockList{blk});
 }
 
+// Travel stitches and trims of each of the first N objects of a plan.
+template <std::size_t N>
+std::pair<std::array<std::size_t, N>, std::array<std::size_t, N>> travel_and_trims(const stitch::Pattern& p) {
+  std::array<std::size_t, N> travel{}, trims{};
+  for (std::size_t i = 0; i < p.stitches.size(); ++i) {
+    const auto& m = p.meta[i];
+    if (m.object < 0 || static_cast<std::size_t>(m.object) >= N) continue;
+    const auto o = static_cast<std::size_t>(m.object);
+    if (p.stitches[i].cmd == Cmd::Trim) ++trims[o];
+    if (p.stitches[i].cmd == Cmd::Stitch && m.stage == stitch::Stage::Travel) ++travel[o];
+  }
+  return {travel, trims};
+}
+
 TEST(PlanChainedCovers, TheSameMoveAfterTheFillIsSewnIsNotHiddenUnderIt) {
   // Two pairs of runs with the same ends, the fill between the pairs: the
   // first move goes under the fill still to come, the second may not lie on
@@ -108,14 +123,7 @@ TEST(PlanChainedCovers, TheSameMoveAfterTheFillIsSewnIsNotHiddenUnderIt) {
   add_run(d, {27, 5}, {29, 5});
   const stitch::Pattern p = stitch::plan::assemble(d, d.sewing).value();
 
-  std::array<std::size_t, 5> travel{}, trims{};
-  for (std::size_t i = 0; i < p.stitches.size(); ++i) {
-    const auto& m = p.meta[i];
-    if (m.object < 0 || static_cast<std::size_t>(m.object) >= travel.size()) continue;
-    const auto o = static_cast<std::size_t>(m.object);
-    if (p.stitches[i].cmd == Cmd::Trim) ++trims[o];
-    if (p.stitches[i].cmd == Cmd::Stitch && m.stage == stitch::Stage::Travel) ++travel[o];
-  }
+  const auto [travel, trims] = travel_and_trims<5>(p);
   EXPECT_GT(travel[1], 0u) << "the first move travels under the fill";
   EXPECT_EQ(trims[0], 0u);
   EXPECT_EQ(travel[4], 0u) << "the second move travels on top of the sewn fill";
@@ -137,14 +145,7 @@ TEST(PlanChainedCovers, TheSameMoveInAThreadTheFillDoesNotHideIsNotHiddenUnderIt
   d.objects.back().color = 1;
   const stitch::Pattern p = stitch::plan::assemble(d, d.sewing).value();
 
-  std::array<std::size_t, 5> travel{}, trims{};
-  for (std::size_t i = 0; i < p.stitches.size(); ++i) {
-    const auto& m = p.meta[i];
-    if (m.object < 0 || static_cast<std::size_t>(m.object) >= travel.size()) continue;
-    const auto o = static_cast<std::size_t>(m.object);
-    if (p.stitches[i].cmd == Cmd::Trim) ++trims[o];
-    if (p.stitches[i].cmd == Cmd::Stitch && m.stage == stitch::Stage::Travel) ++travel[o];
-  }
+  const auto [travel, trims] = travel_and_trims<5>(p);
   EXPECT_GT(travel[1], 0u) << "the white move travels under the white fill";
   EXPECT_EQ(travel[3], 0u) << "the black move travels under the white fill";
   EXPECT_GT(trims[2], 0u);
