@@ -13,9 +13,9 @@ namespace {
 // rather than each being mapped and unmapped: the largest value glibc itself
 // moves the threshold to on 64-bit systems.
 constexpr int kMappedFromBytes = 32 << 20;
-// Free memory at the top of a heap kept for reuse: several times what the
-// largest plans hold in rasters and memo tables at once.
-constexpr int kKeptFreeBytes = 128 << 20;
+// Free memory at the top of a heap kept for reuse: twice the threshold
+// above, as glibc sets it when it moves that threshold itself.
+constexpr int kKeptFreeBytes = 2 * kMappedFromBytes;
 
 }  // namespace
 
