@@ -176,9 +176,11 @@ InsetsTable& insets_table() {
   thread_local InsetsTable t(kInsetsLimit, kInsetsBytes);
   return t;
 }
+// Never destroyed: a worker still finishing a cancelled job while the
+// process exits may look in them after static objects are torn down.
 CommonTables& common() {
-  static CommonTables tables;
-  return tables;
+  static CommonTables* const tables = new CommonTables;
+  return *tables;
 }
 std::uint64_t& search_count() {
   thread_local std::uint64_t n = 0;
