@@ -788,6 +788,9 @@ class Assembly {
   // object before it ends, for what its searches leave in the memo tables.
   void sew_ahead(std::size_t oi);
   // What this assembly leaves for the next one (after run, when it succeeded).
+  // What the run sews is kept for the next assembly (see kept); a plain
+  // assembly, whose caller keeps nothing, skips the copy.
+  void keep_for_next() { keeping_ = true; }
   std::shared_ptr<Kept> kept() { return std::move(kept_); }
 
   // What sewing the current object looks at beyond itself.
@@ -922,6 +925,7 @@ class Assembly {
   std::vector<Reach> reach_;
   std::size_t current_ = 0;
   std::shared_ptr<Kept> kept_;
+  bool keeping_ = false;
   // Chains already found in this assembly, by their ends and the covers
   // their search box held (moves between the same places meet the same chain).
   branch::memo::Table<std::uint64_t, std::uint64_t, std::vector<std::size_t>> chains_found_{kChainsLimit,
@@ -1960,7 +1964,7 @@ std::expected<Pattern, std::string> Assembly::run() {
     if (o.visible && o.blocks) sew_object(oi);
     ++oi;
   }
-  if (!a_.over_budget) {
+  if (!a_.over_budget && keeping_) {
     before_[n] = checkpoint();
     keep();
   }
@@ -1984,6 +1988,7 @@ std::expected<Pattern, std::string> assemble(const design::Design& design, const
 std::expected<Pattern, std::string> assemble(const design::Design& design, const design::params::Sewing& sewing,
                                              Memory& memory) {
   Assembly as(design, sewing, memory.kept.get());
+  as.keep_for_next();
   auto plan = as.run();
   memory.kept = plan ? as.kept() : nullptr;
   return plan;
