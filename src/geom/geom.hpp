@@ -180,4 +180,24 @@ double dist_to_polyline(const Polyline& pts, bool closed, Pt p);
 // Even-odd inside test over all rings; rings of fewer than 3 points are ignored.
 bool point_in_rings(const RingSet& rings, Pt p);
 
+// point_in_rings for many points of one ring set: the edges are listed by
+// bands of y, and a point is tested, with the same test, only against the
+// edges that reach its band, so every answer is point_in_rings' answer.
+class RingLocator {
+ public:
+  explicit RingLocator(const RingSet& rings);
+  bool contains(Pt p) const;
+
+ private:
+  struct Edge {
+    Pt a, b;
+  };
+  double y0_ = 0.0, y1_ = 0.0, band_ = 1.0;
+  std::size_t bands_ = 0;
+  std::vector<std::size_t> start_;  // the edges of band k: listed_[start_[k] .. start_[k + 1])
+  std::vector<Edge> listed_;
+  std::vector<Edge> unbounded_;  // edges with a coordinate that is not finite, tested for every point
+  std::size_t band_of(double y) const;
+};
+
 }  // namespace geom

@@ -209,19 +209,94 @@ double dist_to_polyline(const Polyline& pts, bool closed, Pt p) {
   return best;
 }
 
-bool point_in_rings(const RingSet& rings, Pt p) {
-  bool inside = false;
+namespace {
+
+// Whether the ray from p towards +x crosses the edge from a to b.
+bool crosses(Pt a, Pt b, Pt p) {
+  if ((a.y > p.y) == (b.y > p.y)) return false;
+  const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+  return p.x < x;
+}
+
+template <class Fn>
+void each_edge(const RingSet& rings, Fn&& fn) {
   for (const Ring& ring : rings) {
     const std::size_t n = ring.size();
     if (n < 3) continue;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-      const Pt a = ring[i];
-      const Pt b = ring[j];
-      if ((a.y > p.y) != (b.y > p.y)) {
-        const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        if (p.x < x) inside = !inside;
-      }
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) fn(ring[i], ring[j]);
+  }
+}
+
+// Bands per edge listed, and at most this many: a point meets about two edges.
+constexpr std::size_t kEdgesPerBand = 2;
+constexpr std::size_t kMaxBands = 1024;
+
+}  // namespace
+
+bool point_in_rings(const RingSet& rings, Pt p) {
+  bool inside = false;
+  each_edge(rings, [&](Pt a, Pt b) {
+    if (crosses(a, b, p)) inside = !inside;
+  });
+  return inside;
+}
+
+// An edge can only be crossed by a ray at a height from its lower end up to
+// (not including) its upper end, so one that is level is never crossed, and
+// one whose ends are finite need only be listed in the bands of those
+// heights: band_of never decreases with y.
+RingLocator::RingLocator(const RingSet& rings) {
+  std::vector<Edge> bounded;
+  each_edge(rings, [&](Pt a, Pt b) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) {
+      unbounded_.push_back({a, b});
+    } else if (a.y != b.y) {
+      bounded.push_back({a, b});
     }
+  });
+  if (bounded.empty()) return;
+  y0_ = std::numeric_limits<double>::infinity();
+  y1_ = -y0_;
+  for (const Edge& e : bounded) {
+    y0_ = std::min({y0_, e.a.y, e.b.y});
+    y1_ = std::max({y1_, e.a.y, e.b.y});
+  }
+  bands_ = std::clamp<std::size_t>(bounded.size() / kEdgesPerBand, 1, kMaxBands);
+  band_ = (y1_ - y0_) / static_cast<double>(bands_);
+  if (!(band_ > 0.0) || !std::isfinite(band_)) bands_ = 1;
+  start_.assign(bands_ + 1, 0);
+  const auto span = [&](const Edge& e) {
+    return std::pair{band_of(std::min(e.a.y, e.b.y)), band_of(std::max(e.a.y, e.b.y))};
+  };
+  for (const Edge& e : bounded) {
+    const auto [lo, hi] = span(e);
+    for (std::size_t k = lo; k <= hi; ++k) ++start_[k + 1];
+  }
+  for (std::size_t k = 1; k <= bands_; ++k) start_[k] += start_[k - 1];
+  listed_.resize(start_[bands_]);
+  std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+  for (const Edge& e : bounded) {
+    const auto [lo, hi] = span(e);
+    for (std::size_t k = lo; k <= hi; ++k) listed_[next[k]++] = e;
+  }
+}
+
+std::size_t RingLocator::band_of(double y) const {
+  if (bands_ <= 1) return 0;
+  const double k = std::floor((y - y0_) / band_);
+  return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(bands_ - 1)));
+}
+
+bool RingLocator::contains(Pt p) const {
+  bool inside = false;
+  for (const Edge& e : unbounded_) {
+    if (crosses(e.a, e.b, p)) inside = !inside;
+  }
+  // Outside the listed heights (or no height at all) no listed edge is crossed.
+  if (bands_ == 0 || !(p.y >= y0_ && p.y <= y1_)) return inside;
+  const std::size_t k = band_of(p.y);
+  for (std::size_t i = start_[k]; i < start_[k + 1]; ++i) {
+    if (crosses(listed_[i].a, listed_[i].b, p)) inside = !inside;
   }
   return inside;
 }

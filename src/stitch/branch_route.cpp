@@ -562,7 +562,7 @@ double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
     if (boxes_meet(geom::BBox::of(r), reach)) near.push_back(r);
   }
   const memo::SharedRings shrunk = memo::offset_cached_at(near, -kPreferShrink, memo::low_corner({&rings}));
-  const geom::RingSet& inner = *shrunk;
+  const geom::RingLocator inner(*shrunk);
   double total = 0.0;
   for (std::size_t i = 1; i < path.size(); ++i) {
     const Pt a = path[i - 1], b = path[i];
@@ -571,7 +571,7 @@ double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
     const double nf = static_cast<double>(n);
     for (std::size_t k = 0; k < n; ++k) {
       const Pt mid = a + (b - a) * ((static_cast<double>(k) + 0.5) / nf);
-      if (!geom::point_in_rings(inner, mid)) total += len / nf;
+      if (!inner.contains(mid)) total += len / nf;
     }
   }
   return total;

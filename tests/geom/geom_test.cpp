@@ -227,6 +227,43 @@ TEST(PointInRings, EvenOddAndBoundaryRule) {
   EXPECT_FALSE(geom::point_in_rings({{{0, 0}, {10, 0}}}, {1, 0}));
 }
 
+TEST(RingLocator, AnswersAsPointInRingsDoes) {
+  // Star-shaped rings that cross themselves and each other, with level edges,
+  // repeated points and one ring far away; points on the grid the corners sit
+  // on (so many lie exactly on edges and corners), at random, off every edge,
+  // and not numbers at all.
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> count(3, 60), cell(-20, 20);
+  std::uniform_real_distribution<double> any(-25.0, 25.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 200; ++round) {
+    geom::RingSet rings;
+    const int ring_count = 1 + round % 4;
+    for (int r = 0; r < ring_count; ++r) {
+      geom::Ring ring;
+      const int n = count(rng);
+      for (int i = 0; i < n; ++i) ring.push_back({static_cast<double>(cell(rng)), static_cast<double>(cell(rng)) / 2});
+      if (round % 5 == 0) ring.push_back(ring.back());
+      rings.push_back(std::move(ring));
+    }
+    if (round % 7 == 0) rings.push_back({{1e6, 1e6}, {1e6 + 1, 1e6}, {1e6, 1e6 + 1}});
+    if (round % 11 == 0) rings.push_back({{0, 0}, {inf, 1}, {2, nan}});
+    if (round % 13 == 0) rings.push_back({{0, 0}, {5, 5}});  // too short: ignored by both
+    const geom::RingLocator locator(rings);
+    std::vector<Pt> points{{nan, 0}, {0, nan}, {inf, 0}, {-inf, 1}, {0, inf}, {0, -inf}};
+    for (int i = 0; i < 300; ++i) {
+      points.push_back({static_cast<double>(cell(rng)), static_cast<double>(cell(rng)) / 2});
+      points.push_back({any(rng), any(rng)});
+    }
+    for (const Pt& p : points) {
+      ASSERT_EQ(locator.contains(p), geom::point_in_rings(rings, p))
+          << "round " << round << " at " << p.x << "," << p.y;
+    }
+  }
+  EXPECT_FALSE(geom::RingLocator({}).contains({0, 0}));
+  EXPECT_FALSE(geom::RingLocator({{{0, 0}, {10, 0}, {5, 0}}}).contains({5, 0}));  // level edges only
+}
+
 // geom::hypot must give std::hypot's result to the last bit: distances decide
 // where stitches fall.
 namespace hypot_check {
