@@ -1227,11 +1227,9 @@ std::optional<std::vector<Pt>> Assembly::route_under_chain(const Move& m, double
   h.count(covers().first_member_from(m.object));
   h.coord(allowance);
   const std::uint64_t key = h.finish(), check = h.check();
-  std::shared_ptr<const ChainRoute> known;
-  if (auto hit = chain_routes_.lookup(key, check)) {
-    known = std::move(*hit);
-    record_chain(m.object, m.thread, m, known->found);
-    return known->route;
+  if (const auto known = chain_routes_.lookup(key, check)) {
+    record_chain(m.object, m.thread, m, (*known)->found);
+    return (*known)->route;
   }
   std::vector<std::size_t> found = chained(m.object, m.thread, m.from, m.to);
   std::vector<branch::Keyed> covers;
