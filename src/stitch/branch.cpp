@@ -3,6 +3,7 @@
 #include "stitch/branch.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "polyops/polyops.hpp"
@@ -277,6 +278,51 @@ void remember_normal_form(const geom::RingSet& set) {
   normals_table().insert(h.finish(), h.check(), std::move(n), bytes);
 }
 
+// Long lists of sets (the chain of covers under a long move) are united in
+// runs of neighbours, and the runs' unions then once together. A run ends
+// after a set picked by its own coordinates, so the same neighbours met in
+// another list (the chain under the next move) make the same run, whose union
+// is remembered: each move passes only the runs' outlines through the library.
+constexpr std::size_t kRunsFrom = 32;    // shorter lists are united at once
+constexpr std::size_t kRunEvery = 8;     // one set in this many ends a run
+constexpr std::size_t kLongestRun = 16;  // a longer run is cut here
+static_assert(kLongestRun < kRunsFrom, "a run is united at once, not split again");
+
+// Whether a run ends after this set: the same answer wherever the set is met.
+bool ends_run(const geom::RingSet& set) {
+  std::uint64_t h = set.size();
+  if (!set.empty() && !set.front().empty()) {
+    const geom::Pt p = set.front().front();
+    h ^= std::bit_cast<std::uint64_t>(p.x) ^ std::rotl(std::bit_cast<std::uint64_t>(p.y), 29);
+  }
+  // splitmix64's finaliser spreads every input bit over the low bits tested.
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+  h ^= h >> 31;
+  return h % kRunEvery == 0;
+}
+
+// The sets' rings, normalised and placed at the corner, ready for one overlay.
+geom::RingSet normal_parts(std::span<const geom::RingSet* const> kept, geom::Pt corner) {
+  geom::RingSet all;
+  if (kept.size() < kRunsFrom) {
+    for (const geom::RingSet* s : kept) {
+      const SharedRings n = normal_form(placed_at_origin(*s, corner));
+      all.insert(all.end(), n->begin(), n->end());
+    }
+    return all;
+  }
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::size_t len = i + 1 - begin;
+    if (i + 1 < kept.size() && len < kLongestRun && !ends_run(*kept[i])) continue;
+    const geom::RingSet run = placed_at_origin(*union_shared(kept.subspan(begin, len)), corner);
+    all.insert(all.end(), run.begin(), run.end());
+    begin = i + 1;
+  }
+  return all;
+}
+
 }  // namespace
 
 // Unions are remembered relative to the low corner of their sets, as grown
@@ -297,16 +343,11 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
 
   auto& table = unions_table();
   if (auto hit = lookup_both(table, common().unions, key, check)) return put_back(*hit, corner);
-  // Each set normalised (outer rings wound one way, holes the other), then one
-  // nonzero overlay of them all: uniting one set at a time would pass the
-  // growing union through the library again for every set, quadratic in the
-  // sets when a long chain of covers is united.
-  geom::RingSet all;
-  for (const geom::RingSet* s : kept) {
-    const SharedRings n = normal_form(placed_at_origin(*s, corner));
-    all.insert(all.end(), n->begin(), n->end());
-  }
-  const SharedRings united = std::make_shared<const geom::RingSet>(polyops::from_nonzero(all));
+  // Each set (or run of sets) normalised, outer rings wound one way and holes
+  // the other, then one nonzero overlay of them all: uniting one set at a time
+  // would pass the growing union through the library again for every set,
+  // quadratic in the sets when a long chain of covers is united.
+  const SharedRings united = std::make_shared<const geom::RingSet>(polyops::from_nonzero(normal_parts(kept, corner)));
   insert_both(table, common().unions, key, check, united);
   SharedRings shared = put_back(united, corner);
   remember_normal_form(*shared);

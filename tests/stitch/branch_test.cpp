@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -433,6 +434,51 @@ TEST(BranchUnion, ALongChainUnitesAtOnce) {
   // Between two diamonds the outline dips to half their height.
   EXPECT_TRUE(geom::point_in_rings(u, {kDiamonds / 2.0 + 0.5, 0.4}));
   EXPECT_FALSE(geom::point_in_rings(u, {kDiamonds / 2.0 + 0.5, 0.6}));
+}
+
+// A long list is united in runs of neighbours, each set still read with the
+// even-odd rule: holes stay holes unless another set fills them, wherever the
+// runs end.
+TEST(BranchUnion, ALongListKeepsEachSetsHoles) {
+  constexpr int kFrames = 40;
+  std::vector<RingSet> frames;
+  for (int i = 0; i < kFrames; ++i) {
+    const double x = 20.0 * i;
+    frames.push_back({rect(x, 0, x + 10, 10), rect(x + 3, 3, x + 7, 7)});
+  }
+  std::vector<RingSet> filled = frames;
+  filled.insert(filled.begin() + 17, rect_set(20.0 * 23 + 2, 2, 20.0 * 23 + 8, 8));  // fills frame 23's hole
+  on_fresh_thread([&] {
+    EXPECT_NEAR(polyops::area(branch::union_all(frames)), 84.0 * kFrames, 1e-6);
+    const RingSet u = branch::union_all(filled);
+    EXPECT_NEAR(polyops::area(u), 84.0 * kFrames + 16.0, 1e-6);
+    EXPECT_TRUE(geom::point_in_rings(u, {20.0 * 23 + 5, 5}));
+    EXPECT_FALSE(geom::point_in_rings(u, {20.0 * 24 + 5, 5}));
+  });
+}
+
+// The runs end at sets picked by their own shape and place, so a list met
+// again with a few sets gone from its ends (the chain under a neighbouring
+// move) unites only its new runs, and gives the region it should.
+TEST(BranchUnion, ALongListSharesTheUnionsOfItsRuns) {
+  // Touching boxes of random widths: no run is another moved.
+  constexpr int kBoxes = 200, kGone = 5;
+  std::mt19937 random(7);
+  std::vector<RingSet> boxes;
+  std::vector<double> edges{0.0};
+  for (int i = 0; i < kBoxes; ++i) {
+    edges.push_back(edges.back() + 8.0 + static_cast<double>(random() % 20) * 0.1);
+    boxes.push_back(rect_set(edges[i], 0, edges[i + 1], 9));
+  }
+  on_fresh_thread([&] {
+    (void)branch::union_all(boxes);
+    const std::size_t first = branch::memo_stats().unions;
+    const std::vector<RingSet> inner(boxes.begin() + kGone, boxes.end() - kGone);
+    const RingSet u = branch::union_all(inner);
+    // The list itself, and at most the runs cut at either end.
+    EXPECT_LE(branch::memo_stats().unions - first, 3u);
+    EXPECT_NEAR(polyops::area(u), 9.0 * (edges[kBoxes - kGone] - edges[kGone]), 1e-6);
+  });
 }
 
 // ---- the routing grid ----------------------------------------------------------
