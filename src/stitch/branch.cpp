@@ -3,8 +3,11 @@
 #include "stitch/branch.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch_memo.hpp"
@@ -279,27 +282,48 @@ void remember_normal_form(const geom::RingSet& set) {
 }
 
 // Long lists of sets (the chain of covers under a long move) are united in
-// runs of neighbours, and the runs' unions then once together. A run ends
-// after a set picked by its own coordinates, so the same neighbours met in
-// another list (the chain under the next move) make the same run, whose union
-// is remembered: each move passes only the runs' outlines through the library.
+// runs, and the runs' unions then once together. A run holds the sets that
+// start in one square tile of a fixed grid, in their order in the list, cut
+// after sets picked by their own coordinates when the tile holds many: the
+// tiles wholly inside the chains under other moves make the same runs, whose
+// unions are remembered, and each move passes mostly the runs' outlines
+// through the library.
 constexpr std::size_t kRunsFrom = 32;    // shorter lists are united at once
-constexpr std::size_t kRunEvery = 8;     // one set in this many ends a run
+constexpr double kTileMm = 30.0;         // a few covers of a typical fill across
+constexpr std::size_t kRunEvery = 8;     // in a crowded tile, one set in this many ends a run
 constexpr std::size_t kLongestRun = 16;  // a longer run is cut here
 static_assert(kLongestRun < kRunsFrom, "a run is united at once, not split again");
+
+// Where a set starts: its first point, or none for an empty set.
+std::optional<geom::Pt> start_of(const geom::RingSet& set) {
+  if (set.empty() || set.front().empty()) return std::nullopt;
+  return set.front().front();
+}
 
 // Whether a run ends after this set: the same answer wherever the set is met.
 bool ends_run(const geom::RingSet& set) {
   std::uint64_t h = set.size();
-  if (!set.empty() && !set.front().empty()) {
-    const geom::Pt p = set.front().front();
-    h ^= std::bit_cast<std::uint64_t>(p.x) ^ std::rotl(std::bit_cast<std::uint64_t>(p.y), 29);
+  if (const auto p = start_of(set)) {
+    h ^= std::bit_cast<std::uint64_t>(p->x) ^ std::rotl(std::bit_cast<std::uint64_t>(p->y), 29);
   }
   // splitmix64's finaliser spreads every input bit over the low bits tested.
   h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
   h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
   h ^= h >> 31;
   return h % kRunEvery == 0;
+}
+
+// The tile a set starts in; sets without a finite start share one.
+std::array<std::int64_t, 2> tile_of(const geom::RingSet& set) {
+  // Tile numbers stay far from the integer limits whatever the coordinates.
+  static constexpr double kFarthest = 0x1p60;
+  const auto tile = [](double v) {
+    const double t = std::floor(v / kTileMm);
+    return static_cast<std::int64_t>(std::isnan(t) ? 0.0 : std::clamp(t, -kFarthest, kFarthest));
+  };
+  const auto p = start_of(set);
+  if (!p) return {0, 0};
+  return {tile(p->y), tile(p->x)};
 }
 
 // The sets' rings, normalised and placed at the corner, ready for one overlay.
@@ -312,13 +336,22 @@ geom::RingSet normal_parts(std::span<const geom::RingSet* const> kept, geom::Pt 
     }
     return all;
   }
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const std::size_t len = i + 1 - begin;
-    if (i + 1 < kept.size() && len < kLongestRun && !ends_run(*kept[i])) continue;
-    const geom::RingSet run = placed_at_origin(*union_shared(kept.subspan(begin, len)), corner);
-    all.insert(all.end(), run.begin(), run.end());
-    begin = i + 1;
+  struct Tiled {
+    std::array<std::int64_t, 2> tile;
+    std::size_t at;  // place in the list
+  };
+  std::vector<Tiled> tiled(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) tiled[i] = {tile_of(*kept[i]), i};
+  std::sort(tiled.begin(), tiled.end(),
+            [](const Tiled& a, const Tiled& b) { return std::tie(a.tile, a.at) < std::tie(b.tile, b.at); });
+  std::vector<const geom::RingSet*> run;
+  for (std::size_t i = 0; i < tiled.size(); ++i) {
+    run.push_back(kept[tiled[i].at]);
+    const bool last_of_tile = i + 1 == tiled.size() || tiled[i + 1].tile != tiled[i].tile;
+    if (!last_of_tile && run.size() < kLongestRun && !ends_run(*run.back())) continue;
+    const geom::RingSet united = placed_at_origin(*union_shared(run), corner);
+    all.insert(all.end(), united.begin(), united.end());
+    run.clear();
   }
   return all;
 }

@@ -457,27 +457,34 @@ TEST(BranchUnion, ALongListKeepsEachSetsHoles) {
   });
 }
 
-// The runs end at sets picked by their own shape and place, so a list met
-// again with a few sets gone from its ends (the chain under a neighbouring
-// move) unites only its new runs, and gives the region it should.
+// A long list is united in runs of the sets that start in one tile of a fixed
+// grid. The chain under a neighbouring move, a window of the same grid of
+// covers listed row by row, unites only the runs of the tiles the window cuts
+// (and its own union); the region is the window's.
 TEST(BranchUnion, ALongListSharesTheUnionsOfItsRuns) {
-  // Touching boxes of random widths: no run is another moved.
-  constexpr int kBoxes = 200, kGone = 5;
+  // Columns and rows of random widths: no run is another moved.
+  constexpr int kSide = 24, kGone = 3;
   std::mt19937 random(7);
-  std::vector<RingSet> boxes;
-  std::vector<double> edges{0.0};
-  for (int i = 0; i < kBoxes; ++i) {
-    edges.push_back(edges.back() + 8.0 + static_cast<double>(random() % 20) * 0.1);
-    boxes.push_back(rect_set(edges[i], 0, edges[i + 1], 9));
+  std::vector<double> xs{0.0}, ys{0.0};
+  for (int i = 0; i < kSide; ++i) {
+    xs.push_back(xs.back() + 8.0 + static_cast<double>(random() % 20) * 0.1);
+    ys.push_back(ys.back() + 8.0 + static_cast<double>(random() % 20) * 0.1);
   }
+  const auto window = [&](int from, int to) {
+    std::vector<RingSet> boxes;
+    for (int r = from; r < to; ++r) {
+      for (int c = from; c < to; ++c) boxes.push_back(rect_set(xs[c], ys[r], xs[c + 1], ys[r + 1]));
+    }
+    return boxes;
+  };
   on_fresh_thread([&] {
-    (void)branch::union_all(boxes);
+    (void)branch::union_all(window(0, kSide));
     const std::size_t first = branch::memo_stats().unions;
-    const std::vector<RingSet> inner(boxes.begin() + kGone, boxes.end() - kGone);
-    const RingSet u = branch::union_all(inner);
-    // The list itself, and at most the runs cut at either end.
-    EXPECT_LE(branch::memo_stats().unions - first, 3u);
-    EXPECT_NEAR(polyops::area(u), 9.0 * (edges[kBoxes - kGone] - edges[kGone]), 1e-6);
+    const RingSet u = branch::union_all(window(kGone, kSide - kGone));
+    // The window is 18 covers of 8 to 10 mm a side, at most 7 tiles of 30 mm:
+    // at most 24 tiles on its border, and its own union.
+    EXPECT_LE(branch::memo_stats().unions - first, 25u);
+    EXPECT_NEAR(polyops::area(u), (xs[kSide - kGone] - xs[kGone]) * (ys[kSide - kGone] - ys[kGone]), 1e-6);
   });
 }
 
