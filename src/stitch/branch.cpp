@@ -208,30 +208,34 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
   // Shapes whose outline boxes stay apart are never joined, so the growth
   // looks only at the candidates whose boxes meet: sorted by their left edges,
   // those start no further left than a box's left edge less the widest box.
+  // The boxes are copied into the list, which each step reads in order.
   // The chain is the same whatever order it is grown in.
-  std::vector<std::size_t> by_left;
+  struct Listed {
+    geom::BBox box;
+    std::size_t index;
+  };
+  std::vector<Listed> by_left;
   double widest = 0.0;
   if (!stack.empty()) {
     for (std::size_t i = 0; i < n; ++i) {
       const geom::BBox& b = outline(i).bbox;
       // An empty box, or one with a coordinate that is not a number, meets no box.
       if (b.is_empty() || !std::isfinite(b.min_x) || !std::isfinite(b.max_x)) continue;
-      by_left.push_back(i);
+      by_left.push_back({b, i});
       widest = std::max(widest, b.max_x - b.min_x);
     }
-    std::sort(by_left.begin(), by_left.end(), [&](std::size_t a, std::size_t b) {
-      return outline(a).bbox.min_x < outline(b).bbox.min_x;
-    });
+    std::sort(by_left.begin(), by_left.end(),
+              [](const Listed& a, const Listed& b) { return a.box.min_x < b.box.min_x; });
   }
   while (!stack.empty()) {
     const std::size_t u = stack.back();
     stack.pop_back();
-    const geom::BBox& ub = outline(u).bbox;
+    const geom::BBox ub = outline(u).bbox;
     auto it = std::lower_bound(by_left.begin(), by_left.end(), ub.min_x - widest,
-                               [&](std::size_t i, double x) { return outline(i).bbox.min_x < x; });
-    for (; it != by_left.end() && outline(*it).bbox.min_x <= ub.max_x; ++it) {
-      const std::size_t v = *it;
-      if (chosen[v] || !boxes_meet(ub, outline(v).bbox) || !near(v)) continue;
+                               [](const Listed& l, double x) { return l.box.min_x < x; });
+    for (; it != by_left.end() && it->box.min_x <= ub.max_x; ++it) {
+      const std::size_t v = it->index;
+      if (chosen[v] || !boxes_meet(ub, it->box) || !near(v)) continue;
       const Keyed cv{candidates[v].set, candidates[v].key, nullptr, check(v)};
       if (join(u, cv)) {
         chosen[v] = 1;

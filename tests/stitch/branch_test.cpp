@@ -342,6 +342,58 @@ TEST(BranchReachable, EmptyPathSeedsOnlyThroughTargets) {
   EXPECT_TRUE(branch::reachable({}, {{1, 1}}, targets).empty());
 }
 
+// The chain grown from the shapes touching the targets is every shape joined
+// to them through others, found by testing every pair: boxes of very
+// different sizes, slivers without width or height, and boxes that share only
+// an edge or a corner.
+TEST(BranchReachable, TheChainIsWhatEveryPairTestedFinds) {
+  std::mt19937 random(11);
+  const auto uniform = [&](double lo, double hi) {
+    return lo + (hi - lo) * std::uniform_real_distribution<double>(0.0, 1.0)(random);
+  };
+  // Corners on a half-millimetre lattice, so that edges and corners meet exactly.
+  const auto lattice = [](double v) { return std::round(v * 2) / 2; };
+  for (int layout = 0; layout < 40; ++layout) {
+    std::vector<RingSet> sets;
+    for (int i = 0; i < 120; ++i) {
+      const double x = lattice(uniform(0, 200)), y = lattice(uniform(0, 200));
+      const double big = i % 17 == 0 ? 60.0 : 8.0;
+      const double w = i % 23 == 0 ? 0.0 : lattice(uniform(0.5, big));
+      const double h = i % 29 == 0 ? 0.0 : lattice(uniform(0.5, big));
+      sets.push_back(w > 0 && h > 0 ? rect_set(x, y, x + w, y + h) : RingSet{{{x, y}, {x + w, y + h}, {x, y}}});
+    }
+    const RingSet target = rect_set(90, 90, 110, 110);
+    std::vector<branch::Keyed> keyed;
+    for (const auto& s : sets) keyed.push_back(branch::keyed(s));
+    const branch::Keyed keyed_target = branch::keyed(target);
+    const std::vector<std::size_t> got = branch::reachable_indices(keyed, {}, {&keyed_target, 1});
+
+    std::vector<char> in(sets.size(), 0);
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if (branch::joined(sets[i], keyed[i].key, target, keyed_target.key)) {
+        in[i] = 1;
+        stack.push_back(i);
+      }
+    }
+    while (!stack.empty()) {
+      const std::size_t u = stack.back();
+      stack.pop_back();
+      for (std::size_t v = 0; v < sets.size(); ++v) {
+        if (!in[v] && branch::joined(sets[u], keyed[u].key, sets[v], keyed[v].key)) {
+          in[v] = 1;
+          stack.push_back(v);
+        }
+      }
+    }
+    std::vector<std::size_t> want;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if (in[i]) want.push_back(i);
+    }
+    EXPECT_EQ(got, want) << "layout " << layout;
+  }
+}
+
 TEST(BranchUnion, EmptySetsTakeNoPart) {
   const RingSet a = rect_set(0, 0, 10, 10), b = rect_set(5, 5, 15, 15);
   on_fresh_thread([&] {
