@@ -208,7 +208,8 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
   // Shapes whose outline boxes stay apart are never joined, so the growth
   // looks only at the candidates whose boxes meet: sorted by their left edges,
   // those start no further left than a box's left edge less the widest box.
-  // The boxes are copied into the list, which each step reads in order.
+  // The boxes are copied into the list, which each step reads in order, and
+  // each chosen shape is passed over by a link to the next one still open.
   // The chain is the same whatever order it is grown in.
   struct Listed {
     geom::BBox box;
@@ -227,18 +228,34 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
     std::sort(by_left.begin(), by_left.end(),
               [](const Listed& a, const Listed& b) { return a.box.min_x < b.box.min_x; });
   }
+  // open[k] leads to the first place at or after k whose shape is not chosen
+  // (the end of the list past the last), shortened as it is followed.
+  std::vector<std::size_t> open(by_left.size() + 1);
+  for (std::size_t k = 0; k < open.size(); ++k) open[k] = k;
+  for (std::size_t k = 0; k < by_left.size(); ++k) {
+    if (chosen[by_left[k].index]) open[k] = k + 1;
+  }
+  const auto first_open = [&](std::size_t k) {
+    while (open[k] != k) {
+      open[k] = open[open[k]];
+      k = open[k];
+    }
+    return k;
+  };
   while (!stack.empty()) {
     const std::size_t u = stack.back();
     stack.pop_back();
     const geom::BBox ub = outline(u).bbox;
-    auto it = std::lower_bound(by_left.begin(), by_left.end(), ub.min_x - widest,
-                               [](const Listed& l, double x) { return l.box.min_x < x; });
-    for (; it != by_left.end() && it->box.min_x <= ub.max_x; ++it) {
-      const std::size_t v = it->index;
-      if (chosen[v] || !boxes_meet(ub, it->box) || !near(v)) continue;
+    const auto from = std::lower_bound(by_left.begin(), by_left.end(), ub.min_x - widest,
+                                       [](const Listed& l, double x) { return l.box.min_x < x; });
+    for (std::size_t k = first_open(static_cast<std::size_t>(from - by_left.begin()));
+         k < by_left.size() && by_left[k].box.min_x <= ub.max_x; k = first_open(k + 1)) {
+      const std::size_t v = by_left[k].index;
+      if (!boxes_meet(ub, by_left[k].box) || !near(v)) continue;
       const Keyed cv{candidates[v].set, candidates[v].key, nullptr, check(v)};
       if (join(u, cv)) {
         chosen[v] = 1;
+        open[k] = k + 1;
         stack.push_back(v);
       }
     }
