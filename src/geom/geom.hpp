@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "geom/buckets.hpp"
+
 namespace geom {
 
 namespace hypot_detail {
@@ -194,8 +196,7 @@ class RingLocator {
   };
   double y0_ = 0.0, y1_ = 0.0, band_ = 1.0;
   std::size_t bands_ = 0;
-  std::vector<std::size_t> start_;  // the edges of band k: listed_[start_[k] .. start_[k + 1])
-  std::vector<Edge> listed_;
+  Buckets<Edge> listed_;         // the edges that reach each band
   std::vector<Edge> unbounded_;  // edges with a coordinate that is not finite, tested for every point
   std::size_t band_of(double y) const;
 };

@@ -264,21 +264,12 @@ RingLocator::RingLocator(const RingSet& rings) {
   bands_ = std::clamp<std::size_t>(bounded.size() / kEdgesPerBand, 1, kMaxBands);
   band_ = (y1_ - y0_) / static_cast<double>(bands_);
   if (!(band_ > 0.0) || !std::isfinite(band_)) bands_ = 1;
-  start_.assign(bands_ + 1, 0);
-  const auto span = [&](const Edge& e) {
-    return std::pair{band_of(std::min(e.a.y, e.b.y)), band_of(std::max(e.a.y, e.b.y))};
-  };
-  for (const Edge& e : bounded) {
-    const auto [lo, hi] = span(e);
-    for (std::size_t k = lo; k <= hi; ++k) ++start_[k + 1];
-  }
-  for (std::size_t k = 1; k <= bands_; ++k) start_[k] += start_[k - 1];
-  listed_.resize(start_[bands_]);
-  std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
-  for (const Edge& e : bounded) {
-    const auto [lo, hi] = span(e);
-    for (std::size_t k = lo; k <= hi; ++k) listed_[next[k]++] = e;
-  }
+  listed_ = bucketed<Edge>(bands_, [&](auto&& put) {
+    for (const Edge& e : bounded) {
+      const std::size_t lo = band_of(std::min(e.a.y, e.b.y)), hi = band_of(std::max(e.a.y, e.b.y));
+      for (std::size_t k = lo; k <= hi; ++k) put(k, e);
+    }
+  });
 }
 
 std::size_t RingLocator::band_of(double y) const {
@@ -295,8 +286,8 @@ bool RingLocator::contains(Pt p) const {
   // Outside the listed heights (or no height at all) no listed edge is crossed.
   if (bands_ == 0 || !(p.y >= y0_ && p.y <= y1_)) return inside;
   const std::size_t k = band_of(p.y);
-  for (std::size_t i = start_[k]; i < start_[k + 1]; ++i) {
-    if (crosses(listed_[i].a, listed_[i].b, p)) inside = !inside;
+  for (std::size_t i = listed_.start[k]; i < listed_.start[k + 1]; ++i) {
+    if (crosses(listed_.items[i].a, listed_.items[i].b, p)) inside = !inside;
   }
   return inside;
 }

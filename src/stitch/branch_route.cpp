@@ -248,18 +248,14 @@ void spans(const geom::RingSet& rings, Pt origin, std::size_t cols, std::size_t 
       }
     }
   }
-  // Grouped by row (counted, then placed), each row's crossings in order.
-  std::vector<std::size_t> start(row_hi - row_lo + 1, 0);
-  for (const Crossing& c : crossings) ++start[c.row - row_lo + 1];
-  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  std::vector<double> xs(crossings.size());
-  {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (const Crossing& c : crossings) xs[next[c.row - row_lo]++] = c.x;
-  }
+  // Grouped by row, each row's crossings in order.
+  geom::Buckets<double> rows = geom::bucketed<double>(row_hi - row_lo, [&](auto&& put) {
+    for (const Crossing& c : crossings) put(c.row - row_lo, c.x);
+  });
+  auto& xs = rows.items;
   for (std::size_t r = row_lo; r < row_hi; ++r) {
-    const auto row_begin = xs.begin() + static_cast<std::ptrdiff_t>(start[r - row_lo]);
-    const auto row_end = xs.begin() + static_cast<std::ptrdiff_t>(start[r - row_lo + 1]);
+    const auto row_begin = xs.begin() + static_cast<std::ptrdiff_t>(rows.start[r - row_lo]);
+    const auto row_end = xs.begin() + static_cast<std::ptrdiff_t>(rows.start[r - row_lo + 1]);
     std::sort(row_begin, row_end);
     for (auto it = row_begin; it != row_end && it + 1 != row_end; it += 2) {
       const double a = (*it - origin.x) * Grid::kPerMm - 0.5;

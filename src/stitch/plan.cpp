@@ -303,28 +303,18 @@ class CoverIndex {
                       bounds.width() / (kMaxBucketsPerSide - 1.0), bounds.height() / (kMaxBucketsPerSide - 1.0)});
     cols_ = bucket_count(bounds.width());
     rows_ = bucket_count(bounds.height());
-    // The buckets are laid out one after another in one list: counted, then filled.
-    start_.assign(cols_ * rows_ + 1, 0);
-    const auto each_cell = [&](const Range& r, auto&& f) {
-      for (std::size_t y = r.y0; y <= r.y1; ++y) {
-        for (std::size_t x = r.x0; x <= r.x1; ++x) f(y * cols_ + x);
-      }
-    };
-    for (const Member& m : members) {
-      const Range r = range_of(m.box);
-      if (r.cells() <= kMaxBucketsPerObject) each_cell(r, [&](std::size_t b) { ++start_[b + 1]; });
-    }
-    for (std::size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
-    entries_.resize(start_.back());
-    std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
     for (std::size_t m = 0; m < members.size(); ++m) {
-      const Range r = range_of(members[m].box);
-      if (r.cells() > kMaxBucketsPerObject) {
-        large_.push_back(m);
-        continue;
-      }
-      each_cell(r, [&](std::size_t b) { entries_[next[b]++] = m; });
+      if (range_of(members[m].box).cells() > kMaxBucketsPerObject) large_.push_back(m);
     }
+    buckets_ = geom::bucketed<std::size_t>(cols_ * rows_, [&](auto&& put) {
+      for (std::size_t m = 0; m < members.size(); ++m) {
+        const Range r = range_of(members[m].box);
+        if (r.cells() > kMaxBucketsPerObject) continue;
+        for (std::size_t y = r.y0; y <= r.y1; ++y) {
+          for (std::size_t x = r.x0; x <= r.x1; ++x) put(y * cols_ + x, m);
+        }
+      }
+    });
   }
 
   // Objects from `first` on whose outline box overlaps the box, in object order.
@@ -394,8 +384,8 @@ class CoverIndex {
     for (std::size_t y = r.y0; y <= r.y1; ++y) {
       for (std::size_t x = r.x0; x <= r.x1; ++x) {
         const std::size_t b = y * cols_ + x;
-        for (std::size_t e = start_[b]; e < start_[b + 1]; ++e) {
-          if (entries_[e] >= start) picked.push_back(entries_[e]);
+        for (std::size_t e = buckets_.start[b]; e < buckets_.start[b + 1]; ++e) {
+          if (buckets_.items[e] >= start) picked.push_back(buckets_.items[e]);
         }
       }
     }
@@ -424,7 +414,7 @@ class CoverIndex {
     const double c = std::floor((v - o) / cell_);
     return static_cast<std::size_t>(std::clamp(std::isnan(c) ? 0.0 : c, 0.0, static_cast<double>(n - 1)));
   }
-  std::size_t bucket_size(std::size_t b) const { return start_[b + 1] - start_[b]; }
+  std::size_t bucket_size(std::size_t b) const { return buckets_.start[b + 1] - buckets_.start[b]; }
   Range range_of(const geom::BBox& b) const {
     return {bucket(b.min_x, origin_.x, cols_), bucket(b.min_y, origin_.y, rows_), bucket(b.max_x, origin_.x, cols_),
             bucket(b.max_y, origin_.y, rows_)};
@@ -437,8 +427,7 @@ class CoverIndex {
   std::vector<std::size_t> replaced_;
   Members added_;
   std::vector<std::size_t> large_;
-  std::vector<std::size_t> start_;    // where each bucket's members start in entries_, then the end
-  std::vector<std::size_t> entries_;  // the members of each bucket in turn
+  geom::Buckets<std::size_t> buckets_;  // the members listed in each bucket
   Pt origin_;
   double cell_ = kMinBucketMm;
   std::size_t cols_ = 1, rows_ = 1;

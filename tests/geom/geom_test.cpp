@@ -338,3 +338,31 @@ TEST(Hypot, MatchesLibraryOnRandomPairs) {
 }
 
 }  // namespace
+
+// Items land in every bucket they are put in, in the order they were put,
+// whatever buckets stay empty.
+TEST(Buckets, EachBucketHoldsItsItemsInTheirOrder) {
+  struct Case {
+    std::size_t count;
+    std::vector<std::pair<std::size_t, int>> puts;
+    std::vector<std::vector<int>> want;
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {3, {}, {{}, {}, {}}},
+      {3, {{2, 7}, {0, 1}, {2, 8}, {0, 2}}, {{1, 2}, {}, {7, 8}}},
+      {4, {{1, 5}, {2, 5}, {3, 5}, {1, 6}}, {{}, {5, 6}, {5}, {5}}},  // one item in several buckets
+  };
+  for (const Case& c : cases) {
+    const auto b = geom::bucketed<int>(c.count, [&](auto&& put) {
+      for (const auto& [bucket, item] : c.puts) put(bucket, item);
+    });
+    ASSERT_EQ(b.start.size(), c.count + 1);
+    for (std::size_t k = 0; k < c.count; ++k) {
+      const std::vector<int> got(b.items.begin() + static_cast<std::ptrdiff_t>(b.start[k]),
+                                 b.items.begin() + static_cast<std::ptrdiff_t>(b.start[k + 1]));
+      EXPECT_EQ(got, c.want[k]) << "bucket " << k << " of " << c.count;
+    }
+    EXPECT_EQ(b.items.size(), c.puts.size());
+  }
+}
