@@ -177,6 +177,11 @@ struct Keyed {
 // A keyed shape with its check hash.
 Keyed keyed(const geom::RingSet& set);
 
+// Hashes the list (its length, then each shape's key and check) and tells
+// whether every shape had its check: a list hashed without all its checks
+// names its shapes by key alone and is not worth remembering.
+bool hash_keyed(KeyHasher& h, std::span<const Keyed> list);
+
 // Whether two boxes share a point, touching edges included; an empty box meets
 // no bounded box.
 inline bool boxes_meet(const geom::BBox& a, const geom::BBox& b) {

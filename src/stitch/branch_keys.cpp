@@ -138,6 +138,17 @@ Keyed keyed(const geom::RingSet& set) {
   return {&set, id.key, nullptr, id.check};
 }
 
+bool hash_keyed(KeyHasher& h, std::span<const Keyed> list) {
+  h.count(list.size());
+  bool whole = true;
+  for (const Keyed& k : list) {
+    whole = whole && k.check.has_value();
+    h.word(k.key);
+    h.word(k.check.value_or(0));
+  }
+  return whole;
+}
+
 namespace memo {
 
 JoinedTable& joined_table() {

@@ -604,13 +604,8 @@ std::optional<std::vector<Pt>> route_under_connected(std::span<const Keyed> cand
   h.point(from);
   h.point(to);
   h.coord(allowance);
-  h.count(candidates.size());
-  for (const Keyed& c : candidates) {
-    // A candidate without its check would have to be hashed whole: not worth remembering.
-    if (!c.check) return route_under_connected_uncached(candidates, from, to, allowance);
-    h.word(c.key);
-    h.word(*c.check);
-  }
+  // A candidate without its check would have to be hashed whole: not worth remembering.
+  if (!hash_keyed(h, candidates)) return route_under_connected_uncached(candidates, from, to, allowance);
   const std::uint64_t key = h.finish(), check = h.check();
   if (auto hit = recalled_move(key, check)) return std::move(*hit);
   auto found = route_under_connected_uncached(candidates, from, to, allowance);

@@ -1040,18 +1040,9 @@ std::optional<std::vector<Pt>> route_under_sections(Assembly& as, const Move& m)
   h.word(kSectionsMoveTag);
   h.point(m.from);
   h.point(m.to);
-  bool keyed_whole = true;
-  const auto hash_keyed = [&](std::span<const branch::Keyed> list) {
-    h.count(list.size());
-    for (const branch::Keyed& k : list) {
-      keyed_whole = keyed_whole && k.check.has_value();
-      h.word(k.key);
-      h.word(k.check.value_or(0));
-    }
-  };
-  hash_keyed(keyed_remaining);
-  hash_keyed(later);
-  hash_keyed(keyed_s);
+  bool keyed_whole = branch::hash_keyed(h, keyed_remaining);
+  keyed_whole = branch::hash_keyed(h, later) && keyed_whole;
+  keyed_whole = branch::hash_keyed(h, keyed_s) && keyed_whole;
   const std::uint64_t key = h.finish(), check = h.check();
   if (keyed_whole) {
     if (auto hit = branch::recalled_move(key, check)) return std::move(*hit);
