@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -231,7 +232,7 @@ std::vector<std::size_t> reachable_indices(std::span<const Keyed> candidates, st
   // open[k] leads to the first place at or after k whose shape is not chosen
   // (the end of the list past the last), shortened as it is followed.
   std::vector<std::size_t> open(by_left.size() + 1);
-  for (std::size_t k = 0; k < open.size(); ++k) open[k] = k;
+  std::iota(open.begin(), open.end(), std::size_t{0});
   for (std::size_t k = 0; k < by_left.size(); ++k) {
     if (chosen[by_left[k].index]) open[k] = k + 1;
   }

@@ -303,12 +303,15 @@ class CoverIndex {
                       bounds.width() / (kMaxBucketsPerSide - 1.0), bounds.height() / (kMaxBucketsPerSide - 1.0)});
     cols_ = bucket_count(bounds.width());
     rows_ = bucket_count(bounds.height());
+    std::vector<Range> ranges;
+    ranges.reserve(members.size());
     for (std::size_t m = 0; m < members.size(); ++m) {
-      if (range_of(members[m].box).cells() > kMaxBucketsPerObject) large_.push_back(m);
+      ranges.push_back(range_of(members[m].box));
+      if (ranges.back().cells() > kMaxBucketsPerObject) large_.push_back(m);
     }
     buckets_ = geom::bucketed<std::size_t>(cols_ * rows_, [&](auto&& put) {
       for (std::size_t m = 0; m < members.size(); ++m) {
-        const Range r = range_of(members[m].box);
+        const Range& r = ranges[m];
         if (r.cells() > kMaxBucketsPerObject) continue;
         for (std::size_t y = r.y0; y <= r.y1; ++y) {
           for (std::size_t x = r.x0; x <= r.x1; ++x) put(y * cols_ + x, m);
@@ -776,10 +779,10 @@ class Assembly {
   // On a scratch assembly: sews the object alone, arriving from where the
   // object before it ends, for what its searches leave in the memo tables.
   void sew_ahead(std::size_t oi);
-  // What this assembly leaves for the next one (after run, when it succeeded).
   // What the run sews is kept for the next assembly (see kept); a plain
   // assembly, whose caller keeps nothing, skips the copy.
   void keep_for_next() { keeping_ = true; }
+  // What this assembly leaves for the next one (after run, when it succeeded).
   std::shared_ptr<Kept> kept() { return std::move(kept_); }
 
   // What sewing the current object looks at beyond itself.
