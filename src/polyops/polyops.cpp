@@ -36,13 +36,10 @@ bool usable(const geom::Pt& p) {
 }
 
 CL::IntPoint to_int(const geom::Pt& p) {
-  return CL::IntPoint(static_cast<CL::cInt>(std::llround(p.x * kScale)),
-                      static_cast<CL::cInt>(std::llround(p.y * kScale)));
+  return CL::IntPoint(static_cast<CL::cInt>(polyops::grid_step(p.x)), static_cast<CL::cInt>(polyops::grid_step(p.y)));
 }
 
-geom::Pt to_mm(const CL::IntPoint& p) {
-  return {static_cast<double>(p.X) / kScale, static_cast<double>(p.Y) / kScale};
-}
+geom::Pt to_mm(const CL::IntPoint& p) { return {polyops::from_grid(p.X), polyops::from_grid(p.Y)}; }
 
 CL::Path to_path(const std::vector<geom::Pt>& pts) {
   CL::Path path;

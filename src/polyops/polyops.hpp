@@ -32,6 +32,10 @@ namespace polyops {
 inline constexpr double GRID_PER_MM = 1e5;
 // A length in millimetres rounded to the nearest step of that grid.
 inline double on_grid(double mm) { return std::nearbyint(mm * GRID_PER_MM) / GRID_PER_MM; }
+// The grid step the library rounds a coordinate to, and the coordinate it
+// returns for a step: shapes moved by whole steps are the same to the library.
+inline std::int64_t grid_step(double mm) { return std::llround(mm * GRID_PER_MM); }
+inline double from_grid(std::int64_t step) { return static_cast<double>(step) / GRID_PER_MM; }
 
 // One closed contour of the library's form, in millimetres.
 using Contour = std::vector<geom::Pt>;

@@ -139,15 +139,17 @@ MemoStats memo_stats();
 // polyops::offset, memoised by its shape and d: a cover is offset once however
 // many travels ask for it.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d);
-// polyops::offset of the set where it lies, remembered by its exact shape and
-// d in a table of its own (an object's insets never push travel covers out):
-// the same rings at the same place (an object made again after an edit
-// elsewhere) are offset once, and the answer is exactly polyops::offset's.
+// polyops::offset of the set where it lies, remembered in a table of its own
+// (an object's insets never push travel covers out) by the set's shape moved
+// by whole steps of the library's grid to the origin, and d: copies of one
+// shape (the letters of a text, an object made again after an edit elsewhere)
+// are offset once, and the answer is exactly polyops::offset's.
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d);
-// The same with the offset made by `make` on a miss (which must give what
-// polyops::offset(set, d) gives, e.g. from a normal form the caller shares).
-std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d,
-                                                         const std::function<geom::RingSet()>& make);
+// The same with the offset of the set so moved made by `make` on a miss (which
+// must give what polyops::offset(moved, d) gives, e.g. from a normal form the
+// caller shares between distances).
+std::shared_ptr<const geom::RingSet> offset_exact_cached(
+    const geom::RingSet& set, double d, const std::function<geom::RingSet(const geom::RingSet& moved)>& make);
 
 // ---- cover shapes -----------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
@@ -316,23 +317,68 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
   return memo::offset_cached_at(set, d, memo::low_corner({&set}));
 }
 
-// Remembered under the exact coordinates: the answer is the very rings the
-// polygon library makes of the set where it lies.
-std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d) {
-  return offset_exact_cached(set, d, [&] { return polyops::offset(set, d); });
+namespace {
+
+// Sets reaching past this (mm) are offset where they lie: a kilometre is far
+// beyond any hoop, and its grid steps stay well within the whole numbers a
+// double holds exactly.
+constexpr double kShiftLimit = 1e6;
+
+struct GridShift {
+  std::int64_t x = 0, y = 0;
+};
+
+// The whole grid steps from the origin to the set's low corner; none when a
+// point is not a number or lies past the limit.
+std::optional<GridShift> shift_of(const geom::RingSet& set) {
+  double x = std::numeric_limits<double>::infinity(), y = x;
+  for (const geom::Ring& r : set) {
+    for (const geom::Pt& p : r) {
+      if (!(std::fabs(p.x) <= kShiftLimit && std::fabs(p.y) <= kShiftLimit)) return std::nullopt;
+      x = std::min(x, p.x);
+      y = std::min(y, p.y);
+    }
+  }
+  if (!std::isfinite(x)) return GridShift{};
+  return GridShift{polyops::grid_step(x), polyops::grid_step(y)};
 }
 
-std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d,
-                                                         const std::function<geom::RingSet()>& make) {
+// Every point on the grid step `sign` shifts away from its own.
+geom::RingSet shifted(const geom::RingSet& set, GridShift s, std::int64_t sign) {
+  geom::RingSet out = set;
+  for (geom::Ring& r : out) {
+    for (geom::Pt& p : r)
+      p = {polyops::from_grid(polyops::grid_step(p.x) + sign * s.x),
+           polyops::from_grid(polyops::grid_step(p.y) + sign * s.y)};
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d) {
+  return offset_exact_cached(set, d, [&](const geom::RingSet& moved) { return polyops::offset(moved, d); });
+}
+
+// The library rounds every point to its grid before any arithmetic, so the set
+// moved by whole steps to the origin is offset to the very rings it makes where
+// the set lies, moved by the same steps; moving them back gives its own answer.
+std::shared_ptr<const geom::RingSet> offset_exact_cached(
+    const geom::RingSet& set, double d, const std::function<geom::RingSet(const geom::RingSet&)>& make) {
+  const std::optional<GridShift> shift = shift_of(set);
+  if (!shift) return std::make_shared<const geom::RingSet>(make(set));
+  const geom::RingSet moved = shifted(set, *shift, -1);
   KeyHasher h;
-  h.ring_set(set);
+  h.ring_set(moved);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::insets_table();
-  if (auto hit = table.lookup(key, check)) return std::move(*hit);
-  auto made = std::make_shared<const geom::RingSet>(make());
-  table.insert(key, check, made, memo::bytes_of(*made));
-  return made;
+  auto made = table.lookup(key, check);
+  if (!made) {
+    made = std::make_shared<const geom::RingSet>(make(moved));
+    table.insert(key, check, *made, memo::bytes_of(**made));
+  }
+  return std::make_shared<const geom::RingSet>(shifted(**made, *shift, 1));
 }
 
 memo::SharedRings memo::offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner) {

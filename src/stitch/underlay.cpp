@@ -119,20 +119,21 @@ std::vector<Block> area(const geom::RingSet& rings, const design::params::Params
   const double angle = std::isfinite(params.angle) ? params.angle : 0.0;
   std::vector<Block> out;
   std::size_t points = 0;
-  // The region regrouped once for every inset layer that is not remembered.
+  // The moved region regrouped once for every inset layer that is not remembered.
   std::optional<std::vector<polyops::Shape>> norm;
-  const auto shrink = [&](double inset) {
-    if (!norm) norm = polyops::shapes(rings);
-    return polyops::offset(*norm, -inset);
+  const auto shrink_by = [&norm](double inset) {
+    return [&norm, inset](const geom::RingSet& moved) {
+      if (!norm) norm = polyops::shapes(moved);
+      return polyops::offset(*norm, -inset);
+    };
   };
   for (const auto& layer : params.underlay) {
     // Past the budget no plan can hold the object: no further layer is made.
     if (points > budget) break;
-    // Insets are remembered: an object made again with its shape unchanged
-    // is not shrunk again. An inset that leaves nothing skips the layer.
+    // Insets are remembered: a copy of the shape elsewhere, or the object made
+    // again with its shape unchanged, is not shrunk again. An inset that leaves nothing skips the layer.
     const std::shared_ptr<const geom::RingSet> inset =
-        layer.inset > 0.0 ? branch::offset_exact_cached(rings, -layer.inset, [&] { return shrink(layer.inset); })
-                          : nullptr;
+        layer.inset > 0.0 ? branch::offset_exact_cached(rings, -layer.inset, shrink_by(layer.inset)) : nullptr;
     const geom::RingSet& working = inset ? *inset : rings;
     if (working.empty()) continue;
     for (auto& pts : area_layer(layer, working, angle, params.max_len)) {

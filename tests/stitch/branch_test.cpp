@@ -223,22 +223,50 @@ TEST(BranchMemo, NearRingsShrinkAtTheWholeSetsCornerAsInTheWholeSet) {
   });
 }
 
-// An inset remembered where it lies is exactly the polygon library's, and is
-// shared only by the same rings at the same place.
-TEST(BranchMemo, ExactOffsetsAreThePolygonLibrarysAndStayWhereTheyLie) {
+// An inset remembered by its shape moved by whole grid steps is exactly the
+// polygon library's where the set lies, at places off the grid, far out, and
+// for sets the moving cannot take; copies a whole number of steps apart share it.
+TEST(BranchMemo, ExactOffsetsAreThePolygonLibrarysWhereverTheSetLies) {
+  on_fresh_thread([] {
+    // A letter-like shape: a ragged ring with a hole and a thin neck.
+    RingSet letter = {circle({0.0, 0.0}, 2.5, 41),
+                      circle({0.7, 0.2}, 0.7, 17),
+                      {{3.1, -0.05}, {6.2, -0.05}, {6.2, 0.05}, {3.1, 0.05}}};
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> jitter(-0.004, 0.004), place(-900.0, 900.0);
+    for (Ring& r : letter) {
+      for (Pt& p : r) p = {p.x + jitter(rng), p.y + jitter(rng)};
+    }
+    for (int i = 0; i < 40; ++i) {
+      const Pt at{place(rng), place(rng)};
+      RingSet moved = letter;
+      for (Ring& r : moved) {
+        for (Pt& p : r) p = {p.x + at.x, p.y + at.y};
+      }
+      for (const double d : {-0.3, -0.05, 0.4}) {
+        EXPECT_EQ(*branch::offset_exact_cached(moved, d), polyops::offset(moved, d)) << "at " << at.x << ", " << at.y;
+      }
+    }
+    RingSet beyond = letter;
+    beyond[0].push_back({2e6, 0.0});
+    RingSet unusable = letter;
+    unusable[0].push_back({std::nan(""), 1.0});
+    for (const RingSet* set : {&beyond, &unusable})
+      EXPECT_EQ(*branch::offset_exact_cached(*set, -0.3), polyops::offset(*set, -0.3));
+    EXPECT_TRUE(branch::offset_exact_cached({}, -0.3)->empty());
+  });
   on_fresh_thread([] {
     const RingSet letter = {circle({12.345678, -3.21}, 2.5, 41), circle({13.0, -3.0}, 0.7, 17)};
-    RingSet moved = letter;
-    for (Ring& r : moved) {
-      for (Pt& p : r) p.x += 10.000001;
+    RingSet steps_away = letter;
+    for (Ring& r : steps_away) {
+      for (Pt& p : r) p = {polyops::from_grid(polyops::grid_step(p.x) + 1'234'567), p.y};
     }
-    const auto a = branch::offset_exact_cached(letter, -0.3);
-    EXPECT_EQ(*a, polyops::offset(letter, -0.3));
-    EXPECT_EQ(branch::offset_exact_cached(letter, -0.3), a) << "the same rings at the same place share one inset";
-    EXPECT_EQ(*branch::offset_exact_cached(moved, -0.3), polyops::offset(moved, -0.3));
-    EXPECT_EQ(branch::memo_stats().insets, 2u);
+    EXPECT_EQ(*branch::offset_exact_cached(letter, -0.3), polyops::offset(letter, -0.3));
+    EXPECT_EQ(*branch::offset_exact_cached(steps_away, -0.3), polyops::offset(steps_away, -0.3));
+    EXPECT_EQ(branch::memo_stats().insets, 1u) << "copies whole steps apart share one inset";
     EXPECT_EQ(branch::memo_stats().covers, 0u) << "insets keep out of the travel covers' table";
-    EXPECT_NE(branch::offset_exact_cached(letter, -0.4), a);
+    EXPECT_NE(*branch::offset_exact_cached(letter, -0.4), *branch::offset_exact_cached(letter, -0.3));
+    EXPECT_EQ(branch::memo_stats().insets, 2u);
   });
 }
 
