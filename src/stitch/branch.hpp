@@ -143,7 +143,8 @@ std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, dou
 // (an object's insets never push travel covers out) by the set's shape moved
 // by whole steps of the library's grid to the origin, and d: copies of one
 // shape (the letters of a text, an object made again after an edit elsewhere)
-// are offset once, and the answer is exactly polyops::offset's.
+// are offset once, and the answer is polyops::offset's to the library's own
+// rounding of a point halfway between two grid steps.
 std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& set, double d);
 // The same with the offset of the set so moved made by `make` on a miss (which
 // must give what polyops::offset(moved, d) gives, e.g. from a normal form the

@@ -361,8 +361,11 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(const geom::RingSet& se
 }
 
 // The library rounds every point to its grid before any arithmetic, so the set
-// moved by whole steps to the origin is offset to the very rings it makes where
-// the set lies, moved by the same steps; moving them back gives its own answer.
+// moved by whole steps to the origin is offset to the rings it makes where the
+// set lies, moved by the same steps; moving them back gives its own answer.
+// Only a point the library works out to lie exactly halfway between two steps
+// (it rounds halves away from zero) or within its own rounding error of that
+// may land one step (10 nm) over.
 std::shared_ptr<const geom::RingSet> offset_exact_cached(
     const geom::RingSet& set, double d, const std::function<geom::RingSet(const geom::RingSet&)>& make) {
   const std::optional<GridShift> shift = shift_of(set);
