@@ -192,7 +192,7 @@ bool command_keys(App& a, const Keys& k) {
   return true;
 }
 
-// 9.1 Escape: the first mode that is on stops.
+// Escape: the first mode that is on stops.
 void escape(App& a) {
   if (a.marker_pick) {
     a.marker_pick.reset();
@@ -216,7 +216,7 @@ void escape(App& a) {
   }
 }
 
-// 9.3 Backspace or Delete.
+// Backspace or Delete.
 void delete_key(App& a) {
   if (!a.draft.empty()) {
     a.draft.pop_back();
@@ -230,7 +230,7 @@ void delete_key(App& a) {
   }
 }
 
-// 9.5.2 One arrow's nudge.
+// One arrow's nudge.
 void nudge(App& a, double dx, double dy) {
   if (a.tool == Tool::Points && a.selection.size() == 1 && a.selected_node) {
     const design::EmbObject* o = a.design.find(a.selection.front());
