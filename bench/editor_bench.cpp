@@ -13,6 +13,7 @@
 #include "design/design.hpp"
 #include "fixtures/samples.hpp"
 #include "lettering/lettering.hpp"
+#include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
@@ -159,6 +160,21 @@ void BM_Lettering200GenerateCold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Lettering200GenerateCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same text dragged in the window: each frame moves it by a new whole
+// number of polygon-grid steps (as the window's drags do) and makes it again.
+void BM_Lettering200GenerateDragged(benchmark::State& state) {
+  design::Design d = lettering_design(state.range(0) != 0);
+  state.SetLabel(state.range(0) ? "five lines" : "one line");
+  benchmark::DoNotOptimize(stitch::generate(d.objects[0], fonts()));
+  double step = 0.0;
+  for (auto _ : state) {
+    step += 0.017312345;
+    d.objects[0].translate(polyops::on_grid(geom::Pt{step, step / 3.0}));
+    benchmark::DoNotOptimize(stitch::generate(d.objects[0], fonts()));
+  }
+}
+BENCHMARK(BM_Lettering200GenerateDragged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Assembly alone: cold on a fresh thread, or warm after an assembly of the same design.
 void lettering_assemble(benchmark::State& state, bool cold) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/canvas.hpp"
+#include "polyops/polyops.hpp"
 #include "ui/cursor.hpp"
 
 namespace app {
@@ -163,9 +164,11 @@ void App::select_input(const canvas::Gesture& g, const canvas::View& v, bool shi
   if (g.dragging && g.primary_down && g.pointer && drag_state) {
     const geom::Pt p = v.to_design(*g.pointer);
     if (auto* m = drag_state->get<drag::Move>()) {
-      const geom::Pt d = p - m->last;
+      // Whole grid steps, the rest carried to the next frame: the moved shapes
+      // round alike at every frame, so their remembered outlines serve the drag.
+      const geom::Pt d = polyops::on_grid(p - m->last);
       if (d.x != 0 || d.y != 0) move_selection(*this, d);
-      m->last = p;
+      m->last += d;
     } else if (auto* r = drag_state->get<drag::Rotate>()) {
       const double a = canvas::rotate_angle(p, r->centre, r->start_angle, shift);
       const double c = std::cos(a), s = std::sin(a);

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "ops/arrange.hpp"
 #include "ops/objects.hpp"
+#include "polyops/polyops.hpp"
 
 namespace app {
 namespace {
@@ -62,8 +63,10 @@ void App::duplicate_selected() {
 }
 
 void App::translate_selected(double dx, double dy) {
+  // Whole grid steps, as a drag moves.
+  const geom::Pt d = polyops::on_grid(geom::Pt{dx, dy});
   for (std::uint64_t id : selection) {
-    if (design::EmbObject* o = design.find(id)) o->translate({dx, dy});
+    if (design::EmbObject* o = design.find(id)) o->translate(d);
   }
   mark_edited();
 }

@@ -32,6 +32,9 @@ namespace polyops {
 inline constexpr double GRID_PER_MM = 1e5;
 // A length in millimetres rounded to the nearest step of that grid.
 inline double on_grid(double mm) { return std::nearbyint(mm * GRID_PER_MM) / GRID_PER_MM; }
+// A shift rounded to whole steps of that grid: shapes moved by it round alike
+// wherever they land, so the work remembered for their shapes is shared.
+inline geom::Pt on_grid(geom::Pt shift) { return {on_grid(shift.x), on_grid(shift.y)}; }
 // The grid step the library rounds a coordinate to, and the coordinate it
 // returns for a step: shapes moved by whole steps are the same to the library.
 inline std::int64_t grid_step(double mm) { return std::llround(mm * GRID_PER_MM); }

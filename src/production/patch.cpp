@@ -145,11 +145,6 @@ void make_stitches(std::vector<design::Design>& cells, lettering::FontCache& fon
   }
 }
 
-// A shift in whole steps of the polygon library's grid: the cells' shapes then
-// round alike wherever they land, so cells that share a letter share the work
-// of growing and shrinking its covers.
-geom::Pt on_polygon_grid(geom::Pt shift) { return {polyops::on_grid(shift.x), polyops::on_grid(shift.y)}; }
-
 }  // namespace
 
 design::Design grid(const design::Design& design, const Personalize& request, lettering::FontCache& fonts) {
@@ -174,7 +169,8 @@ design::Design grid(const design::Design& design, const Personalize& request, le
     const geom::Pt at{first.x + static_cast<double>(i % columns) * pitch.x,
                       first.y + static_cast<double>(i / columns) * pitch.y};
     // A cell with no extent has no centre to move; it stays where it is.
-    const geom::Pt shift = boxes[i].is_empty() ? geom::Pt{0.0, 0.0} : on_polygon_grid(at - boxes[i].centre());
+    // Whole grid steps: cells that share a letter share the work of growing and shrinking its covers.
+    const geom::Pt shift = boxes[i].is_empty() ? geom::Pt{0.0, 0.0} : polyops::on_grid(at - boxes[i].centre());
     const std::uint64_t group = result.next_id++;
     for (design::EmbObject& obj : cells[i].objects) {
       obj.id = result.next_id++;

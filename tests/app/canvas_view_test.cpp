@@ -4,8 +4,12 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <thread>
 
 #include "app/canvas.hpp"
+#include "lettering/lettering.hpp"
+#include "stitch/branch.hpp"
+#include "stitch/generate.hpp"
 #include "canvas_harness.hpp"
 #include "ui/cursor.hpp"
 
@@ -13,6 +17,7 @@ namespace {
 
 
 using apptest::Canvas;
+using design::geometry::Node;
 
 TEST(CanvasFrame, WheelZoomsOnlyOverTheCanvas) {
   Canvas c;
@@ -151,6 +156,39 @@ TEST(CanvasSelect, DraggingMovesAndAPressInsideTheBoxOnEmptyCanvasMovesToo) {
   EXPECT_NEAR(c.first_point(c.left).x, lx, 1e-9);
   EXPECT_NEAR(c.first_point(c.left).y, 2, 0.2);
   EXPECT_NEAR(c.first_point(c.right).y, 2, 0.2);
+}
+
+// A drag moves by whole steps of the polygon grid and keeps up with the
+// pointer: an outline off the grid, made again where it lands, shrinks to the
+// inset remembered from where it was.
+TEST(CanvasSelect, ADragMovesByWholeGridStepsSoTheInsetIsRemembered) {
+  Canvas c;
+  app::App& a = *c.app;
+  design::Area ragged;
+  ragged.rings.emplace_back();
+  for (int i = 0; i < 9; ++i) {
+    const double t = 2.0 * 3.14159265358979 * i / 9.0, r = 8.0 + 1.7 * std::sin(3.0 * t);
+    ragged.rings[0].push_back(Node::corner({20.0 + r * std::cos(t), 0.3 + r * std::sin(t)}));
+  }
+  a.design.find(c.right)->shape = ragged;
+  a.needs_rebuild = true;
+  c.settle();
+  const design::EmbObject before = *a.design.find(c.right);
+  ASSERT_FALSE(before.params.underlay.empty());
+  c.drag(0, {20, 0}, {27.3, 4.1});
+  const design::EmbObject after = *a.design.find(c.right);
+  const geom::Pt moved = after.shape.points()[0] - before.shape.points()[0];
+  const double pixel = 2.5 / a.zoom;  // the toolkit puts the pointer on whole pixels
+  EXPECT_NEAR(moved.x, 7.3, pixel);
+  EXPECT_NEAR(moved.y, 4.1, pixel);
+  std::thread([&] {
+    lettering::FontCache fonts;
+    (void)stitch::generate(before, fonts);
+    const std::size_t insets = stitch::branch::memo_stats().insets;
+    EXPECT_GT(insets, 0u);
+    (void)stitch::generate(after, fonts);
+    EXPECT_EQ(stitch::branch::memo_stats().insets, insets) << "the moved outline's inset was shrunk again";
+  }).join();
 }
 
 TEST(CanvasSelect, AMarqueeSelectsWhatItWhollyHolds) {
