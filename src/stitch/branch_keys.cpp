@@ -331,27 +331,36 @@ struct GridShift {
 // The whole grid steps from the origin to the set's low corner; none when a
 // point is not a number or lies past the limit.
 std::optional<GridShift> shift_of(const geom::RingSet& set) {
-  double x = std::numeric_limits<double>::infinity(), y = x;
+  const auto within = [](const geom::Pt& p) { return std::fabs(p.x) <= kShiftLimit && std::fabs(p.y) <= kShiftLimit; };
   for (const geom::Ring& r : set) {
-    for (const geom::Pt& p : r) {
-      if (!(std::fabs(p.x) <= kShiftLimit && std::fabs(p.y) <= kShiftLimit)) return std::nullopt;
-      x = std::min(x, p.x);
-      y = std::min(y, p.y);
-    }
+    if (!std::ranges::all_of(r, within)) return std::nullopt;
   }
-  if (!std::isfinite(x)) return GridShift{};
-  return GridShift{polyops::grid_step(x), polyops::grid_step(y)};
+  const geom::Pt corner = memo::low_corner({&set});
+  return GridShift{polyops::grid_step(corner.x), polyops::grid_step(corner.y)};
 }
 
-// Every point on the grid step `sign` shifts away from its own.
+// A point on the grid step `sign` shifts away from its own.
+geom::Pt shifted(geom::Pt p, GridShift s, std::int64_t sign) {
+  return {polyops::from_grid(polyops::grid_step(p.x) + sign * s.x),
+          polyops::from_grid(polyops::grid_step(p.y) + sign * s.y)};
+}
+
 geom::RingSet shifted(const geom::RingSet& set, GridShift s, std::int64_t sign) {
   geom::RingSet out = set;
   for (geom::Ring& r : out) {
-    for (geom::Pt& p : r)
-      p = {polyops::from_grid(polyops::grid_step(p.x) + sign * s.x),
-           polyops::from_grid(polyops::grid_step(p.y) + sign * s.y)};
+    for (geom::Pt& p : r) p = shifted(p, s, sign);
   }
   return out;
+}
+
+// The words KeyHasher::ring_set would hash for the set shifted to the origin,
+// without making it: a remembered inset is found without a copy of the set.
+void hash_shifted(KeyHasher& h, const geom::RingSet& set, GridShift s) {
+  h.count(set.size());
+  for (const geom::Ring& r : set) {
+    h.count(r.size());
+    for (const geom::Pt& p : r) h.point(shifted(p, s, -1));
+  }
 }
 
 }  // namespace
@@ -370,15 +379,14 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(
     const geom::RingSet& set, double d, const std::function<geom::RingSet(const geom::RingSet&)>& make) {
   const std::optional<GridShift> shift = shift_of(set);
   if (!shift) return std::make_shared<const geom::RingSet>(make(set));
-  const geom::RingSet moved = shifted(set, *shift, -1);
   KeyHasher h;
-  h.ring_set(moved);
+  hash_shifted(h, set, *shift);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
   auto& table = memo::insets_table();
   auto made = table.lookup(key, check);
   if (!made) {
-    made = std::make_shared<const geom::RingSet>(make(moved));
+    made = std::make_shared<const geom::RingSet>(make(shifted(set, *shift, -1)));
     table.insert(key, check, *made, memo::bytes_of(**made));
   }
   return std::make_shared<const geom::RingSet>(shifted(**made, *shift, 1));
