@@ -9,15 +9,53 @@
 
 namespace geom {
 
-double dist_to_segment(Pt p, Pt a, Pt b) {
+namespace {
+
+// From the nearest point of segment ab to p: dist_to_segment is its length.
+Pt from_segment(Pt p, Pt a, Pt b) {
   const Pt d = b - a;
   const double l = d.dot(d);
-  if (l < 1e-12) return p.dist(a);
+  if (l < 1e-12) return p - a;
   double t = (p - a).dot(d) / l;
   if (t < 0.0) t = 0.0;
   if (t > 1.0) t = 1.0;
-  return p.dist(a + d * t);
+  return p - (a + d * t);
 }
+
+// The greatest of lengths offered in turn, as comparing each length with the
+// best so far finds it, without taking the length (a square root and a
+// correction) of an offset whose square is clearly shorter than the best's.
+class Longest {
+ public:
+  // Whether v is longer than the best so far (or as long, with `ties`); if so
+  // it becomes the best.
+  bool offer(Pt v, bool ties) {
+    const double sq = v.dot(v);
+    if (sq < best_sq_ * kSurelyShorter && best_sq_ >= kLeastSquare && best_sq_ < kInfinity) return false;
+    const double len = v.len();
+    if (!(ties ? len >= best_ : len > best_)) return false;
+    best_ = len;
+    best_sq_ = sq;
+    return true;
+  }
+  double best() const { return best_; }
+
+ private:
+  static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  // A square this far below the best's belongs to a length below the best's
+  // length: rounding moves a square by a few parts in 1e16 and the length by
+  // less than one in 1e15, far inside this margin.
+  static constexpr double kSurelyShorter = 1.0 - 1e-12;
+  // Below this the squares' rounding is no longer relative (underflow), so
+  // every length is taken.
+  static constexpr double kLeastSquare = 1e-200;
+  double best_ = -kInfinity;
+  double best_sq_ = -kInfinity;
+};
+
+}  // namespace
+
+double dist_to_segment(Pt p, Pt a, Pt b) { return from_segment(p, a, b).len(); }
 
 Polyline simplify(const Polyline& pts, double tol) {
   const std::size_t n = pts.size();
@@ -27,16 +65,12 @@ Polyline simplify(const Polyline& pts, double tol) {
   std::vector<std::pair<std::size_t, std::size_t>> stack{{0, n - 1}};
   while (!stack.empty()) {
     const auto [s, e] = stack.back();
-    double best = -std::numeric_limits<double>::infinity();
+    Longest longest;
     std::size_t idx = s;
     for (std::size_t j = s + 1; j < e; ++j) {
-      const double d = dist_to_segment(pts[j], pts[s], pts[e]);
-      if (d > best) {
-        best = d;
-        idx = j;
-      }
+      if (longest.offer(from_segment(pts[j], pts[s], pts[e]), false)) idx = j;
     }
-    if (idx == s) best = 0.0;  // nothing between s and e (or only NaN distances)
+    const double best = idx == s ? 0.0 : longest.best();  // nothing between s and e (or only NaN distances)
     if (idx != s && best > tol) {
       keep[idx] = true;
       stack.back() = {s, idx};
@@ -57,13 +91,9 @@ namespace {
 // a ring is divided for simplification.
 std::size_t farthest_from_first(const Ring& ring) {
   std::size_t far = 1;
-  double best = -1.0;
+  Longest longest;
   for (std::size_t j = 1; j < ring.size(); ++j) {
-    const double d = ring[j].dist(ring[0]);
-    if (d >= best) {
-      best = d;
-      far = j;
-    }
+    if (longest.offer(ring[j] - ring[0], true)) far = j;
   }
   return far;
 }
@@ -118,16 +148,13 @@ std::vector<double> simplify_weights(const Chain& pts, double floor) {
   while (!stack.empty()) {
     const Span span = stack.back();
     stack.pop_back();
-    double best = -std::numeric_limits<double>::infinity();
+    Longest longest;
     std::size_t idx = span.s;
     const Pt a = pts[span.s], b = pts[span.e];
     for (std::size_t j = span.s + 1; j < span.e; ++j) {
-      const double d = dist_to_segment(pts[j], a, b);
-      if (d > best) {
-        best = d;
-        idx = j;
-      }
+      if (longest.offer(from_segment(pts[j], a, b), false)) idx = j;
     }
+    const double best = longest.best();
     if (idx == span.s || !(best > floor)) continue;
     const double reach = std::min(span.reach, best);
     weight[idx] = reach;

@@ -37,7 +37,19 @@ inline double on_grid(double mm) { return std::nearbyint(mm * GRID_PER_MM) / GRI
 inline geom::Pt on_grid(geom::Pt shift) { return {on_grid(shift.x), on_grid(shift.y)}; }
 // The grid step the library rounds a coordinate to, and the coordinate it
 // returns for a step: shapes moved by whole steps are the same to the library.
-inline std::int64_t grid_step(double mm) { return std::llround(mm * GRID_PER_MM); }
+inline std::int64_t grid_step(double mm) {
+  // std::llround written out (it is a library call, made for every point the
+  // library is given): below 2^52 the fraction after truncation is exact, so
+  // halves round away from zero as llround rounds them; larger and
+  // non-numeric values go to llround itself.
+  constexpr double kExactBelow = 0x1p52;
+  const double v = mm * GRID_PER_MM;
+  if (!(std::fabs(v) < kExactBelow)) [[unlikely]]
+    return std::llround(v);
+  const auto whole = static_cast<std::int64_t>(v);
+  const double fraction = v - static_cast<double>(whole);
+  return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
 inline double from_grid(std::int64_t step) { return static_cast<double>(step) / GRID_PER_MM; }
 
 // One closed contour of the library's form, in millimetres.

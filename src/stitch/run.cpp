@@ -21,19 +21,20 @@ Pt unit_or_zero(Pt d) {
 // from a cursor so that increasing queries cost linear time overall.
 struct Walker {
   const std::vector<Pt>& pts;
+  const std::vector<double>& lengths;  // of each segment of pts
   std::size_t seg;
   std::size_t last;
   double before = 0.0;  // arc length at the start of segment `seg`
 
   Pt at(double s) {
     while (seg + 1 < last) {
-      double l = pts[seg].dist(pts[seg + 1]);
+      double l = lengths[seg];
       if (l > 1e-12 && s <= before + l) break;
       before += l;
       ++seg;
     }
     const Pt a = pts[seg], b = pts[seg + 1];
-    double l = a.dist(b);
+    double l = lengths[seg];
     if (l <= 1e-12) return b;
     double f = std::clamp((s - before) / l, 0.0, 1.0);
     return a + (b - a) * f;
@@ -56,23 +57,36 @@ double length(const std::vector<Pt>& points) {
 }
 
 std::vector<Pt> run_stitch(const std::vector<Pt>& points, double len) {
+  // Points within 1e-6 of the last kept one are dropped; each kept segment's
+  // length is taken once, here.
   std::vector<Pt> p;
+  std::vector<double> seg;
   p.reserve(points.size());
+  seg.reserve(points.size());
   for (const Pt& q : points) {
-    if (p.empty() || q.dist(p.back()) > 1e-6) p.push_back(q);
+    if (p.empty()) {
+      p.push_back(q);
+      continue;
+    }
+    const double l = q.dist(p.back());
+    if (l > 1e-6) {
+      p.push_back(q);
+      seg.push_back(l);
+    }
   }
   if (p.size() < 2) return p;
   const std::size_t n = p.size();
+  double total = 0.0;
+  for (double l : seg) total += l;
   // Longer stitches where a run would otherwise need more than kMaxPieces of them.
-  const double L = std::max(safe_min(len, 0.3), length(p) / kMaxPieces);
+  const double L = std::max(safe_min(len, 0.3), total / kMaxPieces);
 
+  const auto unit = [&](std::size_t i) { return seg[i] < 1e-12 ? Pt{} : (p[i + 1] - p[i]) / seg[i]; };
   std::vector<std::size_t> corners{0};
   double acc = 0.0;
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    acc += p[i - 1].dist(p[i]);
-    Pt din = unit_or_zero(p[i] - p[i - 1]);
-    Pt dout = unit_or_zero(p[i + 1] - p[i]);
-    if (din.dot(dout) < 0.7 && acc >= 0.4 * L) {
+    acc += seg[i - 1];
+    if (unit(i - 1).dot(unit(i)) < 0.7 && acc >= 0.4 * L) {
       corners.push_back(i);
       acc = 0.0;
     }
@@ -83,10 +97,10 @@ std::vector<Pt> run_stitch(const std::vector<Pt>& points, double len) {
   for (std::size_t c = 0; c + 1 < corners.size(); ++c) {
     const std::size_t c0 = corners[c], c1 = corners[c + 1];
     double S = 0.0;
-    for (std::size_t i = c0; i < c1; ++i) S += p[i].dist(p[i + 1]);
+    for (std::size_t i = c0; i < c1; ++i) S += seg[i];
     const double kf = piece_count(S / L);
     auto k = static_cast<std::size_t>(kf);
-    Walker w{p, c0, c1};
+    Walker w{p, seg, c0, c1};
     for (std::size_t j = 1; j < k; ++j) out.push_back(w.at(S * static_cast<double>(j) / kf));
     out.push_back(p[c1]);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <thread>
 
 using geom::Pt;
@@ -370,4 +371,41 @@ TEST(PolyopsFailure, ContoursOfNoAreaGiveNothingWithoutFailing) {
   EXPECT_TRUE(polyops::offset(flat, -1.0).empty());
   EXPECT_TRUE(polyops::clip_polyline({{0, 0}, {10, 0}}, flat).empty());
   EXPECT_TRUE(polyops::clip_polyline({{1, 1}, {1, 1}}, {square(0, 0, 2)}).empty());
+}
+
+// The grid step of a coordinate is the C library's llround of its scaled value,
+// halves and all, on both sides of zero and where whole numbers run out.
+TEST(Polyops, GridStepRoundsAsTheCLibraryDoes) {
+  const double half_step = 0.5 / polyops::GRID_PER_MM;
+  const std::vector<double> cases = {0.0,
+                                     -0.0,
+                                     1e-9,
+                                     -1e-9,
+                                     half_step,
+                                     -half_step,
+                                     3 * half_step,
+                                     -3 * half_step,
+                                     0.1,
+                                     -0.1,
+                                     12.345678915,
+                                     -12.345678915,
+                                     0.499999999999999e-5,
+                                     std::nextafter(half_step, 0.0),
+                                     std::nextafter(-half_step, 0.0),
+                                     0x1p52 / polyops::GRID_PER_MM,
+                                     -0x1p52 / polyops::GRID_PER_MM,
+                                     (0x1p52 - 0.5) / polyops::GRID_PER_MM,
+                                     1e13,
+                                     -1e13,
+                                     123456.789012345,
+                                     std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN()};
+  for (const double mm : cases) EXPECT_EQ(polyops::grid_step(mm), std::llround(mm * polyops::GRID_PER_MM)) << mm;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> any(-2000.0, 2000.0);
+  for (int i = 0; i < 100000; ++i) {
+    // Whole and half steps as well as arbitrary values.
+    const double mm = i % 3 == 0 ? any(rng) : std::round(any(rng) * 2e5) / 2e5;
+    ASSERT_EQ(polyops::grid_step(mm), std::llround(mm * polyops::GRID_PER_MM)) << mm;
+  }
 }
