@@ -132,6 +132,23 @@ TEST(SimplifyRing, FarthestTieGoesToTheLaterPoint) {
   expect_pts(geom::simplify_ring(sq, 0.1), sq);
 }
 
+// Offsets (1, 1) and (1 + one ulp, 1) have different squares but the same
+// rounded length: ties between farthest points are settled by the lengths, so
+// the first of them splits a polyline and the later one a ring.
+TEST(Simplify, TiesAreSettledByTheRoundedLengths) {
+  const double x = std::nextafter(1.0, 2.0);
+  ASSERT_EQ(Pt(x, 1.0).len(), Pt(1.0, 1.0).len());
+  ASSERT_GT(Pt(x, 1.0).dot(Pt(x, 1.0)), 2.0);
+  // Both points lie past the chord's end (0, 0), so their offsets are exact.
+  // Compared exactly: the points differ by one ulp.
+  EXPECT_EQ(geom::simplify({{-10, 0}, {1, 1}, {x, 1}, {0, 0}}, 0.5), (geom::Polyline{{-10, 0}, {1, 1}, {0, 0}}));
+  const geom::Ring ring{{0, 0}, {x, 1}, {1, 1}, {0, 0.5}};
+  const geom::Ring want{{0, 0}, {1, 1}, {0, 0.5}};
+  EXPECT_EQ(geom::simplify_ring(ring, 0.01), want);
+  const std::vector<double> tols{0.01};
+  EXPECT_EQ(geom::simplify_ring_each(ring, tols).front(), want);
+}
+
 // Each result of the one-pass form equals simplify_ring at its tolerance:
 // rings with arcs, spikes, repeated points, collinear runs, few points and a
 // coordinate that is not a number, at tolerances given in any order.
