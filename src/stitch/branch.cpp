@@ -289,7 +289,7 @@ namespace {
 // cover of an object takes part in the unions of many moves, and a copy of it
 // elsewhere shares its form.
 SharedRings normal_form(const geom::RingSet& set) {
-  return placed_memo(normals_table(), set, std::nullopt, [](const geom::RingSet& s) { return normalised(s); });
+  return placed_memo(normals_table(), set, {}, [](const geom::RingSet& s) { return normalised(s); });
 }
 
 // A union is already in normal form: it is not passed through the library

@@ -394,7 +394,19 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(
 
 memo::SharedRings memo::offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner) {
   return placed_memo_at(
-      covers_table(), set, corner, d, [d](const geom::RingSet& s) { return polyops::offset(s, d); }, &common().covers);
+      covers_table(), set, corner, {d}, [d](const geom::RingSet& s) { return polyops::offset(s, d); },
+      &common().covers);
+}
+
+memo::SharedRings memo::offset_simplified_cached(const geom::RingSet& set, double d, double tol) {
+  const auto simplify_offset = [d, tol](const geom::RingSet& placed) {
+    // The set is already placed: the offset remembered for it is found at the
+    // origin, and put back there unchanged (placed points are never -0.0).
+    geom::RingSet out = *offset_cached_at(placed, d, geom::Pt{});
+    for (geom::Ring& r : out) r = geom::simplify_ring(r, tol);
+    return out;
+  };
+  return placed_memo_at(covers_table(), set, low_corner({&set}), {d, tol}, simplify_offset, &common().covers);
 }
 
 }  // namespace stitch::branch

@@ -214,16 +214,16 @@ void hash_placed(KeyHasher& h, const geom::RingSet& set, geom::Pt corner);
 SharedRings put_back(const SharedRings& relative, geom::Pt corner);
 
 // What `work` makes of the set, worked out with the set moved by -corner and
-// remembered in `table` by the placed shape (and `d`, when the work takes a
-// distance), then put back at the corner: a copy of the shape elsewhere is
-// worked on once, and the answer never depends on what the table held before.
+// remembered in `table` by the placed shape (and the distances or tolerances
+// the work takes), then put back at the corner: a copy of the shape elsewhere
+// is worked on once, and the answer never depends on what the table held before.
 template <class Work>
 SharedRings placed_memo_at(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
-                           geom::Pt corner, std::optional<double> d, Work&& work,
+                           geom::Pt corner, std::initializer_list<double> params, Work&& work,
                            CommonTable<SharedRings>* common = nullptr) {
   KeyHasher h;
   hash_placed(h, set, corner);
-  if (d) h.coord(*d);
+  for (const double v : params) h.coord(v);
   const std::uint64_t key = h.finish(), check = h.check();
   if (auto hit = common ? lookup_both(table, *common, key, check) : table.lookup(key, check))
     return put_back(*hit, corner);
@@ -239,13 +239,16 @@ SharedRings placed_memo_at(Table<std::uint64_t, std::uint64_t, SharedRings>& tab
 // The same at the set's own low corner.
 template <class Work>
 SharedRings placed_memo(Table<std::uint64_t, std::uint64_t, SharedRings>& table, const geom::RingSet& set,
-                        std::optional<double> d, Work&& work) {
-  return placed_memo_at(table, set, low_corner({&set}), d, std::forward<Work>(work));
+                        std::initializer_list<double> params, Work&& work) {
+  return placed_memo_at(table, set, low_corner({&set}), params, std::forward<Work>(work));
 }
 
 // offset_cached of some rings of a larger set, placed at that set's corner:
 // each ring keeps the coordinates it has when the whole set is placed.
 SharedRings offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner);
+// offset_cached's rings each simplified at `tol` (geom::simplify_ring) where
+// the offset is worked out, at the origin, then put back with it.
+SharedRings offset_simplified_cached(const geom::RingSet& set, double d, double tol);
 
 // union_all as a shared set, put in place from the remembered union.
 SharedRings union_shared(std::span<const geom::RingSet* const> sets);

@@ -5,6 +5,7 @@
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
+#include "stitch/branch_memo.hpp"
 #include "stitch/branch_raster.hpp"
 #include "stitch/branch_search.hpp"
 #include "stitch/types/pieces.hpp"
@@ -61,13 +62,16 @@ bool within(const geom::RingSet& rings, Pt p, double d) {
   return false;
 }
 
+// Corners of the region shrunk by kNodeShrink, simplified (where the shrunk
+// region is remembered, so copies of a shape simplify it once) at the least
+// tolerance that leaves few enough of them inside the region.
 template <class InRegion>
-std::vector<Pt> corner_nodes(const geom::RingSet& shrunk, InRegion&& in_region) {
+std::vector<Pt> corner_nodes(const geom::RingSet& region, InRegion&& in_region) {
   std::vector<Pt> pts;
   for (double tol : kNodeTolerances) {
     pts.clear();
-    for (const auto& ring : shrunk) {
-      for (const Pt& p : geom::simplify_ring(ring, tol)) {
+    for (const auto& ring : *memo::offset_simplified_cached(region, -kNodeShrink, tol)) {
+      for (const Pt& p : ring) {
         if (in_region(p)) pts.push_back(p);
       }
     }
@@ -142,7 +146,7 @@ void SectionRoutes::build(const std::vector<geom::RingSet>& sets) {
     });
   }
   const auto in_region = [&](Pt p) { return within(U, p, kInsideGrow); };
-  nodes = corner_nodes(*offset_cached(U, -kNodeShrink), in_region);
+  nodes = corner_nodes(U, in_region);
 }
 
 template <class Fn>

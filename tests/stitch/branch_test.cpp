@@ -916,6 +916,29 @@ TEST(BranchSectionRoutes, SiblingGivesTheFreshRoutes) {
   EXPECT_NE(branch::SectionRoutes(backward, first).owner, first.owner);
 }
 
+// Copies of a region elsewhere have the same corner points, moved with it: the
+// shrunk region is simplified where it is remembered, once for all copies.
+TEST(BranchSectionRoutes, CopiesOfARegionShareTheirCorners) {
+  Ring wavy;
+  for (int i = 0; i < 300; ++i) {
+    const double a = i * 2 * M_PI / 300, r = 6.0 + 0.8 * std::sin(5 * a) + 0.05 * std::sin(37 * a);
+    wavy.push_back({0.123456789 + r * std::cos(a), 0.987654321 + r * std::sin(a)});
+  }
+  const Pt shift{37.3000001, -12.9000007};
+  Ring moved = wavy;
+  for (Pt& p : moved) p = p + shift;
+  const branch::SectionRoutes here({wavy});
+  const std::size_t remembered = branch::memo_stats().covers;
+  const branch::SectionRoutes there({moved});
+  EXPECT_EQ(branch::memo_stats().covers, remembered);
+  ASSERT_EQ(here.nodes.size(), there.nodes.size());
+  ASSERT_GT(here.nodes.size(), 4u);
+  for (std::size_t i = 0; i < here.nodes.size(); ++i) {
+    EXPECT_NEAR(there.nodes[i].x - shift.x, here.nodes[i].x, 1e-9);
+    EXPECT_NEAR(there.nodes[i].y - shift.y, here.nodes[i].y, 1e-9);
+  }
+}
+
 TEST(BranchSectionRoutes, BoundedNodesAndRaster) {
   // A 400-point star: far more corners than the search may use.
   Ring star;
