@@ -65,7 +65,7 @@ PreviewOutcome make_preview(const imageio::Image& art, const autodigitize::AutoO
   p.image = preview::render_in(*plan, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), analysis->origin,
                                static_cast<float>(1.0 / analysis->mm_per_px));
   p.regions = region_map(*analysis, w, h);
-  // 7. Counts.
+  // Counts.
   p.stitches = count_of(*plan, stitch::Cmd::Stitch);
   p.trims = count_of(*plan, stitch::Cmd::Trim);
   p.blocks = plan->colors.size();

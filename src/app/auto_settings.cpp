@@ -145,7 +145,7 @@ void App::auto_settings_column(float width) {
   const bool inches = library.units == production::Units::Inches;
   // Texts wrap before the scroll bar, which takes its share of the width.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(width, ImGui::GetContentRegionAvail().x));
-  // 1. Kind of artwork.
+  // Kind of artwork.
   ws::section("Kind of artwork");
   autodigitize::Preset preset = o.preset;
   if (w::segmented("Kind of artwork", preset, ws::PRESET_CHOICES)) {
@@ -153,7 +153,7 @@ void App::auto_settings_column(float width) {
     s.part.reset();
   }
   dlg::faint(ws::preset_blurb(o.preset));
-  // 2. Finished width.
+  // Finished width.
   if (design.backdrop) {
     gap(BEFORE_SWITCHES);
     double mm = design.backdrop->width_mm;
@@ -165,7 +165,7 @@ void App::auto_settings_column(float width) {
       needs_rebuild = true;
     }
   }
-  // 3. Colours.
+  // Colours.
   gap(SECTION_GAP);
   ws::section("Colours");
   bool counting = !o.colours;
@@ -184,13 +184,13 @@ void App::auto_settings_column(float width) {
     ws::colour_list(*this);
     if (s.picking) ws::thread_picker(*this, *s.picking);
   }
-  // 4. Background.
+  // Background.
   gap(SECTION_GAP);
   ws::section("Background");
   w::checkbox(o.remove_background, "Leave the background colour unsewn");
-  // 5. Subject.
+  // Subject.
   ws::subject_row(*this);
-  // 6. Words.
+  // Words.
   if (const auto* found = s.text_job.value(); found && !found->empty()) {
     gap(SECTION_GAP);
     ws::section_with_note("Words",
@@ -205,7 +205,7 @@ void App::auto_settings_column(float width) {
       ImGui::PopID();
     }
   }
-  // 7. Stitches.
+  // Stitches.
   gap(SECTION_GAP);
   const auto chart = library.preferred_chart();
   ws::section_with_note("Stitches", "Threads come from the " + (chart ? chart->name : std::string()) +
@@ -221,7 +221,7 @@ void App::auto_settings_column(float width) {
     w::checkbox(o.gradients, "Sew gradients as blended fills");
   }
   w::checkbox(o.outline, "Outline in the darkest colour");
-  // 8. Notes of a current preview.
+  // Notes of a current preview.
   if (s.current()) {
     const auto notes = ws::notes_of(*s.shown);
     if (!notes.empty()) {

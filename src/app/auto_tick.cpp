@@ -8,7 +8,7 @@
 namespace app::workspace {
 namespace {
 
-// 2. A new artwork key resets what belonged to the old artwork and restarts text recognition.
+// A new artwork key resets what belonged to the old artwork and restarts text recognition.
 void notice_artwork(AutoState& s, const TickEnv& env) {
   if (env.art == nullptr) return;
   if (s.art_key && s.art_key->loads == env.loads) return;  // hashed once per load
@@ -38,7 +38,7 @@ void collect_jobs(AutoState& s) {
   }
 }
 
-// 5. The finished preview: kept when it is for the current generation.
+// The finished preview: kept when it is for the current generation.
 void collect_preview(AutoState& s) {
   if (!s.running) return;
   std::optional<PreviewOutcome> out;
@@ -60,7 +60,7 @@ void collect_preview(AutoState& s) {
   s.preview_tex.reset();
 }
 
-// 7. A new preview job for the current generation.
+// A new preview job for the current generation.
 void start_preview(AutoState& s, const TickEnv& env, const autodigitize::AutoOpts& opts) {
   PreviewTask t = env.task();
   t.opts = opts;
@@ -121,7 +121,7 @@ bool tick(AutoState& s, const TickEnv& env) {
   notice_artwork(s, env);
   collect_jobs(s);
   collect_preview(s);
-  // 6. Options, compared field by field with the artwork key.
+  // Options, compared field by field with the artwork key.
   auto opts = env.options(s);
   if (!opts) return false;
   LastOptions now{std::move(*opts), s.subject_only, s.art_key.value_or(ArtKey{})};
@@ -132,7 +132,7 @@ bool tick(AutoState& s, const TickEnv& env) {
   }
   schedule_preview(s, env, s.last_opts->opts);
   act(s, env);
-  // 9. Pending work keeps the dialog polling.
+  // Pending work keeps the dialog polling.
   return s.running || (!s.current() && !s.failed()) || s.text_job.running() || s.subject_job.running();
 }
 

@@ -148,21 +148,21 @@ void App::stroke_paths(ImDrawList* dl, const canvas::View& v, std::uint64_t id, 
 
 void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
   const auto& pal = palette();
-  // 1. Outlines.
+  // Outlines.
   if (show_outlines) {
     for (const design::EmbObject& o : design.objects) {
       if (o.visible) stroke_paths(dl, v, o.id, 1, Rgba{0x0b, 0x0e, 0x15, 0x5a});
     }
   }
-  // 2. Hover: the whole group, never a selected object or during a drag.
+  // Hover: the whole group, never a selected object or during a drag.
   for (std::uint64_t id : canvas::hover_highlight(*this)) {
     if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{3.5f, black(90)}, {2, pal.accent}});
   }
-  // 3. Selection.
+  // Selection.
   for (std::uint64_t id : selection) {
     if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{2.5f, black(110)}, {1, WHITE}});
   }
-  // 4. A single selected object: first and last stitch, entry and exit, guide.
+  // A single selected object: first and last stitch, entry and exit, guide.
   if (selection.size() == 1) {
     const auto it = std::ranges::find_if(design.objects, [&](const auto& o) { return o.id == selection[0]; });
     if (it != design.objects.end()) {
@@ -200,9 +200,9 @@ void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
       }
     }
   }
-  // 5. The tool's own marks.
+  // The tool's own marks.
   paint_tool_marks(dl, v);
-  // 8. Marquees.
+  // Marquees.
   std::optional<std::pair<geom::Pt, geom::Pt>> box;
   if (drag_state) {
     if (const auto* m = drag_state->get<drag::Marquee>()) box = std::pair{m->start, m->current};

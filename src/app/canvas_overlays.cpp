@@ -275,7 +275,7 @@ void App::selection_bar() {
       overlays::bar_anchor(v.to_screen({box.min_x, box.min_y}), v.to_screen({box.max_x, box.max_y}), canvas_rect,
                            !direction_targets().empty(), show_rulers);
   overlay(SELECTION_BAR, at.pos, at.pivot, true, [&] {
-    // 1. The thread of the first selected object in sewing order.
+    // The thread of the first selected object in sewing order.
     std::size_t colour = 0;
     for (const design::EmbObject& o : design.objects) {
       if (std::ranges::find(selection, o.id) == selection.end()) continue;
@@ -318,9 +318,9 @@ void App::selection_bar() {
     next();
     canvas::sep();
     next();
-    // 3. Duplicate.
+    // Duplicate.
     if (icon(0xE1CA, with_command("Duplicate  (", "+D)")).clicked) duplicate_selected();
-    // 4. Group or ungroup.
+    // Group or ungroup.
     if (selection.size() > 1) {
       next();
       if (selection_is_one_group()) {
@@ -331,7 +331,7 @@ void App::selection_bar() {
         toast("Grouped");
       }
     }
-    // 5. Points and stitches of one object.
+    // Points and stitches of one object.
     if (selection.size() == 1) {
       next();
       if (icon(0xEE64, "Edit points  (A or Enter)").clicked) set_tool(Tool::Points);
@@ -368,7 +368,7 @@ void App::empty_state() {
     const w::Response t = w::allocate(ts, w::Sense::Hover);
     w::paint_text(t.min, Family::Semibold, TITLE_PT, p.strong_text, TITLE);
     w::name(t, w::Role::Label, TITLE);
-    // 4. The note, wrapped to the column and centred line by line.
+    // The note, wrapped to the column and centred line by line.
     constexpr std::string_view NOTE =
         "Drop a logo or SVG here, draw stitches by hand, or open a sample to see how a finished design is built.";
     const float body_pt = kit_style().body.size;
@@ -392,12 +392,12 @@ void App::empty_state() {
       while (line < end && *line == ' ') ++line;
     }
     ImGui::Dummy(ImVec2(0, BUTTONS_GAP - ITEM_GAP));
-    // 6. Import.
+    // Import.
     const std::string import = glyph(0xE2CA) + "  Import artwork…";
     centred(w::text_size(Family::Semibold, body_pt, import).x + 2 * kit_style().button_padding_x);
     if (w::primary_button(import).clicked) pick_artwork();
     ImGui::Dummy(ImVec2(0, ROW_GAP - ITEM_GAP));
-    // 8. Three buttons, centred by an indent.
+    // Three buttons, centred by an indent.
     const float indent = std::round(std::max(COLUMN - ROW_BUTTONS, 0.0f) / 2 * INDENT_STEP) / INDENT_STEP;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, BUTTON_RADIUS);

@@ -113,34 +113,34 @@ void App::paint_hoop(ImDrawList* dl, const canvas::View& v) {
   const Rgba highlight = cap ? Rgba{0xa8, 0xad, 0xb3, 0xcc} : Rgba{0xaa, 0x87, 0x5b, 0xcc};
   // The ring's width follows the zoom within bounds.
   const float r = std::clamp(7 * v.zoom, 12.0f, 30.0f);
-  // 1. Drop shadow: six soft copies stepping down and out.
+  // Drop shadow: six soft copies stepping down and out.
   constexpr int SHADOWS = 6;
   constexpr float SHADOW_DOWN = 4, SHADOW_STEP_DOWN = 1, SHADOW_STEP_OUT = 1.5f;
   for (int i = 0; i < SHADOWS; ++i) {
     fill(dl, o.grown(r + SHADOW_STEP_OUT * static_cast<float>(i)).moved(SHADOW_DOWN + SHADOW_STEP_DOWN * static_cast<float>(i)),
          black(14));
   }
-  // 2. Frame and face.
+  // Frame and face.
   constexpr float FACE_IN = 1.5f;
   fill(dl, o.grown(r), frame);
   fill(dl, o.grown(r - FACE_IN), face);
-  // 3. Highlight and groove.
+  // Highlight and groove.
   constexpr float HIGHLIGHT_AT = 0.58f, GROOVE_AT = 0.42f, HIGHLIGHT_W = 1.2f, GROOVE_W = 1, GROOVE_OPACITY = 0.6f;
   stroke(dl, o.grown(HIGHLIGHT_AT * r), HIGHLIGHT_W, highlight);
   stroke(dl, o.grown(GROOVE_AT * r), GROOVE_W, scaled(frame, GROOVE_OPACITY));
-  // 4. Fabric and the inner shadow.
+  // Fabric and the inner shadow.
   fill(dl, o, fabric);
   constexpr std::array<float, 5> INNER_AT{0.75f, 2.25f, 3.75f, 5.25f, 6.75f};
   constexpr std::array<std::uint8_t, 5> INNER_ALPHA{26, 21, 16, 11, 6};
   constexpr float INNER_W = 1.5f;
   for (std::size_t i = 0; i < INNER_AT.size(); ++i) stroke(dl, o.grown(-INNER_AT[i]), INNER_W, black(INNER_ALPHA[i]));
-  // 5. Grid, inset from the ring.
+  // Grid, inset from the ring.
   constexpr float INSET_SHARE = 0.15f, INSET_MAX = 6;
   paint_grid(dl, v, std::min(INSET_SHARE * r, INSET_MAX));
   const float outer_bottom = o.max.y + r;
   float name_top = 0;
   if (cap) {
-    // 6. The brim as a curve below, and a clip on either side.
+    // The brim as a curve below, and a clip on either side.
     constexpr float BRIM_SIDE = 0.4f, BRIM_DROP = 0.3f, BRIM_CONTROL = 2.4f, BRIM_W = 2, CLIP_W = 8, CLIP_MIN_H = 14,
                     CLIP_RADIUS = 3;
     const ImVec2 a(o.min.x - BRIM_SIDE * r, outer_bottom + BRIM_DROP * r);
@@ -159,7 +159,7 @@ void App::paint_hoop(ImDrawList* dl, const canvas::View& v) {
     }
     name_top = outer_bottom + BRIM_CONTROL * r + NAME_GAP;
   } else {
-    // 7. The clamp at the top with its screw.
+    // The clamp at the top with its screw.
     constexpr float CLAMP_W_SHARE = 2.6f, CLAMP_MIN_W = 30, CLAMP_H_SHARE = 1.25f, CLAMP_DOWN = 0.2f, CLAMP_RADIUS = 5,
                     SHADOW_OFF = 2, SCREW_R = 0.42f, SCREW_UP = 0.35f, SLOT_HALF = 0.22f, SLOT_W = 1.5f;
     const Outline ring = o.grown(r);

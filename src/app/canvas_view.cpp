@@ -155,7 +155,7 @@ void App::fill_letter_boxes() {
 }
 
 void App::canvas(const Rect& area) {
-  // 1. The area, named for workflows, and its rectangle.
+  // The area, named for workflows, and its rectangle.
   canvas_rect = area;
   ImGui::SetNextWindowPos(ImVec2(area.x0, area.y0));
   ImGui::SetNextWindowSize(ImVec2(area.width(), area.height()));
@@ -177,9 +177,9 @@ void App::canvas(const Rect& area) {
   canvas::Gesture g = read_gesture(canvas_id, over);
   if (ui::access::take(canvas_id, ui::access::Action::Click)) g.clicked = true;
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  // 2. A pending fit.
+  // A pending fit.
   if (fit_pending && area.width() > 0 && area.height() > 0) fit_view(area);
-  // 3. Wheel zoom about the pointer (no pinch on this platform).
+  // Wheel zoom about the pointer (no pinch on this platform).
   const ImGuiIO& io = ImGui::GetIO();
   if (over && g.pointer && io.MouseWheel != 0) {
     const canvas::View before = view();
@@ -189,29 +189,29 @@ void App::canvas(const Rect& area) {
       pan = z->pan;
     }
   }
-  // 4. Letter boxes of the lettering being edited.
+  // Letter boxes of the lettering being edited.
   fill_letter_boxes();
-  // 5. The scene, the stitches, the marks and the tools' feedback.
+  // The scene, the stitches, the marks and the tools' feedback.
   const canvas::View v = view();
   dl->PushClipRect(v.min, v.max, true);
   paint_scene(dl, v);
   paint_marks(dl, v);
   paint_node_snap(dl, v, over ? g.pointer : std::nullopt);
   paint_drafts(dl, v, over ? g.pointer : std::nullopt);
-  // 6. The hint and the modifiers of this frame.
+  // The hint and the modifiers of this frame.
   canvas_hint.reset();
   shift_held = io.KeyShift;
   alt_held = io.KeyAlt;
   command_held = io.KeyCtrl;
   g.space = !text_focused() && ImGui::IsKeyDown(io.KeyMap[ImGuiKey_Space]);
-  // 7. The pointer to the pan drag, the entry/exit pick or the tool.
+  // The pointer to the pan drag, the entry/exit pick or the tool.
   route_pointer(g, v);
-  // 8. The stitch-direction dial, lines of the direction and measure tools, the rulers.
+  // The stitch-direction dial, lines of the direction and measure tools, the rulers.
   const canvas::View after = view();
   direction_input(dl, after, ImGui::GetTime());
   paint_tool_lines(dl, after);
   paint_rulers(dl, after);
-  // 9. Cards over the canvas.
+  // Cards over the canvas.
   paint_cards(dl, after);
   dl->PopClipRect();
   ImGui::End();
@@ -220,11 +220,11 @@ void App::canvas(const Rect& area) {
 
 void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {
   const bool pan_tool = tool == Tool::Pan || g.space;
-  // 1. Pan drags come first, with any tool.
+  // Pan drags come first, with any tool.
   if (g.drag_started && (g.button == 2 || g.button == 1 || (g.button == 0 && pan_tool))) {
     drag_state = Drag{drag::Pan{}};
   }
-  // 2. A pan drag takes the whole frame.
+  // A pan drag takes the whole frame.
   if (drag_state && drag_state->is<drag::Pan>()) {
     if (g.dragging) {
       pan.first += g.delta.x;
@@ -237,18 +237,18 @@ void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {
   // Presses of the other buttons reach no tool.
   canvas::Gesture tg = g;
   if (g.button != 0) tg.drag_started = tg.dragging = tg.drag_stopped = false;
-  // 3. The hand.
+  // The hand.
   if (g.pointer && pan_tool) {
     if (g.hovered) ui::cursor::set(Shape::OpenHand);
     return;
   }
-  // 4. The entry/exit pick.
+  // The entry/exit pick.
   if (marker_pick) {
     if (g.hovered) ui::cursor::set(Shape::Crosshair);
     marker_pick_input(tg, v);
     return;
   }
-  // 5. The tool.
+  // The tool.
   const double tol = canvas::PICK_POINTS / v.zoom;
   const bool pointer_over = g.pointer && g.hovered;
   switch (tool) {

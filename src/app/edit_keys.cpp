@@ -101,7 +101,7 @@ void App::set_tool(Tool t) {
 namespace {
 
 bool file_and_tab_keys(App& a, const Keys& k) {
-  // 1. New design and closing the tab.
+  // New design and closing the tab.
   if (k.logical('N', true)) {
     a.new_design();
     return true;
@@ -110,13 +110,13 @@ bool file_and_tab_keys(App& a, const Keys& k) {
     a.close_tab(a.front);
     return true;
   }
-  // 2. Ctrl+Tab: the next tab, with Shift the previous one.
+  // Ctrl+Tab: the next tab, with Shift the previous one.
   if (const KeyEvent* tab = k.physical(platform::KEY_TAB, true)) {
     const std::size_t n = a.tab_count();
     a.switch_tab((a.front + (tab->mods.shift ? n - 1 : 1)) % n);
     return true;
   }
-  // 3. Command and a digit, without Shift.
+  // Command and a digit, without Shift.
   for (Key d = FIRST_TAB_KEY; d <= LAST_TAB_KEY; ++d) {
     const KeyEvent* e = k.logical(d, true);
     if (e == nullptr || e->mods.shift) continue;
@@ -129,7 +129,7 @@ bool file_and_tab_keys(App& a, const Keys& k) {
 }
 
 bool clipboard_events(App& a) {
-  // 4. Labels cannot be selected in this toolkit, so object copy always wins.
+  // Labels cannot be selected in this toolkit, so object copy always wins.
   if (a.tk.copy || a.tk.cut) {
     a.copy_selected(a.tk.cut);
     return true;
@@ -141,7 +141,7 @@ bool clipboard_events(App& a) {
   return false;
 }
 
-// 7. View and direction keys by position.
+// View and direction keys by position.
 bool view_keys(App& a, const Keys& k) {
   if (const KeyEvent* e = k.physical('1', false); e && e->mods.shift) {
     a.fit_design();
@@ -160,7 +160,7 @@ bool view_keys(App& a, const Keys& k) {
   return false;
 }
 
-// 8. Command keys.
+// Command keys.
 bool command_keys(App& a, const Keys& k) {
   if (const KeyEvent* e = k.logical('Z', true)) {
     e->mods.shift ? a.redo() : a.undo();
@@ -270,7 +270,7 @@ void arrows(App& a, const Keys& k) {
   }
 }
 
-// 9. Plain keys.
+// Plain keys.
 void plain_keys(App& a, const Keys& k) {
   if (k.any(platform::KEY_ESCAPE)) return escape(a);
   if (k.any(platform::KEY_ENTER) || k.any(platform::KEY_KP_ENTER)) {
@@ -309,20 +309,20 @@ void App::shortcuts() {
   const Keys k{tk.presses};
   if (file_and_tab_keys(*this, k)) return;
   if (clipboard_events(*this)) return;
-  // 5. Escape ends a canvas drag, undoing it.
+  // Escape ends a canvas drag, undoing it.
   if (drag_state && k.any(platform::KEY_ESCAPE)) {
     cancel_drag();
     return;
   }
-  // 6. A focused widget keeps the plain keys; Escape takes its focus away.
+  // A focused widget keeps the plain keys; Escape takes its focus away.
   const bool focus = keyboard_focus() || (keyboard_focus_last_frame && k.any(platform::KEY_ESCAPE));
   if (focus && !k.command()) {
     if (k.any(platform::KEY_ESCAPE)) drop_keyboard_focus();
     return;
   }
-  // 7. View and direction keys without Command.
+  // View and direction keys without Command.
   if (!focus && !k.command() && view_keys(*this, k)) return;
-  // 8. Command keys, then 9 for whatever they left.
+  // Command keys, then the plain keys for whatever they left.
   if (k.command() && command_keys(*this, k)) return;
   plain_keys(*this, k);
 }

@@ -190,16 +190,16 @@ void App::track_selection() {
 void App::frame_ui() {
   const ImGuiIO& io = ImGui::GetIO();
   const double now = ImGui::GetTime();
-  // 1. Theme flag.
+  // Theme flag.
   ui::theme::refresh(tk.theme, ui::theme::SystemAppearance::Unknown);
   // The dim behind a dialog: black at the theme's backdrop alpha.
   ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] =
       ImVec4(0, 0, 0, static_cast<float>(ui::theme::palette().backdrop_alpha) / 255.0f);
   // 2-6. The updater.
   update_step();
-  // 7. Commands queued before this frame.
+  // Commands queued before this frame.
   for (const menu::Cmd& c : std::exchange(commands, {})) run(c);
-  // 8. Pending focus, and focus coming back after a dialog closed.
+  // Pending focus, and focus coming back after a dialog closed.
   if (pending_focus) {
     if (pending_focus->second > 1) {
       --pending_focus->second;
@@ -217,45 +217,45 @@ void App::frame_ui() {
     if (g.NavWindow) ImGui::SetFocusID(*tk.focus_request, g.NavWindow);
     tk.focus_request.reset();
   }
-  // 9. Close request.
+  // Close request.
   close_gate();
-  // 10. Files to open.
+  // Files to open.
   open_pending_files();
-  // 11. Interface zoom and quit keys.
+  // Interface zoom and quit keys.
   zoom_keys();
-  // 12. Shortcuts.
+  // Shortcuts.
   if (!text_focused() && !text_was_focused && forms.dialog == Dialog::None) shortcuts();
-  // 13. Background jobs.
+  // Background jobs.
   collect_jobs();
-  // 14. Stitch plan.
+  // Stitch plan.
   rebuild();
-  // 15. Sew-out simulation.
+  // Sew-out simulation.
   simulation_step(io.DeltaTime);
-  // 16. Title bar.
+  // Title bar.
   if (!title_bar) title_bar = platform::unify_title_bar();
-  // 17. Panels and the canvas.
+  // Panels and the canvas.
   reserve_overlay_window();
   panels();
-  // 18. Dialog.
+  // Dialog.
   dialog_step();
-  // 19. Job overlay.
+  // Job overlay.
   if (job && overlay_may_show() &&
       job_overlay(job->label, static_cast<float>(job->progress->load()) / 1000.0f)) {
     job->cancel->store(true);
   }
-  // 20. Toasts.
+  // Toasts.
   paint_toasts();
-  // 21. Edits of this frame's panels and dialogs.
+  // Edits of this frame's panels and dialogs.
   rebuild();
-  // 22. Undo commit.
+  // Undo commit.
   commit_history();
-  // 23. Recovery copies.
+  // Recovery copies.
   write_recovery_copies(now);
-  // 24. Session file.
+  // Session file.
   write_session();
-  // 25. Focus memory.
+  // Focus memory.
   track_focus();
-  // 26. Selection tracking.
+  // Selection tracking.
   track_selection();
 }
 

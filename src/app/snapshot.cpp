@@ -199,13 +199,13 @@ void App::dev_snapshot() {
   if (!out) return;
   ++snapshot_frames;
   tk.request_repaint();
-  // 3. Switch to the theme not on screen.
+  // Switch to the theme not on screen.
   if (snapshot_frames == SWITCH_FRAME && var("VELMORA_SWITCH")) {
     const bool dark = tk.theme == ui::theme::Preference::Dark ||
                       (tk.theme == ui::theme::Preference::System && ui::theme::DARK_MODE);
     set_appearance(dark ? production::Appearance::Light : production::Appearance::Dark);
   }
-  // 4. Open a colour well's picker.
+  // Open a colour well's picker.
   if (snapshot_frames == PICKER_FRAME) {
     if (auto v = var("VELMORA_PICKER")) {
       ImGui::PushOverrideID(ImHashStr(("colour well" + *v).c_str()));
@@ -213,13 +213,13 @@ void App::dev_snapshot() {
       ImGui::PopID();
     }
   }
-  // 5. Staging.
+  // Staging.
   if (snapshot_frames == STAGING_FRAME && !stage_snapshot()) return;
-  // 6. Wait for the auto-digitize workspace.
+  // Wait for the auto-digitize workspace.
   const bool auto_waits = forms.dialog == Dialog::Auto && artwork && ImGui::GetTime() < AUTO_WAIT_SECONDS &&
                           !auto_state.settled();
   if (auto_waits) tk.request_repaint(AUTO_WAIT_REPAINT);
-  // 7. The shot, once the window has settled.
+  // The shot, once the window has settled.
   if (!auto_waits && snapshot_frames >= SHOT_FRAMES && ImGui::GetTime() >= SHOT_SECONDS && !snapshot_taken) {
     snapshot_taken = true;
     tk.screenshots.push_back(snapshot::writer(*out, snapshot_end));

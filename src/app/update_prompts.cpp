@@ -53,23 +53,23 @@ void App::start_updater() {
 }
 
 void App::update_step() {
-  // 1. A finished job's result.
+  // A finished job's result.
   if (updater.poll(library.skipped_version)) tk.request_repaint();
-  // 2. The automatic check. It waits while a failure is to be shown or on
+  // The automatic check. It waits while a failure is to be shown or on
   // show, so that the check does not replace the sentence before it is read
   // (the start-up tidy's report meets the first frame's check).
   const bool failure_on_show = updater.show_dialog || (forms.dialog == Dialog::Updates &&
                                                         std::holds_alternative<us::Failed>(updater.state));
   const std::uint64_t now = update::wall_seconds();
   if (!failure_on_show && update::auto_check_due(updater, updater_live, library.check_updates, now)) updater.check(now);
-  // 3. Progress keeps moving.
+  // Progress keeps moving.
   if (std::holds_alternative<us::Downloading>(updater.state)) tk.request_repaint(DOWNLOAD_REPAINT);
-  // 4. The install asked for while downloading.
+  // The install asked for while downloading.
   if (const auto* ready = std::get_if<us::Ready>(&updater.state); ready && install_when_ready) {
     install_when_ready = false;
     begin_install(ready->app);
   }
-  // 5. The updater's own request to show the dialog.
+  // The updater's own request to show the dialog.
   if (updater.show_dialog && forms.dialog == Dialog::None) {
     updater.show_dialog = false;
     forms.dialog = Dialog::Updates;

@@ -456,7 +456,7 @@ std::optional<std::vector<platform::Event>> workflow::clipboard_events(platform:
 }
 
 void App::drive(workflow::Workflow& w, platform::RawInput& raw) {
-  // 1. Real input is dropped except during a hold; clipboard events stay.
+  // Real input is dropped except during a hold; clipboard events stay.
   if (!is_hold(w)) {
     std::erase_if(raw.events, [](const platform::Event& e) {
       using K = platform::Event::Kind;
@@ -473,9 +473,9 @@ void App::drive(workflow::Workflow& w, platform::RawInput& raw) {
   }
   if (w.finished) return;
   tk.request_repaint();
-  // 4. A file dialog found no answer.
+  // A file dialog found no answer.
   if (wf::take_unanswered()) return w.fail("a file dialog opened with no `answer` queued for it");
-  // 5. Settle frames after a pass.
+  // Settle frames after a pass.
   if (w.phase == SETTLING) {
     if (w.count <= 1) {
       w.phase = 0;
@@ -484,23 +484,23 @@ void App::drive(workflow::Workflow& w, platform::RawInput& raw) {
     }
     return;
   }
-  // 6. The end of the script.
+  // The end of the script.
   if (w.index >= w.steps.size()) {
     w.log.emplace_back();
     w.write_report("PASSED");
     w.finished = true;
     return w.end_process(0);
   }
-  // 7. The watchdog.
+  // The watchdog.
   const Seconds elapsed = now - w.step_started;
   const wf::Step& s = w.steps[w.index].step;
   if (elapsed > watchdog(s)) {
     return w.fail("the step was still going after " + std::to_string(static_cast<long long>(elapsed.count())) + " s");
   }
-  // 8. The step.
+  // The step.
   Run run{*this, w, raw, w.controls(), elapsed};
   std::visit(run, s);
-  // 9. A running hold asks for frames less often.
+  // A running hold asks for frames less often.
   if (is_hold(w)) tk.repaint_after = HOLD_REPAINT;
 }
 

@@ -125,7 +125,7 @@ std::expected<fs::path, std::string> fetch_and_stage(const Source& source, const
   if (auto done = zip::unpack(*archive, unpacked); !done) {
     return std::unexpected("the download couldn't be unpacked (" + done.error() + ")");
   }
-  // 8. The copy: a folder named Velmora with its program.
+  // The copy: a folder named Velmora with its program.
   const fs::path app = unpacked / "Velmora";
   if (!is_copy(app)) return std::unexpected("the download has no Velmora folder in it");
   // 9-10. The same product, at the promised version.
