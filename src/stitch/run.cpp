@@ -81,15 +81,20 @@ std::vector<Pt> run_stitch(const std::vector<Pt>& points, double len) {
   // Longer stitches where a run would otherwise need more than kMaxPieces of them.
   const double L = std::max(safe_min(len, 0.3), total / kMaxPieces);
 
-  const auto unit = [&](std::size_t i) { return seg[i] < 1e-12 ? Pt{} : (p[i + 1] - p[i]) / seg[i]; };
+  // Every kept segment is longer than 1e-6, so each has a direction; a
+  // segment's direction is taken once, leaving one point and reaching the next.
+  const auto unit = [&](std::size_t i) { return (p[i + 1] - p[i]) / seg[i]; };
   std::vector<std::size_t> corners{0};
   double acc = 0.0;
+  Pt din = unit(0);
   for (std::size_t i = 1; i + 1 < n; ++i) {
     acc += seg[i - 1];
-    if (unit(i - 1).dot(unit(i)) < 0.7 && acc >= 0.4 * L) {
+    const Pt dout = unit(i);
+    if (din.dot(dout) < 0.7 && acc >= 0.4 * L) {
       corners.push_back(i);
       acc = 0.0;
     }
+    din = dout;
   }
   corners.push_back(n - 1);
 
