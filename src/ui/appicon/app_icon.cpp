@@ -71,36 +71,46 @@ imageio::Image app_icon() {
 imageio::Image resize_lanczos3(const imageio::Image& src, std::uint32_t width, std::uint32_t height) {
   imageio::Image dst{width, height, {}};
   if (width == 0 || height == 0 || src.width == 0 || src.height == 0) return dst;
-  // Premultiplied working copy so colour is weighted by coverage.
-  const std::size_t src_px = std::size_t{src.width} * src.height;
-  std::vector<double> pre(src_px * 4);
-  for (std::size_t i = 0; i < src_px; ++i) {
-    const double a = src.rgba[i * 4 + 3] / 255.0;
-    for (int c = 0; c < 3; ++c) pre[i * 4 + c] = src.rgba[i * 4 + c] * a;
-    pre[i * 4 + 3] = src.rgba[i * 4 + 3];
-  }
-  // Horizontal pass into src.height x width, then vertical.
   const auto tx = axis_taps(src.width, width);
-  std::vector<double> mid(std::size_t{width} * src.height * 4);
-  for (std::uint32_t y = 0; y < src.height; ++y) {
+  const auto ty = axis_taps(src.height, height);
+  // Source rows are filtered horizontally one at a time, as the vertical pass
+  // first needs them, and kept in a ring as deep as the widest vertical
+  // filter: the window of rows only moves down, so a row is overwritten only
+  // once no later output row reads it. Nothing of the size of the source is
+  // allocated, which a large icon would pay for in page faults.
+  std::size_t depth = 1;
+  for (const Taps& t : ty) depth = std::max(depth, t.weights.size());
+  const std::size_t mid_row = std::size_t{width} * 4;
+  std::vector<double> mid(depth * mid_row);
+  std::vector<double> pre(std::size_t{src.width} * 4);
+  std::size_t filtered = 0;  // source rows filtered so far
+  auto filter_row = [&](std::size_t y) {
+    // Premultiplied, so colour is weighted by coverage.
+    const std::uint8_t* in = &src.rgba[y * src.width * 4];
+    for (std::size_t i = 0; i < src.width; ++i) {
+      const double a = in[i * 4 + 3] / 255.0;
+      for (int c = 0; c < 3; ++c) pre[i * 4 + c] = in[i * 4 + c] * a;
+      pre[i * 4 + 3] = in[i * 4 + 3];
+    }
+    double* out = &mid[(y % depth) * mid_row];
     for (std::uint32_t x = 0; x < width; ++x) {
       const Taps& t = tx[x];
       double acc[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const double* p = &pre[(std::size_t{y} * src.width + t.first + k) * 4];
+        const double* p = &pre[(t.first + k) * 4];
         for (int c = 0; c < 4; ++c) acc[c] += p[c] * t.weights[k];
       }
-      std::copy(acc, acc + 4, &mid[(std::size_t{y} * width + x) * 4]);
+      std::copy(acc, acc + 4, out + std::size_t{x} * 4);
     }
-  }
-  const auto ty = axis_taps(src.height, height);
+  };
   dst.rgba.resize(std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     const Taps& t = ty[y];
+    for (; filtered < t.first + t.weights.size(); ++filtered) filter_row(filtered);
     for (std::uint32_t x = 0; x < width; ++x) {
       double acc[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const double* p = &mid[((t.first + k) * width + x) * 4];
+        const double* p = &mid[((t.first + k) % depth) * mid_row + std::size_t{x} * 4];
         for (int c = 0; c < 4; ++c) acc[c] += p[c] * t.weights[k];
       }
       std::uint8_t* out = &dst.rgba[(std::size_t{y} * width + x) * 4];
