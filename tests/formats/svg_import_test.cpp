@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/svg.hpp"
 #include "formats/svg_tree.hpp"
 #include "polyops/polyops.hpp"
+#include "support/rng.hpp"
 
 namespace {
 
@@ -421,6 +426,83 @@ TEST(SvgImportBounds, ElementAndSegmentCapsAreCountedWhileReading) {
   for (int i = 0; i < 1000; ++i) data += i % 2 ? "h1" : "v1";
   EXPECT_EQ(formats::svg::parse_path_data(data, 10).size(), 10u);
   EXPECT_EQ(formats::svg::parse_path_data(data).size(), 1001u);
+}
+
+// Artwork as drawing programs write it, damaged at random: cut short, numbers
+// swapped for extremes, stray path letters, markup and transforms spliced in.
+// An import either fails and leaves the design as it was, or adds the objects
+// it reports, every point finite.
+TEST(SvgImportDamaged, RefusedWithTheDesignUntouchedOrImportedWhole) {
+  const std::string sources[] = {
+      doc(R"svg(<g transform="translate(10,10) rotate(30) scale(2 1) skewX(10)"><path d="M0 0L10 10H20V30C40 40 50 50 60 60S70 70 80 80Q90 90 100 100T110 110A20 10 30 1 0 150 150Z m5 5 l10 0 h5 v5 c1 1 2 2 3 3 s1 1 2 2 q1 1 2 2 t1 1 a5 5 0 0 1 10 10 z" fill="#f00" stroke="blue" stroke-width="4"/></g><rect x="5" y="5" width="30" height="20" rx="3" ry="4" style="fill:green;stroke:none"/><circle cx="50" cy="50" r="20" fill="rgb(10,20,30)"/><ellipse cx="20" cy="80" rx="10" ry="5" fill="none" stroke="#123"/><polygon points="0,0 10,0 10,10" fill-rule="evenodd"/><polyline points="0 0 5 5 10 0" fill="none" stroke="black" stroke-width="0.5"/><line x1="0" y1="0" x2="100" y2="100" stroke="red"/>)svg",
+          R"svg(width="100mm" height="50mm" viewBox="0 0 200 100")svg"),
+      doc(R"svg(<defs><style>.a{fill:#abc}</style></defs><g style="fill:red" transform="matrix(1 0 0 -1 0 100)"><path class="a" d="M10,10 L90,10 L90,90 L10,90 Z M30,30 L30,70 L70,70 L70,30 Z"/><text x="0" y="0">Hi</text></g><path d="M1e2,1.5e1l-.5.5.5-.5-1e-3 1E2zM 0 0 a 50 50 0 1 1 0.001 0 z" stroke="#00ff00" stroke-width="12" fill="none"/>)svg",
+          R"svg(width="4in" height="10cm")svg"),
+  };
+  // Splices that keep the markup readable, so most files reach the path,
+  // transform and style readers: numbers first, then path and transform text.
+  const char* values[] = {"0",       "-1",   "1e308",   "-1e308", "1e-320", "nan", "inf",      "2147483648",
+                          "-0",      ".",    "e",       "-",      ",",      "M",   "A",        "Z",
+                          "C",       "q",    "rotate(", ")",      "%",      "mm",  "scale(0)", "matrix(0 0 0 0 0 0)",
+                          "url(#x)", "none", "#"};
+  constexpr std::size_t kNumbers = 9;
+  const char* elements[] = {"<g transform=\"scale(0)\"><path d=\"M0 0h9v9z\"/></g>",
+                            "<g transform=\"scale(1e300)\"><rect width=\"5\" height=\"5\"/></g>", "<path d=\"M0 0\"/>",
+                            "<rect width=\"-5\" height=\"1e308\"/>", "<circle r=\"nan\"/>"};
+  const std::optional<double> widths[] = {std::nullopt, 100.0, 0.0, 1e-9, 1e9, -5.0};
+  test_support::Rng rng{20261216};
+  for (int round = 0; round < 600; ++round) {
+    std::string text = sources[rng.below(std::size(sources))];
+    for (std::size_t edits = 1 + rng.below(6); edits > 0; --edits) {
+      // Somewhere inside a quoted value, or just after a tag for whole elements.
+      std::vector<std::size_t> inside, after_tag;
+      bool quoted = false;
+      std::size_t quotes = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+          quoted = ++quotes % 2 == 1;
+        else if (quoted && quotes > 1)
+          inside.push_back(i);  // the namespace stays
+        else if (text[i] == '>' && i + 1 < text.size())
+          after_tag.push_back(i + 1);
+      }
+      if (inside.empty() || after_tag.empty()) break;
+      const std::size_t at = inside[rng.below(inside.size())];
+      switch (rng.below(4)) {
+        case 0: {  // a few characters of the value dropped
+          const std::size_t span = 1 + rng.below(8);
+          std::size_t end = at;
+          while (end < text.size() && end < at + span && text[end] != '"') ++end;
+          text.erase(at, end - at);
+          break;
+        }
+        case 1:
+          text.insert(at, values[rng.below(std::size(values))]);
+          break;
+        case 2: {  // a number replaced whole
+          std::size_t end = at;
+          while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+          text.replace(at, end - at, values[rng.below(kNumbers)]);
+          break;
+        }
+        default:
+          text.insert(after_tag[rng.below(after_tag.size())], elements[rng.below(std::size(elements))]);
+          break;
+      }
+    }
+    if (rng.below(10) == 0) text.resize(rng.below(text.size()));  // cut short
+    design::Design d;
+    d.add(design::Shape{}, Style::Run, 0);
+    const design::Design before = d;
+    const auto r = formats::svg::import(d, bytes(text), widths[rng.below(std::size(widths))]);
+    if (!r) {
+      ASSERT_TRUE(d == before) << text;
+      continue;
+    }
+    ASSERT_EQ(d.objects.size(), before.objects.size() + r->added) << text;
+    for (const design::EmbObject& o : d.objects)
+      for (const geom::Pt& p : o.shape.points()) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << text;
+  }
 }
 
 }  // namespace
