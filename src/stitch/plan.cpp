@@ -411,7 +411,10 @@ class CoverIndex {
   };
 
   std::size_t bucket_count(double extent) const {
-    return static_cast<std::size_t>(std::clamp(std::floor(extent / cell_) + 1.0, 1.0, kMaxBucketsPerSide));
+    // Bounds beyond the doubles' range give an infinite extent and cell: one
+    // bucket, where every position then falls.
+    const double n = std::floor(extent / cell_) + 1.0;
+    return static_cast<std::size_t>(std::clamp(std::isnan(n) ? 1.0 : n, 1.0, kMaxBucketsPerSide));
   }
   std::size_t bucket(double v, double o, std::size_t n) const {
     const double c = std::floor((v - o) / cell_);

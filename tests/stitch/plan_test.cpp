@@ -410,6 +410,28 @@ TEST(Assemble, MovesInsideAnObject) {
   }
 }
 
+// A damaged fill reaching to +-1e308 mm has finite points but an infinite
+// extent; the covers near each travel are still found, and the fills sew.
+TEST(Assemble, CoverReachingBeyondTheDoublesRange) {
+  design::Design d;
+  d.sewing.hidden_travel = true;
+  // A U whose two arms are filled in sections joined by travel under the fill.
+  d.add(design::Area{{design::geometry::corners(
+            {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}})}},
+        Style::Tatami, 0);
+  d.add(design::Area{{design::geometry::corners({{40, 0}, {41, 1e308}, {42, 0}, {41, -1e308}})}}, Style::Tatami, 0);
+  d.add(design::Area{{design::geometry::corners(
+            {{50, 0}, {80, 0}, {80, 30}, {70, 30}, {70, 10}, {60, 10}, {60, 30}, {50, 30}})}},
+        Style::Tatami, 0);
+  const auto p = build(d);
+  ASSERT_TRUE(check_plan(p, 120.0));
+  std::array<bool, 3> sewn{};
+  for (std::size_t i = 0; i < p.stitches.size(); ++i)
+    if (p.meta[i].stage == Stage::Top && p.meta[i].object >= 0) sewn[static_cast<std::size_t>(p.meta[i].object)] = true;
+  EXPECT_TRUE(sewn[0]);
+  EXPECT_TRUE(sewn[2]);
+}
+
 // Each piece of a split move lies at round(delta * i / n), halves away from zero.
 TEST(Push, SplitPiecesRoundExactly) {
   auto exact = [](std::int64_t v, std::int64_t i, std::int64_t n) {
