@@ -1,5 +1,6 @@
 #include "app/input.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -39,18 +40,40 @@ std::optional<ImGuiKey> toolkit_key(platform::Key k) {
   return std::nullopt;
 }
 
+// The modifier keys and the held modifier each one sets.
+constexpr std::array<std::pair<platform::Key, bool platform::Mods::*>, 8> MODIFIER_KEYS{{
+    {platform::KEY_LEFT_SHIFT, &platform::Mods::shift},
+    {platform::KEY_RIGHT_SHIFT, &platform::Mods::shift},
+    {platform::KEY_LEFT_CONTROL, &platform::Mods::ctrl},
+    {platform::KEY_RIGHT_CONTROL, &platform::Mods::ctrl},
+    {platform::KEY_LEFT_ALT, &platform::Mods::alt},
+    {platform::KEY_RIGHT_ALT, &platform::Mods::alt},
+    {platform::KEY_LEFT_SUPER, &platform::Mods::super},
+    {platform::KEY_RIGHT_SUPER, &platform::Mods::super},
+}};
+
+bool is_modifier(platform::Key key) {
+  return std::ranges::any_of(MODIFIER_KEYS, [&](const auto& m) { return m.first == key; });
+}
+
+// What a frame's shortcuts act on: a key pressed, or a clipboard command.
+bool is_command(const platform::Event& e) {
+  switch (e.kind) {
+    case platform::Event::Kind::Keyboard:
+      return e.key.down && !is_modifier(e.key.key);
+    case platform::Event::Kind::Copy:
+    case platform::Event::Kind::Cut:
+    case platform::Event::Kind::Paste:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A modifier key itself changes the held modifiers.
 void track_modifier(platform::Mods& held, platform::Key key, bool down) {
-  switch (key) {
-    case platform::KEY_LEFT_SHIFT:
-    case platform::KEY_RIGHT_SHIFT: held.shift = down; break;
-    case platform::KEY_LEFT_CONTROL:
-    case platform::KEY_RIGHT_CONTROL: held.ctrl = down; break;
-    case platform::KEY_LEFT_ALT:
-    case platform::KEY_RIGHT_ALT: held.alt = down; break;
-    case platform::KEY_LEFT_SUPER:
-    case platform::KEY_RIGHT_SUPER: held.super = down; break;
-    default: break;
+  for (const auto& [k, held_by] : MODIFIER_KEYS) {
+    if (k == key) held.*held_by = down;
   }
 }
 
@@ -118,6 +141,20 @@ void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, p
         break;
     }
   }
+}
+
+std::vector<platform::Event> take_frame_events(std::deque<platform::Event>& waiting) {
+  std::vector<platform::Event> out;
+  bool command = false;
+  while (!waiting.empty()) {
+    if (is_command(waiting.front())) {
+      if (command) break;
+      command = true;
+    }
+    out.push_back(std::move(waiting.front()));
+    waiting.pop_front();
+  }
+  return out;
 }
 
 }  // namespace app

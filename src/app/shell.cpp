@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/input.hpp"
 #include "ui/appicon/app_icon.hpp"
@@ -74,7 +75,7 @@ Shell::~Shell() {
 
 double Shell::next_wait() const {
   const App& a = *app_;
-  if (!queue_.empty() || close_next_ || !shot_callbacks_.empty()) return 0;
+  if (!queue_.empty() || !waiting_.empty() || close_next_ || !shot_callbacks_.empty()) return 0;
   double wait = -1;
   if (a.tk.repaint_after) wait = std::max(MIN_FRAME_WAIT, *a.tk.repaint_after);
   if (platform::now() < settle_until_) wait = wait < 0 ? SETTLE_FRAME : std::min(wait, SETTLE_FRAME);
@@ -84,6 +85,9 @@ double Shell::next_wait() const {
 bool Shell::frame(double wait, imageio::Image* shot) {
   App& a = *app_;
   platform::RawInput raw = platform::wait_and_take(window_, wait);
+  waiting_.insert(waiting_.end(), std::make_move_iterator(raw.events.begin()),
+                  std::make_move_iterator(raw.events.end()));
+  raw.events = take_frame_events(waiting_);
   if (platform::terminating()) return false;
   const double t = platform::now();
   if (!raw.events.empty() || !raw.dropped.empty()) settle_until_ = t + SETTLE_SECONDS;

@@ -1,6 +1,7 @@
 #pragma once
 // The window's run: one window with its toolkit context and application
 // object, driven frame by frame until it closes.
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,7 @@ class Shell {
   std::unique_ptr<App> app_;
   ui::input::Queue queue_;
   platform::Mods held_;
+  std::deque<platform::Event> waiting_;  // the window system's events for later frames
   bool close_next_ = false;
   double last_time_ = 0;
   double settle_until_ = 0;
