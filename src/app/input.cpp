@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace app {
@@ -146,9 +147,16 @@ void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, p
 std::vector<platform::Event> take_frame_events(std::deque<platform::Event>& waiting) {
   std::vector<platform::Event> out;
   bool command = false;
+  std::optional<platform::Key> pressed;  // the key of the frame's command
   while (!waiting.empty()) {
-    if (is_command(waiting.front())) {
-      if (command) break;
+    const platform::Event& e = waiting.front();
+    if (is_command(e)) {
+      const bool keyboard = e.kind == platform::Event::Kind::Keyboard;
+      // A held key's repeats join its frame, as a frame acts on a key once:
+      // a slow frame leaves no backlog of repeats to act on after the release.
+      const bool repeat = keyboard && e.key.repeat && pressed == e.key.key;
+      if (command && !repeat) break;
+      if (!command && keyboard) pressed = e.key.key;
       command = true;
     }
     out.push_back(std::move(waiting.front()));

@@ -19,7 +19,8 @@ void take_input(Toolkit& tk, platform::RawInput& raw, ui::input::Queue& queue, p
 // waiting: everything before the second key press or clipboard event, which
 // waits with the rest for the next frame. A frame's shortcuts act on one of
 // its presses, so presses that arrive together while a frame is slow are read
-// one frame each, in the order they were made. Modifier keys alone do not count.
+// one frame each, in the order they were made. Modifier keys alone do not
+// count, nor do the repeats of the frame's own key while it is held.
 std::vector<platform::Event> take_frame_events(std::deque<platform::Event>& waiting);
 
 }  // namespace app

@@ -55,6 +55,14 @@ Event of(Event::Kind kind) {
   return e;
 }
 
+Event repeat(Key k) {
+  Event e = of(Event::Kind::Keyboard);
+  e.key.key = k;
+  e.key.down = true;
+  e.key.repeat = true;
+  return e;
+}
+
 std::vector<std::string> frames(std::deque<Event> waiting) {
   std::vector<std::string> out;
   while (!waiting.empty()) out.push_back(letters(app::take_frame_events(waiting)));
@@ -82,6 +90,15 @@ TEST(FrameEvents, OnePressPerFrameInOrder) {
   typed.events.push_back(of(Event::Kind::Pointer));
   typed.press('I');
   EXPECT_EQ(frames({typed.events.begin(), typed.events.end()}), (std::vector<std::string>{"Hth", "cm", "I"}));
+  // A held key's repeats join its frame; another key's press does not.
+  RawInput held;
+  held.press('R');
+  for (int i = 0; i < 3; ++i) held.events.push_back(repeat('R'));
+  held.press('L');
+  held.events.push_back(repeat('L'));
+  held.events.push_back(repeat('R'));
+  held.release('R');
+  EXPECT_EQ(frames({held.events.begin(), held.events.end()}), (std::vector<std::string>{"RRRR", "LL", "Rr"}));
   RawInput quiet;
   quiet.events = {of(Event::Kind::Pointer), of(Event::Kind::Pointer)};
   quiet.push_key(app::platform::KEY_LEFT_CONTROL, CTRL, true);
