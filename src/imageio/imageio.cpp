@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "files/files.hpp"
+#include "imageio/jpeg_tables.hpp"
 #include "imageio/png.hpp"
 #include "imageio/sniff.hpp"
 #include "text/path.hpp"
@@ -115,6 +116,12 @@ std::expected<void, std::string> check_dimensions(int w, int h, std::uint64_t by
   return {};
 }
 
+// What the decoders cannot be trusted to refuse themselves, checked first.
+std::expected<void, std::string> check_for_decoder(Kind kind, std::span<const std::uint8_t> bytes) {
+  if (kind == Kind::Jpeg) return jpeg::check_huffman_tables(bytes);
+  return {};
+}
+
 std::expected<Image, std::string> decode_webp(std::span<const std::uint8_t> bytes) {
   int w = 0, h = 0;
   if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) {
@@ -143,6 +150,7 @@ std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
   const auto kind = sniff(bytes);
   if (!kind) return std::unexpected(std::string("unsupported or damaged image"));
   if (*kind == Kind::WebP) return decode_webp(bytes);
+  if (auto ok = check_for_decoder(*kind, bytes); !ok) return std::unexpected(ok.error());
   const auto* data = bytes.data();
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
@@ -171,6 +179,7 @@ std::expected<Size, std::string> size_of(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
   const auto kind = sniff(bytes);
   if (!kind) return std::unexpected(std::string("unsupported or damaged image"));
+  if (auto ok = check_for_decoder(*kind, bytes); !ok) return std::unexpected(ok.error());
   int w = 0, h = 0, comp = 0;
   const bool known = *kind == Kind::WebP
                          ? WebPGetInfo(bytes.data(), bytes.size(), &w, &h) != 0
