@@ -56,14 +56,16 @@ bool make_stitches(std::vector<Made>& made, lettering::FontCache& fonts, const P
 }  // namespace
 
 std::optional<Plan> fix_trims(design::Design& design, std::size_t first, const Progress& progress) {
-  Plan plan = stitch::plan::assemble(design, design.sewing);
+  // Each fix changes one object: the assembly after it sews again only from there.
+  stitch::plan::Memory memory;
+  Plan plan = stitch::plan::assemble(design, design.sewing, memory);
   for (std::size_t fix = 0; fix < MAX_TRIM_FIXES && plan; ++fix) {
     const auto showing = stitch::plan::travel_showing(*plan, design.objects.size());
     const auto k = trim_fix(design.objects, first, showing);
     if (!k) break;
     apply_fix(design.objects[*k]);
     if (!progress(CHOOSING)) return std::nullopt;
-    plan = stitch::plan::assemble(design, design.sewing);
+    plan = stitch::plan::assemble(design, design.sewing, memory);
   }
   return plan;
 }

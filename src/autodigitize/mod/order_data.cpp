@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "design/geometry.hpp"
 #include "polyops/polyops.hpp"
@@ -45,14 +46,14 @@ bool within(geom::Pt p, geom::Pt q, double tol) {
   return p.dist(q) <= tol;
 }
 
-bool near_lines(const std::vector<geom::Polyline>& lines, geom::Pt p, double tol) {
-  for (const geom::Polyline& line : lines) {
-    for (std::size_t i = 1; i < line.size(); ++i) {
-      if (within(p, nearest_on_segment(p, line[i - 1], line[i]), tol)) return true;
-    }
-  }
-  return false;
-}
+// Segments listed per band of the line index, and most bands it makes.
+constexpr std::size_t SEGMENTS_PER_BAND = 4;
+constexpr std::size_t MAX_LINE_BANDS = 1024;
+// Relative and absolute widening of a query's heights: the nearest point the
+// test computes may stray from its segment by rounding, and `within` accepts
+// a distance up to a relative SQUARED_BAND past the tolerance.
+constexpr double QUERY_WIDENING = 1e-6;
+constexpr double QUERY_SLACK = 1e-9;
 
 // Every sample of the move from + (to − from)·t, t = 0, 1/n, …, 1, lies in the hull.
 bool stays_inside(const geom::RingSet& hull, geom::Pt from, geom::Pt to) {
@@ -250,8 +251,12 @@ Data prepare(std::vector<Made> made, double trim_len) {
   d.below = below_relation(made, d.anchor_box, d.index_of);
   d.fill.reserve(made.size());
   for (const Made& m : made) d.fill.push_back(fill_rings(m.object));
+  d.fill_locator.reserve(made.size());
+  for (const auto& rings : d.fill)
+    d.fill_locator.push_back(rings ? std::optional<geom::RingLocator>(*rings) : std::nullopt);
   d.touching = touching_relation(made, d.anchor_box, d.fill);
   for (const Made& m : made) d.lines.push_back(outline_lines(m.object));
+  for (const auto& lines : d.lines) d.line_index.emplace_back(lines);
   for (const auto& lines : d.lines) {
     geom::BBox box;
     for (const geom::Polyline& line : lines) box.extend(geom::BBox::of(line));
@@ -274,11 +279,65 @@ Data prepare(std::vector<Made> made, double trim_len) {
   return d;
 }
 
+LineIndex::LineIndex(const std::vector<geom::Polyline>& lines) {
+  const auto finite = [](geom::Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  std::vector<Segment> bounded;
+  for (const geom::Polyline& line : lines) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      const Segment seg{line[i - 1], line[i]};
+      all_.push_back(seg);
+      if (finite(seg.a) && finite(seg.b)) {
+        bounded.push_back(seg);
+      } else {
+        unbounded_.push_back(seg);
+      }
+    }
+  }
+  if (bounded.empty()) return;
+  y0_ = std::numeric_limits<double>::infinity();
+  double y1 = -y0_;
+  for (const Segment& seg : bounded) {
+    y0_ = std::min({y0_, seg.a.y, seg.b.y});
+    y1 = std::max({y1, seg.a.y, seg.b.y});
+  }
+  bands_ = std::clamp<std::size_t>(bounded.size() / SEGMENTS_PER_BAND, 1, MAX_LINE_BANDS);
+  band_ = (y1 - y0_) / static_cast<double>(bands_);
+  if (!(band_ > 0.0) || !std::isfinite(band_)) bands_ = 1;
+  listed_ = geom::bucketed<Segment>(bands_, [&](auto&& put) {
+    for (const Segment& seg : bounded) {
+      const std::size_t lo = band_of(std::min(seg.a.y, seg.b.y)), hi = band_of(std::max(seg.a.y, seg.b.y));
+      for (std::size_t b = lo; b <= hi; ++b) put(b, seg);
+    }
+  });
+}
+
+std::size_t LineIndex::band_of(double y) const {
+  if (bands_ <= 1) return 0;
+  const double b = std::floor((y - y0_) / band_);
+  return static_cast<std::size_t>(std::clamp(b, 0.0, static_cast<double>(bands_ - 1)));
+}
+
+bool LineIndex::near(geom::Pt p, double tol) const {
+  const auto close = [&](const Segment& seg) { return within(p, nearest_on_segment(p, seg.a, seg.b), tol); };
+  const double reach = tol * (1.0 + QUERY_WIDENING) + QUERY_SLACK;
+  const double lo = p.y - reach, hi = p.y + reach;
+  // A point or tolerance the bands cannot place is tested against every segment.
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::any_of(all_.begin(), all_.end(), close);
+  if (std::any_of(unbounded_.begin(), unbounded_.end(), close)) return true;
+  if (bands_ == 0) return false;
+  for (std::size_t b = band_of(lo), last = band_of(hi); b <= last; ++b) {
+    for (std::size_t i = listed_.start[b]; i < listed_.start[b + 1]; ++i) {
+      if (close(listed_.items[i])) return true;
+    }
+  }
+  return false;
+}
+
 bool covered(const Data& data, std::size_t k, geom::Pt p, double tol) {
   const geom::BBox& box = data.outline_box[k];
   if (p.x < box.min_x - tol || p.x > box.max_x + tol || p.y < box.min_y - tol || p.y > box.max_y + tol) return false;
-  if (data.fill[k] && geom::point_in_rings(*data.fill[k], p)) return true;
-  return near_lines(data.lines[k], p, tol);
+  if (data.fill_locator[k] && data.fill_locator[k]->contains(p)) return true;
+  return data.line_index[k].near(p, tol);
 }
 
 double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,

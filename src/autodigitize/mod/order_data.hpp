@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autodigitize/mod/context.hpp"
+#include "geom/buckets.hpp"
 #include "geom/geom.hpp"
 
 namespace autodigitize::order {
@@ -85,6 +86,27 @@ struct PointIndex {
 PointIndex point_index(const std::vector<geom::BBox>& boxes, double reach);
 
 // The prepared data, one entry per made object (indices into `made`).
+// An object's outline segments listed by bands of y, so that the test of a
+// point against them reads only the segments whose heights come within the
+// tolerance of it; every answer is the test over all segments.
+class LineIndex {
+ public:
+  explicit LineIndex(const std::vector<geom::Polyline>& lines);
+  // Whether p lies within tol of a segment.
+  bool near(geom::Pt p, double tol) const;
+
+ private:
+  struct Segment {
+    geom::Pt a, b;
+  };
+  double y0_ = 0.0, band_ = 1.0;
+  std::size_t bands_ = 0;
+  geom::Buckets<Segment> listed_;   // the segments that reach each band
+  std::vector<Segment> unbounded_;  // segments with a coordinate that is not finite, tested for every point
+  std::vector<Segment> all_;        // every segment, for a point or tolerance the bands cannot place
+  std::size_t band_of(double y) const;
+};
+
 struct Data {
   std::vector<Made> made;
   double trim_len = 0.0;
@@ -92,8 +114,10 @@ struct Data {
   std::unordered_map<std::uint64_t, std::size_t> index_of;  // object id -> first made index
   std::vector<std::vector<std::size_t>> below;    // objects to sew before each one
   std::vector<std::optional<geom::RingSet>> fill;  // Area and Column regions
+  std::vector<std::optional<geom::RingLocator>> fill_locator;  // each fill's inside test, made once
   std::vector<std::vector<std::size_t>> touching;
   std::vector<std::vector<geom::Polyline>> lines;  // simplified outline lines
+  std::vector<LineIndex> line_index;               // the lines' segments by height, made once
   std::vector<geom::BBox> outline_box;
   std::vector<geom::Pt> centre;
   std::vector<std::optional<Ends>> reversible;     // (a, b)

@@ -372,6 +372,10 @@ TEST(TrimFix, AtMostSixteenFixes) {
   EXPECT_EQ(trimmed, MAX_TRIM_FIXES);
   EXPECT_TRUE(trim_fix(d.objects, 0, stitch::plan::travel_showing(**plan, d.objects.size())))
       << "travel still shows after the last fix";
+  // Each fix re-sews only from the object it changed; the plan is still the whole design's.
+  const auto fresh = stitch::plan::assemble(d, d.sewing);
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(**plan == *fresh) << "the plan after the fixes differs from a fresh assembly of the fixed design";
 }
 
 TEST(Score, FortyPerTrimAndFortyPerOneAndAHalfVisibleMillimetres) {

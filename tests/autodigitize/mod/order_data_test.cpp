@@ -293,4 +293,39 @@ TEST(OrderData, CentreIsTheMiddleOfTheSimplifiedOutline) {
   EXPECT_EQ(data.outline_box[fill], (geom::BBox{2, 4, 12, 8}));
 }
 
+// The banded index answers as a test of every segment would: each segment alone
+// (one band, always read) is the reference, over a zigzag of many bands, level
+// and zero-length segments, points exactly at the tolerance and values that
+// are not numbers.
+TEST(OrderData, LineIndexAnswersAsEverySegmentTested) {
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  std::vector<geom::Polyline> lines;
+  geom::Polyline zigzag;
+  for (int i = 0; i <= 200; ++i) zigzag.push_back({0.37 * i, (i % 2 ? 3.0 : 0.0) + 0.05 * i});
+  lines.push_back(zigzag);
+  lines.push_back({{-5, 4}, {5, 4}});        // level
+  lines.push_back({{20, 20}, {20, 20}});     // zero length
+  lines.push_back({{30, -8}});               // one point: no segment
+  lines.push_back({{40, 1}, {40, 1e-300}});  // a hair-thin height
+  lines.push_back({{-30, NaN}, {-20, 30}});  // not a number
+  const LineIndex index(lines);
+  std::vector<LineIndex> alone;
+  for (const geom::Polyline& line : lines) {
+    for (std::size_t i = 1; i < line.size(); ++i)
+      alone.emplace_back(std::vector<geom::Polyline>{{line[i - 1], line[i]}});
+  }
+  const auto reference = [&](Pt p, double tol) {
+    return std::any_of(alone.begin(), alone.end(), [&](const LineIndex& one) { return one.near(p, tol); });
+  };
+  std::vector<Pt> points{{-5, 4.5}, {0, 4.5}, {20, 20.3}, {40, -0.2}, {-25, 15}, {NaN, 1}, {3, INF}, {74, 13}};
+  for (int i = 0; i < 400; ++i) points.push_back({-10 + 0.23 * i, -3 + std::fmod(i * 0.731, 20.0)});
+  for (const Pt p : points) {
+    for (const double tol : {0.0, 0.1, 0.45, 0.5, 3.0, 25.0, INF, NaN}) {
+      EXPECT_EQ(index.near(p, tol), reference(p, tol)) << p.x << "," << p.y << " within " << tol;
+    }
+  }
+  EXPECT_TRUE(index.near({-5, 4.5}, 0.5)) << "exactly at the tolerance above a level segment";
+  EXPECT_FALSE(LineIndex({}).near({0, 0}, INF));
+}
+
 }  // namespace
