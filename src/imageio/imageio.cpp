@@ -15,6 +15,13 @@
 #define STBI_REALLOC(p, n) files::huge_realloc(p, n)
 #define STBI_FREE(p) std::free(p)
 #include <stb_image.h>
+// The resizer is compiled here too, without its internal assertions: the
+// packaged build aborts on a check of its own weights that fails for many
+// reducing ratios (1000 to 700 pixels with the triangle filter), although it
+// normalises those weights just after the check.
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STBIR_ASSERT(x) ((void)0)
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 #include <webp/decode.h>

@@ -226,6 +226,33 @@ TEST(Resize, KeepsFlatColourAndTakesNoColourFromTransparentPixels) {
   EXPECT_FALSE(imageio::resize(imageio::Image{2, 2, {}}, 4, 4, imageio::Filter::Triangle));
 }
 
+// Reducing by a ratio between about two thirds and six sevenths once aborted
+// the program inside the resizer; each reduces a ramp to a ramp.
+TEST(Resize, EveryReducingRatioGivesAnImage) {
+  const std::pair<std::uint32_t, std::uint32_t> widths[] = {{7, 5}, {13, 9}, {27, 19}, {640, 536}, {1000, 700}};
+  for (const auto& [from, to] : widths) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    imageio::Image ramp{from, 3, std::vector<std::uint8_t>(std::size_t{from} * 3 * 4, 255)};
+    for (std::size_t y = 0; y < 3; ++y) {
+      for (std::size_t x = 0; x < from; ++x)
+        ramp.rgba[4 * (y * from + x)] = static_cast<std::uint8_t>(x * 255 / (from - 1));
+    }
+    for (const auto& [w, h] : {std::pair{to, 3u}, std::pair{3u, to}}) {
+      const imageio::Image in = w == to ? ramp : imageio::Image{3, from, ramp.rgba};
+      const auto out = imageio::resize(in, w, h, imageio::Filter::Triangle);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->rgba.size(), std::size_t{w} * h * 4);
+      for (std::size_t i = 0; i < std::size_t{w} * h; ++i) ASSERT_EQ(out->rgba[4 * i + 3], 255) << i;
+    }
+    const auto across = imageio::resize(ramp, to, 3, imageio::Filter::Triangle);
+    for (std::size_t x = 1; x < to; ++x) EXPECT_GE(across->rgba[4 * x], across->rgba[4 * (x - 1)]) << x;
+    // The ends stay within one source step of the ramp's ends.
+    const int step = 255 / static_cast<int>(from - 1) + 1;
+    EXPECT_LE(across->rgba[0], step);
+    EXPECT_GE(across->rgba[4 * (to - 1)], 255 - step);
+  }
+}
+
 void be32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
 }
