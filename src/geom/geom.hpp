@@ -194,11 +194,8 @@ class RingLocator {
   struct Edge {
     Pt a, b;
   };
-  double y0_ = 0.0, y1_ = 0.0, band_ = 1.0;
-  std::size_t bands_ = 0;
-  Buckets<Edge> listed_;         // the edges that reach each band
+  HeightBands<Edge> listed_;     // the edges that reach each band
   std::vector<Edge> unbounded_;  // edges with a coordinate that is not finite, tested for every point
-  std::size_t band_of(double y) const;
 };
 
 }  // namespace geom

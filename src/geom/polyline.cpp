@@ -281,28 +281,9 @@ RingLocator::RingLocator(const RingSet& rings) {
       bounded.push_back({a, b});
     }
   });
-  if (bounded.empty()) return;
-  y0_ = std::numeric_limits<double>::infinity();
-  y1_ = -y0_;
-  for (const Edge& e : bounded) {
-    y0_ = std::min({y0_, e.a.y, e.b.y});
-    y1_ = std::max({y1_, e.a.y, e.b.y});
-  }
-  bands_ = std::clamp<std::size_t>(bounded.size() / kEdgesPerBand, 1, kMaxBands);
-  band_ = (y1_ - y0_) / static_cast<double>(bands_);
-  if (!(band_ > 0.0) || !std::isfinite(band_)) bands_ = 1;
-  listed_ = bucketed<Edge>(bands_, [&](auto&& put) {
-    for (const Edge& e : bounded) {
-      const std::size_t lo = band_of(std::min(e.a.y, e.b.y)), hi = band_of(std::max(e.a.y, e.b.y));
-      for (std::size_t k = lo; k <= hi; ++k) put(k, e);
-    }
+  listed_ = HeightBands<Edge>(bounded, kEdgesPerBand, kMaxBands, [](const Edge& e) {
+    return std::pair{std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y)};
   });
-}
-
-std::size_t RingLocator::band_of(double y) const {
-  if (bands_ <= 1) return 0;
-  const double k = std::floor((y - y0_) / band_);
-  return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(bands_ - 1)));
 }
 
 bool RingLocator::contains(Pt p) const {
@@ -311,10 +292,9 @@ bool RingLocator::contains(Pt p) const {
     if (crosses(e.a, e.b, p)) inside = !inside;
   }
   // Outside the listed heights (or no height at all) no listed edge is crossed.
-  if (bands_ == 0 || !(p.y >= y0_ && p.y <= y1_)) return inside;
-  const std::size_t k = band_of(p.y);
-  for (std::size_t i = listed_.start[k]; i < listed_.start[k + 1]; ++i) {
-    if (crosses(listed_.items[i].a, listed_.items[i].b, p)) inside = !inside;
+  if (listed_.empty() || !(p.y >= listed_.low() && p.y <= listed_.high())) return inside;
+  for (const Edge& e : listed_.band(listed_.band_of(p.y))) {
+    if (crosses(e.a, e.b, p)) inside = !inside;
   }
   return inside;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "design/geometry.hpp"
 #include "polyops/polyops.hpp"
@@ -293,28 +292,9 @@ LineIndex::LineIndex(const std::vector<geom::Polyline>& lines) {
       }
     }
   }
-  if (bounded.empty()) return;
-  y0_ = std::numeric_limits<double>::infinity();
-  double y1 = -y0_;
-  for (const Segment& seg : bounded) {
-    y0_ = std::min({y0_, seg.a.y, seg.b.y});
-    y1 = std::max({y1, seg.a.y, seg.b.y});
-  }
-  bands_ = std::clamp<std::size_t>(bounded.size() / SEGMENTS_PER_BAND, 1, MAX_LINE_BANDS);
-  band_ = (y1 - y0_) / static_cast<double>(bands_);
-  if (!(band_ > 0.0) || !std::isfinite(band_)) bands_ = 1;
-  listed_ = geom::bucketed<Segment>(bands_, [&](auto&& put) {
-    for (const Segment& seg : bounded) {
-      const std::size_t lo = band_of(std::min(seg.a.y, seg.b.y)), hi = band_of(std::max(seg.a.y, seg.b.y));
-      for (std::size_t b = lo; b <= hi; ++b) put(b, seg);
-    }
+  listed_ = geom::HeightBands<Segment>(bounded, SEGMENTS_PER_BAND, MAX_LINE_BANDS, [](const Segment& seg) {
+    return std::pair{std::min(seg.a.y, seg.b.y), std::max(seg.a.y, seg.b.y)};
   });
-}
-
-std::size_t LineIndex::band_of(double y) const {
-  if (bands_ <= 1) return 0;
-  const double b = std::floor((y - y0_) / band_);
-  return static_cast<std::size_t>(std::clamp(b, 0.0, static_cast<double>(bands_ - 1)));
 }
 
 bool LineIndex::near(geom::Pt p, double tol) const {
@@ -324,11 +304,10 @@ bool LineIndex::near(geom::Pt p, double tol) const {
   // A point or tolerance the bands cannot place is tested against every segment.
   if (!std::isfinite(lo) || !std::isfinite(hi)) return std::any_of(all_.begin(), all_.end(), close);
   if (std::any_of(unbounded_.begin(), unbounded_.end(), close)) return true;
-  if (bands_ == 0) return false;
-  for (std::size_t b = band_of(lo), last = band_of(hi); b <= last; ++b) {
-    for (std::size_t i = listed_.start[b]; i < listed_.start[b + 1]; ++i) {
-      if (close(listed_.items[i])) return true;
-    }
+  if (listed_.empty()) return false;
+  for (std::size_t b = listed_.band_of(lo), last = listed_.band_of(hi); b <= last; ++b) {
+    const auto band = listed_.band(b);
+    if (std::any_of(band.begin(), band.end(), close)) return true;
   }
   return false;
 }

@@ -99,12 +99,9 @@ class LineIndex {
   struct Segment {
     geom::Pt a, b;
   };
-  double y0_ = 0.0, band_ = 1.0;
-  std::size_t bands_ = 0;
-  geom::Buckets<Segment> listed_;   // the segments that reach each band
-  std::vector<Segment> unbounded_;  // segments with a coordinate that is not finite, tested for every point
-  std::vector<Segment> all_;        // every segment, for a point or tolerance the bands cannot place
-  std::size_t band_of(double y) const;
+  geom::HeightBands<Segment> listed_;  // the segments that reach each band
+  std::vector<Segment> unbounded_;     // segments with a coordinate that is not finite, tested for every point
+  std::vector<Segment> all_;           // every segment, for a point or tolerance the bands cannot place
 };
 
 struct Data {
