@@ -114,10 +114,12 @@ Step table_or_note(Reader& r, std::uint8_t marker) {
 // other than a restart; reading on to it checks every table the decoder can reach.
 std::uint8_t marker_after_scan(Reader& r) {
   while (!r.at_end()) {
-    if (r.get8() != 0xFF) continue;
-    std::uint8_t c = r.get8();
-    while (c == 0xFF && !r.at_end()) c = r.get8();
-    if (c != 0 && c != 0xFF && !is_restart(c)) return c;
+    if (r.bytes[r.at] != 0xFF) {
+      ++r.at;
+      continue;
+    }
+    const std::uint8_t c = next_marker(r);
+    if (c != 0 && !is_restart(c)) return c;
   }
   return NO_MARKER;
 }
