@@ -5,7 +5,7 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
-#include "app/auto.hpp"
+#include "app/auto/workspace.hpp"
 #include "app/harness.hpp"
 #include "support/artwork.hpp"
 #include "ui/frame.hpp"

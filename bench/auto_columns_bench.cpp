@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "app/app.hpp"
-#include "app/auto.hpp"
-#include "app/auto_columns.hpp"
+#include "app/auto/columns.hpp"
+#include "app/auto/workspace.hpp"
 #include "app/harness.hpp"
 #include "autodigitize/color/color.hpp"
 #include "ui/access.hpp"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/canvas.hpp"
+#include "app/canvas/rules.hpp"
 #include "app/harness.hpp"
 #include "stitch_rows.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/dialog_parts.hpp"
+#include "app/dialogs/parts.hpp"
 #include "app/harness.hpp"
 #include "fixtures/samples.hpp"
 #include "production/csv.hpp"

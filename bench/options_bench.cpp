@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/harness.hpp"
-#include "app/options.hpp"
+#include "app/panels/options.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/harness.hpp"
-#include "app/status_bar.hpp"
+#include "app/panels/status_bar.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "app/app.hpp"
-#include "app/canvas.hpp"
+#include "app/canvas/rules.hpp"
 #include "app/harness.hpp"
 #include "ui/access.hpp"
 #include "stitch_rows.hpp"

@@ -13,9 +13,9 @@
 
 #include "app/app.hpp"
 #include "app/harness.hpp"
-#include "app/checks.hpp"
-#include "app/sequence.hpp"
-#include "app/status_bar.hpp"
+#include "app/sequence/checks.hpp"
+#include "app/sequence/list.hpp"
+#include "app/panels/status_bar.hpp"
 #include "ui/frame.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/workflow.hpp"
+#include "app/workflow/run.hpp"
 #include "app/harness.hpp"
 #include "ui/access.hpp"
 

@@ -2,7 +2,7 @@
 // The application object: the whole state of the window. The active tab's
 // block of fields is held inline (`Doc`, which `App` extends); the other tabs
 // are `Doc` records in `App::docs`. Its methods are spread over the files of
-// this folder, one per area of the interface.
+// this folder and its subfolders, one per area of the interface.
 #include <imgui.h>
 
 #include <atomic>
@@ -20,15 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/auto.hpp"
-#include "app/canvas_types.hpp"
+#include "app/auto/workspace.hpp"
+#include "app/canvas/types.hpp"
 #include "app/clip.hpp"
 #include "app/menu.hpp"
+#include "app/panels/tab_strip.hpp"
 #include "app/platform.hpp"
 #include "app/recovery.hpp"
-#include "app/tab_strip.hpp"
 #include "app/tabs.hpp"
-#include "app/workflow.hpp"
+#include "app/workflow/run.hpp"
 #include "autodigitize/mod/model.hpp"
 #include "design/design.hpp"
 #include "design/params.hpp"
@@ -546,7 +546,7 @@ class App : public Doc {
   void add_text(double x, double y);
   void finish_draft(bool closed);
   void export_dialog();
-  // The export dialog's parts (dialog_export.cpp).
+  // The export dialog's parts (dialogs/export.cpp).
   void export_machine_list();
   void export_file_type();
   void export_joining();
@@ -554,7 +554,7 @@ class App : public Doc {
   void export_plan_row(std::size_t step, const production::NeedleStop& s);
   void export_needle_plan();
   void export_footer();
-  // The offset dialog and its two operations (dialog_offset.cpp).
+  // The offset dialog and its two operations (dialogs/offset.cpp).
   void offset_dialog();
   void run_offset();
   void run_remove_overlaps();
@@ -597,7 +597,7 @@ class App : public Doc {
   // The stitch plan (rebuild.cpp).
   void rebuild();
 
-  // Panels (panels.cpp) and the canvas (canvas_view.cpp).
+  // Panels (layout.cpp) and the canvas (canvas/view.cpp).
   void panels();
   void canvas(const Rect& area);
   // A design point in millimetres on the screen, by the canvas's view.
@@ -626,18 +626,18 @@ class App : public Doc {
   std::optional<std::string> hint_text() const;
   std::optional<std::string> sew_readout() const;
   void fill_letter_boxes();
-  // Snapping and the drawing tools (canvas_snap.cpp, canvas_draw.cpp).
+  // Snapping and the drawing tools (canvas/snap.cpp, canvas/draw.cpp).
   canvas::Snap snap_target(geom::Pt p, std::optional<std::pair<std::uint64_t, std::size_t>> exclude,
                            float at_zoom) const;
   bool closes_draft(geom::Pt p) const;
   void draw_input(const canvas::Gesture& g, const canvas::View& v);
   void paint_drafts(ImDrawList* dl, const canvas::View& v, std::optional<ImVec2> pointer);
-  // The Measure and Angle tools (canvas_measure.cpp).
+  // The Measure and Angle tools (canvas/measure.cpp).
   std::vector<std::uint64_t> angle_targets() const;
   void measure_input(const canvas::Gesture& g, const canvas::View& v);
   void direction_tool_input(const canvas::Gesture& g, const canvas::View& v, double tol);
 
-  // Dialogs and the job overlay (dialogs.cpp).
+  // Dialogs and the job overlay (dialogs/modal.cpp).
   void dialog_step();
   void track_dialog_focus();
   void dialogs(Dialog d);
@@ -648,9 +648,10 @@ class App : public Doc {
 
   // Transient messages (toasts.cpp).
   void paint_toasts();
-  // Editor chrome (status_bar.cpp, sim.cpp, tool_rail.cpp, title_bar.cpp): the
-  // bottom bar with the design's counts and the sew-out controls, the
-  // appearance switch, the simulation keys, the tool rail, the title band.
+  // Editor chrome (panels/status_bar.cpp, panels/sim.cpp, panels/tool_rail.cpp,
+  // panels/title_bar.cpp): the bottom bar with the design's counts and the
+  // sew-out controls, the appearance switch, the simulation keys, the tool
+  // rail, the title band.
   void timeline();
   void appearance_switch();
   void sim_controls(float width, float row);
@@ -668,8 +669,9 @@ class App : public Doc {
   // The font of the first selected lettering, "Built-in Sans" without one.
   std::string selected_font();
 
-  // Screenshot mode (snapshot.cpp): the step at the start of every frame, and
-  // the staging of its second frame (false when the process was ended).
+  // Screenshot mode (workflow/snapshot.cpp): the step at the start of every
+  // frame, and the staging of its second frame (false when the process was
+  // ended).
   void dev_snapshot();
   bool stage_snapshot();
   void stage_tabs(std::string_view list);
@@ -684,7 +686,7 @@ class App : public Doc {
   void restore_recovered();
   void discard_recovered();
   void write_exit_copies();
-  // Updates (update_prompts.cpp, update_dialog.cpp): the online updater at
+  // Updates (updates/prompts.cpp, updates/dialog.cpp): the online updater at
   // start, its steps in every frame, the status bar chip's notice, the
   // check command, installing, showing a downloaded copy, the dialog.
   void start_updater();
@@ -706,10 +708,10 @@ class App : public Doc {
   // and what the confirm-discard dialog was opened for, carried out.
   void close_tab(std::size_t position);
   void run_discard(bool close, std::uint64_t tab);
-  // The two question dialogs' bodies and footers (dialogs.cpp).
+  // The two question dialogs' bodies and footers (dialogs/modal.cpp).
   void recover_dialog();
   void confirm_discard_dialog();
-  // The dialog frame and the dialogs drawn in it (dialogs.cpp, dialog_*.cpp).
+  // The dialog frame and the dialogs drawn in it (dialogs/*.cpp).
   using DialogDrawer = std::function<void(float width)>;
   void shell(Dialog d, const DialogDrawer& body, const DialogDrawer& footer);
   void stand_in_dialog(Dialog d);
@@ -735,7 +737,7 @@ class App : public Doc {
   bool patches_section();
   bool hoops_section();
 
-  // The tab strip (tab_strip.cpp), drawn in the title band whose bottom edge
+  // The tab strip (panels/tab_strip.cpp), drawn in the title band whose bottom edge
   // is at `bottom`: one tab, the menu of every tab, the insertion marker
   // while a tab is dragged (a drop moves it).
   void tab_strip(float bottom);
@@ -752,7 +754,7 @@ class App : public Doc {
   std::string style_name;
   // The lettering card's font-menu search text, kept while the application runs.
   std::string font_search;
-  // The no-selection view's tab (properties_design.cpp), one for every open design.
+  // The no-selection view's tab (properties/design.cpp), one for every open design.
   enum class DesignTab : std::uint8_t { Design = 0, Production = 1 };
   DesignTab design_tab = DesignTab::Design;
 
@@ -762,7 +764,7 @@ class App : public Doc {
   // Left panel: the sequence list and the checks (sequence_*.cpp, checks_*.cpp).
   std::string sequence_filter;
 
-  // Point, stitch and direction tools (canvas_points.cpp, canvas_stitches.cpp, canvas_dial.cpp).
+  // Point, stitch and direction tools (canvas/points.cpp, canvas/stitches.cpp, canvas/dial.cpp).
   void points_input(const canvas::Gesture& g, const canvas::View& v, double tol);
   void paint_node_snap(ImDrawList* dl, const canvas::View& v, std::optional<ImVec2> pointer);
   void stitches_input(const canvas::Gesture& g, const canvas::View& v, bool shift, double tol);
@@ -770,7 +772,7 @@ class App : public Doc {
   // The stitch-direction dial: its grips' input at the time `now` (seconds), then its painting.
   void direction_input(ImDrawList* dl, const canvas::View& v, double now);
 
-  // The panels over the canvas (canvas_overlays.cpp), in the order the canvas
+  // The panels over the canvas (canvas/overlays.cpp), in the order the canvas
   // builds them; the view pill in its compact form below a canvas width.
   void canvas_overlays();
   void empty_state();
@@ -778,7 +780,7 @@ class App : public Doc {
   void zoom_pill();
   void selection_bar();
 
-  // Dialogs: unsaved work, threads, library, setup, tutorials, patch, personalization (dialog_*.cpp).
+  // Dialogs: unsaved work, threads, library, setup, tutorials, patch, personalization (dialogs/*.cpp).
   void patch_dialog();
   void setup_dialog();
   // Ends the setup wizard: marks it done, keeps the chart, saves, then the tutorials or nothing.

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/panels.hpp"
-#include "app/sim.hpp"
+#include "app/layout.hpp"
+#include "app/panels/sim.hpp"
 
 namespace app {
 namespace {

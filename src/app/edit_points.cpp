@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/canvas_tools.hpp"
+#include "app/canvas/tools.hpp"
 #include "stitch/convert/convert.hpp"
 #include "ui/editors.hpp"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/platform.hpp"
-#include "app/workflow.hpp"
+#include "app/workflow/run.hpp"
 
 extern char** environ;
 

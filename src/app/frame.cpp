@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
-#include "app/panels.hpp"
+#include "app/layout.hpp"
 #include "app/rules.hpp"
 #include "design/project/project.hpp"
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "app/app.hpp"
-#include "app/canvas.hpp"
-#include "app/options.hpp"
+#include "app/canvas/rules.hpp"
+#include "app/panels/options.hpp"
 #include "shapes/shapes.hpp"
 
 namespace app {

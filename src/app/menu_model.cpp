@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/panels.hpp"
+#include "app/layout.hpp"
 #include "app/rules.hpp"
-#include "app/workflow_controls.hpp"
+#include "app/workflow/controls.hpp"
 #include "text/utf8.hpp"
 
 namespace app {

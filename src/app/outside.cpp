@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/dialog_parts.hpp"
+#include "app/dialogs/parts.hpp"
 #include "files/files.hpp"
 #include "text/path.hpp"
 #include "text/utf8.hpp"

@@ -2,10 +2,10 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
-#include "app/panels.hpp"
+#include "app/layout.hpp"
 #include "app/recovery.hpp"
 #include "app/rules.hpp"
-#include "app/snapshot.hpp"
+#include "app/workflow/snapshot.hpp"
 #include "design/project/project.hpp"
 #include "lettering/discovery.hpp"
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <functional>
 
-#include "app/panels.hpp"
+#include "app/harness.hpp"
+#include "app/layout.hpp"
 #include "app/tabs.hpp"
 #include "design/project/project.hpp"
 #include "fixtures/samples.hpp"
-#include "harness.hpp"
 #include "production/library.hpp"
 #include "stitch/generate.hpp"
 

@@ -3,7 +3,7 @@
 // design millimetres.
 #include <functional>
 
-#include "harness.hpp"
+#include "app/harness.hpp"
 
 namespace apptest {
 

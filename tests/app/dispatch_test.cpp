@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
-#include "harness.hpp"
+#include "app/harness.hpp"
 #include "ops/arrange.hpp"
 #include "ops/ops_fixtures.hpp"
 #include "ops/region.hpp"

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "design/project/project.hpp"
-#include "harness.hpp"
 #include "production/library.hpp"
 
 namespace {

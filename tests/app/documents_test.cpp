@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "design/project/project.hpp"
-#include "harness.hpp"
 #include "production/library.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/app.hpp"
-#include "harness.hpp"
+#include "app/harness.hpp"
 #include "stitch/convert/convert.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "harness.hpp"
+#include "app/harness.hpp"
 #include "shapes/shapes.hpp"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "app/io.hpp"
 #include "app/launch.hpp"
 #include "formats/format.hpp"
-#include "harness.hpp"
 
 namespace {
 

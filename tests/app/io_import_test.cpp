@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "app/io.hpp"
 #include "document/pipeline.hpp"
 #include "formats/format.hpp"
-#include "harness.hpp"
 #include "imageio/imageio.hpp"
 #include "support/plans.hpp"
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "app/io.hpp"
-#include "harness.hpp"
 #include "support/artwork.hpp"
 
 namespace {

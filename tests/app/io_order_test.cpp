@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
-#include "harness.hpp"
+#include "app/harness.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "app/menu.hpp"
-#include "harness.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "app/tabs.hpp"
 #include "design/project/project.hpp"
-#include "harness.hpp"
 #include "production/library.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "design/project/project.hpp"
-#include "harness.hpp"
 #include "production/library.hpp"
 #include "ui/access.hpp"
 

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/harness.hpp"
 #include "app/tabs.hpp"
 #include "design/project/project.hpp"
-#include "harness.hpp"
 #include "production/library.hpp"
 #include "ui/access.hpp"
 

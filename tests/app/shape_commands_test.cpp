@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "harness.hpp"
+#include "app/harness.hpp"
 
 namespace {
 

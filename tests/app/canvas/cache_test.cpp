@@ -1,0 +1,220 @@
+// Canvas painting kept between frames: replays give the triangles a fresh
+// painting gives, and edits, zooms and selections repaint.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "app/canvas/cache.hpp"
+#include "app/canvas/rules.hpp"
+#include "app/canvas_harness.hpp"
+
+namespace {
+
+using design::ManualCmd;
+using design::ManualStitch;
+
+// Frames over unchanged inputs until a kept painting is replayed: the first
+// settle what is compared and hold, the next records, the last replays.
+constexpr int FRAMES_TO_REPLAY = 3 + app::canvas::RECORD_AFTER;
+
+// A draw list as the canvas's window would have it.
+struct List {
+  ImDrawList dl{ImGui::GetDrawListSharedData()};
+  List() {
+    dl._ResetForNewFrame();
+    dl.Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex | ImDrawListFlags_AntiAliasedFill |
+               ImDrawListFlags_AllowVtxOffset;
+    dl.PushClipRectFullScreen();
+    dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+  }
+};
+
+// One corner of a painted triangle: position, texture point and colour.
+using Corner = std::tuple<float, float, float, float, ImU32>;
+
+// The triangles of a list from its first command on, by their corners.
+std::vector<Corner> triangles(const ImDrawList& dl) {
+  std::vector<Corner> out;
+  for (const ImDrawCmd& c : dl.CmdBuffer) {
+    for (unsigned i = 0; i < c.ElemCount; ++i) {
+      const ImDrawVert& v = dl.VtxBuffer[static_cast<int>(c.VtxOffset + dl.IdxBuffer[static_cast<int>(c.IdxOffset + i)])];
+      out.emplace_back(v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.col);
+    }
+  }
+  return out;
+}
+
+// Squares in a row: four vertices each.
+void squares(ImDrawList* dl, int n) {
+  for (int i = 0; i < n; ++i) {
+    const auto x = static_cast<float>(i % 500), y = static_cast<float>(i / 500);
+    dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 0.5f, y + 0.5f), IM_COL32(i % 256, 10, 20, 255));
+  }
+}
+
+TEST(CanvasCache, AReplayGivesThePaintedTrianglesAcrossVertexOffsets) {
+  apptest::Harness h(800, 600, apptest::setup_done);
+  // Counts of squares: none, a few, and more than 16-bit indices address at once.
+  for (const int n : {0, 3, 20000}) {
+    SCOPED_TRACE(n);
+    List painted, replayed;
+    // Something already in the lists, more in the replayed one, so the
+    // replay starts at another vertex.
+    squares(&painted.dl, 10);
+    squares(&replayed.dl, 16000);
+    const std::vector<Corner> before = triangles(replayed.dl);
+    app::canvas::PaintRecord r;
+    r.start(&painted.dl);
+    squares(&painted.dl, n);
+    r.finish(&painted.dl);
+    ASSERT_TRUE(r.ready());
+    EXPECT_EQ(r.vertices(), static_cast<std::size_t>(4 * n));
+    r.replay(&replayed.dl);
+    const std::vector<Corner> all = triangles(replayed.dl), fresh = triangles(painted.dl);
+    // The replayed list holds what it had, then the recorded triangles.
+    ASSERT_EQ(all.size(), before.size() + 6 * static_cast<std::size_t>(n));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), all.begin()));
+    EXPECT_TRUE(std::equal(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end(),
+                           fresh.end() - 6 * static_cast<std::ptrdiff_t>(n)));
+  }
+}
+
+TEST(CanvasCache, APainterThatClipsIsNotKept) {
+  apptest::Harness h(800, 600, apptest::setup_done);
+  List l;
+  app::canvas::PaintRecord r;
+  r.start(&l.dl);
+  squares(&l.dl, 2);
+  l.dl.PushClipRect(ImVec2(0, 0), ImVec2(10, 10));
+  squares(&l.dl, 2);
+  l.dl.PopClipRect();
+  r.finish(&l.dl);
+  EXPECT_FALSE(r.ready());
+}
+
+// A stitch object of rows of points on the canvas.
+struct Rows : apptest::Canvas {
+  std::uint64_t id = 0;
+  explicit Rows(std::size_t points) {
+    design::Stitches s;
+    for (std::size_t i = 0; i < points; ++i) {
+      const double x = static_cast<double>(i % 50) * 0.8 - 20, y = static_cast<double>(i / 50) * 0.5 - 20;
+      s.pts.push_back({{x, y}, i % 50 == 0 ? ManualCmd::Jump : ManualCmd::Stitch});
+    }
+    id = app->design.add(s, design::params::Style::Run, 0);
+    app->tool = app::Tool::Stitches;
+    app->selection = {id};
+    settle();
+  }
+  std::vector<ManualStitch>& pts() { return app->design.find(id)->shape.get_if<design::Stitches>()->pts; }
+};
+
+TEST(CanvasCache, TheStitchesToolsMarksFollowEditsZoomsAndTheSelection) {
+  // Few points get large dots, many get small ones.
+  for (const std::size_t points : {200, 4000}) {
+    SCOPED_TRACE(points);
+    Rows r(points);
+    app::App& a = *r.app;
+    app::canvas::View v = a.view();
+    std::vector<Corner> last;
+    // Each step changes what the marks show; the kept painting must follow.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"first frame", [] {}},
+        {"one point moved", [&] { r.pts()[60].p.x += 1.5; }},
+        {"zoomed", [&] { v.zoom *= 1.25f; }},
+        {"panned", [&] { v.origin.x += 7; }},
+        {"selected", [&] { a.stitch_selection = {3, 60}; }},
+        {"a stitch made a jump", [&] { r.pts()[61].cmd = ManualCmd::Jump; }},
+        {"a trim added", [&] { r.pts()[70].cmd = ManualCmd::Trim; }},
+    };
+    for (const auto& [name, change] : steps) {
+      SCOPED_TRACE(name);
+      change();
+      List fresh;
+      app::canvas::paint_stitch_list(&fresh.dl, v, r.pts(), a.stitch_selection);
+      const std::vector<Corner> now = triangles(fresh.dl);
+      EXPECT_NE(now, last);
+      // Frames painted directly, recorded, then replayed all show the change.
+      for (int frame = 0; frame < FRAMES_TO_REPLAY; ++frame) {
+        List kept;
+        a.paint_stitch_marks(&kept.dl, v);
+        EXPECT_EQ(triangles(kept.dl), now) << frame;
+      }
+      last = now;
+    }
+  }
+}
+
+TEST(CanvasCache, TheOutlineOfALargeObjectFollowsAnEditAndAZoom) {
+  Rows r(3000);
+  app::App& a = *r.app;
+  app::canvas::View v = a.view();
+  const ui::theme::Rgba white{255, 255, 255, 255};
+  // A copy of the object under another id paints afresh what the kept one should show.
+  auto fresh = [&] {
+    design::EmbObject copy = *a.design.find(r.id);
+    copy.id = a.design.next_id++;
+    a.design.objects.push_back(copy);
+    List l;
+    a.stroke_paths(&l.dl, v, copy.id, 1, white);
+    a.design.objects.pop_back();
+    return triangles(l.dl);
+  };
+  // Frames painted directly, recorded, then replayed all show the same.
+  auto kept = [&] {
+    std::vector<std::vector<Corner>> frames;
+    for (int frame = 0; frame < FRAMES_TO_REPLAY; ++frame) {
+      List l;
+      a.stroke_paths(&l.dl, v, r.id, 1, white);
+      frames.push_back(triangles(l.dl));
+    }
+    for (const auto& f : frames) EXPECT_EQ(f, frames.front());
+    return frames.front();
+  };
+  const std::vector<Corner> first = kept();
+  EXPECT_EQ(kept(), first);
+  EXPECT_EQ(first, fresh());
+  r.pts()[100].p.y += 2;
+  const std::vector<Corner> edited = kept();
+  EXPECT_NE(edited, first);
+  EXPECT_EQ(edited, fresh());
+  v.zoom *= 2;
+  const std::vector<Corner> zoomed = kept();
+  EXPECT_NE(zoomed, edited);
+  EXPECT_EQ(zoomed, fresh());
+}
+
+TEST(CanvasCache, ALongRunIsStrokedWithTrianglesOfItsOwnPoints) {
+  apptest::Canvas c;
+  app::App& a = *c.app;
+  // One run of stitches back and forth in rows, more points than one
+  // polyline's 16-bit indices could reach.
+  constexpr std::size_t POINTS = 30000, PER_ROW = 400;
+  design::Stitches s;
+  for (std::size_t i = 0; i < POINTS; ++i) {
+    const std::size_t row = i / PER_ROW, col = i % PER_ROW;
+    const double x = static_cast<double>(row % 2 == 0 ? col : PER_ROW - 1 - col) * 0.1 - 20;
+    s.pts.push_back({{x, static_cast<double>(row) * 0.5 - 20}, ManualCmd::Stitch});
+  }
+  const std::uint64_t id = a.design.add(s, design::params::Style::Run, 0);
+  const app::canvas::View v = a.view();
+  const float width = 2.5f;
+  List l;
+  a.stroke_paths(&l.dl, v, id, width, {0, 0, 0, 255});
+  const std::vector<Corner> t = triangles(l.dl);
+  ASSERT_GE(t.size(), 3 * POINTS);
+  // Each triangle joins corners of neighbouring points: a wrapped index
+  // would join points rows apart.
+  const float reach = 0.5f * v.zoom + 2 * width;
+  float longest = 0;
+  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+    for (const auto& [p, q] : {std::pair{t[i], t[i + 1]}, {t[i + 1], t[i + 2]}, {t[i], t[i + 2]}}) {
+      longest = std::max(longest, std::hypot(std::get<0>(p) - std::get<0>(q), std::get<1>(p) - std::get<1>(q)));
+    }
+  }
+  EXPECT_LT(longest, reach);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app.hpp"
+#include "app/dialogs/parts.hpp"
+#include "app/harness.hpp"
+#include "design/project/project.hpp"
+#include "ui/access.hpp"
+#include "ui/textures.hpp"
+
+namespace {
+
+namespace dlg = app::dialogs;
+using apptest::Harness;
+using app::Dialog;
+
+TEST(RecoverDialog, PreviewScaleAims300PixelsWithin1And12) {
+  struct Case {
+    double extent;
+    float scale;
+  };
+  const Case cases[] = {{0, 12}, {5, 12}, {10, 12}, {25, 12}, {100, 3}, {300, 1}, {600, 1}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(dlg::recover_scale(c.extent), c.scale) << c.extent;
+}
+
+TEST(RecoverDialog, ObjectsArePlainAndStitchesGrouped) {
+  struct Case {
+    std::size_t objects;
+    std::uint64_t stitches;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234, 12345, "1234 objects, 12,345 stitches"},
+      {1, 0, "1 object, 0 stitches"},
+      {0, 999, "0 objects, 999 stitches"},
+      {2, 1000000, "2 objects, 1,000,000 stitches"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dlg::objects_and_stitches(c.objects, c.stitches), c.text);
+}
+
+TEST(RecoverDialog, APreviewShowsTheStitchesOnTheFabric) {
+  lettering::FontCache fonts;
+  design::Design d = apptest::named("Square");
+  d.objects.clear();
+  design::Shape::Path path;
+  for (geom::Pt p : {geom::Pt{0, 0}, geom::Pt{20, 0}, geom::Pt{20, 20}}) path.nodes.push_back(design::geometry::Node::corner(p));
+  d.add(design::Shape{path}, design::params::Style::Run, 0);
+  const dlg::RecoverPreview p = dlg::recover_preview(d, fonts);
+  EXPECT_GT(p.stitches, 0u);
+  EXPECT_FLOAT_EQ(p.scale, 12);  // 20 mm: under 25 mm
+  EXPECT_GT(p.image.width, 200u);
+  // An empty design: the bare fabric at 12 px/mm and no stitches.
+  design::Design empty;
+  const dlg::RecoverPreview e = dlg::recover_preview(empty, fonts);
+  EXPECT_EQ(e.stitches, 0u);
+  EXPECT_FLOAT_EQ(e.scale, 12);
+  ASSERT_FALSE(e.image.rgba.empty());
+  EXPECT_EQ(e.image.rgba[0], empty.fabric[0]);
+}
+
+void stage(app::App& a, std::size_t n, bool with_source = false) {
+  for (std::size_t i = 0; i < n; ++i) {
+    a.forms.recovered.push_back({apptest::named("Lost " + std::to_string(i)), std::to_string(i + 2) + " minutes ago",
+                                 with_source ? std::optional<std::filesystem::path>("/tmp/x.vlm") : std::nullopt, {}});
+  }
+  a.forms.dialog = Dialog::Recover;
+}
+
+bool shown(std::string_view text) { return ui::access::find(text) != nullptr; }
+
+TEST(RecoverDialog, OneCopyOrSeveral) {
+  struct Case {
+    std::size_t n;
+    bool age_lines;
+    const char* explanation;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {1, false, "Restore opens it as unsaved work, ready to save. Discard deletes the copy.",
+       "Restored. Save to keep it."},
+      {3, true, "Restore opens them as unsaved work, ready to save. Discard deletes the copies.",
+       "Restored 3 designs. Save each to keep it."},
+  };
+  for (const Case& c : cases) {
+    Harness h(1600, 1000, apptest::setup_done);
+    stage(*h.app, c.n);
+    h.frame();
+    h.frame();
+    EXPECT_EQ(dlg::recover_side(c.n), c.n == 1 ? 150 : 72);
+    EXPECT_EQ(h.app->forms.recover_previews.size(), c.n);
+    EXPECT_EQ(ui::textures::size("recovery-0").has_value(), true);
+    EXPECT_EQ(shown("Copy from 2 minutes ago"), c.age_lines) << c.n;
+    EXPECT_TRUE(shown(c.explanation)) << c.n;
+    EXPECT_TRUE(shown("It was never saved to a file."));
+    EXPECT_TRUE(shown("1 object, 0 stitches"));  // a path without points sews nothing
+    h.click("Restore");
+    EXPECT_EQ(h.app->forms.dialog, Dialog::None);
+    ASSERT_FALSE(h.app->toasts.empty());
+    EXPECT_EQ(h.app->toasts.back().text, c.toast);
+    h.frame();
+    // Leaving the dialog releases its pictures.
+    EXPECT_FALSE(ui::textures::size("recovery-0"));
+    EXPECT_TRUE(h.app->forms.recover_previews.empty());
+    EXPECT_EQ(h.app->tab_count(), c.n);
+  }
+}
+
+TEST(RecoverDialog, ACopyOfAnOpenFileComesBackInItsTab) {
+  Harness h(1600, 1000, apptest::setup_done);
+  app::App& a = *h.app;
+  const std::filesystem::path file = h.data.path / "rose.vlm";
+  ASSERT_TRUE(design::project::save(apptest::named("Rose"), file));
+  a.open_project(file);
+  a.new_design();
+  ASSERT_EQ(a.tab_count(), 2u);
+  a.forms.recovered.push_back({apptest::named("Rose edited"), "a moment ago", file, {}});
+  a.forms.dialog = Dialog::Recover;
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(shown("Opened from"));
+  h.click("Restore");
+  EXPECT_EQ(a.tab_count(), 2u);
+  EXPECT_EQ(a.front, 0u);
+  EXPECT_EQ(a.design.name, "Rose edited");
+  EXPECT_TRUE(a.unsaved);
+}
+
+TEST(RecoverDialog, DiscardOnAFirstRunGoesOnToSetupAndRestoreDoesNot) {
+  struct Case {
+    const char* button;
+    Dialog after;
+  };
+  const Case cases[] = {{"Discard", Dialog::Setup}, {"Restore", Dialog::None}};
+  for (const Case& c : cases) {
+    Harness h;  // the setup was never finished
+    stage(*h.app, 1);
+    h.frame();
+    h.frame();
+    h.click(c.button);
+    EXPECT_EQ(h.app->forms.dialog, c.after) << c.button;
+    EXPECT_TRUE(h.app->forms.recovered.empty());
+  }
+}
+
+TEST(RecoverDialog, EscapeLeavesItOpen) {
+  Harness h(1600, 1000, apptest::setup_done);
+  stage(*h.app, 2);
+  h.frame();
+  h.frame();
+  app::platform::RawInput esc;
+  esc.press(app::platform::KEY_ESCAPE);
+  h.frame(esc);
+  h.frame();
+  EXPECT_EQ(h.app->forms.dialog, Dialog::Recover);
+  EXPECT_EQ(h.app->forms.recovered.size(), 2u);
+  EXPECT_TRUE(shown("Restore"));
+}
+
+}  // namespace
