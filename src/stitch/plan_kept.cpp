@@ -1,0 +1,384 @@
+// Kept plans: what an assembly leaves for the next assembly of the same
+// document, and the re-sewing after an edit from the checkpoint before the
+// first object the edit can change, with the kept plan taken over wherever
+// the state before an object is the kept state.
+#include <algorithm>
+#include <bit>
+#include <memory>
+
+#include "stitch/plan_assembly.hpp"
+
+namespace stitch::plan {
+namespace {
+
+// The lists of a kept plan, given back when it is dropped, for the next plan
+// kept on this thread: copying into pages already in use spares touching
+// every page of new memory first, which costs more than the copy itself.
+struct SpareLists {
+  std::vector<Stitch> stitches;
+  std::vector<Meta> meta;
+};
+// Lists larger than this are not held back (a plan of about 2.5 million stitches).
+constexpr std::size_t kSpareBytes = std::size_t{48} << 20;
+
+SpareLists& spare_lists() {
+  thread_local SpareLists spare;
+  return spare;
+}
+
+}  // namespace
+
+Kept::~Kept() {
+  const std::size_t bytes = stitches.capacity() * sizeof(Stitch) + meta.capacity() * sizeof(Meta);
+  SpareLists& spare = spare_lists();
+  if (bytes > kSpareBytes || stitches.capacity() <= spare.stitches.capacity()) return;
+  spare.stitches = std::move(stitches);
+  spare.meta = std::move(meta);
+}
+
+namespace detail {
+namespace {
+
+// Stitches an edit may add to the kept plan before the lists are moved.
+constexpr std::size_t kStitchesRoom = 4096;
+
+// Above this many changed objects their cover boxes are tested as one box.
+constexpr std::size_t kChangedBoxesTestedApart = 64;
+
+// Objects whose assembly inputs are equal: the saved content and the same
+// generated caches (regeneration gives new ones).
+bool same_object(const design::EmbObject& a, const design::EmbObject& b) {
+  return a.blocks == b.blocks && a.outline == b.outline && a == b;
+}
+
+// The outline box of an object's area rings, the box its cover is found by.
+geom::BBox cover_box(const design::EmbObject& o) {
+  const auto rings = design::area_rings(o);
+  if (!rings || rings->empty()) return {};
+  return branch::outline_of(*rings, branch::shape_id(*rings).key)->bbox;
+}
+
+bool same_state(const Checkpoint& a, const Checkpoint& b) {
+  return a.prev == b.prev && a.cur == b.cur && a.open == b.open && a.cur_thread == b.cur_thread &&
+         a.last_obj == b.last_obj && a.last_tie_off == b.last_tie_off && a.carried == b.carried &&
+         a.pending == b.pending && a.branching == b.branching;
+}
+
+}  // namespace
+
+Checkpoint Assembly::checkpoint() const {
+  return {a_.prev,        a_.cur,           a_.open,   a_.stitches.size(), out_.colors.size(),
+          out_.threads.size(), out_.stops.size(), cur_thread_, last_obj_, last_tie_off_,
+          carried_,       pending_,         branching_};
+}
+
+// The state as kept before an object, the lists cut to their lengths then.
+void Assembly::restore(const Checkpoint& c) {
+  const Kept& k = *prior_;
+  // Room for a plan the size of the kept one, in the capacity a whole
+  // assembly grows to: the lists are not moved while sewing, and edit after
+  // edit the allocator hands back the blocks of the plan before.
+  const std::size_t room = std::bit_ceil(k.stitches.size() + kStitchesRoom);
+  a_.stitches.reserve(room);
+  a_.meta.reserve(room);
+  a_.stitches.assign(k.stitches.begin(), k.stitches.begin() + static_cast<std::ptrdiff_t>(c.stitches));
+  a_.meta.assign(k.meta.begin(), k.meta.begin() + static_cast<std::ptrdiff_t>(c.stitches));
+  out_.colors.assign(k.lists.colors.begin(), k.lists.colors.begin() + static_cast<std::ptrdiff_t>(c.colors));
+  out_.threads.assign(k.lists.threads.begin(), k.lists.threads.begin() + static_cast<std::ptrdiff_t>(c.threads));
+  out_.stops.assign(k.lists.stops.begin(), k.lists.stops.begin() + static_cast<std::ptrdiff_t>(c.stops));
+  restore_position(c);
+}
+
+// The pen, thread and tie state of a checkpoint; the lists stay as they are.
+void Assembly::restore_position(const Checkpoint& c) {
+  a_.prev = c.prev;
+  a_.cur = c.cur;
+  a_.open = c.open;
+  cur_thread_ = c.cur_thread;
+  last_obj_ = c.last_obj;
+  last_tie_off_ = c.last_tie_off;
+  carried_ = c.carried;
+  pending_ = c.pending;
+  branching_ = c.branching;
+}
+
+bool Assembly::same_settings() const {
+  return prior_->sewing == sewing_ && prior_->threads == design_.threads && prior_->hoop == design_.hoop;
+}
+
+// The first object to sew: the kept state is restored before it. Objects
+// before the first changed one are kept unless one of them looked at a
+// changed object (or a run of following objects reached one).
+std::size_t Assembly::resume() {
+  if (!prior_ || !same_settings()) {
+    prior_ = nullptr;
+    return 0;
+  }
+  const auto& now = design_.objects;
+  const auto& was = prior_->objects;
+  const std::size_t n = now.size(), m = was.size(), common = std::min(n, m);
+  while (same_head_ < common && same_object(now[same_head_], *was[same_head_])) ++same_head_;
+  while (same_tail_ < common - same_head_ && same_object(now[n - 1 - same_tail_], *was[m - 1 - same_tail_])) {
+    ++same_tail_;
+  }
+  find_affected(n, m);
+  const std::size_t first = affected_.empty() ? same_head_ : affected_.front();
+  restore(prior_->before[first]);
+  std::copy(prior_->before.begin(), prior_->before.begin() + static_cast<std::ptrdiff_t>(first), before_.begin());
+  std::copy(prior_->reach.begin(), prior_->reach.begin() + static_cast<std::ptrdiff_t>(first), reach_.begin());
+  return first;
+}
+
+// The unchanged objects before the first changed one that looked at a change.
+void Assembly::find_affected(std::size_t n, std::size_t m) {
+  const std::size_t p = same_head_;
+  std::vector<geom::BBox> boxes;
+  for (std::size_t j = p; j < n - same_tail_; ++j) {
+    if (!cache_.area_rings(j).empty()) boxes.push_back(cache_.keyed_area(j).outline->bbox);
+  }
+  for (std::size_t j = p; j < m - same_tail_; ++j) boxes.push_back(cover_box(*prior_->objects[j]));
+  if (boxes.size() > kChangedBoxesTestedApart) {
+    geom::BBox all;
+    for (const auto& b : boxes) all.extend(b);
+    boxes = {all};
+  } else {
+    changes_apart_ = true;
+  }
+  for (std::size_t i = 0; i < p; ++i) {
+    if (looked_at_change(prior_->reach[i], p, boxes)) affected_.push_back(i);
+  }
+}
+
+// True when what an object looked at beyond itself may have changed: a run
+// of following objects reached a changed one, a search for covers met a
+// changed box, or a chain of covers is found differently.
+bool Assembly::looked_at_change(const Reach& r, std::size_t p, const std::vector<geom::BBox>& changed) {
+  const auto meets_changed = [&](const geom::BBox& box) {
+    return std::any_of(changed.begin(), changed.end(),
+                       [&](const geom::BBox& b) { return branch::boxes_meet(box, b); });
+  };
+  if (r.until >= p || meets_changed(r.box)) return true;
+  if (!r.chains) return false;
+  for (const Kept::Chain& c : *r.chains) {
+    const Pt ends[] = {c.a, c.b};
+    if (!meets_changed(branch::search_box(ends))) continue;
+    if (!(changes_apart_ ? chain_kept(c) : same_chain(c, changed))) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The search box a chain of covers was found in: that of its move's ends.
+geom::BBox chain_search(const Kept::Chain& c) {
+  const Pt ends[] = {c.a, c.b};
+  return branch::search_box(ends);
+}
+
+// True when a cover in this box would join the chain: it holds an end of the
+// move or meets one of the chain's links.
+bool grows_chain(const geom::BBox& box, const Kept::Chain& c, const std::vector<geom::BBox>& links) {
+  for (const Pt& p : {c.a, c.b}) {
+    if (branch::boxes_meet(box, geom::BBox::spanning(p, p))) return true;
+  }
+  return std::any_of(links.begin(), links.end(), [&](const geom::BBox& l) { return branch::boxes_meet(box, l); });
+}
+
+}  // namespace
+
+// True when the chain is the same in this design: it held no changed object,
+// and no changed box holds an end of the move or meets a box of the chain
+// (through which a changed object could join it).
+bool Assembly::same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& changed) {
+  std::vector<geom::BBox> links;
+  for (std::size_t j : c.found) {
+    const auto now = kept_index(static_cast<std::int64_t>(j));
+    if (!now) return false;
+    links.push_back(cache_.keyed_area(static_cast<std::size_t>(*now)).outline->bbox);
+  }
+  const geom::BBox search = chain_search(c);
+  for (const geom::BBox& b : changed) {
+    if (branch::boxes_meet(b, search) && grows_chain(b, c, links)) return false;
+  }
+  return true;
+}
+
+// True when the chain is found again in this design: it held no changed
+// object, and no changed object it would take (a later cover of a colour it
+// takes, meeting its search box) holds an end of the move or meets one of its
+// links, through which the chain would grow. The kept objects it did not take
+// it still does not take.
+bool Assembly::chain_kept(const Kept::Chain& c) {
+  std::vector<geom::BBox> links;
+  links.reserve(c.found.size());
+  for (std::size_t j : c.found) {
+    const auto box = kept_cover_box(j);
+    if (!kept_index(static_cast<std::int64_t>(j)) || !box) return false;
+    links.push_back(*box);
+  }
+  const geom::BBox search = chain_search(c);
+  for (const CoverMember& mem : changed_members()) {
+    if (mem.object < c.from || !hides_thread(mem.object, c.thread)) continue;
+    if (branch::boxes_meet(mem.box, search) && grows_chain(mem.box, c, links)) return false;
+  }
+  return true;
+}
+
+// The index in this design of an object of the kept design (none for a
+// changed one); -1, no object, stays -1.
+std::optional<std::int64_t> Assembly::kept_index(std::int64_t old) const {
+  const auto n = static_cast<std::int64_t>(design_.objects.size());
+  const auto m = static_cast<std::int64_t>(prior_->objects.size());
+  const auto head = static_cast<std::int64_t>(same_head_), tail = static_cast<std::int64_t>(same_tail_);
+  if (old < head) return old;
+  if (old >= m - tail) return old + (n - m);
+  return std::nullopt;
+}
+
+// A kept state in this design's numbering, its lists moved by the shifts;
+// none when it names a changed object.
+std::optional<Checkpoint> Assembly::kept_state(const Checkpoint& c, std::int64_t stitch_shift,
+                                               std::int64_t color_shift, std::int64_t thread_shift,
+                                               std::int64_t stop_shift) const {
+  Checkpoint out = c;
+  const auto moved = [](std::size_t v, std::int64_t by) { return static_cast<std::size_t>(static_cast<std::int64_t>(v) + by); };
+  out.stitches = moved(c.stitches, stitch_shift);
+  out.colors = moved(c.colors, color_shift);
+  out.threads = moved(c.threads, thread_shift);
+  out.stops = moved(c.stops, stop_shift);
+  const auto last = kept_index(c.last_obj);
+  if (!last) return std::nullopt;
+  out.last_obj = static_cast<std::int32_t>(*last);
+  if (c.branching) {
+    const auto b = kept_index(static_cast<std::int64_t>(*c.branching));
+    if (!b) return std::nullopt;
+    out.branching = static_cast<std::size_t>(*b);
+  }
+  return out;
+}
+
+
+// True for an object whose sewing is the kept one when the state before it is
+// the kept state: an unchanged object after the changed ones, or one before
+// them that looked at no change.
+bool Assembly::unchanged_and_unaffected(std::size_t oi) const {
+  if (oi >= design_.objects.size() - same_tail_) return true;
+  return oi < same_head_ && !std::binary_search(affected_.begin(), affected_.end(), oi);
+}
+
+// The first object after an unchanged and unaffected one that must be sewn:
+// the next affected or changed one, or the end.
+std::size_t Assembly::next_to_sew(std::size_t oi) const {
+  const std::size_t n = design_.objects.size();
+  if (oi >= n - same_tail_) return n;
+  const auto it = std::upper_bound(affected_.begin(), affected_.end(), oi);
+  return it == affected_.end() ? same_head_ : std::min(*it, same_head_);
+}
+
+// A kept object's reach in this design's numbering.
+Reach Assembly::kept_reach(const Reach& r) const {
+  Reach out = r;
+  out.until = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(r.until)));
+  if (!r.chains || design_.objects.size() == prior_->objects.size()) return out;
+  // Every object a chain names comes after the one that searched it: when
+  // that one is kept, so are they.
+  auto chains = std::make_shared<std::vector<Kept::Chain>>(*r.chains);
+  for (Kept::Chain& c : *chains) {
+    c.from = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(c.from)));
+    for (std::size_t& j : c.found) j = static_cast<std::size_t>(*kept_index(static_cast<std::int64_t>(j)));
+  }
+  out.chains = std::move(chains);
+  return out;
+}
+
+// When the state before an unchanged and unaffected object is the kept state
+// before it, the kept plan from it up to the next object to sew is taken over
+// (its object indices and stop places moved) instead of sewn; gives that
+// next object.
+std::optional<std::size_t> Assembly::splice(std::size_t oi) {
+  if (!prior_ || a_.over_budget || !unchanged_and_unaffected(oi)) return std::nullopt;
+  const std::size_t n = design_.objects.size(), m = prior_->objects.size();
+  const std::size_t to = next_to_sew(oi);
+  // Objects before the changed ones keep their indices; the others move by n - m.
+  const std::size_t from = oi < same_head_ ? oi : oi + m - n;
+  const std::size_t until = to <= same_head_ ? to : to + m - n;
+  const Checkpoint& was = prior_->before[from];
+  const Checkpoint& end = prior_->before[until];
+  const auto shift = [](std::size_t now, std::size_t then) {
+    return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(then);
+  };
+  const std::int64_t ds = shift(a_.stitches.size(), was.stitches), dc = shift(out_.colors.size(), was.colors),
+                     dt = shift(out_.threads.size(), was.threads), dp = shift(out_.stops.size(), was.stops);
+  const auto here = kept_state(was, ds, dc, dt, dp);
+  // Sewing reads whether anything was sewn yet besides the state.
+  if (!here || !same_state(*here, checkpoint()) || (was.stitches == 0) != a_.stitches.empty()) return std::nullopt;
+  if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return std::nullopt;
+  const std::size_t kept_from = a_.meta.size();
+  const auto from_kept = [](const auto& list, std::size_t k) { return list.begin() + static_cast<std::ptrdiff_t>(k); };
+  a_.stitches.insert(a_.stitches.end(), from_kept(prior_->stitches, was.stitches), from_kept(prior_->stitches, end.stitches));
+  a_.meta.insert(a_.meta.end(), from_kept(prior_->meta, was.stitches), from_kept(prior_->meta, end.stitches));
+  if (n != m) {
+    // The kept stitches name unchanged objects only (the state before `from`
+    // names none that changed), so each index moves by the tail's shift or not at all.
+    const auto tail = static_cast<std::int32_t>(m - same_tail_);
+    const auto by = static_cast<std::int32_t>(static_cast<std::int64_t>(n) - static_cast<std::int64_t>(m));
+    for (auto it = a_.meta.begin() + static_cast<std::ptrdiff_t>(kept_from); it != a_.meta.end(); ++it) {
+      if (it->object >= tail) it->object += by;
+    }
+  }
+  const auto& lists = prior_->lists;
+  out_.colors.insert(out_.colors.end(), lists.colors.begin() + static_cast<std::ptrdiff_t>(was.colors),
+                     lists.colors.begin() + static_cast<std::ptrdiff_t>(end.colors));
+  out_.threads.insert(out_.threads.end(), lists.threads.begin() + static_cast<std::ptrdiff_t>(was.threads),
+                      lists.threads.begin() + static_cast<std::ptrdiff_t>(end.threads));
+  for (std::size_t k = was.stops; k < end.stops; ++k) {
+    StopEntry stop = lists.stops[k];
+    stop.index = static_cast<std::size_t>(static_cast<std::int64_t>(stop.index) + ds);
+    out_.stops.push_back(std::move(stop));
+  }
+  for (std::size_t k = from; k < until; ++k) {
+    const std::size_t at = k - from + oi;
+    before_[at] = *kept_state(prior_->before[k], ds, dc, dt, dp);
+    reach_[at] = kept_reach(prior_->reach[k]);
+  }
+  restore_position(*kept_state(end, ds, dc, dt, dp));
+  return to;
+}
+
+// The objects, settings, states and plan before its finish, for the next
+// assembly. Unchanged objects are shared with the kept assembly, not copied.
+void Assembly::keep() {
+  auto k = std::make_shared<Kept>();
+  const std::size_t n = design_.objects.size(), m = prior_ ? prior_->objects.size() : 0;
+  k->objects.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool head = prior_ && i < same_head_, tail = prior_ && i >= n - same_tail_;
+    if (head || tail) {
+      k->objects.push_back(prior_->objects[head ? i : i + m - n]);
+    } else {
+      k->objects.push_back(std::make_shared<const design::EmbObject>(design_.objects[i]));
+    }
+  }
+  k->threads = design_.threads;
+  k->hoop = design_.hoop;
+  k->sewing = sewing_;
+  k->before = std::move(before_);
+  k->reach = std::move(reach_);
+  SpareLists& spare = spare_lists();
+  k->stitches = std::move(spare.stitches);
+  k->stitches.assign(a_.stitches.begin(), a_.stitches.end());
+  k->meta = std::move(spare.meta);
+  k->meta.assign(a_.meta.begin(), a_.meta.end());
+  k->lists.colors = out_.colors;
+  k->lists.threads = out_.threads;
+  k->lists.stops = out_.stops;
+  // Carried on even when this assembly needed no covers.
+  if (covers_ || (prior_ && prior_->covers)) {
+    covers();
+    k->covers = covers_;
+  }
+  kept_ = std::move(k);
+}
+
+}  // namespace detail
+}  // namespace stitch::plan
