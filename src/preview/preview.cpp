@@ -1,4 +1,5 @@
 #include "preview/preview.hpp"
+#include "files/huge_pages.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -303,12 +304,62 @@ void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float
 // Plans with fewer stitches are drawn on the calling thread alone: starting
 // workers would cost more than it saves.
 constexpr std::size_t PARALLEL_STITCHES = 20'000;
-// The fewest rows one band of work holds, and how many bands each worker
-// gets on average, so that busy and quiet parts of a design even out.
-constexpr std::int64_t MIN_BAND_ROWS = 32;
+// How many bands of rows each worker gets on average: bands are cut to hold
+// equal numbers of stitch lines, and the few left over even out the rest
+// (lines of different lengths and widths).
 constexpr std::size_t BANDS_PER_WORKER = 3;
 // Most workers used: beyond this the scan of every stitch per band outweighs.
 constexpr std::size_t MAX_WORKERS = 16;
+
+// How many stitch lines reach each row, as the band test of `draw` counts them.
+template <class Place>
+std::vector<std::int64_t> lines_per_row(const stitch::Pattern& plan, float s, Place place, std::int64_t height) {
+  const float w = std::max(0.38f * s, 1.0f);
+  const float reach = w / 2.0f + 2.0f;
+  std::vector<std::int64_t> starts(static_cast<std::size_t>(height) + 1, 0);
+  auto row_of = [height](float y) {
+    if (!(y > 0.0f)) return std::int64_t{0};  // also NaN
+    if (y >= static_cast<float>(height)) return height;
+    return static_cast<std::int64_t>(y);
+  };
+  bool have_prev = false;
+  Pos prev{0, 0};
+  for (const stitch::Stitch& st : plan.stitches) {
+    if (st.cmd == stitch::Cmd::End) break;
+    if (st.cmd != stitch::Cmd::Stitch && st.cmd != stitch::Cmd::Jump && st.cmd != stitch::Cmd::Trim) continue;
+    const Pos p = place(st);
+    if (st.cmd == stitch::Cmd::Stitch && have_prev) {
+      ++starts[static_cast<std::size_t>(row_of(std::min(prev.y, p.y) - reach))];
+      --starts[static_cast<std::size_t>(row_of(std::max(prev.y, p.y) + reach + 1.0f))];
+    }
+    prev = p;
+    have_prev = true;
+  }
+  std::int64_t open = 0;
+  for (std::int64_t& v : starts) v = open += v;
+  starts.pop_back();
+  return starts;
+}
+
+// Bands of rows [first, last] that hold about equal numbers of stitch lines:
+// a dense part of a design is cut into thin bands, a quiet part into wide ones.
+std::vector<Rows> balanced_bands(const std::vector<std::int64_t>& load, std::size_t bands) {
+  const auto height = static_cast<std::int64_t>(load.size());
+  std::int64_t total = 0;
+  for (std::int64_t v : load) total += v + 1;  // an empty row still costs a little
+  std::vector<Rows> out;
+  std::int64_t first = 0, sum = 0;
+  for (std::int64_t row = 0; row < height; ++row) {
+    sum += load[static_cast<std::size_t>(row)] + 1;
+    const auto k = static_cast<std::int64_t>(out.size()) + 1;
+    if (row + 1 < height && sum * static_cast<std::int64_t>(bands) >= total * k) {
+      out.push_back(Rows{first, row});
+      first = row + 1;
+    }
+  }
+  out.push_back(Rows{first, height - 1});
+  return out;
+}
 
 // Draws the plan with several threads, each taking bands of rows in turn.
 // Every pixel belongs to one band, drawn by one thread in stitch order, so
@@ -319,17 +370,14 @@ void draw_all(Image& img, const stitch::Pattern& plan, float s, Place place) {
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   std::size_t workers = std::min(cores, MAX_WORKERS);
   if (plan.stitches.size() < PARALLEL_STITCHES) workers = 1;
-  const auto bands = static_cast<std::int64_t>(
-      std::min<std::size_t>(workers * BANDS_PER_WORKER, static_cast<std::size_t>(height / MIN_BAND_ROWS)));
-  if (workers == 1 || bands < 2) {
+  if (workers == 1 || height < 2) {
     draw(img, plan, s, place, Rows{0, height - 1});
     return;
   }
-  std::atomic<std::int64_t> next{0};
+  const std::vector<Rows> bands = balanced_bands(lines_per_row(plan, s, place, height), workers * BANDS_PER_WORKER);
+  std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::int64_t b = next++; b < bands; b = next++) {
-      draw(img, plan, s, place, Rows{height * b / bands, height * (b + 1) / bands - 1});
-    }
+    for (std::size_t b = next++; b < bands.size(); b = next++) draw(img, plan, s, place, bands[b]);
   };
   std::vector<std::thread> pool;
   pool.reserve(workers - 1);
@@ -355,13 +403,12 @@ Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
   Image img;
   img.width = side(6.0f * s + span_x * s / 10.0f, MAX_RENDER_SIDE);
   img.height = side(6.0f * s + span_y * s / 10.0f, MAX_RENDER_SIDE);
-  img.rgba.resize(std::size_t{img.width} * img.height * 4);
-  for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
-    img.rgba[i] = background[0];
-    img.rgba[i + 1] = background[1];
-    img.rgba[i + 2] = background[2];
-    img.rgba[i + 3] = 255;
-  }
+  // Filled row by row straight into room sized once: no zeroing first.
+  img.rgba = files::huge_vector(std::size_t{img.width} * img.height * 4);
+  std::vector<std::uint8_t> row;
+  row.reserve(std::size_t{img.width} * 4);
+  for (std::uint32_t i = 0; i < img.width; ++i) row.insert(row.end(), {background[0], background[1], background[2], 255});
+  for (std::uint32_t i = 0; i < img.height; ++i) img.rgba.insert(img.rgba.end(), row.begin(), row.end());
   draw_all(img, plan, s, [&](const stitch::Stitch& st) {
     return Pos{3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.x) - e.min_x) * s / 10.0f,
                3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.y) - e.min_y) * s / 10.0f};

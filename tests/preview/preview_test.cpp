@@ -215,3 +215,47 @@ TEST(Preview, OverlappingLinesOfEveryKindShadeExactly) {
     ASSERT_TRUE(fast.rgba == every.rgba) << "line " << i;
   }
 }
+
+// A plan large enough to be drawn by several threads, its stitches crowded into
+// a thin strip at the top with a few long ones across the rest: the picture is
+// the one its lines make drawn one after another on one thread.
+TEST(Preview, CrowdedPlanDrawnByThreadsMatchesOneLineAtATime) {
+  stitch::Pattern plan;
+  plan.colors = {{{200, 40, 30}, "Red"}, {{30, 60, 210}, "Blue"}};
+  std::int32_t x = 0;
+  for (int i = 0; i < 30'000; ++i) {
+    x = (x + 37) % 1000;
+    plan.stitches.push_back({x, (i % 7) * 3, Cmd::Stitch});
+    if (i == 20'000) plan.stitches.push_back({x, (i % 7) * 3, Cmd::ColorChange});
+    if (i % 5'000 == 4'999) plan.stitches.push_back({1000 - x, 1000, Cmd::Stitch});
+  }
+  plan.stitches.push_back({0, 0, Cmd::End});
+  constexpr float S = 3.0f;
+  const auto img = preview::render(plan, BG, S);
+
+  preview::Image want{img.width, img.height, {}};
+  for (std::size_t i = 0; i < std::size_t{img.width} * img.height; ++i) {
+    want.rgba.insert(want.rgba.end(), {BG[0], BG[1], BG[2], 255});
+  }
+  // The look documented above: a dark stroke 0.38 mm wide at 62 % of the thread
+  // colour, a highlight 0.45 of its width, 35 % toward white, shifted up and left.
+  const float w = 0.38f * S, d = -0.12f * w;
+  std::size_t block = 0;
+  for (std::size_t i = 1; i < plan.stitches.size(); ++i) {
+    const stitch::Stitch& a = plan.stitches[i - 1];
+    const stitch::Stitch& b = plan.stitches[i];
+    if (b.cmd == Cmd::ColorChange) ++block;
+    if (b.cmd != Cmd::Stitch || a.cmd == Cmd::End) continue;
+    const stitch::Rgb c = plan.colors[block].rgb;
+    stitch::Rgb dark, light;
+    for (int k = 0; k < 3; ++k) {
+      dark[k] = static_cast<std::uint8_t>(static_cast<float>(c[k]) * 0.62f);
+      light[k] = static_cast<std::uint8_t>(static_cast<float>(c[k]) + (255.0f - static_cast<float>(c[k])) * 0.35f);
+    }
+    auto at = [&](std::int32_t v) { return 3.0f * S + static_cast<float>(v) * S / 10.0f; };
+    preview::line(want, dark, at(a.x), at(a.y), at(b.x), at(b.y), w);
+    preview::line(want, light, at(a.x) + d, at(a.y) + d, at(b.x) + d, at(b.y) + d, 0.45f * w);
+  }
+  ASSERT_EQ(img.height, want.height);
+  EXPECT_TRUE(img.rgba == want.rgba);
+}
