@@ -1,16 +1,23 @@
 // The convert subcommand's whole road for a million-stitch DST file (read the
-// file, decode, encode, write), and the PNG preview of a million-stitch plan.
+// file, decode, encode, write), in this process and as the program run once
+// from the command line, and the PNG preview of a million-stitch plan.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "document/pipeline.hpp"
 #include "formats/format.hpp"
 #include "imageio/imageio.hpp"
 #include "preview/preview.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -87,6 +94,42 @@ void convert_to(benchmark::State& state, const char* ext) {
   state.SetItemsProcessed(state.iterations() * STITCHES);
 }
 
+// CPU seconds, user and system, of a finished child.
+double cpu_seconds(const rusage& r) {
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return secs(r.ru_utime) + secs(r.ru_stime);
+}
+
+// `velmora convert` in a process of its own, as from the command line: every
+// buffer is fresh memory. Iteration time: the child's CPU time, start-up included.
+void convert_process(benchmark::State& state, const char* ext) {
+  const std::string in = dst_input();
+  const std::string out = (folder() / (std::string("run.") + ext)).string();
+  char program[] = VELMORA_BINARY;
+  char word[] = "convert";
+  std::string in_arg = in, out_arg = out;
+  char* argv[] = {program, word, in_arg.data(), out_arg.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, &quiet, nullptr, argv, environ) != 0) {
+      state.SkipWithError("could not start the program");
+      break;
+    }
+    int status = 0;
+    rusage used{};
+    if (wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the conversion failed");
+      break;
+    }
+    state.SetIterationTime(cpu_seconds(used));
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  state.SetItemsProcessed(state.iterations() * STITCHES);
+}
+
 void BM_PreviewMillion(benchmark::State& state) {
   for (auto _ : state) {
     const auto img = preview::render(plan(), document::PREVIEW_BACKGROUND, document::PREVIEW_SCALE);
@@ -110,7 +153,12 @@ void BM_EncodeMillionPreviewPng(benchmark::State& state) {
 void BM_ConvertMillionDstToDst(benchmark::State& s) { convert_to(s, "dst"); }
 void BM_ConvertMillionDstToPes(benchmark::State& s) { convert_to(s, "pes"); }
 void BM_ConvertMillionDstToJef(benchmark::State& s) { convert_to(s, "jef"); }
+void BM_ConvertMillionDstToExp(benchmark::State& s) { convert_to(s, "exp"); }
 void BM_ConvertMillionDstToPng(benchmark::State& s) { convert_to(s, "png"); }
+void BM_ConvertMillionDstProcessToDst(benchmark::State& s) { convert_process(s, "dst"); }
+void BM_ConvertMillionDstProcessToPes(benchmark::State& s) { convert_process(s, "pes"); }
+void BM_ConvertMillionDstProcessToJef(benchmark::State& s) { convert_process(s, "jef"); }
+void BM_ConvertMillionDstProcessToExp(benchmark::State& s) { convert_process(s, "exp"); }
 
 }  // namespace
 
@@ -119,4 +167,9 @@ BENCHMARK(BM_EncodeMillionPreviewPng)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ConvertMillionDstToDst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMillionDstToPes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMillionDstToJef)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMillionDstToExp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMillionDstToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertMillionDstProcessToDst)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ConvertMillionDstProcessToPes)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ConvertMillionDstProcessToJef)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ConvertMillionDstProcessToExp)->Unit(benchmark::kMillisecond)->UseManualTime();

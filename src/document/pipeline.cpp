@@ -8,6 +8,7 @@
 #include "formats/format.hpp"
 #include "formats/svg.hpp"
 #include "formats/worksheet.hpp"
+#include "imageio/file_bytes.hpp"
 #include "imageio/imageio.hpp"
 #include "polyops/polyops.hpp"
 #include "preview/preview.hpp"
@@ -111,9 +112,9 @@ std::expected<Converted, std::string> convert(const std::string& input, const st
   const std::string ext = text::path_ext(input);
   const auto format = formats::Format::from_ext(ext);
   if (!format) return std::unexpected("unknown input format ." + ext);
-  auto bytes = imageio::read_file(input);
+  auto bytes = imageio::read_file_bytes(input);
   if (!bytes) return std::unexpected(bytes.error());
-  auto p = formats::read(*format, formats::ByteView(bytes->data(), bytes->size()));
+  auto p = formats::read(*format, bytes->view());
   if (!p) return std::unexpected(p.error());
   if (auto w = write_output(output, *p, "converted"); !w) return std::unexpected(w.error());
   return counted(*p);

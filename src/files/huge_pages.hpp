@@ -15,6 +15,28 @@ void advise_huge_pages(void* p, std::size_t n);
 void* huge_malloc(std::size_t n);
 void* huge_realloc(void* p, std::size_t n);
 
+// Maps in the pages of [p, p + n) ahead of their first write, in one call
+// rather than one fault each; nothing for small ranges or where the system
+// cannot. The contents stay as they are.
+void prefault(void* p, std::size_t n);
+
+// A huge page of x86-64 and arm64 kernels with 4 KiB base pages.
+inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+
+// Room for n more elements than v holds, advised for huge pages and mapped
+// in before its pages are touched: for buffers that are then filled. Blocks of
+// a huge page and more get one huge page of room beyond their end, so that
+// every aligned huge page the data reaches lies wholly inside the advised
+// range; that room is not mapped in.
+template <class T>
+void reserve_huge(std::vector<T>& v, std::size_t n) {
+  const std::size_t bytes = (v.size() + n) * sizeof(T);
+  const std::size_t room = bytes >= HUGE_PAGE_BYTES ? bytes + HUGE_PAGE_BYTES : bytes;
+  v.reserve((room + sizeof(T) - 1) / sizeof(T));
+  advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+  prefault(v.data() + v.size(), n * sizeof(T));
+}
+
 // An empty byte vector with room for n bytes, advised before its pages are touched.
 std::vector<std::uint8_t> huge_vector(std::size_t n);
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/huge_pages.hpp"
+
 namespace formats::dst {
 
 namespace {
@@ -180,8 +182,8 @@ Bytes header(const stitch::Pattern& plan, std::string_view label, bool thread_li
 
 Bytes write_dst(const stitch::Pattern& plan, std::string_view label, bool thread_lines) {
   // Records go after room for the header, which is filled in at the end.
-  Bytes body(HEADER_SIZE, ' ');
-  body.reserve(HEADER_SIZE + plan.stitches.size() * 3 + 16);
+  Bytes body = files::huge_vector(HEADER_SIZE + plan.stitches.size() * 3 + 16);
+  body.insert(body.end(), HEADER_SIZE, ' ');
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
     split_move(dx, -dy, DST_LIMIT, [&](Step s) {
       const auto r = dst_record(s.dx, s.dy, jump);
@@ -213,8 +215,8 @@ Bytes write_dst(const stitch::Pattern& plan, std::string_view label, bool thread
 
 Bytes write_dsb(const stitch::Pattern& plan, std::string_view label, std::span<const std::uint8_t> needles) {
   auto needle_of = [&](std::size_t k) -> std::size_t { return k < needles.size() ? needles[k] : (k % 15) + 1; };
-  Bytes body(HEADER_SIZE, ' ');
-  body.reserve(HEADER_SIZE + plan.stitches.size() * 3 + 16);
+  Bytes body = files::huge_vector(HEADER_SIZE + plan.stitches.size() * 3 + 16);
+  body.insert(body.end(), HEADER_SIZE, ' ');
   std::size_t block = 0;
   put3(body, needle_byte(needle_of(0)), 0, 0);
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
@@ -251,7 +253,7 @@ std::expected<stitch::Pattern, std::string> read_dst(ByteView bytes) {
   stitch::Pattern plan;
   if (bytes.size() < HEADER_SIZE) return plan;
   const std::size_t n = (bytes.size() - HEADER_SIZE) / 3;
-  plan.stitches.reserve(n + 1);
+  files::reserve_huge(plan.stitches, n + 1);
   Pen p;
   int jumps = 0;
   const std::uint8_t* r = bytes.data() + HEADER_SIZE;
@@ -280,7 +282,7 @@ std::expected<stitch::Pattern, std::string> read_dsb(ByteView bytes) {
   stitch::Pattern plan;
   if (bytes.size() < HEADER_SIZE) return plan;
   const std::size_t n = (bytes.size() - HEADER_SIZE) / 3;
-  plan.stitches.reserve(n + 1);
+  files::reserve_huge(plan.stitches, n + 1);
   Pen p;
   // Needle selects before the first stitch or jump only pick the starting
   // needle; once the machine has moved, each one starts a new colour block.

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "files/huge_pages.hpp"
+
 namespace formats::exp {
 
 namespace {
@@ -10,6 +12,9 @@ using stitch::Cmd;
 
 // Both kinds of record take up to ±127 per axis (a stitch's x may not be -128).
 constexpr std::int64_t LIMIT = 127;
+// The buffer is sized once for two bytes a stitch and two more for one stitch
+// in this many: jumps, trims, colour changes and split moves are far rarer.
+constexpr std::size_t LONG_RECORD_EVERY = 8;
 
 std::uint8_t low8(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 int signed8(std::uint8_t b) { return static_cast<std::int8_t>(b); }
@@ -17,8 +22,8 @@ int signed8(std::uint8_t b) { return static_cast<std::int8_t>(b); }
 }  // namespace
 
 Bytes write(const stitch::Pattern& plan) {
-  Bytes out;
-  out.reserve(plan.stitches.size() * 2 + 16);
+  const std::size_t n = plan.stitches.size();
+  Bytes out = files::huge_vector(2 * n + 2 * (n / LONG_RECORD_EVERY) + 16);
   auto moves = [&](std::int64_t dx, std::int64_t dy, bool jump) {
     split_move(dx, -dy, LIMIT, [&](Step s) {
       if (jump) {
@@ -38,7 +43,7 @@ Bytes write(const stitch::Pattern& plan) {
 
 std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
   stitch::Pattern plan;
-  plan.stitches.reserve(bytes.size() / 2 + 1);
+  files::reserve_huge(plan.stitches, bytes.size() / 2 + 1);
   Pen p;
   const std::size_t len = bytes.size();
   std::size_t i = 0;

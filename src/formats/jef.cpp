@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "files/huge_pages.hpp"
 #include "formats/charts.hpp"
 
 namespace formats::jef {
@@ -11,6 +12,9 @@ namespace formats::jef {
 namespace {
 
 constexpr std::int64_t MAX_STEP = 127;  // -128 would start a control record
+// The buffer is sized once for two bytes a stitch and two more for one stitch
+// in this many: jumps, colour changes and split moves are far rarer.
+constexpr std::size_t LONG_RECORD_EVERY = 8;
 
 void put32(Bytes& out, std::int64_t v) {
   const auto u = static_cast<std::uint32_t>(v);
@@ -82,11 +86,10 @@ std::vector<std::int32_t> thread_codes(const stitch::Pattern& plan) {
   return codes;
 }
 
-// Stitch records of the move list. Moves are taken from the last written
-// position, so a skipped trim never loses a displacement; moves longer than a
-// record carries are split into several records.
-Bytes records(const stitch::Pattern& plan) {
-  Bytes out;
+// Appends the stitch records of the move list. Moves are taken from the last
+// written position, so a skipped trim never loses a displacement; moves longer
+// than a record carries are split into several records.
+void append_records(Bytes& out, const stitch::Pattern& plan) {
   std::int64_t wx = 0, wy = 0;
   auto b = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::int8_t>(v)); };
   for (const stitch::Stitch& s : plan.stitches) {
@@ -108,7 +111,6 @@ Bytes records(const stitch::Pattern& plan) {
     wx = s.x;
     wy = s.y;
   }
-  return out;
 }
 
 }  // namespace
@@ -121,7 +123,6 @@ Bytes write(const stitch::Pattern& plan) {
 Bytes write_at(const stitch::Pattern& plan, std::int64_t unix_seconds) {
   const std::vector<std::int32_t> codes = thread_codes(plan);
   const auto n = static_cast<std::int64_t>(codes.size());
-  const Bytes data = records(plan);
 
   const Extents e = extents(plan);
   const std::int64_t w = static_cast<std::int64_t>(e.max_x) - e.min_x;
@@ -129,15 +130,18 @@ Bytes write_at(const stitch::Pattern& plan, std::int64_t unix_seconds) {
   const std::int64_t hw = (w + 1) / 2;  // halves away from zero; w >= 0
   const std::int64_t hh = (h + 1) / 2;
 
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(116 + 8 * n) + data.size() + 2);
+  // The record count in the header is filled in once the records are written.
+  const std::size_t stitches = plan.stitches.size();
+  Bytes out = files::huge_vector(static_cast<std::size_t>(116 + 8 * n) + 2 * stitches +
+                                 2 * (stitches / LONG_RECORD_EVERY) + 2);
   put32(out, 116 + 8 * n);
   put32(out, 20);
   const auto stamp = timestamp(unix_seconds);
   out.insert(out.end(), stamp.begin(), stamp.begin() + 14);
   out.insert(out.end(), {0, 0});
   put32(out, n);
-  put32(out, 1 + static_cast<std::int64_t>(data.size() / 2));
+  const std::size_t count_at = out.size();
+  put32(out, 0);
   put32(out, hoop_code(w, h));
   for (int i = 0; i < 2; ++i) {
     put32(out, hw);
@@ -149,7 +153,10 @@ Bytes write_at(const stitch::Pattern& plan, std::int64_t unix_seconds) {
   put_fit(out, 700, 1000, hw, hh);
   for (std::int32_t c : codes) put32(out, c);
   for (std::int64_t i = 0; i < n; ++i) put32(out, 13);
-  out.insert(out.end(), data.begin(), data.end());
+  const std::size_t data_at = out.size();
+  append_records(out, plan);
+  const auto count = static_cast<std::uint32_t>(1 + (out.size() - data_at) / 2);
+  for (std::size_t i = 0; i < 4; ++i) out[count_at + i] = static_cast<std::uint8_t>(count >> (8 * i));
   out.insert(out.end(), {0x80, 0x10});
   return out;
 }
@@ -174,6 +181,8 @@ std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
     plan.colors.push_back({t.rgb, std::string(t.name)});
   }
 
+  // Every record takes two bytes or more and gives one stitch.
+  if (start < bytes.size()) files::reserve_huge(plan.stitches, (bytes.size() - start) / 2 + 1);
   Pen p;
   auto sb = [&](std::uint64_t at) { return static_cast<std::int64_t>(static_cast<std::int8_t>(bytes[at])); };
   for (std::uint64_t k = start; k + 2 <= bytes.size();) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <vector>
 
+#include "files/huge_pages.hpp"
 #include "formats/charts.hpp"
 
 namespace formats::pec {
@@ -104,10 +104,17 @@ void append_stitch_data(Bytes& out, const stitch::Pattern& plan) {
   out.push_back(0xFF);
 }
 
+// floor(v) as an integer, without a call into the maths library: v is a pixel
+// position of a thumbnail drawn from 32-bit stitch positions, far inside the
+// 64-bit range.
+std::int64_t floor_int(double v) {
+  const auto t = static_cast<std::int64_t>(v);
+  return static_cast<double>(t) > v ? t - 1 : t;
+}
+
 // Appends the design thumbnail followed by one per colour block (`blocks` of
 // them), drawn in one pass over the stitches.
-void append_thumbnails(Bytes& out, const stitch::Pattern& plan, std::size_t blocks) {
-  const Extents e = extents(plan);
+void append_thumbnails(Bytes& out, const stitch::Pattern& plan, const Extents& e, std::size_t blocks) {
   const double w = static_cast<double>(static_cast<std::int64_t>(e.max_x) - e.min_x);
   const double h = static_cast<double>(static_cast<std::int64_t>(e.max_y) - e.min_y);
   const double cx = (static_cast<double>(e.min_x) + e.max_x) / 2.0;
@@ -116,8 +123,7 @@ void append_thumbnails(Bytes& out, const stitch::Pattern& plan, std::size_t bloc
   auto scale = [&](double sw, double sh) { return std::min(sw / std::max(w, 1.0), sh / std::max(h, 1.0)); };
   const double whole = scale(44.0, 34.0), one = scale(43.0, 33.0);
   auto draw = [&](Icon& icon, double s, const stitch::Stitch& p) {
-    set_pixel(icon, static_cast<std::int64_t>(std::floor(s * (p.x - cx) + 24.0)),
-              static_cast<std::int64_t>(std::floor(s * (p.y - cy) + 19.0)));
+    set_pixel(icon, floor_int(s * (p.x - cx) + 24.0), floor_int(s * (p.y - cy) + 19.0));
   };
   std::vector<Icon> icons(1 + blocks, blank_icon());
   std::size_t block = 0;
@@ -156,6 +162,22 @@ std::int32_t long_value(std::uint8_t hi, std::uint8_t lo) {
   return v >= 0x800 ? v - 0x1000 : v;
 }
 
+// The block's buffer is sized once for two bytes a stitch and two more for
+// one stitch in this many: long moves, jumps and colour changes are far rarer.
+constexpr std::size_t LONG_RECORD_EVERY = 8;
+
+// Room for the block of a plan with `blocks` colour blocks.
+std::size_t room_for(const stitch::Pattern& plan, std::size_t blocks) {
+  const std::size_t n = plan.stitches.size();
+  return DATA_START + 2 * n + 2 * (n / LONG_RECORD_EVERY) + 1 + ICON_BYTES * (1 + blocks);
+}
+
+// Colour blocks of a plan: one more than its colour changes and stops.
+std::size_t colour_blocks(const stitch::Pattern& plan) {
+  return 1 + static_cast<std::size_t>(std::count_if(plan.stitches.begin(), plan.stitches.end(),
+                                                    [](const stitch::Stitch& s) { return is_change(s.cmd); }));
+}
+
 }  // namespace
 
 Icon blank_icon() {
@@ -173,10 +195,10 @@ Icon blank_icon() {
   return icon;
 }
 
-std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::string_view label) {
-  const std::size_t blocks =
-      1 + static_cast<std::size_t>(std::count_if(plan.stitches.begin(), plan.stitches.end(),
-                                                 [](const stitch::Stitch& s) { return is_change(s.cmd); }));
+std::size_t block_room(const stitch::Pattern& plan) { return room_for(plan, colour_blocks(plan)); }
+
+std::expected<void, std::string> append_block(Bytes& out, const stitch::Pattern& plan, std::string_view label) {
+  const std::size_t blocks = colour_blocks(plan);
   const std::size_t n_colors = std::max(blocks, plan.colors.size());
   if (n_colors > MAX_COLORS) {
     return std::unexpected("the design has " + std::to_string(n_colors) + " colour blocks, more than the " +
@@ -188,9 +210,8 @@ std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::st
     return std::unexpected(std::string(TOO_LARGE));
   }
 
-  Bytes out;
-  // Short stitch records take two bytes; a rare longer record grows the buffer.
-  out.reserve(DATA_START + 2 * plan.stitches.size() + 1 + ICON_BYTES * (1 + blocks));
+  if (out.capacity() - out.size() < room_for(plan, blocks)) files::reserve_huge(out, room_for(plan, blocks));
+  const std::size_t base = out.size();
   out.insert(out.end(), {'L', 'A', ':'});
   std::size_t kept = 0;
   for (char ch : label) {
@@ -220,14 +241,20 @@ std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::st
   put16(out, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.max_y) - e.min_y));
   put16(out, 480);
   put16(out, 432);
-  assert(out.size() == DATA_START);
+  assert(out.size() - base == DATA_START);
   append_stitch_data(out, plan);
-  const std::size_t length = out.size() - LENGTH_FROM;
+  const std::size_t length = out.size() - base - LENGTH_FROM;
   if (length > MAX_DATA) {
     return std::unexpected(std::string("the design has too many stitches for a PES or PEC file"));
   }
-  for (std::size_t i = 0; i < 3; ++i) out[LENGTH_AT + i] = static_cast<std::uint8_t>(length >> (8 * i));
-  append_thumbnails(out, plan, blocks);
+  for (std::size_t i = 0; i < 3; ++i) out[base + LENGTH_AT + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  append_thumbnails(out, plan, e, blocks);
+  return {};
+}
+
+std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::string_view label) {
+  Bytes out;
+  if (auto made = append_block(out, plan, label); !made) return std::unexpected(made.error());
   return out;
 }
 
@@ -247,6 +274,9 @@ std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uin
   }
 
   const std::uint64_t end = stitch_data_end(bytes, offset);
+  // Every record takes two bytes or more and gives at most two stitches (a
+  // trim and its jump take four).
+  if (end > offset + DATA_START) files::reserve_huge(plan.stitches, (end - offset - DATA_START) / 2 + 1);
   Pen p;
   for (std::uint64_t k = offset + DATA_START; k + 2 <= end;) {
     const std::uint8_t a = bytes[k], b = bytes[k + 1];
@@ -287,13 +317,9 @@ std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uin
 }
 
 std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string_view label) {
-  auto block = pec_block(plan, label);
-  if (!block) return block;
   constexpr std::string_view MAGIC = "#PEC0001";
-  Bytes out;
-  out.reserve(MAGIC.size() + block->size());
-  out.insert(out.end(), MAGIC.begin(), MAGIC.end());
-  out.insert(out.end(), block->begin(), block->end());
+  Bytes out(MAGIC.begin(), MAGIC.end());
+  if (auto made = append_block(out, plan, label); !made) return std::unexpected(made.error());
   return out;
 }
 

@@ -32,6 +32,12 @@ Icon blank_icon();
 // when the plan has more colour blocks or stitch data than a block can hold,
 // or is wider or taller than MAX_SPAN.
 std::expected<Bytes, std::string> pec_block(const stitch::Pattern& plan, std::string_view label);
+// Room to reserve for the block of a plan: what it takes unless long records
+// are unusually many.
+std::size_t block_room(const stitch::Pattern& plan);
+// The same block appended to `out`, which then grows once at most; on failure
+// `out` holds a part of the block.
+std::expected<void, std::string> append_block(Bytes& out, const stitch::Pattern& plan, std::string_view label);
 
 // Decodes the PEC block that starts at `offset`. The plan has no final End and
 // no completed colour blocks yet (formats::read adds both).

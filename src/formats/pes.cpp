@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/huge_pages.hpp"
 #include "formats/charts.hpp"
 #include "formats/pec.hpp"
 
@@ -29,19 +30,19 @@ struct Segment {
   std::array<Point, 2> jump{};  // a jump's two points, from the origin
 };
 
-// Writes little-endian values through a cursor into a buffer sized beforehand.
+// Appends little-endian values to a buffer.
 struct Cursor {
-  std::uint8_t* at;
+  Bytes& out;
   void u16(std::uint32_t v) {
-    *at++ = static_cast<std::uint8_t>(v);
-    *at++ = static_cast<std::uint8_t>(v >> 8);
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
   }
   void u32(std::uint32_t v) {
     u16(v & 0xFFFF);
     u16(v >> 16);
   }
-  void str(std::string_view s) { at = std::copy(s.begin(), s.end(), at); }
-  void zeros(std::size_t n) { at = std::fill_n(at, n, std::uint8_t{0}); }
+  void str(std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+  void zeros(std::size_t n) { out.insert(out.end(), n, std::uint8_t{0}); }
   void point(std::int64_t x, std::int64_t y) {
     u16(static_cast<std::uint16_t>(x));
     u16(static_cast<std::uint16_t>(y));
@@ -94,23 +95,27 @@ std::vector<Segment> segments(const stitch::Pattern& plan, std::int64_t ox, std:
 // its segments with their colour list.
 constexpr std::size_t HEAD_BYTES = 8 + 4 + 6 * 2 + 7 + 16 + 6 * 4 + 3 * 2 + 2 * 2 + 8 + 4 * 2 + 7;
 
+// The PEC block's own refusal when it has one, else `refusal`: a plan the
+// block cannot hold is refused as the block refuses it.
+std::expected<Bytes, std::string> refuse(const stitch::Pattern& plan, std::string_view label, std::string refusal) {
+  auto block = pec::pec_block(plan, label);
+  if (!block) return block;
+  return std::unexpected(std::move(refusal));
+}
+
 }  // namespace
 
 std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string_view label) {
-  auto block = pec::pec_block(plan, label);
-  if (!block) return block;
-
-  Bytes out;
   constexpr std::string_view MAGIC = "#PES0001";
   const bool sews = std::any_of(plan.stitches.begin(), plan.stitches.end(),
                                 [](const stitch::Stitch& s) { return s.cmd == stitch::Cmd::Stitch; });
   if (!sews) {
-    out.resize(MAGIC.size() + 4 + 5 * 2);
-    Cursor c{out.data()};
+    Bytes out;
+    Cursor c{out};
     c.str(MAGIC);
     c.u32(22);
     for (std::uint32_t v : {1u, 1u, 0u, 0u, 0u}) c.u16(v);
-    out.insert(out.end(), block->begin(), block->end());
+    if (auto made = pec::append_block(out, plan, label); !made) return std::unexpected(made.error());
     return out;
   }
 
@@ -118,17 +123,17 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
   const std::int64_t w = static_cast<std::int64_t>(e.max_x) - e.min_x;
   const std::int64_t h = static_cast<std::int64_t>(e.max_y) - e.min_y;
   const std::int64_t ox = e.min_x, oy = e.max_y;
+  if (w > pec::MAX_SPAN || h > pec::MAX_SPAN) return refuse(plan, label, std::string(pec::TOO_LARGE));
   const std::vector<Segment> segs = segments(plan, ox, oy);
   if (segs.size() > MAX_COUNT) {
-    return std::unexpected(std::string("the design has too many jumps and colour changes for a PES file"));
+    return refuse(plan, label, "the design has too many jumps and colour changes for a PES file");
   }
-  // Stitch points lie within the extents, which the PEC block has already
-  // bounded to what a signed 16-bit value holds; a jump may start at the origin.
-  assert(w <= pec::MAX_SPAN && h <= pec::MAX_SPAN);
+  // Stitch points lie within the extents, bounded above to what a signed
+  // 16-bit value holds; a jump may start at the origin.
   for (const Segment& s : segs) {
     for (const Point& p : s.jump) {
       if (p[0] < INT16_MIN || p[0] > INT16_MAX || p[1] < INT16_MIN || p[1] > INT16_MAX) {
-        return std::unexpected(std::string(pec::TOO_LARGE));
+        return refuse(plan, label, std::string(pec::TOO_LARGE));
       }
     }
   }
@@ -142,8 +147,9 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
     }
   }
   const std::size_t pec_offset = HEAD_BYTES + segment_bytes + 2 + 4 * log.size() + 4;
-  out.resize(pec_offset + block->size());
-  Cursor c{out.data()};
+  // One buffer for the PES part and the PEC block after it.
+  Bytes out = files::huge_vector(pec_offset + pec::block_room(plan));
+  Cursor c{out};
   c.str(MAGIC);
   c.u32(static_cast<std::uint32_t>(pec_offset));
   for (std::uint32_t v : {1u, 1u, 1u, 0xFFFFu, 0u, 7u}) c.u16(v);
@@ -159,7 +165,7 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
   c.u16(static_cast<std::uint32_t>(segs.size()));
   for (std::uint32_t v : {0xFFFFu, 0u, 7u}) c.u16(v);
   c.str("CSewSeg");
-  assert(c.at == out.data() + HEAD_BYTES);
+  assert(out.size() == HEAD_BYTES);
 
   for (std::size_t i = 0; i < segs.size(); ++i) {
     const Segment& s = segs[i];
@@ -182,8 +188,8 @@ std::expected<Bytes, std::string> write(const stitch::Pattern& plan, std::string
   }
   c.u16(0);
   c.u16(0);
-  assert(c.at == out.data() + pec_offset);
-  std::copy(block->begin(), block->end(), c.at);
+  assert(out.size() == pec_offset);
+  if (auto made = pec::append_block(out, plan, label); !made) return std::unexpected(made.error());
   return out;
 }
 

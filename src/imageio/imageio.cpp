@@ -1,6 +1,7 @@
 #include "imageio/imageio.hpp"
 
 #include "files/huge_pages.hpp"
+#include "imageio/file_bytes.hpp"
 
 // The decoder is compiled here, private to this file, so its large buffers come
 // from the huge-page allocator, and only the formats Velmora reads are built in.
@@ -197,9 +198,9 @@ std::expected<Size, std::string> size_of(std::span<const std::uint8_t> bytes) {
 }
 
 std::expected<Image, std::string> load(const std::filesystem::path& path) {
-  auto bytes = read_file(path);
+  auto bytes = read_file_bytes(path);
   if (!bytes) return std::unexpected(bytes.error());
-  return decode(*bytes);
+  return decode(bytes->view());
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const Image& image) {
@@ -264,8 +265,7 @@ std::expected<void, std::string> save_grey(const std::filesystem::path& path, st
   return write_file(path, *bytes);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
-                                                                std::size_t max_bytes) {
+std::expected<FileBytes, std::string> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes) {
   // Opened without blocking, so a FIFO cannot hold the caller; only regular
   // files are read (a device such as /dev/zero never ends).
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -284,23 +284,36 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
   // the file grew meanwhile); files that report no size (/proc) grow by doubling.
   const std::size_t expected = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   if (expected > max_bytes) return std::unexpected(std::string("file is too large"));
-  std::vector<std::uint8_t> out(std::max(expected + 1, kFirstReadBytes));
-  std::size_t have = 0;
+  std::size_t room = std::max(expected + 1, kFirstReadBytes);
+  FileBytes out;
+  out.data.reset(static_cast<std::uint8_t*>(files::huge_malloc(room)));
+  if (!out.data) return std::unexpected(std::string(std::strerror(ENOMEM)));
+  std::size_t& have = out.size;
   for (;;) {
-    if (have == out.size()) {
+    if (have == room) {
       if (have > max_bytes) return std::unexpected(std::string("file is too large"));
-      out.resize(std::min(out.size() * 2, max_bytes + 1));
+      room = std::min(room * 2, max_bytes + 1);
+      auto* grown = static_cast<std::uint8_t*>(files::huge_realloc(out.data.get(), room));
+      if (grown == nullptr) return std::unexpected(std::string(std::strerror(ENOMEM)));
+      (void)out.data.release();
+      out.data.reset(grown);
     }
-    const std::size_t n = std::fread(out.data() + have, 1, out.size() - have, f.get());
+    const std::size_t n = std::fread(out.data.get() + have, 1, room - have, f.get());
     have += n;
-    if (n == 0 || have < out.size()) {
+    if (n == 0 || have < room) {
       if (std::ferror(f.get())) return std::unexpected(std::string(std::strerror(errno)));
       if (std::feof(f.get())) break;
     }
   }
   if (have > max_bytes) return std::unexpected(std::string("file is too large"));
-  out.resize(have);
   return out;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
+                                                                std::size_t max_bytes) {
+  auto bytes = read_file_bytes(path, max_bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::vector<std::uint8_t>(bytes->view().begin(), bytes->view().end());
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

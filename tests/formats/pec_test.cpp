@@ -354,6 +354,27 @@ TEST(PesPecWrite, RefusesPlansTheFormatCannotCarry) {
   }
 }
 
+// A plan past both the PES segment limit and the PEC colour limit is refused
+// for its colours, as a PEC file of it is.
+TEST(PesWrite, PlanPastBothLimitsIsRefusedForWhatThePecBlockCannotHold) {
+  stitch::Pattern p;
+  for (int i = 0; i < 33'000; ++i) {
+    p.stitches.push_back({i % 100, 0, Cmd::Jump});
+    p.stitches.push_back({i % 100, 5, Cmd::Stitch});
+  }
+  for (int i = 0; i < 255; ++i) p.stitches.push_back({0, 0, Cmd::ColorChange});
+  p.stitches.push_back({0, 0, Cmd::End});
+  for (Format f : {Format::Pes, Format::Pec}) {
+    auto r = formats::write(f, p, "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the design has 256 colour blocks, more than the 255 a PES or PEC file can hold");
+  }
+  p.stitches.erase(p.stitches.end() - 256, p.stitches.end() - 1);  // one colour: only PES's limit is passed
+  auto r = formats::write(Format::Pes, p, "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the design has too many jumps and colour changes for a PES file");
+}
+
 TEST(PesPecRoundTrip, KeepsEveryStitchPosition) {
   stitch::Pattern p;
   p.colors = {{{237, 23, 31}, "r"}, {{0, 0, 0}, "k"}};
