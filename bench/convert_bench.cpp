@@ -53,6 +53,23 @@ const stitch::Pattern& plan() {
   return p;
 }
 
+// The same million stitches crowded into a strip a twentieth of the design's
+// height, with a few long stitches across the rest: a dense fill under a light
+// outline, where most of the work lies in few rows of the picture.
+const stitch::Pattern& crowded_plan() {
+  static const stitch::Pattern p = [] {
+    stitch::Pattern c = million();
+    constexpr std::int32_t SIDE = 2000, STRIP = SIDE / 20;
+    for (std::size_t i = 0; i < c.stitches.size(); ++i) {
+      stitch::Stitch& s = c.stitches[i];
+      s.y = -SIDE / 2 + (s.y + SIDE / 2) % STRIP;
+      if (i % 100'000 == 50'000 && s.cmd == stitch::Cmd::Stitch) s.y = SIDE / 2;
+    }
+    return c;
+  }();
+  return p;
+}
+
 // A scratch folder of this process, removed at exit.
 struct Scratch {
   std::filesystem::path dir =
@@ -138,6 +155,14 @@ void BM_PreviewMillion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * STITCHES);
 }
 
+void BM_PreviewMillionCrowded(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto img = preview::render(crowded_plan(), document::PREVIEW_BACKGROUND, document::PREVIEW_SCALE);
+    benchmark::DoNotOptimize(img.rgba.data());
+  }
+  state.SetItemsProcessed(state.iterations() * STITCHES);
+}
+
 // The PNG encoding of the million-stitch preview alone: rows deflated in bands
 // on every core.
 void BM_EncodeMillionPreviewPng(benchmark::State& state) {
@@ -163,6 +188,7 @@ void BM_ConvertMillionDstProcessToExp(benchmark::State& s) { convert_process(s, 
 }  // namespace
 
 BENCHMARK(BM_PreviewMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewMillionCrowded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeMillionPreviewPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertMillionDstToDst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMillionDstToPes)->Unit(benchmark::kMillisecond);
