@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +45,13 @@ void print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
+
+void print_error(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+constexpr const char* PHOTO_HINT = "hint: the artwork looks like a photograph; try --preset photo\n";
 
 std::expected<Preset, std::string> preset_of(const Args& args) {
   const auto value = opt_text(args, "--preset");
@@ -117,6 +126,13 @@ void report(const autodigitize::AutoResult& result, const stitch::Pattern& plan,
 
 }  // namespace
 
+std::optional<std::string> ProgressLines::line(float done, std::chrono::steady_clock::time_point now) {
+  if (now - last < PROGRESS_EVERY) return std::nullopt;
+  last = now;
+  const long percent = std::lround(std::clamp(done, 0.0f, 1.0f) * PERCENT);
+  return "digitizing: " + std::to_string(percent) + "%\n";
+}
+
 std::expected<autodigitize::Rgb, std::string> drop_colour(std::string_view item) {
   const auto refuse = [&] {
     return std::unexpected("--drop takes colours like ffffff, not \"" + std::string(item) + "\"");
@@ -189,8 +205,15 @@ std::expected<void, std::string> digitize_command(const Args& args) {
   const auto chart = chart_of(args);
   if (!chart) return std::unexpected(chart.error());
 
-  const auto result = autodigitize::digitize(*image, *opts, *chart ? &**chart : nullptr, design,
-                                             [](float) { return true; });
+  ProgressLines lines{std::chrono::steady_clock::now()};
+  const autodigitize::Progress progress = [&](float done) {
+    if (auto line = lines.line(done, std::chrono::steady_clock::now())) print_error(*line);
+    return true;
+  };
+  const auto analysis = autodigitize::analyze(*image, *opts, *chart ? &**chart : nullptr, progress);
+  if (!analysis) return std::unexpected("cancelled");
+  if (opts->preset != Preset::Photo && autodigitize::looks_photographic(*analysis)) print_error(PHOTO_HINT);
+  const auto result = autodigitize::build(*analysis, *opts, design, progress);
   if (!result) return std::unexpected("cancelled");
   lettering::FontCache fonts;
   const auto plan = document::plan(design, fonts);

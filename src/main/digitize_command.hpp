@@ -1,6 +1,8 @@
 #pragma once
 // The digitize subcommand: artwork to a design document or machine file.
+#include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,16 @@ std::expected<autodigitize::AutoOpts, std::string> digitize_options(const Args& 
 // origin, keeping texts sure enough that hold a letter or a digit.
 std::vector<autodigitize::Rebuild> words_of(const std::vector<vision::FoundText>& found, std::size_t image_w,
                                             std::size_t image_h, double width_mm);
+
+// A line of progress for standard error ("digitizing: 40%") when at least
+// PROGRESS_EVERY has passed since the last line (or since the start); the
+// engine reports far more often, so a long run shows a line every second or two.
+inline constexpr std::chrono::milliseconds PROGRESS_EVERY{1000};
+inline constexpr float PERCENT = 100.0f;
+struct ProgressLines {
+  std::chrono::steady_clock::time_point last;
+  std::optional<std::string> line(float done, std::chrono::steady_clock::time_point now);
+};
 
 std::expected<void, std::string> digitize_command(const Args& args);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "design/project/project.hpp"
@@ -135,6 +136,23 @@ TEST(DigitizeCommand, OptionsOverThePresetsStartingValues) {
   EXPECT_EQ(photo->width_mm, 1000.0);
   EXPECT_EQ(cli::digitize_options({"digitize", "a", "b", "--preset", "lineart"})->preset,
             autodigitize::Preset::LineArt);
+}
+
+TEST(DigitizeCommand, ProgressLinesComeOncePerSecondAtMost) {
+  using std::chrono::milliseconds;
+  const auto start = std::chrono::steady_clock::time_point{};
+  cli::ProgressLines lines{start};
+  const struct {
+    int at_ms;
+    float done;
+    std::optional<std::string> line;
+  } steps[] = {
+      {0, 0.01f, std::nullopt},         {999, 0.08f, std::nullopt},      {1000, 0.2f, "digitizing: 20%\n"},
+      {1500, 0.3f, std::nullopt},       {2100, 0.994f, "digitizing: 99%\n"}, {2200, 1.0f, std::nullopt},
+      {4000, 1.5f, "digitizing: 100%\n"},  // a report beyond the end reads as done
+  };
+  for (const auto& s : steps)
+    EXPECT_EQ(lines.line(s.done, start + milliseconds(s.at_ms)), s.line) << s.at_ms << " ms";
 }
 
 vision::FoundText found(std::string text, float confidence) {

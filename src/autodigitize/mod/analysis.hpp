@@ -90,6 +90,11 @@ std::optional<std::size_t> pixel_at(const Geometry& g, geom::Pt p);
 void read_subject(std::vector<Region>& regions, const raster::Mask& subject, std::size_t colour_count,
                   const AutoOpts& opts, const Geometry& g);
 
+// Whether the analysed artwork looks like a photograph rather than a logo or
+// a drawing: many colours after quantisation, or much of its sewn area in
+// gradient groups. The command suggests the photo preset for it.
+bool looks_photographic(const Analysis& analysis);
+
 // --- Gradients ---
 
 // Groups colours that k-means cut out of one smooth gradient (factor q),

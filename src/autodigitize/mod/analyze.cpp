@@ -19,6 +19,15 @@ constexpr float MARK_DONE = 0.40f;
 constexpr float PHOTO_GRADIENT_Q = 0.35f;
 constexpr float ARTWORK_GRADIENT_Q = 0.15f;
 
+// A photograph quantises to many colours, much of it lies in gradient groups,
+// and its texture breaks every colour into many regions. Photographs measured
+// 11-14 colours, 23-57 % graded and 15-36 regions a colour; shaded clip art
+// comes as graded with as many colours but a region or two a colour, and flat
+// logos and drawings with up to 8 colours and no gradient.
+constexpr std::size_t PHOTO_COLOURS = 10;
+constexpr double PHOTO_GRADED_SHARE = 0.15;
+constexpr double PHOTO_REGIONS_PER_COLOUR = 8.0;
+
 constexpr const char* EMPTY_NOTE = "The artwork is empty or fully transparent.";
 
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
@@ -78,6 +87,23 @@ AutoOpts usable_options(const AutoOpts& opts) {
   o.angle = finite_or(o.angle, d.angle);
   o.max_px_per_mm = finite_or(o.max_px_per_mm, d.max_px_per_mm);
   return o;
+}
+
+bool looks_photographic(const Analysis& a) {
+  std::vector<char> graded(a.swatches.size(), 0);
+  for (const auto& group : a.groups)
+    if (group.size() > 1 && group.front() < graded.size()) graded[group.front()] = 1;
+  std::size_t labelled = 0, in_groups = 0;
+  for (const auto v : a.labels.data) {
+    const auto label = static_cast<std::uint16_t>(v);
+    if (label == raster::NO_LABEL) continue;
+    ++labelled;
+    in_groups += label < graded.size() && graded[label];
+  }
+  const double share = labelled ? static_cast<double>(in_groups) / static_cast<double>(labelled) : 0.0;
+  const double regions_per_colour =
+      static_cast<double>(a.regions.size()) / static_cast<double>(std::max<std::size_t>(a.colours_found, 1));
+  return a.colours_found >= PHOTO_COLOURS && share >= PHOTO_GRADED_SHARE && regions_per_colour >= PHOTO_REGIONS_PER_COLOUR;
 }
 
 std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& given, const production::Palette* chart,

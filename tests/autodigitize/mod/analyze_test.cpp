@@ -10,6 +10,7 @@
 #include "autodigitize/mod/analysis.hpp"
 #include "autodigitize/mod/picture.hpp"
 #include "support/artwork.hpp"
+#include "support/rng.hpp"
 
 namespace {
 
@@ -230,3 +231,64 @@ TEST(Look, WritesPicturesOfNamedArtwork) {
 }
 
 }  // namespace
+
+namespace {
+
+// An analysis of `colours` colours over 100 labelled pixels of which `graded`
+// carry the kept colour 0 of a gradient group, split into `regions` regions.
+Analysis described(std::size_t colours, std::size_t graded, std::size_t regions) {
+  Analysis a;
+  a.colours_found = colours;
+  a.swatches.resize(colours);
+  a.labels = raster::Labels::sized(10, 11, raster::NO_LABEL);  // the last row unlabelled
+  for (std::size_t i = 0; i < 100; ++i) a.labels.data[i] = i < graded ? 0 : 1;
+  a.groups = {{0, 2, 3}};
+  a.regions.resize(regions);
+  return a;
+}
+
+// A photograph's look: a shaded ground strewn with small blotches of shaded
+// colours (leaves, stones, fur), with sensor noise.
+imageio::Image textured_photo() {
+  test_art::Canvas c(400, 300);
+  c.gradient(0, 0, 400, 300, {40, 70, 30}, {200, 180, 120});
+  test_support::Rng rng{0x5EEDu};
+  for (int k = 0; k < 600; ++k) {
+    const double x = double(rng.below(400)), y = double(rng.below(300)), r = 2.0 + double(rng.below(6));
+    const auto shade = static_cast<std::uint8_t>(rng.below(160));
+    c.disc(x, y, r, {static_cast<std::uint8_t>(60 + shade), static_cast<std::uint8_t>(40 + shade / 2),
+                     static_cast<std::uint8_t>(20 + rng.below(80))});
+  }
+  c.noise(10);
+  return c.image;
+}
+
+}  // namespace
+
+TEST(LooksPhotographic, NeedsManyColoursGradedAndBrokenIntoManyRegions) {
+  const struct {
+    const char* what;
+    std::size_t colours, graded, regions;
+    bool photo;
+  } cases[] = {
+      {"a photograph", 14, 24, 392, true},
+      {"at every threshold", 10, 15, 80, true},
+      {"too few colours", 9, 60, 300, false},
+      {"too little graded", 14, 14, 300, false},
+      {"shaded clip art: few regions a colour", 12, 89, 8, false},
+      {"regions just short", 10, 60, 79, false},
+      {"a flat drawing", 8, 0, 131, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_photographic(described(c.colours, c.graded, c.regions)), c.photo) << c.what;
+  Analysis singles = described(14, 60, 300);
+  singles.groups = {{0}};  // a group of one colour is no gradient
+  EXPECT_FALSE(looks_photographic(singles));
+  EXPECT_FALSE(looks_photographic(Analysis{})) << "the empty analysis";
+}
+
+TEST(LooksPhotographic, TellsANoisyPhotoFromTheLogo) {
+  EXPECT_FALSE(looks_photographic(run(test_art::logo(400, 40.0), AutoOpts::for_preset(Preset::Logo))));
+  EXPECT_TRUE(looks_photographic(run(textured_photo(), AutoOpts::for_preset(Preset::Logo))));
+  EXPECT_FALSE(looks_photographic(run(test_art::noisy_gradient(400, 300), AutoOpts::for_preset(Preset::Logo))))
+      << "one smooth gradient is sewn as one region";
+}
