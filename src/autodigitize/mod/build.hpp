@@ -15,6 +15,7 @@
 #include "autodigitize/mod/context.hpp"
 #include "autodigitize/mod/model.hpp"
 #include "autodigitize/mod/order_passes.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
 #include "design/design.hpp"
 #include "imageio/imageio.hpp"
 #include "lettering/lettering.hpp"
@@ -62,6 +63,19 @@ std::vector<std::pair<Layer, std::size_t>> region_order(const std::vector<Region
 // candidate under test then stays appended).
 std::optional<AutoResult> finish(std::vector<Made> made, AutoResult result, design::Design& design,
                                  const Progress& progress, lettering::FontCache& fonts);
+
+// A candidate order sewn with its trim fixes: its objects and its score.
+struct SewnCandidate {
+  std::vector<design::EmbObject> objects;
+  double score = 0.0;
+};
+
+// Each candidate appended to a copy of the design, trimmed by `fix_trims` and
+// scored, the candidates sewn at once on the pool; in candidate order, or
+// nothing when the callback cancels. Reports 0.99 every 50 ms while it waits.
+std::optional<std::vector<SewnCandidate>> sew_candidates(const design::Design& design,
+                                                         std::vector<Candidate> candidates, const Progress& progress,
+                                                         TrialPool& pool);
 
 // Most trim fixes one candidate gets.
 inline constexpr std::size_t MAX_TRIM_FIXES = 16;

@@ -1,12 +1,18 @@
 // The finishing steps of the build: stitches made once per object, the
 // candidate sewing orders sewn and mended with trims, and the best appended.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <expected>
+#include <functional>
+#include <mutex>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "autodigitize/mod/build.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
 #include "lettering/lettering.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
@@ -28,6 +34,8 @@ constexpr double TRIM_COST = 40.0;
 constexpr double VISIBLE_MM_COST = 40.0 / 1.5;
 // A later candidate must beat the best by more than this.
 constexpr double TIE_MARGIN = 1e-9;
+// The longest time between two progress reports while candidates are sewn.
+constexpr auto CANDIDATE_WAIT = std::chrono::milliseconds(50);
 
 using Plan = std::expected<stitch::Pattern, std::string>;
 
@@ -53,7 +61,92 @@ bool make_stitches(std::vector<Made>& made, lettering::FontCache& fonts, const P
   return true;
 }
 
+// What the waiting caller and the candidate trials share.
+struct CandidateBatch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<SewnCandidate>> sewn;
+  std::size_t finished = 0;
+  std::atomic<bool> cancelled{false};
+
+  explicit CandidateBatch(std::size_t n) : sewn(n) {}
+
+  void finish(std::size_t k, std::optional<SewnCandidate> c) {
+    {
+      std::lock_guard lock(mutex);
+      sewn[k] = std::move(c);
+      ++finished;
+    }
+    changed.notify_all();
+  }
+};
+
+// The candidate appended to a copy of the design, trimmed where its travel
+// shows and scored; none when the trial is told to stop.
+std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Candidate& candidate,
+                                           const std::function<bool()>& go_on) {
+  design::Design d = base;
+  const std::size_t saved = d.objects.size();
+  d.objects.insert(d.objects.end(), candidate.begin(), candidate.end());
+  const auto plan = fix_trims(d, saved, [&](float) { return go_on(); });
+  if (!plan || !go_on()) return std::nullopt;
+  // A candidate that cannot be sewn scores worst but still stands when it is the only one.
+  double score = std::numeric_limits<double>::infinity();
+  if (*plan) score = order_score(stitch::plan::travel_showing(**plan, d.objects.size()), trims_in(**plan));
+  d.objects.erase(d.objects.begin(), d.objects.begin() + static_cast<std::ptrdiff_t>(saved));
+  return SewnCandidate{std::move(d.objects), score};
+}
+
 }  // namespace
+
+std::optional<std::vector<SewnCandidate>> sew_candidates(const design::Design& design,
+                                                         std::vector<Candidate> candidates, const Progress& progress,
+                                                         TrialPool& pool) {
+  // The trials own what they read, so a cancelled caller can leave them behind.
+  auto base = std::make_shared<design::Design>(design);
+  auto shared = std::make_shared<const std::vector<Candidate>>(std::move(candidates));
+  const std::size_t n = shared->size();
+  auto batch = std::make_shared<CandidateBatch>(n);
+  const std::uint64_t id = pool.new_batch();
+  for (std::size_t k = 0; k < n; ++k) {
+    auto job = [batch, base, shared, k](const std::atomic<bool>& stopping) {
+      std::optional<SewnCandidate> c;
+      try {
+        c = sew_candidate(*base, (*shared)[k], [&] { return !batch->cancelled && !stopping; });
+      } catch (...) {
+        // A trial that fails is scored as one that cannot be sewn.
+        c = SewnCandidate{{}, std::numeric_limits<double>::infinity()};
+      }
+      batch->finish(k, std::move(c));
+    };
+    if (!pool.submit(id, job)) job(std::atomic<bool>{false});
+  }
+
+  // Progress is reported whenever CANDIDATE_WAIT passes, so a cancel is seen
+  // at once however long one candidate takes.
+  std::unique_lock lock(batch->mutex);
+  for (;;) {
+    const auto due = std::chrono::steady_clock::now() + CANDIDATE_WAIT;
+    batch->changed.wait_until(lock, due, [&] { return batch->finished == n; });
+    if (batch->finished == n) break;
+    lock.unlock();
+    const bool go_on = progress(CHOOSING);
+    lock.lock();
+    if (!go_on) {
+      batch->cancelled = true;
+      lock.unlock();
+      pool.drop(id);
+      return std::nullopt;
+    }
+  }
+  std::vector<SewnCandidate> out;
+  out.reserve(n);
+  for (auto& c : batch->sewn) {
+    if (!c) return std::nullopt;  // the pool is ending with the program
+    out.push_back(std::move(*c));
+  }
+  return out;
+}
 
 std::optional<Plan> fix_trims(design::Design& design, std::size_t first, const Progress& progress) {
   // Each fix changes one object: the assembly after it sews again only from there.
@@ -103,28 +196,24 @@ std::optional<AutoResult> finish(std::vector<Made> made, AutoResult result, desi
                                  const Progress& progress, lettering::FontCache& fonts) {
   const std::size_t saved = design.objects.size();
   if (!make_stitches(made, fonts, progress)) return std::nullopt;
-  const auto candidates = group_by_thread(std::move(made), progress, design.sewing.trim_len);
+  auto candidates = group_by_thread(std::move(made), progress, design.sewing.trim_len);
   if (!candidates) return std::nullopt;
 
+  auto sewn = sew_candidates(design, std::move(*candidates), progress, TrialPool::shared());
+  if (!sewn) return std::nullopt;
   std::optional<double> best_score;
-  std::vector<design::EmbObject> best;
-  for (const Candidate& candidate : *candidates) {
-    design.objects.resize(saved);
-    design.objects.insert(design.objects.end(), candidate.begin(), candidate.end());
-    const auto plan = fix_trims(design, saved, progress);
-    if (!plan) return std::nullopt;
-    // A candidate that cannot be sewn scores worst but still stands when it is the only one.
-    double score = std::numeric_limits<double>::infinity();
-    if (*plan) score = order_score(stitch::plan::travel_showing(**plan, design.objects.size()), trims_in(**plan));
-    if (beats(best_score, score)) {
-      best_score = score;
-      best.assign(design.objects.begin() + static_cast<std::ptrdiff_t>(saved), design.objects.end());
+  std::vector<design::EmbObject>* best = nullptr;
+  for (SewnCandidate& c : *sewn) {
+    if (beats(best_score, c.score)) {
+      best_score = c.score;
+      best = &c.objects;
     }
     if (!progress(CHOOSING)) return std::nullopt;
   }
   design.objects.resize(saved);
-  design.objects.insert(design.objects.end(), std::make_move_iterator(best.begin()),
-                        std::make_move_iterator(best.end()));
+  if (best)
+    design.objects.insert(design.objects.end(), std::make_move_iterator(best->begin()),
+                          std::make_move_iterator(best->end()));
   (void)progress(DONE);
   return result;
 }

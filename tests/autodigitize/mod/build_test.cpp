@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 
 #include "autodigitize/mod/build.hpp"
 #include "autodigitize/mod/regions.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
 #include "stitch/generate.hpp"
 #include "support/artwork.hpp"
 #include "stitch/plan.hpp"
@@ -376,6 +381,75 @@ TEST(TrimFix, AtMostSixteenFixes) {
   const auto fresh = stitch::plan::assemble(d, d.sewing);
   ASSERT_TRUE(fresh);
   EXPECT_TRUE(**plan == *fresh) << "the plan after the fixes differs from a fresh assembly of the fixed design";
+}
+
+// Runs 2 mm apart, end to start, in one thread, their stitches generated.
+design::Design zigzag_runs(int count) {
+  design::Design d;
+  d.threads.push_back(design::Thread{"A", {0, 0, 0}, "A", "", 0});
+  for (int i = 0; i < count; ++i) {
+    const double x = 2.0 * i;
+    const double from = i % 2 ? 10.0 : 0.0;
+    design::geometry::Nodes nodes;
+    nodes.push_back(design::geometry::Node::corner({x, from}));
+    nodes.push_back(design::geometry::Node::corner({x, 10.0 - from}));
+    d.add_with(design::Shape(design::Path{nodes, false}), Style::Run, design::params::Params::for_style(Style::Run), 0);
+  }
+  lettering::FontCache fonts;
+  EXPECT_TRUE(stitch::ensure_cache(d, fonts));
+  return d;
+}
+
+// Three orders of the runs: as drawn, reversed, and odd ones first.
+std::vector<Candidate> three_orders(const design::Design& runs) {
+  Candidate forward = runs.objects, reversed(runs.objects.rbegin(), runs.objects.rend()), odd_first;
+  for (int pass = 1; pass >= 0; --pass)
+    for (std::size_t i = 0; i < runs.objects.size(); ++i)
+      if (int(i % 2) == pass) odd_first.push_back(runs.objects[i]);
+  return {forward, reversed, odd_first};
+}
+
+TEST(SewCandidates, GiveEachCandidateAsSewingItAloneDoes) {
+  const design::Design runs = zigzag_runs(12);
+  design::Design callers = callers_design();
+  const std::vector<Candidate> orders = three_orders(runs);
+  for (const std::size_t threads : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    TrialPool pool(threads);
+    const auto sewn = sew_candidates(callers, orders, [](float p) { return p == 0.99f; }, pool);
+    ASSERT_TRUE(sewn) << threads << " threads";
+    ASSERT_EQ(sewn->size(), orders.size());
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+      design::Design alone = callers;
+      alone.objects.insert(alone.objects.end(), orders[k].begin(), orders[k].end());
+      const auto plan = fix_trims(alone, 1, [](float) { return true; });
+      ASSERT_TRUE(plan && *plan);
+      const double score = order_score(stitch::plan::travel_showing(**plan, alone.objects.size()),
+                                       std::size_t(std::count_if((*plan)->stitches.begin(), (*plan)->stitches.end(),
+                                                                 [](const auto& s) { return s.cmd == stitch::Cmd::Trim; })));
+      EXPECT_EQ((*sewn)[k].score, score) << "candidate " << k << ", " << threads << " threads";
+      EXPECT_EQ((*sewn)[k].objects, Candidate(alone.objects.begin() + 1, alone.objects.end()))
+          << "candidate " << k << " with its trim fixes, " << threads << " threads";
+    }
+  }
+  EXPECT_EQ(callers.objects, callers_design().objects) << "the caller's design is only read";
+}
+
+// A cancel is heard while a candidate still waits for a thread: the call
+// returns at once and the queued candidates are dropped.
+TEST(SewCandidates, ACancelReturnsWithoutWaitingForTheCandidates) {
+  const design::Design runs = zigzag_runs(6);
+  TrialPool pool(1);
+  std::mutex gate;
+  std::unique_lock held(gate);
+  ASSERT_TRUE(pool.submit(pool.new_batch(), [&](const std::atomic<bool>&) { const std::lock_guard wait(gate); }));
+  std::size_t reports = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const auto sewn = sew_candidates(design::Design{}, three_orders(runs), [&](float) { return ++reports < 2; }, pool);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(sewn);
+  EXPECT_EQ(reports, 2u);
+  EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "two reports 50 ms apart";
+  held.unlock();
 }
 
 TEST(Score, FortyPerTrimAndFortyPerOneAndAHalfVisibleMillimetres) {
