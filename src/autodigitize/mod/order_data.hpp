@@ -5,6 +5,7 @@
 // All lengths are millimetres; all charges share one scale on which a trim
 // costs 40 and a colour change 400.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,9 @@ inline constexpr std::size_t MAX_RUN = 8;
 // Progress reported while searching, and how many steps lie between reports.
 inline constexpr float SEARCH_PROGRESS = 0.99f;
 inline constexpr std::size_t PROGRESS_EVERY = 8;
+// Also reported when this long has passed since the last report, so that a
+// cancel is heard soon however long the steps of a large design take.
+inline constexpr std::chrono::milliseconds REPORT_WAIT{50};
 // Most samples taken along one move: a move across any hoop needs far fewer,
 // and a length that is not finite or absurdly long stays bounded.
 inline constexpr std::size_t MAX_SAMPLES = std::size_t{1} << 20;

@@ -1,6 +1,7 @@
 #include "autodigitize/mod/order_search.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <deque>
@@ -413,8 +414,13 @@ double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt en
 std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress) {
   const auto above = above_relation(data);
   std::vector<State> beam{state_of(data, initial_order(data))};
+  auto reported = std::chrono::steady_clock::now();
   for (std::size_t t = 0; t < data.size(); ++t) {
-    if (t % PROGRESS_EVERY == 0 && progress && !progress(SEARCH_PROGRESS)) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    if (progress && (t % PROGRESS_EVERY == 0 || now - reported >= REPORT_WAIT)) {
+      reported = now;
+      if (!progress(SEARCH_PROGRESS)) return std::nullopt;
+    }
     beam = step(data, above, beam, settings);
   }
   return best_of(beam);

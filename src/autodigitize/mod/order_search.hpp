@@ -47,7 +47,8 @@ double step_charge(const Data& data, const Order& state, std::size_t k, geom::Pt
 double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt end);
 
 // The best complete order the search finds, or nothing when the progress
-// callback (asked with SEARCH_PROGRESS at every PROGRESS_EVERY-th step) cancels.
+// callback (asked with SEARCH_PROGRESS at every PROGRESS_EVERY-th step, and
+// at any step REPORT_WAIT after the last report) cancels.
 std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress);
 
 }  // namespace order

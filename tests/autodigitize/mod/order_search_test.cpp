@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "autodigitize/mod/order_fixture.hpp"
 
@@ -245,3 +247,29 @@ TEST(OrderSearch, AsksForProgressEveryEighthStepAndStopsWhenTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reports of a search over nine paths whose callback takes `first_ms` at its first call.
+std::size_t reports_with_slow_first(int first_ms) {
+  Maker m;
+  for (int i = 0; i < 9; ++i) m.path({{10.0 * i, 0}, {10.0 * i + 5, 0}}, 0);
+  const Data data = prepare(std::move(m.made), TRIM_LEN);
+  std::size_t calls = 0;
+  const auto found = search(data, {NARROW_BEAM, false, false}, [&](float p) {
+    EXPECT_FLOAT_EQ(p, SEARCH_PROGRESS);
+    if (calls++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(first_ms));
+    return true;
+  });
+  EXPECT_TRUE(found);
+  return calls;
+}
+
+}  // namespace
+
+// Steps 0 and 8 report; a step that begins REPORT_WAIT or more after the last
+// report reports too, so a slow stretch of the search still hears a cancel.
+TEST(OrderSearch, ReportsEveryEighthStepAndAfterAWait) {
+  EXPECT_EQ(reports_with_slow_first(0), 2u);
+  EXPECT_GE(reports_with_slow_first(int(REPORT_WAIT.count()) + 10), 3u);
+}
