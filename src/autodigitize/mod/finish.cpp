@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -22,7 +23,9 @@ namespace autodigitize {
 
 namespace {
 
-// Progress of the stitch step: from 0.95 over 0.04, every 8th object.
+// Progress of the stitch step: from 0.95 over 0.04, every 8th object, and
+// the last mark again whenever this long passes waiting for an object.
+constexpr auto STITCH_WAIT = std::chrono::milliseconds(50);
 constexpr float STITCHES_FROM = 0.95f;
 constexpr float STITCHES_SPAN = 0.04f;
 constexpr std::size_t STITCHES_EVERY = 8;
@@ -45,18 +48,107 @@ std::size_t trims_in(const stitch::Pattern& plan) {
   return n;
 }
 
-// Stitches of every made object, generated once.
+// Generated stitches of the objects handed to the pool, by made index.
+struct StitchBatch {
+  struct Generated {
+    std::shared_ptr<const design::BlockList> blocks;
+    std::shared_ptr<const design::OutlineList> outline;
+    std::exception_ptr failed;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<Generated>> done;
+  std::atomic<bool> cancelled{false};
+
+  explicit StitchBatch(std::size_t n) : done(n) {}
+
+  void finish(std::size_t i, Generated g) {
+    {
+      std::lock_guard lock(mutex);
+      done[i] = std::move(g);
+    }
+    changed.notify_all();
+  }
+};
+
+StitchBatch::Generated generate_alone(const design::EmbObject& object) {
+  StitchBatch::Generated g;
+  try {
+    lettering::FontCache fonts;  // lettering stays on the caller's thread; others never read it
+    auto [blocks, outline] = stitch::generate(object, fonts);
+    g.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+    g.outline = std::make_shared<const design::OutlineList>(std::move(outline));
+  } catch (...) {
+    g.failed = std::current_exception();
+  }
+  return g;
+}
+
+// Waits for object i of the batch, reporting `mark` again every STITCH_WAIT;
+// false when the callback cancels.
+bool wait_for(StitchBatch& batch, std::size_t i, float mark, const Progress& progress) {
+  std::unique_lock lock(batch.mutex);
+  for (;;) {
+    const auto due = std::chrono::steady_clock::now() + STITCH_WAIT;
+    if (batch.changed.wait_until(lock, due, [&] { return batch.done[i].has_value(); })) return true;
+    lock.unlock();
+    const bool go_on = progress(mark);
+    lock.lock();
+    if (!go_on) return false;
+  }
+}
+
+// Stitches of every made object, generated once: lettering on the calling
+// thread with the build's fonts, every other object on the trial pool.
 bool make_stitches(std::vector<Made>& made, lettering::FontCache& fonts, const Progress& progress) {
   const std::size_t m = made.size();
+  const auto pooled = [&](std::size_t i) {
+    const auto& o = made[i].object;
+    return !o.has_cache() && !o.shape.is<design::Text>();
+  };
+  TrialPool& pool = TrialPool::shared();
+  auto batch = std::make_shared<StitchBatch>(m);
+  const std::uint64_t id = pool.new_batch();
+  const auto cancel = [&] {
+    batch->cancelled = true;
+    pool.drop(id);
+    return false;
+  };
   for (std::size_t i = 0; i < m; ++i) {
-    if (i % STITCHES_EVERY == 0 &&
-        !progress(STITCHES_FROM + STITCHES_SPAN * static_cast<float>(i) / static_cast<float>(m)))
-      return false;
+    if (!pooled(i)) continue;
+    auto object = std::make_shared<const design::EmbObject>(made[i].object);
+    const bool queued = pool.submit(id, [batch, object, i](const std::atomic<bool>& stopping) {
+      if (batch->cancelled || stopping) return;
+      batch->finish(i, generate_alone(*object));
+    });
+    if (!queued) batch->finish(i, generate_alone(made[i].object));
+  }
+  float mark = STITCHES_FROM;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (i % STITCHES_EVERY == 0) {
+      mark = STITCHES_FROM + STITCHES_SPAN * static_cast<float>(i) / static_cast<float>(m);
+      if (!progress(mark)) return cancel();
+    }
     auto& o = made[i].object;
     if (o.has_cache()) continue;
-    auto [blocks, outline] = stitch::generate(o, fonts);
-    o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
-    o.outline = std::make_shared<const design::OutlineList>(std::move(outline));
+    if (!pooled(i)) {
+      auto [blocks, outline] = stitch::generate(o, fonts);
+      o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+      o.outline = std::make_shared<const design::OutlineList>(std::move(outline));
+      continue;
+    }
+    if (!wait_for(*batch, i, mark, progress)) return cancel();
+    StitchBatch::Generated g;
+    {
+      std::lock_guard lock(batch->mutex);
+      g = std::move(*batch->done[i]);
+    }
+    if (g.failed) {
+      cancel();
+      std::rethrow_exception(g.failed);
+    }
+    o.blocks = std::move(g.blocks);
+    o.outline = std::move(g.outline);
   }
   return true;
 }

@@ -484,6 +484,15 @@ TEST(Finish, TwentyObjectsReportTheStitchStepEveryEighth) {
   EXPECT_FLOAT_EQ(stitch_marks[2], 0.982f);
   EXPECT_EQ(d.objects.size(), 20u);
   for (const auto& o : d.objects) EXPECT_TRUE(o.has_cache());
+  // Stitches made on the trial pool are those the object makes by itself.
+  for (const auto& o : d.objects) {
+    design::EmbObject fresh = o;
+    fresh.invalidate();
+    const auto [blocks, outline] = stitch::generate(fresh, fonts);
+    ASSERT_TRUE(o.blocks && o.outline);
+    EXPECT_EQ(*o.blocks, blocks) << o.name;
+    EXPECT_EQ(*o.outline, outline) << o.name;
+  }
 }
 
 }  // namespace
