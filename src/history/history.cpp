@@ -23,12 +23,14 @@ void History::commit(const design::Design& current) {
 namespace {
 
 // Takes the last design of `from` as the current one and puts the current one
-// last on `to`; false when `from` is empty.
+// last on `to`; false when `from` is empty. The saved revision counts the
+// file's saves, not the edits, so the current one stays.
 template <class From, class To>
 bool step(From& from, To& to, design::Design& current) {
   if (from.empty()) return false;
   design::Design taken = std::move(from.back());
   from.pop_back();
+  taken.info.revision = current.info.revision;
   to.push_back(std::move(current));
   current = std::move(taken);
   return true;

@@ -125,4 +125,26 @@ TEST(History, SnapshotsShareObjectCaches) {
   EXPECT_EQ(d.objects[0].blocks->size(), 1u);
 }
 
+// A save raises the revision without an undo step; stepping back or forward
+// over edits made before and after it keeps the saved revision.
+TEST(History, StepsKeepTheSavedRevision) {
+  Design d;
+  History h;
+  h.reset(d);
+  edit(d, h, 1);
+  h.commit(d);
+  d.info.revision = 4;  // saved
+  edit(d, h, 2);
+  h.commit(d);
+  ASSERT_TRUE(h.undo(d));
+  ASSERT_TRUE(h.undo(d));
+  EXPECT_EQ(d.name, "Untitled");
+  EXPECT_EQ(d.info.revision, 4u);
+  EXPECT_EQ(h.snapshot, d);
+  d.info.revision = 5;  // saved again
+  ASSERT_TRUE(h.redo(d));
+  EXPECT_EQ(d.name, "edit 1");
+  EXPECT_EQ(d.info.revision, 5u);
+}
+
 }  // namespace
