@@ -95,6 +95,9 @@ Response interact(ImVec2 min, ImVec2 max, ImGuiID id, Sense sense, bool tab_stop
   r.id = sense == Sense::Hover ? 0 : id;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
   r.clickable = sense != Sense::Hover;
+  // The toolkit keeps a pressed control pressed only while its id is seen each
+  // frame, which its own id stack does; an id made by the caller is seen here.
+  if (r.id != 0) ImGui::KeepAliveID(r.id);
   const bool focusable = sense != Sense::Hover && tab_stop;
   // Registered before the visibility test, so Tab reaches controls scrolled out of view.
   if (focusable) focus::stop(r.id, min, max);

@@ -423,6 +423,44 @@ TEST(SequenceList, DraggingARowOntoAnother) {
   EXPECT_TRUE(a.unsaved);
 }
 
+// A hand's press lasts many frames: the button rests on the row before it
+// lets go, or before the pointer moves off with it.
+constexpr int HELD_FRAMES = 12;
+
+TEST(SequenceList, APressHeldOverFramesSelectsTheRow) {
+  List h;
+  app::App& a = h.a();
+  const ui::access::Node n = h.row("o3");
+  h.queue.move(n.x0 + 60, (n.y0 + n.y1) / 2);
+  h.queue.button(0, true);
+  h.settle();
+  for (int i = 0; i < HELD_FRAMES; ++i) h.frame();
+  h.queue.button(0, false);
+  h.settle();
+  EXPECT_EQ(a.selection, (std::vector<std::uint64_t>{h.id(2)}));
+}
+
+TEST(SequenceList, AHeldRowDraggedAboveAnother) {
+  List h;
+  app::App& a = h.a();
+  const ui::access::Node fourth = h.row("o4"), second = h.row("o2");
+  const ImVec2 from(fourth.x0 + 60, (fourth.y0 + fourth.y1) / 2), to(second.x0 + 60, second.y0 + 4);
+  h.queue.move(from.x, from.y);
+  h.queue.button(0, true);
+  h.settle();
+  for (int i = 0; i < HELD_FRAMES; ++i) h.frame();
+  constexpr int STEPS = 6;
+  for (int i = 1; i <= STEPS; ++i) {
+    const float t = static_cast<float>(i) / STEPS;
+    h.queue.move(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    h.frame();
+  }
+  for (int i = 0; i < HELD_FRAMES; ++i) h.frame();
+  h.queue.button(0, false);
+  h.settle();
+  EXPECT_EQ(order(a.design), "1423");
+}
+
 TEST(SequenceList, BlockArrowsAndFilter) {
   List h;
   app::App& a = h.a();
