@@ -74,15 +74,21 @@ struct Keys {
 };
 
 void drop_keyboard_focus() {
+  ImGuiContext& g = *GImGui;
   ImGui::ClearActiveID();
   ImGui::FocusWindow(nullptr);
+  // The toolkit saw the same keys this frame: its pending move goes too.
+  if (g.NavMoveSubmitted) ImGui::NavMoveRequestCancel();
 }
 
 }  // namespace
 
+// The toolkit's navigation highlight is no focus: its own arrow and Escape
+// handling puts it on panel controls while the canvas has the keys.
 bool keyboard_focus() {
   const ImGuiContext& g = *GImGui;
-  return g.ActiveId != 0 || (g.NavId != 0 && !g.NavDisableHighlight);
+  const bool text = g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+  return text || ImGui::IsPopupOpen(static_cast<ImGuiID>(0), ImGuiPopupFlags_AnyPopupId);
 }
 
 void App::set_tool(Tool t) {
@@ -246,7 +252,8 @@ void nudge(App& a, double dx, double dy) {
   }
 }
 
-void arrows(App& a, const Keys& k) {
+// True when an arrow nudged or scrubbed something.
+bool arrows(App& a, const Keys& k) {
   struct Arrow {
     Key key;
     double dx, dy;
@@ -256,6 +263,7 @@ void arrows(App& a, const Keys& k) {
                                           {platform::KEY_UP, 0, -1},
                                           {platform::KEY_DOWN, 0, 1}}};
   const bool scrub = a.sim_active && a.selection.empty();
+  bool acted = false;
   for (const Arrow& arrow : ARROWS) {
     const KeyEvent* e = k.physical(arrow.key, false);
     if (e == nullptr) continue;
@@ -263,16 +271,30 @@ void arrows(App& a, const Keys& k) {
       if (arrow.dx == 0) continue;
       const int step = e->mods.shift ? SIM_STEP_SHIFT : SIM_STEP;
       sim::nudge(a, arrow.dx < 0 ? -step : step);
+      acted = true;
       continue;
     }
     const double step = e->mods.shift ? NUDGE_SHIFT : NUDGE;
     nudge(a, arrow.dx * step, arrow.dy * step);
+    acted = acted || !a.selection.empty();
   }
+  return acted;
+}
+
+// A control focused from the keyboard before this frame's keys, its ring
+// showing, takes the arrows itself. The toolkit's own handling of this frame's
+// keys never counts: its focus goes whenever the shortcuts take a key.
+bool control_keeps_arrows(const App& a) {
+  const ImGuiContext& g = *GImGui;
+  return g.NavId != 0 && !g.NavDisableHighlight && a.focus_last_frame == g.NavId;
 }
 
 // Plain keys.
 void plain_keys(App& a, const Keys& k) {
-  if (k.any(platform::KEY_ESCAPE)) return escape(a);
+  if (k.any(platform::KEY_ESCAPE)) {
+    escape(a);
+    return drop_keyboard_focus();
+  }
   if (k.any(platform::KEY_ENTER) || k.any(platform::KEY_KP_ENTER)) {
     if (a.tool == Tool::Run || a.tool == Tool::Satin || a.tool == Tool::Fill) {
       // Return ends an open line.
@@ -298,7 +320,9 @@ void plain_keys(App& a, const Keys& k) {
     }
   }
   if (const KeyEvent* e = k.logical('L', false); e && !e->mods.shift) a.thread_shading = !a.thread_shading;
-  arrows(a, k);
+  // Arrows that move something are the canvas's, unless a control focused
+  // from the keyboard before this frame takes them.
+  if (!control_keeps_arrows(a) && arrows(a, k)) drop_keyboard_focus();
   if (k.logical('+', false) || k.logical('=', false)) a.zoom_canvas(ZOOM_IN);
   if (k.logical('-', false)) a.zoom_canvas(ZOOM_OUT);
 }
@@ -314,7 +338,7 @@ void App::shortcuts() {
     cancel_drag();
     return;
   }
-  // A focused widget keeps the plain keys; Escape takes its focus away.
+  // A text field or an open list keeps the plain keys; Escape takes the focus away.
   const bool focus = keyboard_focus() || (keyboard_focus_last_frame && k.any(platform::KEY_ESCAPE));
   if (focus && !k.command()) {
     if (k.any(platform::KEY_ESCAPE)) drop_keyboard_focus();

@@ -22,8 +22,8 @@ bool modal_opened_this_frame();
 // Whether a text field has keyboard focus now, and the focused widget.
 bool text_focused();
 std::optional<unsigned> focused_widget();
-// Whether a widget shows keyboard focus: a field being edited, or a control
-// focused from the keyboard.
+// Whether something other than the shortcuts has the keyboard: a text field
+// being edited, or a list opened over the window (a dropdown or a menu).
 bool keyboard_focus();
 
 }  // namespace app

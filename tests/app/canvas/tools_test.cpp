@@ -6,6 +6,7 @@
 #include "app/canvas/rules.hpp"
 #include "app/canvas/tools.hpp"
 #include "app/canvas_harness.hpp"
+#include "ui/access.hpp"
 
 namespace {
 
@@ -386,6 +387,61 @@ TEST(CanvasAngle, AShortLineChangesNothingAndOneLineTurnsEverySelectedFill) {
   EXPECT_EQ(a.design.find(c.right)->params.angle, 45);
   ASSERT_FALSE(a.toasts.empty());
   EXPECT_EQ(a.toasts.back().text, "Stitch direction 45\u00b0 for 2 objects");
+}
+
+// A key as a hand gives it: pressed in one frame, let go some frames later.
+void tap(Canvas& c, app::platform::Key k) {
+  constexpr int HELD_FRAMES = 4;
+  app::platform::RawInput down;
+  down.press(k);
+  c.frame(down);
+  for (int i = 0; i < HELD_FRAMES; ++i) c.frame();
+  app::platform::RawInput up;
+  up.release(k);
+  c.frame(up);
+  c.settle();
+}
+
+// A press held some frames at a point, then let go.
+void press_at(Canvas& c, ImVec2 p) {
+  constexpr int HELD_FRAMES = 8;
+  c.queue.move(p.x, p.y);
+  c.queue.button(0, true);
+  c.settle();
+  for (int i = 0; i < HELD_FRAMES; ++i) c.frame();
+  c.queue.button(0, false);
+  c.settle();
+}
+
+TEST(CanvasKeys, ArrowsNudgeEveryTimeAndTheToolKeysStillWork) {
+  Canvas c;
+  app::App& a = *c.app;
+  press_at(c, c.at({20, 0}));
+  ASSERT_EQ(a.selection, std::vector<std::uint64_t>{c.right});
+  const double x = c.first_point(c.right).x;
+  for (int i = 0; i < 3; ++i) tap(c, app::platform::KEY_RIGHT);
+  EXPECT_NEAR(c.first_point(c.right).x - x, 0.3, 1e-9);
+  tap(c, 'F');
+  EXPECT_EQ(a.tool, app::Tool::Fill);
+}
+
+// The properties panel draws in a scrolling area: the toolkit's own Escape
+// leaves it, and still the one Escape empties the selection.
+TEST(CanvasKeys, OneEscapeAfterASidePanelButtonEmptiesTheSelection) {
+  Canvas c;
+  app::App& a = *c.app;
+  a.selection = {c.left, c.right};
+  c.settle();
+  const ui::access::Node* group = nullptr;
+  for (const ui::access::Node& n : ui::access::nodes()) {
+    if (n.clickable && n.name.ends_with("Group")) group = &n;
+  }
+  ASSERT_NE(group, nullptr);
+  press_at(c, ImVec2((group->x0 + group->x1) / 2, (group->y0 + group->y1) / 2));
+  ASSERT_TRUE(a.design.objects[0].group.has_value());
+  ASSERT_EQ(a.selection.size(), 2u);
+  tap(c, app::platform::KEY_ESCAPE);
+  EXPECT_TRUE(a.selection.empty());
 }
 
 }  // namespace

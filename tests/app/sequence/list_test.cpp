@@ -461,6 +461,22 @@ TEST(SequenceList, AHeldRowDraggedAboveAnother) {
   EXPECT_EQ(order(a.design), "1423");
 }
 
+// The list draws in a scrolling area: the toolkit's own Escape leaves it, and
+// still the one Escape empties the selection.
+TEST(SequenceList, OneEscapeAfterARowClickEmptiesTheSelection) {
+  List h;
+  app::App& a = h.a();
+  const ui::access::Node n = h.row("o3");
+  h.click_at(n.x0 + 60, (n.y0 + n.y1) / 2);
+  ASSERT_EQ(a.selection, (std::vector<std::uint64_t>{h.id(2)}));
+  app::platform::RawInput esc;
+  esc.press(app::platform::KEY_ESCAPE);
+  esc.release(app::platform::KEY_ESCAPE);
+  h.frame(esc);
+  h.settle();
+  EXPECT_TRUE(a.selection.empty());
+}
+
 TEST(SequenceList, BlockArrowsAndFilter) {
   List h;
   app::App& a = h.a();
