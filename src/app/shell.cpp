@@ -78,7 +78,10 @@ double Shell::next_wait() const {
   if (!queue_.empty() || !waiting_.empty() || close_next_ || !shot_callbacks_.empty()) return 0;
   double wait = -1;
   if (a.tk.repaint_after) wait = std::max(MIN_FRAME_WAIT, *a.tk.repaint_after);
-  if (platform::now() < settle_until_) wait = wait < 0 ? SETTLE_FRAME : std::min(wait, SETTLE_FRAME);
+  // After input, and while the toolkit still lays out what the last frame changed.
+  if (platform::now() < settle_until_ || ui::layout_settling()) {
+    wait = wait < 0 ? SETTLE_FRAME : std::min(wait, SETTLE_FRAME);
+  }
   return wait;
 }
 

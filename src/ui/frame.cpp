@@ -16,6 +16,41 @@ namespace ui {
 namespace {
 std::string g_state_file;  // the toolkit keeps a pointer to it
 std::string g_tooltip;
+
+// Where each shown window is and how big, to see the layout still moving.
+struct Place {
+  ImGuiID id;
+  ImVec2 pos, size, content;
+  bool operator==(const Place& o) const {
+    return id == o.id && pos.x == o.pos.x && pos.y == o.pos.y && size.x == o.size.x && size.y == o.size.y &&
+           content.x == o.content.x && content.y == o.content.y;
+  }
+};
+std::vector<Place> g_places;
+bool g_settling = false;
+int g_unsettled_frames = 0;
+// A layout that keeps moving this many frames without input is taken as
+// settled, so a window that never comes to rest cannot keep the loop awake.
+constexpr int MAX_UNSETTLED_FRAMES = 30;
+
+// After a frame: still settling while a window waits to be measured before it
+// is drawn, or any window moved, grew or changed its content size since the
+// frame before.
+void note_layout() {
+  const ImGuiContext& g = *GImGui;
+  std::vector<Place> now;
+  bool measuring = false;
+  for (const ImGuiWindow* w : g.Windows) {
+    if (!w->Active) continue;
+    now.push_back({w->ID, w->Pos, w->Size, w->ContentSize});
+    measuring = measuring || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+                w->HiddenFramesForRenderOnly > 0;
+  }
+  const bool moving = measuring || now != g_places;
+  g_places = std::move(now);
+  g_unsettled_frames = moving ? g_unsettled_frames + 1 : 0;
+  g_settling = moving && g_unsettled_frames <= MAX_UNSETTLED_FRAMES;
+}
 std::vector<std::function<void()>> g_frame_end;
 
 const SavedSection& section_of(const ImGuiSettingsHandler* h) { return *static_cast<const SavedSection*>(h->UserData); }
@@ -66,6 +101,9 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref, theme
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   widgets::install_card_memory();
   g_frame_end.clear();
+  g_places.clear();
+  g_unsettled_frames = 0;
+  g_settling = false;
   focus::reset();
   theme::install(pref, system);
 }
@@ -82,9 +120,12 @@ void begin_frame(input::Queue* queue) {
 void end_frame() {
   focus::end_frame();
   ImGui::Render();
+  note_layout();
   access::drop_requests();
   for (const auto& hook : g_frame_end) hook();
 }
+
+bool layout_settling() { return g_settling; }
 
 void on_frame_end(std::function<void()> hook) { g_frame_end.push_back(std::move(hook)); }
 

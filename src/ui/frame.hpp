@@ -24,6 +24,11 @@ void setup(const std::filesystem::path& state_dir, theme::Preference pref = them
 void begin_frame(input::Queue* queue = nullptr);
 void end_frame();
 
+// Whether the last frame left the toolkit's layout unfinished: a window that
+// appears is measured over the next frames before it is drawn whole, and a
+// window that moved or changed size lays its content out again in the next.
+bool layout_settling();
+
 // Runs after every frame's output is ready, in the order added: the hook the
 // toolkit's plug-ins would have. Set-up clears the list.
 void on_frame_end(std::function<void()> hook);

@@ -357,3 +357,40 @@ TEST(Fields, RowLabelCutsWithEllipsisAndShowsTheWholeCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card that opens over the window sizes itself to its content over the
+// frames after it first appears: the frame loop draws on until it is whole.
+TEST(Frame, LayoutSettlesAfterAPopupOpens) {
+  uitest::Harness h;
+  bool open = false;
+  const auto body = [&] {
+    if (open && !ImGui::IsPopupOpen("card")) ImGui::OpenPopup("card");
+    ImGui::SetNextWindowSize(ImVec2(300, 0));
+    if (ImGui::BeginPopupModal("card", nullptr, ImGuiWindowFlags_NoTitleBar)) {
+      ImGui::TextUnformatted("Save changes?");
+      ImGui::Button("Save");
+      ImGui::EndPopup();
+    }
+  };
+  for (int i = 0; i < 3; ++i) h.frame(body);
+  EXPECT_FALSE(ui::layout_settling());
+  open = true;
+  h.frame(body);
+  EXPECT_TRUE(ui::layout_settling());
+  int frames = 1;
+  while (ui::layout_settling() && frames < 10) {
+    h.frame(body);
+    ++frames;
+  }
+  EXPECT_FALSE(ui::layout_settling());
+  EXPECT_LT(frames, 10);
+  // The card is drawn whole once settled: its button has its place.
+  const ImGuiWindow* card = ImGui::FindWindowByName("card");
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->Active);
+  EXPECT_GT(card->Size.y, 0);
+}
+
+}  // namespace
