@@ -72,11 +72,16 @@ auto card_showing(std::string_view key, std::string_view title, bool default_ope
   return card_impl(key, title, default_open, CardExtra::Value, value, std::forward<F>(body));
 }
 
-// Runs `content_width` wide content at the right end of the current row.
+// Runs `content_width` wide content at the right end of the current row, after
+// what the row already holds; on a row of its own when it does not fit there.
 template <class F>
 auto push_right(float content_width, F&& content) {
-  const float avail = ImGui::GetContentRegionAvail().x;
   ImGui::SameLine(0, 0);
+  float avail = ImGui::GetContentRegionAvail().x;
+  if (avail < content_width) {
+    ImGui::NewLine();
+    avail = ImGui::GetContentRegionAvail().x;
+  }
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, avail - content_width));
   return content();
 }

@@ -394,3 +394,40 @@ TEST(Frame, LayoutSettlesAfterAPopupOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content pushed to the right ends at the row's right edge, after what the row
+// already holds, or on a row of its own when it does not fit there.
+TEST(PushRight, EndsAtTheRightEdgeAfterTheRowsContent) {
+  uitest::Harness h;
+  constexpr float WIDTH = 600, BUTTON = 100;
+  struct Case {
+    float before;  // width of the row's first item
+    bool own_row;
+  };
+  for (const Case c : {Case{120, false}, Case{450, false}, Case{550, true}}) {
+    ImVec2 first_min, first_max, min, max;
+    float right = 0;
+    h.frame(
+        [&] {
+          ImGui::Dummy(ImVec2(0, 0));
+          ImGui::SameLine();
+          ImGui::Button("first", ImVec2(c.before, 0));
+          first_min = ImGui::GetItemRectMin();
+          first_max = ImGui::GetItemRectMax();
+          right = ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x;
+          ui::widgets::push_right(BUTTON, [&] { ImGui::Button("pushed", ImVec2(BUTTON, 0)); });
+          min = ImGui::GetItemRectMin();
+          max = ImGui::GetItemRectMax();
+        },
+        WIDTH);
+    EXPECT_FLOAT_EQ(max.x, right) << c.before;
+    EXPECT_EQ(min.y >= first_max.y, c.own_row) << c.before;
+    if (!c.own_row) {
+      EXPECT_FLOAT_EQ(min.y, first_min.y) << c.before;
+    }
+  }
+}
+
+}  // namespace

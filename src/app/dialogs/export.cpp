@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/app.hpp"
@@ -26,6 +27,7 @@ using ui::theme::palette;
 
 constexpr char32_t GLYPH_WORKSHEET = 0xE3DC, GLYPH_FAILING = 0xE4F8;
 // The left column, its machine rows and their spacing; the gap to the needle plan.
+// The left column is never narrower than LEFT_W.
 constexpr float LEFT_W = 330, MACHINE_ROW_H = 26, MACHINE_SPACING = 2, COLUMN_GAP = 18;
 // The needle plan's grid: gaps between cells, the thread cell's least width, the colour dot.
 constexpr float PLAN_GAP_X = 10, PLAN_GAP_Y = 6, THREAD_CELL_W = 250, DOT = 16;
@@ -55,6 +57,16 @@ void coloured(ui::theme::Rgba colour, std::string_view text) {
   w::text(text);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
+}
+
+// The left column: wide enough for the file type box to show its longest caption whole.
+float left_width() {
+  float widest = 0;
+  for (const formats::Format f : formats::ALL_FORMATS) {
+    widest = std::max(widest, ImGui::CalcTextSize(dialogs::format_caption(f).c_str()).x);
+  }
+  const float box = widest + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+  return std::max(LEFT_W, std::ceil(box));
 }
 
 void set_flag(std::uint8_t& flags, std::uint8_t flag, bool on) {
@@ -118,7 +130,7 @@ void App::export_machine_list() {
     const std::string caption = dlg::machine_caption(m);
     const bool chosen = m.name == machine.name;
     ImGui::PushID(caption.c_str());
-    const bool picked = ImGui::Selectable(caption.c_str(), chosen, 0, ImVec2(LEFT_W, MACHINE_ROW_H));
+    const bool picked = ImGui::Selectable(caption.c_str(), chosen, 0, ImVec2(left_width(), MACHINE_ROW_H));
     if (w::register_item(ui::access::Role::Button, caption, chosen) || picked) {
       machine = m;
       export_format = m.format;
@@ -140,7 +152,7 @@ void App::export_file_type() {
     dlg::heading("File type");
   }
   const std::string current = dlg::format_caption(export_format);
-  ImGui::SetNextItemWidth(LEFT_W);
+  ImGui::SetNextItemWidth(left_width());
   const bool open = ImGui::BeginCombo("##fmt", current.c_str());
   w::name_choice(dlg::last_item(), "File type", current);
   if (open) {
@@ -157,7 +169,7 @@ void App::export_file_type() {
   } else if (export_format == formats::Format::Dsb) {
     dlg::note(dlg::GLYPH_WARNING, palette().warning, "Untested on a machine; DST is safer.");
   } else if (export_format == formats::Format::Svg) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LEFT_W);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + left_width());
     dlg::faint("An SVG drawing of the stitches, for proofs. Machines can't sew it.");
     ImGui::PopTextWrapPos();
   }
@@ -180,7 +192,7 @@ void App::export_left_column() {
   dlg::heading("Also save");
   w::checkbox(with_worksheet, "Worksheet (HTML to print) next to the file");
   if (!io::applique_ids(design).empty()) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LEFT_W);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + left_width());
     dlg::faint("Cutting lines (SVG) for the applique pieces are saved next to it too.");
     ImGui::PopTextWrapPos();
   }
@@ -288,7 +300,7 @@ void App::export_dialog() {
   const auto body = [&](float) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(COLUMN_GAP / 2, 0));
     if (ImGui::BeginTable("export_columns", 2, ImGuiTableFlags_NoPadOuterX)) {
-      ImGui::TableSetupColumn("settings", ImGuiTableColumnFlags_WidthFixed, LEFT_W);
+      ImGui::TableSetupColumn("settings", ImGuiTableColumnFlags_WidthFixed, left_width());
       ImGui::TableSetupColumn("needles", ImGuiTableColumnFlags_WidthStretch);
       ImGui::TableNextRow();
       ImGui::TableNextColumn();

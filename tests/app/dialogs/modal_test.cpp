@@ -2,7 +2,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/harness.hpp"
@@ -204,6 +207,83 @@ TEST(DialogFrame, AQuestionWithNothingPendingClosesUndrawn) {
   EXPECT_EQ(h.app->forms.dialog, Dialog::None);
   EXPECT_EQ(ui::access::find("Save"), nullptr);
   EXPECT_EQ(ui::access::find("Don't save"), nullptr);
+}
+
+// A square run of a thread, `side` mm wide at (x, 0).
+std::uint64_t square(design::Design& d, double x, double side, std::size_t colour) {
+  using design::geometry::Node;
+  return d.add(design::Shape{design::Path{{Node::corner({x, 0}), Node::corner({x + side, 0}),
+                                           Node::corner({x + side, side}), Node::corner({x, side})},
+                                          true}},
+               design::params::Style::Run, colour);
+}
+
+// One colour with an object far past the hoop (a failing check), or eight colours.
+design::Design dialog_design(bool many_colours) {
+  design::Design d;
+  d.threads.clear();
+  const std::size_t colours = many_colours ? 8 : 1;
+  for (std::size_t i = 0; i < colours; ++i) {
+    const auto c = static_cast<std::uint8_t>(30 * i);
+    d.threads.push_back({"Thread with a long name " + std::to_string(i + 1), {c, 40, 200}, "", "", 0});
+    square(d, 10.0 * static_cast<double>(i), 5, i);
+  }
+  if (!many_colours) square(d, 500, 5, 0);
+  return d;
+}
+
+// Whether node `i` lies inside the container node `card`.
+bool inside(const std::vector<ui::access::Node>& nodes, std::size_t i, std::size_t card) {
+  for (std::int32_t p = nodes[i].parent; p >= 0; p = nodes[static_cast<std::size_t>(p)].parent) {
+    if (static_cast<std::size_t>(p) == card) return true;
+  }
+  return false;
+}
+
+TEST(DialogFrame, EveryDialogKeepsItsControlsWithinItsCard) {
+  constexpr Dialog DIALOGS[] = {Dialog::Auto,     Dialog::Export,         Dialog::Threads,  Dialog::Library,
+                                Dialog::Personalize, Dialog::Patch,     Dialog::Offset,   Dialog::Optimize,
+                                Dialog::Recover,  Dialog::ConfirmDiscard, Dialog::Setup,    Dialog::Tutorials,
+                                Dialog::ImportSvg, Dialog::Limits,        Dialog::Updates};
+  constexpr float SLACK = 0.5f;  // rounding of edges to whole pixels
+  const ImVec2 sizes[] = {{980, 640}, {1600, 1000}};
+  for (const ImVec2 size : sizes) {
+    for (const bool many : {false, true}) {
+      for (const Dialog d : DIALOGS) {
+        Harness h(size.x, size.y, apptest::setup_done);
+        h.app->set_design(dialog_design(many));
+        h.app->selection = {h.app->design.objects.front().id};
+        h.settle();
+        stage(*h.app, d);
+        if (d == Dialog::Optimize) h.app->sort_by_color();  // the dialog shows a proposal
+        open(h, d);
+        for (int i = 0; i < 4; ++i) h.frame();
+        const std::string what = std::to_string(static_cast<int>(size.x)) + " wide, " + (many ? "8" : "1") +
+                                 " colours, dialog " + std::to_string(static_cast<int>(d));
+        EXPECT_EQ(h.app->forms.dialog, d) << what;
+        const std::vector<ui::access::Node> nodes = ui::access::nodes();
+        std::optional<std::size_t> card;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+          if (nodes[i].role == ui::access::Role::Dialog) card = i;
+        }
+        EXPECT_TRUE(card) << what;
+        if (!card) continue;
+        const ui::access::Node& c = nodes[*card];
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+          const ui::access::Node& n = nodes[i];
+          if (!inside(nodes, i, *card) || !n.clickable || n.x1 <= n.x0) continue;
+          EXPECT_GE(n.x0, c.x0 - SLACK) << what << ": " << n.name;
+          EXPECT_LE(n.x1, c.x1 + SLACK) << what << ": " << n.name;
+          // A choice box shows its whole caption beside its arrow.
+          if (n.role == ui::access::Role::ComboBox && n.value) {
+            const float caption = ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0,
+                                                                   n.value->c_str()).x;
+            EXPECT_GE(n.x1 - n.x0, caption + (n.y1 - n.y0)) << what << ": " << n.name << " " << *n.value;
+          }
+        }
+      }
+    }
+  }
 }
 
 // The job card's progress row and whether the card is drawn.
