@@ -216,4 +216,25 @@ TEST(Questions, EscapeCancelsAndNothingPendingClosesUndrawn) {
   EXPECT_EQ(ui::access::find("Don't save"), nullptr);
 }
 
+// A close from the keyboard: the focus starts on "Save", the button Return presses.
+TEST(Questions, TheFocusStartsOnTheButtonReturnPresses) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  a.design = named("A");
+  a.unsaved = true;
+  const app::platform::Mods ctrl{false, true, false, false};
+  RawInput close;
+  close.press('W', ctrl);
+  close.release('W', ctrl);
+  h.frame(close);
+  h.settle();
+  ASSERT_EQ(a.forms.dialog, app::Dialog::ConfirmDiscard);
+  const ui::access::Node* save = ui::access::find("Save");
+  const ui::access::Node* dont = ui::access::find("Don't save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(dont, nullptr);
+  EXPECT_TRUE(save->focused);
+  EXPECT_FALSE(dont->focused);
+}
+
 }  // namespace

@@ -24,6 +24,8 @@ void App::confirm_discard_dialog() {
           if (ImGui::IsItemHovered()) ImGui::SetTooltip("Esc");
           ImGui::SameLine();
           if (primary(true, "Save")) answer = Answer::Save;
+          // The focus starts on the button Return presses.
+          ImGui::SetItemDefaultFocus();
         });
       });
   switch (answer) {
