@@ -34,6 +34,10 @@ constexpr double HOLD_REPAINT = 0.25;  // seconds between frames while a hold ru
 constexpr double FAILED_REPAINT = 0.25;  // and after a failure, until the process ends
 constexpr std::uint8_t SETTLE_SCREENSHOT = 4;  // frames after a screenshot step
 constexpr std::uint8_t DRAG_MOVES = 8, DRAG_CONTROL_MOVES = 10;
+// A hand's press lasts several frames: the button stays down this many frames
+// before a single click lets go and before a drag starts moving, and a drag
+// rests this many frames on its end point before it lets go.
+constexpr std::uint8_t HELD_FRAMES = 6;
 constexpr std::uint8_t POINTER_ATTEMPTS = 8;  // frames before a covered control fails
 constexpr std::uint8_t SETTLING = 7;  // the phase of the settle frames
 constexpr std::string_view CANVAS = "Design canvas";
@@ -130,12 +134,20 @@ struct Run {
   }
 
   // Press and release at `pointer`; ends by passing, or in phase 3 when `then` is false.
+  // A single click holds its press for some frames; a double click's presses are quick.
   void pointer_click(int clicks, bool then_pass = true) {
     if (w.phase < 2) {
       move(w.pointer);
       button(true);
       w.phase = 2;
       w.count = 1;
+    } else if (w.phase == 2 && clicks == 1) {
+      if (w.count < HELD_FRAMES) {
+        ++w.count;
+        return;
+      }
+      button(false);
+      w.phase = 3;
     } else if (w.phase == 2) {
       button(false);
       if (w.count < clicks) {
@@ -285,15 +297,19 @@ struct Run {
         move(a);
         if (elapsed >= APPEAR) w.fail("something else stayed over the canvas at " + point_text(a));
         return;
-      case 2:
-        if (w.count >= DRAG_MOVES) {
+      case 2: {
+        // Still, then the moves, then still on the end point.
+        ++w.count;
+        const int moved = std::clamp(w.count - HELD_FRAMES, 0, static_cast<int>(DRAG_MOVES));
+        if (w.count > HELD_FRAMES + DRAG_MOVES + HELD_FRAMES) {
           button(false);
           w.phase = 3;
-          return;
+        } else if (moved > 0 && w.count <= HELD_FRAMES + DRAG_MOVES) {
+          const float f = static_cast<float>(moved) / DRAG_MOVES;
+          move({a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
         }
-        ++w.count;
-        move({a.x + (b.x - a.x) * w.count / DRAG_MOVES, a.y + (b.y - a.y) * w.count / DRAG_MOVES});
         return;
+      }
       default: w.pass();
     }
   }
@@ -338,16 +354,22 @@ struct Run {
     }
     const Point end = w.drag_target.value_or(start);
     if (w.phase == 2) {
-      if (w.count < DRAG_CONTROL_MOVES) {
-        ++w.count;
-        const float f = static_cast<float>(w.count) / DRAG_CONTROL_MOVES;
+      // Still, then the moves, then (unless held) still on the end point before letting go.
+      ++w.count;
+      const int moved = w.count - HELD_FRAMES;
+      if (moved <= 0) return;
+      if (moved <= DRAG_CONTROL_MOVES) {
+        const float f = static_cast<float>(moved) / DRAG_CONTROL_MOVES;
         move({w.pointer.x + (end.x - w.pointer.x) * f, w.pointer.y + (end.y - w.pointer.y) * f});
-        if (w.count < DRAG_CONTROL_MOVES) return;
+        if (moved < DRAG_CONTROL_MOVES) return;
         if (s.hold) {
           w.held = end;
           w.drag_control.reset();
           return w.pass("held");
         }
+        return;
+      }
+      if (moved > DRAG_CONTROL_MOVES + HELD_FRAMES) {
         button(false);
         w.phase = 3;
       }

@@ -16,6 +16,9 @@ namespace wf = app::workflow;
 namespace check = wf::check;
 using namespace std::chrono_literals;
 
+// Frames a press rests, as a hand's does, before a click lets go or a drag moves.
+constexpr int HELD_FRAMES = 6;
+
 wf::Control control(std::string name, wf::Role role = wf::Role::Button) {
   static std::uint64_t next = 100;
   wf::Control c;
@@ -249,6 +252,8 @@ TEST_F(Executor, AControlThatAppearsAfterThreeSecondsIsClicked) {
   show({later}, {later.id});
   frame();  // press
   EXPECT_EQ(w->phase, 2);
+  for (int i = 1; i < HELD_FRAMES; ++i) frame();  // held, as a hand holds a press
+  EXPECT_EQ(w->phase, 2);
   frame();  // release
   frame();  // pass
   EXPECT_EQ(w->index, 1u);
@@ -332,7 +337,7 @@ TEST_F(Executor, AControlScrolledIntoViewIsPressedWhereItNowIs) {
   frame();  // the pointer to where it now is
   show({fill}, {fill.id});
   std::vector<wf::Point> presses;
-  for (int i = 0; i < 4 && w->index == 0; ++i) {
+  for (int i = 0; i < 4 + HELD_FRAMES && w->index == 0; ++i) {
     frame();
     wf::Point at{-1, -1};
     for (const auto& e : raw.events) {
@@ -429,6 +434,14 @@ TEST_F(Executor, ACanvasDragEndsAtItsEndPointAfterEightMoves) {
   EXPECT_EQ(moves_of(raw).points, (std::vector<wf::Point>{{a.x, a.y}}));
   frame();
   EXPECT_EQ(moves_of(raw).buttons, "press ");
+  // Held still, moved in eight steps, held still on the end point, let go.
+  const auto still = [&] {
+    for (int i = 0; i < HELD_FRAMES; ++i) {
+      frame();
+      EXPECT_EQ(moves_of(raw).points.size() + moves_of(raw).buttons.size(), 0u) << i;
+    }
+  };
+  still();
   std::vector<wf::Point> path;
   for (int i = 0; i < 8; ++i) {
     frame();
@@ -437,6 +450,7 @@ TEST_F(Executor, ACanvasDragEndsAtItsEndPointAfterEightMoves) {
   ASSERT_EQ(path.size(), 8u);
   EXPECT_NEAR(path.back().x, b.x, 1e-3);
   EXPECT_NEAR(path.back().y, b.y, 1e-3);
+  still();
   frame();
   EXPECT_EQ(moves_of(raw).buttons, "release ");
   frame();
@@ -452,7 +466,7 @@ TEST_F(Executor, AHandleTurnedToNinetyDegreesEndsBelowTheMiddleAndIsHeld) {
   frame();
   frame();
   EXPECT_EQ(moves_of(raw).buttons, "press ");
-  for (int i = 0; i < 10; ++i) frame();
+  for (int i = 0; i < HELD_FRAMES + 10; ++i) frame();
   ASSERT_TRUE(w->held);
   EXPECT_NEAR(w->held->x, 200, 1e-3);
   EXPECT_NEAR(w->held->y, 300, 1e-3);  // radius 100 straight down
