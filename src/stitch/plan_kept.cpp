@@ -14,9 +14,16 @@ namespace {
 // The lists of a kept plan, given back when it is dropped, for the next plan
 // kept on this thread: copying into pages already in use spares touching
 // every page of new memory first, which costs more than the copy itself.
+// A plan dropped after its thread's spare lists are gone (a plan held by a
+// static owner outlives the thread's own objects at exit) frees its lists.
+thread_local bool spares_gone = false;
 struct SpareLists {
   std::vector<Stitch> stitches;
   std::vector<Meta> meta;
+  SpareLists() = default;
+  SpareLists(const SpareLists&) = delete;
+  SpareLists& operator=(const SpareLists&) = delete;
+  ~SpareLists() { spares_gone = true; }
 };
 // Lists larger than this are not held back (a plan of about 2.5 million stitches).
 constexpr std::size_t kSpareBytes = std::size_t{48} << 20;
@@ -29,6 +36,7 @@ SpareLists& spare_lists() {
 }  // namespace
 
 Kept::~Kept() {
+  if (spares_gone) return;
   const std::size_t bytes = stitches.capacity() * sizeof(Stitch) + meta.capacity() * sizeof(Meta);
   SpareLists& spare = spare_lists();
   if (bytes > kSpareBytes || stitches.capacity() <= spare.stitches.capacity()) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
@@ -254,5 +255,27 @@ TEST_P(PlanMemoryGrid, EditsInTurnGiveTheWholeAssemblysPlan) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, PlanMemoryGrid, ::testing::ValuesIn(kGridEdits),
                          [](const auto& tp) { return test_support::param_name(tp.param.name); });
+
+// A memory that outlives its thread's own objects, as one held by a static
+// owner does at exit, is dropped cleanly after a larger plan was kept in it.
+TEST(PlanMemory, AMemoryDroppedAfterItsThreadsOwnObjects) {
+  // Every plan on the one thread, so its lists come back to that thread.
+  const unsigned ahead = stitch::plan::sew_ahead_threads.exchange(0);
+  std::thread([] {
+    thread_local stitch::plan::Memory late;  // made first, so dropped last
+    lettering::FontCache fonts;
+    design::Design small;
+    add_square(small, 0, 0, 10, 0);
+    stitch::ensure_cache(small, fonts);
+    {
+      stitch::plan::Memory first;
+      ASSERT_TRUE(stitch::plan::assemble(small, small.sewing, first).has_value());
+    }  // its lists wait on this thread for the next plan
+    design::Design large = base();
+    stitch::ensure_cache(large, fonts);
+    ASSERT_TRUE(stitch::plan::assemble(large, large.sewing, late).has_value());
+  }).join();
+  stitch::plan::sew_ahead_threads = ahead;
+}
 
 }  // namespace
