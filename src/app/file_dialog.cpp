@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "app/platform.hpp"
 #include "app/workflow/run.hpp"
@@ -19,6 +20,10 @@ namespace app::platform {
 namespace {
 
 constexpr const char* DIALOG_TOOL = "zenity";
+// The answer when the tool is not on the path: what it is and how to get it.
+constexpr std::string_view NOT_INSTALLED =
+    "zenity, which shows the file dialogs, is not installed; install it with your package manager "
+    "(sudo apt install zenity)";
 // The tool's exit status for a cancelled dialog.
 constexpr int CANCELLED = 1;
 // A chosen path is far shorter; more output than this is not a path.
@@ -71,6 +76,7 @@ std::expected<Spawned, std::string> spawn_and_wait(const std::vector<std::string
   ::close(pipe_fds[1]);
   if (rc != 0) {
     ::close(pipe_fds[0]);
+    if (rc == ENOENT) return std::unexpected(std::string(NOT_INSTALLED));
     return std::unexpected(std::string(DIALOG_TOOL) + " could not be started (" + errno_text(rc) + ")");
   }
   Spawned s;

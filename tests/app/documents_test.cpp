@@ -64,6 +64,23 @@ TEST(FileDialogs, ZenityArgumentVectors) {
             (std::vector<std::string>{"zenity", "--file-selection", "--directory", "--title=Choose a folder"}));
 }
 
+// Without the dialog tool on the path the answer says what is missing and how to get it.
+TEST(FileDialogs, AMissingToolSaysHowToGetIt) {
+  const test_support::TempDir empty{"velmora-no-tools"};
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", empty.path.c_str(), 1);
+  platform::set_dialog_runner({});
+  const auto answer = platform::file_dialog(platform::FileDialog{});
+  ::setenv("PATH", path.c_str(), 1);
+  platform::set_dialog_runner([](const platform::FileDialog&) {
+    return std::expected<std::optional<std::filesystem::path>, std::string>(std::unexpect, "no dialog tool in tests");
+  });
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(),
+            "zenity, which shows the file dialogs, is not installed; install it with your package manager "
+            "(sudo apt install zenity)");
+}
+
 TEST(Saving, AnUntitledDesignOffersItsNameInTheSaveDialog) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
