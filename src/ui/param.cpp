@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/degrees.hpp"
+
 namespace ui::widgets {
 namespace {
 
@@ -13,12 +15,26 @@ constexpr std::array<std::string_view, 6> SUFFIXES{" mm", "\u00B0", "%", "\u00D7
 // Lengths shown in inches keep three decimals whatever the step.
 constexpr int INCH_DECIMALS = 3;
 
+// A value rounded to zero from below prints as "-0" or "-0.0": the sign goes.
+std::string without_negative_zero(std::string text) {
+  if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
 }  // namespace
 
 std::string fixed(double v, int decimals) {
   std::array<char, 400> buf{};
   const int n = std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
   return std::string(buf.data(), static_cast<std::size_t>(std::max(n, 0)));
+}
+
+std::string degrees_text(double degrees, int decimals) {
+  constexpr double TURN = 360, HALF_TURN = 180;
+  const double scale = std::pow(10.0, decimals);
+  double d = std::remainder(std::round(degrees * scale) / scale, TURN);
+  if (d <= -HALF_TURN) d += TURN;
+  return without_negative_zero(fixed(d, decimals)) + "\u00b0";
 }
 
 std::string_view unit_suffix(Unit u) { return SUFFIXES[static_cast<std::size_t>(u)]; }
@@ -37,6 +53,10 @@ int Param::decimals() const {
 std::string Param::format(double v, bool inches) const {
   if (unit == Unit::Count) return shortest(v);
   if (unit == Unit::Length && inches) return fixed(v / MM_PER_INCH, INCH_DECIMALS) + " in";
+  if (unit == Unit::Angle) {
+    // An angle field keeps its range's ends; only a zero loses its minus sign.
+    return without_negative_zero(fixed(v, decimals())) + std::string(unit_suffix(unit));
+  }
   return fixed(v, decimals()) + std::string(unit_suffix(unit));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/degrees.hpp"
+
 namespace {
 
 using ui::widgets::Param;
@@ -64,7 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"CountFraction", Unit::Count, 1, 12.5, false, "12.5"},
                       FormatCase{"CountLargeHasNoExponent", Unit::Count, 1, 1e20, false, "100000000000000000000"},
                       FormatCase{"Area", Unit::Area, 1, 40, false, "40 mm\u00B2"},
-                      FormatCase{"Negative", Unit::Angle, 1, -45, false, "-45\u00B0"}),
+                      FormatCase{"Negative", Unit::Angle, 1, -45, false, "-45\u00B0"},
+                      FormatCase{"AngleRoundedToZeroFromBelow", Unit::Angle, 1, -0.4, false, "0\u00B0"},
+                      FormatCase{"AngleKeepsTheFieldsEnd", Unit::Angle, 1, -180, false, "-180\u00B0"}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(Degrees, ReadOutsTurnIntoTheHalfOpenTurnWithAnUnsignedZero) {
+  struct Case {
+    double degrees;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, "0\u00b0"},        {-0.0, 0, "0\u00b0"},      {-0.4, 0, "0\u00b0"},     {-0.04, 1, "0.0\u00b0"},
+      {180, 0, "180\u00b0"},    {-180, 0, "180\u00b0"},    {-179.6, 0, "180\u00b0"}, {-179.4, 0, "-179\u00b0"},
+      {359.6, 0, "0\u00b0"},    {270, 0, "-90\u00b0"},     {-90, 0, "-90\u00b0"},    {12.34, 1, "12.3\u00b0"},
+      {-540, 0, "180\u00b0"},   {45, 0, "45\u00b0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::widgets::degrees_text(c.degrees, c.decimals), c.text) << c.degrees;
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/cursor.hpp"
 #include "ui/editors.hpp"
 #include "ui/widgets.hpp"
+#include "ui/degrees.hpp"
 
 namespace app {
 namespace {
@@ -157,9 +158,8 @@ void App::direction_input(ImDrawList* dl, const canvas::View& v, double now) {
     active = active || r.hovered || r.held || r.focused;
     if (r.hovered || r.held) {
       ui::cursor::set(r.held ? ui::cursor::Shape::Grabbing : ui::cursor::Shape::OpenHand);
-      char angle[32];
-      std::snprintf(angle, sizeof angle, "%.0f\u00b0", dial.angle);
-      canvas_hint = std::string("Stitch direction ") + (dial.mixed ? "mixed" : angle) +
+      const std::string angle = dial.mixed ? std::string("mixed") : ui::widgets::degrees_text(dial.angle);
+      canvas_hint = "Stitch direction " + angle +
                     ": drag to turn the stitches (the shape stays put). Shift snaps to 15\u00b0, Esc cancels.";
     }
     if (r.pressed && !turning) {

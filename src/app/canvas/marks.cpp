@@ -9,6 +9,7 @@
 #include "app/canvas/rules.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
+#include "ui/degrees.hpp"
 
 namespace app {
 namespace {
@@ -313,9 +314,8 @@ void App::paint_tool_lines(ImDrawList* dl, const canvas::View& v) {
       dl->AddCircleFilled(s, START_R, packed(pal.strong_text), CIRCLE_SEGMENTS);
       const geom::Pt dd = d->end - d->start;
       if (dd.len() > MIN_MM) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f\u00b0", std::round(std::atan2(dd.y, dd.x) * 180 / std::numbers::pi));
-        canvas::widget_label(dl, buf, ImVec2(e.x + 12, e.y + 10));
+        const std::string angle = ui::widgets::degrees_text(std::atan2(dd.y, dd.x) * 180 / std::numbers::pi);
+        canvas::widget_label(dl, angle.c_str(), ImVec2(e.x + 12, e.y + 10));
       }
     }
   }
@@ -334,8 +334,7 @@ void App::paint_tool_lines(ImDrawList* dl, const canvas::View& v) {
     canvas::dashed_polyline(dl, {s, e}, false, packed(pal.accent), DASH_W, DASH, GAP);
     const bool inches = library.units == production::Units::Inches;
     const geom::Pt d = ep - sp;
-    char angle[32];
-    std::snprintf(angle, sizeof angle, "%.0f\u00b0", std::atan2(-d.y, d.x) * 180 / std::numbers::pi);
+    const std::string angle = ui::widgets::degrees_text(std::atan2(-d.y, d.x) * 180 / std::numbers::pi);
     const std::string text = canvas::length_text(d.len(), inches) + " at " + angle + "\n" +
                              canvas::length_text(std::abs(d.x), inches) + " across, " +
                              canvas::length_text(std::abs(d.y), inches) + " down";
@@ -392,9 +391,7 @@ void paint_direction_handle(ImDrawList* dl, const Dial& d, bool active, bool dra
   if (d.mixed) {
     widget_label(dl, "Mixed", at);
   } else if (active) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f\u00b0", d.angle);
-    widget_label(dl, buf, at);
+    widget_label(dl, ui::widgets::degrees_text(d.angle).c_str(), at);
   }
 }
 

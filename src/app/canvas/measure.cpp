@@ -7,6 +7,7 @@
 
 #include "app/canvas/rules.hpp"
 #include "ui/cursor.hpp"
+#include "ui/degrees.hpp"
 
 namespace app {
 namespace {
@@ -106,9 +107,8 @@ void App::direction_tool_input(const canvas::Gesture& g, const canvas::View& v, 
           }
         }
         mark_edited();
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "Stitch direction %.0f\u00b0 for %zu object%s", theta, n, n == 1 ? "" : "s");
-        toast(buf);
+        toast("Stitch direction " + ui::widgets::degrees_text(theta) + " for " + std::to_string(n) + " object" +
+              (n == 1 ? "" : "s"));
       }
     }
   }

@@ -9,6 +9,7 @@
 
 #include "app/canvas/rules.hpp"
 #include "ui/widgets.hpp"
+#include "ui/degrees.hpp"
 
 namespace app::canvas {
 namespace {
@@ -452,8 +453,8 @@ std::optional<std::string> readout(const stitch::Pattern& p, const design::Desig
         const double dx = (s.x - e.x) / 10.0, dy = (s.y - e.y) / 10.0;
         const double deg = std::atan2(-dy, dx) * 180 / std::numbers::pi;
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f mm at %.0f\u00b0", std::hypot(dx, dy), deg);
-        what = buf;
+        std::snprintf(buf, sizeof buf, "%.1f mm at ", std::hypot(dx, dy));
+        what = buf + ui::widgets::degrees_text(deg);
         break;
       }
       break;

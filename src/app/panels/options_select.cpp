@@ -17,6 +17,7 @@
 #include "ui/editors.hpp"
 #include "ui/icons.hpp"
 #include "ui/segmented.hpp"
+#include "ui/degrees.hpp"
 
 namespace app::panels {
 namespace {
@@ -51,11 +52,6 @@ constexpr std::array<AlignButton, 6> ALIGNS{{{0xE50E, "left edges"},
 constexpr char32_t KEEP_ON = 0xE2FA, KEEP_OFF = 0xE306;
 constexpr char32_t TURN_LEFT = 0xE038, TURN_RIGHT = 0xE036, MIRROR = 0xED6A, FLIP = 0xED6C;
 
-std::string degrees_text(const char* format, double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, format, v);
-  return std::string(buf) + "\u00b0";
-}
 
 // One geometry field: the letter and a length field; true when changed.
 bool geometry_field(BarRow& row, bool inches, std::string_view letter, double& value) {
@@ -155,7 +151,7 @@ MeasureText measure_text(geom::Pt start, geom::Pt end, bool inches) {
   const double dx = end.x - start.x, dy = end.y - start.y;
   // y grows downward on the fabric: a line up and to the right turns positive.
   const double angle = std::atan2(-dy, dx) * 180 / std::numbers::pi;
-  return {canvas::length_text(std::hypot(dx, dy), inches), degrees_text("%.1f", angle),
+  return {canvas::length_text(std::hypot(dx, dy), inches), ui::widgets::degrees_text(angle, 1),
           canvas::length_text(std::abs(dx), inches), canvas::length_text(std::abs(dy), inches)};
 }
 

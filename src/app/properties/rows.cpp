@@ -13,6 +13,7 @@
 #include "ui/fields.hpp"
 #include "ui/icons.hpp"
 #include "ui/segmented.hpp"
+#include "ui/degrees.hpp"
 
 namespace app::properties {
 namespace {
@@ -528,7 +529,7 @@ std::string settings_summary(Style style, const Params& params, bool inches) {
     case Style::Tatami:
     case Style::SatinFill:
     case Style::Guided:
-    case Style::Motif: return fill("{} spacing at {}°", {length_text(params.spacing, inches), w::fixed(params.angle, 0)});
+    case Style::Motif: return fill("{} spacing at {}", {length_text(params.spacing, inches), w::degrees_text(params.angle)});
     case Style::Stipple: return fill("{} loops", {length_text(params.spacing, inches)});
     case Style::Applique: return "Fabric piece";
     case Style::Contour: break;
