@@ -99,6 +99,12 @@ std::optional<std::size_t> segmented_index(std::string_view name_text, const std
   focus::stop(r.id, r.min, r.max);
   const bool open = ImGui::BeginCombo(id.c_str(), current.c_str());
   r.enabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  // The box is a control like the track it stands for: clicked, and seen under the pointer.
+  r.clickable = true;
+  if (GImGui->HoveredId == r.id) {
+    r.hovered = r.tip_hovered = true;
+    access::hovered(r.id);
+  }
   if (open) {
     // The open list is a menu to the accessibility registry: its rows lie over the window.
     const ImGuiWindow* popup = ImGui::GetCurrentWindow();

@@ -244,7 +244,12 @@ bool register_item(Role role, std::string_view n, std::optional<bool> selected) 
   describe(r, role, n, selected);
   if (id == 0) return false;
   if (access::take(id, access::Action::ScrollIntoView)) ImGui::ScrollToRect(g.CurrentWindow, ImRect(r.min, r.max));
-  if (access::take(id, access::Action::Focus)) ImGui::ActivateItem(id);
+  if (access::take(id, access::Action::Focus)) {
+    ImGui::ActivateItem(id);
+    // A text field asked for focus takes typed text from the next frame,
+    // whether the last input came from the keys or the pointer.
+    if (role == Role::TextField || role == Role::MultilineTextField) g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+  }
   return access::take(id, access::Action::Click) && r.enabled;
 }
 

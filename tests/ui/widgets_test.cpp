@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -116,6 +117,22 @@ TEST(Widgets, AccessibilityDumpListsEveryControl) {
   EXPECT_NE(json.find("\"rect\""), std::string::npos);
 }
 
+// A segmented control too narrow for its track falls back to a dropdown that
+// scripts can click and see under the pointer, as they can the track.
+TEST(Widgets, ADropdownStandingForATrackIsClickableAndReportsHover) {
+  uitest::Harness h;
+  const std::vector<std::string> labels{"Millimetres", "Inches", "Points"};
+  auto draw = [&] { (void)ui::widgets::segmented_index("Units", labels, {}, 0); };
+  h.frame(draw, 60);
+  const ui::access::Node box = node("Units");
+  EXPECT_EQ(box.role, Role::ComboBox);
+  EXPECT_TRUE(box.clickable);
+  h.input.move((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+  h.run(draw, 60);
+  const auto& ids = ui::access::hovered_ids();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), box.id), ids.end());
+}
+
 TEST(Widgets, AnOpenDropdownIsAMenuWhoseRowsTakeClicksAskedOfThem) {
   uitest::Harness h;
   std::optional<std::size_t> picked;
@@ -157,6 +174,29 @@ TEST(Widgets, TextFieldsShowTheirTextAndStartEditingWhenFocusIsAsked) {
   h.run(draw);
   EXPECT_TRUE(name.ends_with("Ben")) << name;
   EXPECT_EQ(node("Name field").value, name);
+}
+
+// A field the toolkit draws and the kit names afterwards, asked for focus
+// after a pointer click elsewhere: typed text goes into it.
+TEST(Widgets, AFieldNamedAfterItIsDrawnTakesTypedTextWhenFocusIsAsked) {
+  uitest::Harness h;
+  std::string query;
+  auto draw = [&] {
+    ui::widgets::button("Elsewhere");
+    ImGui::InputTextWithHint("##query", "Name or number", query.data(), query.capacity() + 1,
+                             ImGuiInputTextFlags_CallbackResize, ui::widgets::grow_string, &query);
+    ui::widgets::register_item(Role::TextField, "Find a thread");
+  };
+  h.frame(draw);
+  const ui::access::Node elsewhere = node("Elsewhere");
+  h.input.click((elsewhere.x0 + elsewhere.x1) / 2, (elsewhere.y0 + elsewhere.y1) / 2);
+  h.run(draw);
+  ui::access::request(node("Find a thread").id, ui::access::Action::Focus);
+  h.frame(draw);
+  h.frame(draw);
+  h.input.type("red");
+  h.run(draw);
+  EXPECT_EQ(query, "red");
 }
 
 TEST(Widgets, NeedleChipNamesItsNeedle) {
