@@ -63,10 +63,10 @@ std::expected<stitch::Pattern, std::string> read(ByteView bytes) {
       if (b == 0x01) {
         plan.stitches.push_back(p.at(Cmd::ColorChange));
         if (g != 0 || c != 0) ok = step(g, -c, Cmd::Jump);
-      } else if (b == 0x04) {
+      } else if (b == 0x04 || b == 0x02) {
+        // 0x02 is written by other programs where their DST twins jump; sewn,
+        // it would lay a long stitch across the design.
         ok = step(g, -c, Cmd::Jump);
-      } else if (b == 0x02) {
-        ok = step(g, -c, Cmd::Stitch);
       } else if (b == 0x80) {
         plan.stitches.push_back(p.at(Cmd::Trim));
       } else {

@@ -44,8 +44,21 @@ TEST(Exp, ReaderCases) {
       {"lone last byte", {0x01, 0xFE, 0x07}, {{1, 2, Cmd::Stitch}}},
       {"two bits in the kind", {0x01, 0x01, 0x80, 0x03, 0x00, 0x00, 0x01, 0x01}, {{1, -1, Cmd::Stitch}}},
       {"unknown single bit", {0x80, 0x10, 0x00, 0x00, 0x01, 0x01}, {}},
-      {"control stitch and trim", {0x80, 0x02, 0x80, 0x7F, 0x80, 0x80, 0x33, 0x44},
-       {{-128, -127, Cmd::Stitch}, {-128, -127, Cmd::Trim}}},
+      {"control move and trim", {0x80, 0x02, 0x80, 0x7F, 0x80, 0x80, 0x33, 0x44},
+       {{-128, -127, Cmd::Jump}, {-128, -127, Cmd::Trim}}},
+      // One record of each control kind between stitches: only plain records sew.
+      {"each control kind",
+       {0x02, 0x00, 0x80, 0x01, 0x00, 0x00, 0x02, 0x00, 0x80, 0x02, 0x64, 0x00, 0x02, 0x00, 0x80, 0x04, 0x00,
+        0x64, 0x02, 0x00, 0x80, 0x80, 0x07, 0x00, 0x02, 0x00},
+       {{2, 0, Cmd::Stitch},
+        {2, 0, Cmd::ColorChange},
+        {4, 0, Cmd::Stitch},
+        {104, 0, Cmd::Jump},
+        {106, 0, Cmd::Stitch},
+        {106, -100, Cmd::Jump},
+        {108, -100, Cmd::Stitch},
+        {108, -100, Cmd::Trim},
+        {110, -100, Cmd::Stitch}}},
   };
   for (const Case& c : cases) {
     const auto p = formats::read(Format::Exp, view(c.bytes));
