@@ -29,7 +29,8 @@ inline constexpr std::size_t MAX_DEPTH = 512;
 
 // Parses a whole document and returns its root element. Character and the five
 // predefined entity references are expanded; nothing else is: a document type
-// declaration is refused, so no entity or external resource is ever resolved.
+// line is read past, but one that declares entities is refused, as is any other
+// entity reference, so no entity or external resource is ever resolved.
 std::expected<Element, std::string> parse(std::string_view text);
 
 }  // namespace xml

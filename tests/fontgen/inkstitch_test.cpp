@@ -150,7 +150,7 @@ TEST(InkstitchImport, FailuresBeforeTheXml) {
   EXPECT_EQ(fontgen::import_inkstitch(in, out).error(), "stream did not contain valid UTF-8");
   tmp.write("in/ltr.svg", "<!DOCTYPE svg [<!ENTITY a 'b'>]><svg/>");
   EXPECT_EQ(fontgen::import_inkstitch(in, out).error(),
-            (in / "ltr.svg").string() + ": the document declares a document type (DOCTYPE), which is not read");
+            (in / "ltr.svg").string() + ": the document declares an entity (ENTITY), which is not read");
   EXPECT_FALSE(fs::exists(out));
 }
 

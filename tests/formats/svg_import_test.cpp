@@ -288,7 +288,7 @@ TEST(SvgImport, FailuresLeaveTheDesignAlone) {
        "the SVG has shapes too far out or too large to stitch"},
       {"parse error", "<svg><rect></svg>", "couldn't read the SVG (start-end tags mismatch at line 1)"},
       {"doctype", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"/etc/passwd\">]><svg>&x;</svg>",
-       "couldn't read the SVG (the document declares a document type (DOCTYPE), which is not read)"},
+       "couldn't read the SVG (the document declares an entity (ENTITY), which is not read)"},
   };
   for (const Case& c : cases) {
     design::Design d;
@@ -349,6 +349,15 @@ TEST(SvgImport, DrawingProgramFiles) {
 <use xlink:href="#Star"  width="20" height="20" x="-10" y="-10" transform="matrix(2 0 0 2 50 50)" style="overflow:visible;"/>
 <use xlink:href="#Star"  width="20" height="20" x="-10" y="-10" transform="matrix(2 0 0 2 150 50)" style="overflow:visible;"/>
 </svg>)svg";
+  // Clip art of an older editor: a document type line over two lines, points for the page.
+  const std::string typed = R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 20010904//EN"
+"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd">
+<!-- Created with a vector editor --><svg height="75pt" width="150pt" id="svg1322"
+ xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
+  <metadata><title>Clip &amp; art</title></metadata>
+  <g id="layer1"><path d="M 0,0 L 96,0 L 96,48 L 0,48 z" style="fill:#ff0000;stroke:#000000;stroke-width:4"/></g>
+</svg>)svg";
   struct Case {
     const char* what;
     std::string file;
@@ -359,6 +368,7 @@ TEST(SvgImport, DrawingProgramFiles) {
   const Case cases[] = {
       // The rectangle 40 mm wide from x = 0 to the curve's end at x = 70 mm.
       {"layers in millimetres", layered, {Style::Tatami, Style::Satin}, 70.0, 20.0, 1},
+      {"a document type line", typed, {Style::Tatami, Style::Satin}, 96.0 * UNIT_MM, 48.0 * UNIT_MM, 0},
       {"classes and symbols", classed, {Style::Satin, Style::Tatami, Style::Tatami}, 180.0 * UNIT_MM,
        60.0 * UNIT_MM, 0},
   };
