@@ -47,12 +47,19 @@ std::vector<std::uint8_t> color_bytes(const stitch::Pattern& plan) {
   return out;
 }
 
+// First bytes of the long form: 0x80 with the jump flag (0x10) or the trim flag
+// (0x20), which readers take as cut, then jump.
+constexpr std::uint8_t JUMP = 0x90;
+constexpr std::uint8_t CUT = 0xA0;
+
 // Appends the stitch data of the move list, ending with 0xFF. Moves are taken
 // from the last written position, so a skipped trim never loses a displacement;
 // moves beyond the long form are split into several records of the same kind.
+// A trim cuts on the first jump record after it; with none before the next
+// stitch or the end, a jump of zero carries the cut where the needle stands.
 void append_stitch_data(Bytes& out, const stitch::Pattern& plan) {
   bool restart = true;
-  std::uint8_t m = 0x90;
+  bool cut = false;
   unsigned changes = 0;
   std::int64_t wx = 0, wy = 0;
   auto put_long = [&](std::int32_t v, std::uint8_t flags) {
@@ -67,40 +74,45 @@ void append_stitch_data(Bytes& out, const stitch::Pattern& plan) {
     }
   };
   auto jump = [&](Step st) {
-    put_long(st.dx, m);
-    put_long(st.dy, m);
+    const std::uint8_t flags = cut ? CUT : JUMP;
+    put_long(st.dx, flags);
+    put_long(st.dy, flags);
     restart = true;
-    m = 0xA0;
+    cut = false;
+  };
+  auto cut_in_place = [&] {
+    if (cut) jump(Step{0, 0});
   };
   for (const stitch::Stitch& s : plan.stitches) {
     if (s.cmd == stitch::Cmd::End) break;
     if (s.cmd == stitch::Cmd::Trim) {
-      m = 0xA0;  // the following jump carries the cut, also after a leading trim
+      cut = true;
       continue;
     }
     const std::int64_t dx = s.x - wx, dy = s.y - wy;
     if (s.cmd == stitch::Cmd::Stitch) {
+      cut_in_place();
       split_move(dx, dy, MAX_LONG, [&](Step st) {
         if (restart && st.dx != 0 && st.dy != 0) out.insert(out.end(), {0x00, 0x00});
         put_value(st.dx);
         put_value(st.dy);
         restart = false;
-        m = 0xA0;
       });
     } else if (s.cmd == stitch::Cmd::Jump) {
       split_move(dx, dy, MAX_LONG, jump);
     } else {
       // A colour change carries no move: reach its position by jumping first.
+      // A cut still waiting goes on to the first jump after the change.
       if (dx != 0 || dy != 0) split_move(dx, dy, MAX_LONG, jump);
       if (restart) out.insert(out.end(), {0x00, 0x00});
       out.insert(out.end(), {0xFE, 0xB0, static_cast<std::uint8_t>(changes % 2 == 0 ? 0x02 : 0x01)});
       ++changes;
       restart = false;
-      m = 0xA0;
     }
     wx = s.x;
     wy = s.y;
   }
+  cut_in_place();
   out.push_back(0xFF);
 }
 
@@ -310,6 +322,7 @@ std::expected<stitch::Pattern, std::string> read_pec_at(ByteView bytes, std::uin
     }
     const bool trim = (flags & 0x20) != 0;
     if (trim) plan.stitches.push_back(p.at(stitch::Cmd::Trim));
+    if (trim && x == 0 && y == 0) continue;  // a cut where the needle stands moves nowhere
     if (!p.move(x, y)) return std::unexpected(std::string(OUT_OF_RANGE));
     plan.stitches.push_back(p.at(trim || (flags & 0x10) ? stitch::Cmd::Jump : stitch::Cmd::Stitch));
   }

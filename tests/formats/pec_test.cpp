@@ -100,13 +100,29 @@ TEST(PecStitches, FirstRecords) {
        {0x00, 0x00, 0xFE, 0xB0, 0x02, 0xFF}},
       {"a colour change away from the needle jumps there first",
        plan_of({{0, 0, Cmd::Stitch}, {10, 0, Cmd::ColorChange}, {10, 0, Cmd::End}}),
-       {0x00, 0x00, 0xA0, 0x0A, 0xA0, 0x00, 0x00, 0x00, 0xFE, 0xB0, 0x02, 0xFF}},
+       {0x00, 0x00, 0x90, 0x0A, 0x90, 0x00, 0x00, 0x00, 0xFE, 0xB0, 0x02, 0xFF}},
       {"long moves split into records of the same kind",
        plan_of({{3000, 0, Cmd::Jump}, {3000, -4100, Cmd::Stitch}, {3000, -4100, Cmd::End}}),
-       {0x95, 0xDC, 0x90, 0x00, 0xA5, 0xDC, 0xA0, 0x00,   // two jumps of 1500
+       {0x95, 0xDC, 0x90, 0x00, 0x95, 0xDC, 0x90, 0x00,   // two jumps of 1500
         0x00, 0x8A, 0xA9, 0x00, 0x8A, 0xA9,               // stitches of -1367, -1367
         0x00, 0x8A, 0xAA, 0xFF}},                          // and -1366
       {"nothing after the end", plan_of({{0, 0, Cmd::End}, {9, 9, Cmd::Stitch}}), {0xFF}},
+      {"jumps between stitches stay plain",
+       plan_of({{1, 1, Cmd::Stitch}, {101, 1, Cmd::Jump}, {201, 1, Cmd::Jump}, {202, 1, Cmd::Stitch},
+                {202, 1, Cmd::End}}),
+       {0x00, 0x00, 0x01, 0x01, 0x90, 0x64, 0x90, 0x00, 0x90, 0x64, 0x90, 0x00, 0x01, 0x00, 0xFF}},
+      {"a trim cuts on the first of the jumps after it only",
+       plan_of({{1, 1, Cmd::Stitch}, {1, 1, Cmd::Trim}, {2601, 1, Cmd::Jump}, {2701, 1, Cmd::Jump},
+                {2702, 1, Cmd::Stitch}, {2702, 1, Cmd::End}}),
+       {0x00, 0x00, 0x01, 0x01, 0xA5, 0x14, 0xA0, 0x00, 0x95, 0x14, 0x90, 0x00, 0x90, 0x64, 0x90, 0x00, 0x01, 0x00,
+        0xFF}},
+      {"a trim before a colour change cuts on the jump after it",
+       plan_of({{1, 1, Cmd::Stitch}, {1, 1, Cmd::Trim}, {1, 1, Cmd::ColorChange}, {101, 1, Cmd::Jump},
+                {102, 1, Cmd::Stitch}, {102, 1, Cmd::End}}),
+       {0x00, 0x00, 0x01, 0x01, 0xFE, 0xB0, 0x02, 0xA0, 0x64, 0xA0, 0x00, 0x01, 0x00, 0xFF}},
+      {"a trim with no jump after it cuts where the needle stands",
+       plan_of({{1, 1, Cmd::Stitch}, {1, 1, Cmd::Trim}, {2, 2, Cmd::Stitch}, {2, 2, Cmd::Trim}, {2, 2, Cmd::End}}),
+       {0x00, 0x00, 0x01, 0x01, 0xA0, 0x00, 0xA0, 0x00, 0x00, 0x00, 0x01, 0x01, 0xA0, 0x00, 0xA0, 0x00, 0xFF}},
   };
   for (const Case& c : cases) EXPECT_EQ(stitch_data(block_of(c.plan)), c.data) << c.what;
 }
@@ -398,6 +414,58 @@ TEST(PesPecRoundTrip, KeepsEveryStitchPosition) {
     EXPECT_EQ(q->colors[0].label, "Red");
     EXPECT_EQ(q->colors[1].label, "Unknown");
     EXPECT_EQ(q->colors[2].label, "Unknown");
+  }
+}
+
+namespace {
+
+// The long-form records of PEC stitch data that carry the trim flag.
+std::size_t cut_records(const Bytes& data) {
+  std::size_t cuts = 0;
+  for (std::size_t k = 0; k < data.size() && data[k] != 0xFF;) {
+    if (data[k] == 0xFE && k + 1 < data.size() && data[k + 1] == 0xB0) {
+      k += 3;
+      continue;
+    }
+    std::uint8_t flags = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+      const bool long_form = data[k] & 0x80;
+      if (long_form) flags = static_cast<std::uint8_t>(flags | (data[k] & 0x30));
+      k += long_form ? 2 : 1;
+    }
+    if (flags & 0x20) ++cuts;
+  }
+  return cuts;
+}
+
+std::size_t count(const stitch::Pattern& p, Cmd c) {
+  return static_cast<std::size_t>(
+      std::count_if(p.stitches.begin(), p.stitches.end(), [&](const stitch::Stitch& s) { return s.cmd == c; }));
+}
+
+}  // namespace
+
+// Jumps that travel under the thread and trims that cut it, as an assembled
+// plan and the maker's own files mix them: only the trims cut.
+TEST(PesPecTrims, OnlyTheTrimsCarryTheCut) {
+  stitch::Pattern p;
+  p.colors = {{{237, 23, 31}, "r"}, {{10, 85, 163}, "b"}};
+  p.stitches = {{0, 0, Cmd::Stitch},       {30, 0, Cmd::Stitch},      {30, 0, Cmd::Trim},
+                {500, 100, Cmd::Jump},     {900, 100, Cmd::Jump},     {910, 110, Cmd::Stitch},
+                {950, 110, Cmd::Jump},     {990, 110, Cmd::Stitch},   {1000, 120, Cmd::Stitch},
+                {1000, 120, Cmd::Trim},    {1000, 120, Cmd::ColorChange}, {200, 300, Cmd::Jump},
+                {210, 300, Cmd::Stitch},   {3000, 300, Cmd::Jump},    {3010, 310, Cmd::Stitch},
+                {3010, 310, Cmd::Trim},    {3010, 310, Cmd::End}};
+  for (Format f : {Format::Pes, Format::Pec}) {
+    SCOPED_TRACE(std::string(f.ext()));
+    const Bytes b = write_ok(f, p, "trims");
+    EXPECT_EQ(cut_records(stitch_data(block_of(p, "trims"))), 3u);
+    const auto back = formats::read(f, view(b));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(count(*back, Cmd::Trim), count(p, Cmd::Trim));
+    EXPECT_EQ(count(*back, Cmd::Jump), count(p, Cmd::Jump) + 1);  // the 2,790 jump takes two records
+    EXPECT_EQ(count(*back, Cmd::ColorChange), 1u);
+    EXPECT_TRUE(in_order(needle_points(p), needle_points(*back)));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -279,6 +280,45 @@ TEST(CliConvert, MachineFormatsKeepEveryStitchPosition) {
     std::size_t changes = 0;
     for (const auto& s : got.stitches) changes += s.cmd == Cmd::ColorChange;
     EXPECT_EQ(changes, 1u) << ext;
+  }
+}
+
+// A converted file with jumps inside its satin columns: the PES file cuts
+// where the DST trims and nowhere else.
+TEST(CliConvert, DstToPesKeepsTheTrims) {
+  stitch::Pattern plan;
+  plan.colors = {{{200, 30, 40}, "Red"}};
+  auto column = [&](std::int32_t x0, std::int32_t x1) {
+    for (std::int32_t x = x0; x <= x1; x += 4) {
+      plan.stitches.push_back({x, 0, Cmd::Stitch});
+      plan.stitches.push_back({x + 2, 40, Cmd::Stitch});
+    }
+  };
+  column(0, 100);
+  plan.stitches.push_back({150, 0, Cmd::Jump});  // over a gap in the column, thread kept
+  column(150, 250);
+  plan.stitches.push_back({300, 0, Cmd::Jump});
+  plan.stitches.push_back({350, 0, Cmd::Jump});
+  column(350, 450);
+  plan.stitches.push_back({452, 40, Cmd::Trim});
+  plan.stitches.push_back({800, 0, Cmd::Jump});
+  column(800, 900);
+  plan.stitches.push_back({902, 40, Cmd::Trim});
+  plan.stitches.push_back({902, 40, Cmd::End});
+  const fs::path in = scratch("columns.dst");
+  auto dst = formats::write(formats::Format::Dst, plan, "columns", {});
+  ASSERT_TRUE(dst);
+  put(in, *dst);
+  auto trims = [](const stitch::Pattern& p) {
+    return std::count_if(p.stitches.begin(), p.stitches.end(), [](const stitch::Stitch& s) { return s.cmd == Cmd::Trim; });
+  };
+  const stitch::Pattern from_dst = read_back(formats::Format::Dst, in);
+  ASSERT_EQ(trims(from_dst), 2);
+  for (const char* ext : {"pes", "pec"}) {
+    const fs::path out = scratch(std::string("columns.") + ext);
+    ASSERT_TRUE(cli::run({"convert", in.string(), out.string()})) << ext;
+    const stitch::Pattern back = read_back(*formats::Format::from_ext(ext), out);
+    EXPECT_EQ(trims(back), trims(from_dst)) << ext;
   }
 }
 
