@@ -40,6 +40,11 @@ constexpr double MIN_CAP_HEIGHT_MM = 0.5;
 constexpr double MAX_CAP_HEIGHT_MM = 1000.0;
 // Letters are spaced by this share of the capital height.
 constexpr double LETTER_SPACING_SHARE = 0.1;
+// Capitals with flat tops, the surest measure of the capital height, in order of preference.
+constexpr std::array<char32_t, 3> FLAT_CAPITALS{U'H', U'E', U'I'};
+// A guide further than this share of the letters' own height from them was
+// drawn for something else (a page edge, a swash line).
+constexpr double GUIDE_TOLERANCE = 0.25;
 
 constexpr std::string_view GLYPH_LAYER = "GlyphLayer-";
 constexpr std::string_view DEFAULT_NAME = "Ink/Stitch font";
@@ -63,6 +68,7 @@ struct InputMeta {
   std::optional<std::string> name;
   std::optional<std::string> font_license;
   std::optional<double> space;  // user units
+  std::optional<double> size;   // user units: the height the font is drawn at
   std::optional<double> min_scale;
   std::optional<double> max_scale;
   bool right_to_left = false;
@@ -130,6 +136,7 @@ std::expected<InputMeta, std::string> read_input_meta(const fs::path& input) {
   m.name = string_key(*json, "name");
   m.font_license = string_key(*json, "font_license");
   m.space = number_key(*json, "horiz_adv_x_space");
+  m.size = number_key(*json, "size");
   m.min_scale = number_key(*json, "min_scale");
   m.max_scale = number_key(*json, "max_scale");
   m.right_to_left = string_key(*json, "text_direction") == lettering::RIGHT_TO_LEFT;
@@ -318,38 +325,65 @@ std::string too_many_points() {
   return "the glyph file's paths hold more than " + std::to_string(GLYPH_FILE_POINTS) + " points";
 }
 
-// How far the tallest letter reaches above the baseline (mm); 0 without letters.
-std::expected<double, std::string> tallest_letter(const xmlns::Document& doc, double scale, double baseline) {
-  double top = 0.0;
+// How far letters reach above the baseline (mm): each letter's top and the
+// tallest of all, 0 without letters.
+struct LetterTops {
+  std::map<char32_t, double> top;
+  double tallest = 0.0;
+};
+
+std::expected<LetterTops, std::string> letter_tops(const xmlns::Document& doc, double scale, double baseline) {
+  LetterTops out;
   std::size_t points_left = GLYPH_FILE_POINTS;
   for (std::size_t i = 0; i < doc.elements.size(); ++i) {
-    if (!glyph_layer_letter(doc.elements[i])) continue;
+    const auto letter = glyph_layer_letter(doc.elements[i]);
+    if (!letter) continue;
     const LayerPieces layer = layer_pieces(doc, i, scale, baseline, &points_left);
     if (layer.over_budget) return std::unexpected(too_many_points());
+    double top = 0.0;
     for (const auto& piece : layer.pieces) {
       for (const auto& p : piece.points()) top = std::min(top, p.y);
     }
+    out.top[*letter] = -top;  // a later layer for the same letter replaces it, as its files do
+    out.tallest = std::max(out.tallest, -top);
   }
-  return -top;
+  return out;
 }
 
-// The capital height (mm): from the caps guide; in fonts without one (scripts
-// without capitals), from the ascender guide, else the tallest letter.
-std::expected<double, std::string> cap_height_of(const xmlns::Document& doc, const Frame& frame, double baseline) {
+// The capital height the letters themselves show: a flat capital's top, else
+// (scripts without capitals) the tallest letter's.
+double letters_height(const LetterTops& tops) {
+  for (const char32_t c : FLAT_CAPITALS) {
+    const auto it = tops.top.find(c);
+    if (it != tops.top.end() && it->second > MIN_CAP_HEIGHT_MM) return it->second;
+  }
+  return tops.tallest;
+}
+
+// The capital height (mm): from the caps guide, in fonts without one from the
+// ascender guide, when it lies within the letters and agrees with them; else
+// as the letters show it; when they show none, from the font's drawn size,
+// else from the guide after all.
+std::expected<double, std::string> cap_height_of(const xmlns::Document& doc, const Frame& frame, double baseline,
+                                                 std::optional<double> size) {
   const std::string no_caps = "the font has no caps guide";
+  std::optional<double> guide;
   if (const auto caps = guide_y(doc, frame, "caps")) {
     const double h = (baseline - *caps) * frame.scale;
     if (!(h > MIN_CAP_HEIGHT_MM)) return std::unexpected(no_caps);
-    return h;
-  }
-  if (const auto ascender = guide_y(doc, frame, "ascender")) {
+    guide = h;
+  } else if (const auto ascender = guide_y(doc, frame, "ascender")) {
     const double h = (baseline - *ascender) * frame.scale;
-    if (h > MIN_CAP_HEIGHT_MM) return h;
+    if (h > MIN_CAP_HEIGHT_MM) guide = h;
   }
-  const auto tallest = tallest_letter(doc, frame.scale, baseline);
-  if (!tallest) return std::unexpected(tallest.error());
-  if (!(*tallest > MIN_CAP_HEIGHT_MM)) return std::unexpected(no_caps);
-  return *tallest;
+  const auto tops = letter_tops(doc, frame.scale, baseline);
+  if (!tops) return std::unexpected(tops.error());
+  const double letters = letters_height(*tops);
+  if (guide && *guide <= tops->tallest && std::abs(*guide - letters) <= GUIDE_TOLERANCE * letters) return *guide;
+  if (letters > MIN_CAP_HEIGHT_MM) return letters;
+  if (size && *size * frame.scale > MIN_CAP_HEIGHT_MM) return *size * frame.scale;
+  if (guide) return *guide;  // no letter to check it against
+  return std::unexpected(no_caps);
 }
 
 // Stitches one glyph layer and writes its files when it sews anything.
@@ -463,12 +497,12 @@ std::expected<Imported, std::string> import_inkstitch(const fs::path& input, con
   const Frame frame = read_frame(doc->elements[0]);
   const auto baseline = guide_y(*doc, frame, "baseline");
   if (!baseline) return std::unexpected(std::string("the font has no baseline guide"));
-  const auto measured = cap_height_of(*doc, frame, *baseline);
+  const auto measured = cap_height_of(*doc, frame, *baseline, meta->size);
   if (!measured) return std::unexpected(measured.error());
   const double cap_height = *measured;
   // Metrics of such a font would not even be finite numbers in font.json.
   if (!(cap_height <= MAX_CAP_HEIGHT_MM))
-    return std::unexpected(std::string("the font's caps guide lies more than 1000 mm above its baseline"));
+    return std::unexpected(std::string("the font's capitals stand more than 1000 mm above its baseline"));
   if (auto made = make_folder(output); !made) return std::unexpected(made.error());
 
   lettering::FontCache fonts;

@@ -131,9 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({})", "the font has no baseline guide"},
         Refusal{"no caps", R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/>)", R"({})",
                 "the font has no caps guide"},
-        Refusal{"caps guide far away",
-                R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/><sodipodi:guide position="0,1e308" inkscape:label="caps"/>)",
-                R"({})", "the font's caps guide lies more than 1000 mm above its baseline"},
+        Refusal{"capitals two metres tall",
+                R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/><sodipodi:guide position="0,1e308" inkscape:label="caps"/>)" +
+                    layer("GlyphLayer-H", run_path("M 10,70 V -2000")),
+                R"({})", "the font's capitals stand more than 1000 mm above its baseline"},
         Refusal{"caps below baseline",
                 R"(<sodipodi:guide position="0,30" inkscape:label="baseline"/><sodipodi:guide position="0,20" inkscape:label="caps"/>)",
                 R"({})", "the font has no caps guide"}),
@@ -594,6 +595,99 @@ TEST(InkstitchImport, NestedGlyphLayersAreLettersOfTheirOwn) {
   const auto font = lettering::StitchFont::load(f.out.string());
   ASSERT_TRUE(font) << font.error();
   for (char c : letters) EXPECT_EQ(font->vectors.at(static_cast<char32_t>(c)).pieces.size(), 1u) << c;
+}
+
+}  // namespace
+
+namespace {
+
+// The height of each letter of the word laid out at `height` mm (mm from its
+// lowest to its highest point).
+std::map<char32_t, double> laid_out_heights(const fs::path& font, const std::string& word, double height) {
+  lettering::FontCache fonts;
+  design::Lettering l;
+  l.text = word;
+  l.height = height;
+  l.font = std::string(lettering::STITCH_FONT_PREFIX) + font.string();
+  std::map<char32_t, double> out;
+  for (const auto& g : fonts.layout_text(l)) {
+    double top = 1e9, bottom = -1e9;
+    for (const auto& piece : *g.pieces) {
+      for (const auto& q : piece.points()) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+    }
+    out[g.ch] = bottom - top;
+  }
+  return out;
+}
+
+struct MisguidedCase {
+  const char* name;
+  const char* meta;
+  const char* file;
+  std::string body;     // guides and glyph layers on the 150-pixel page, baseline 50 px up
+  std::string word;
+  char32_t measured;    // the letter that must come out at the typed height
+  double cap_height_px;
+};
+
+class InkstitchMisguided : public testing::TestWithParam<MisguidedCase> {};
+
+// Guides drawn for something else than the capitals: lettering typed at 12 mm
+// still comes out with capitals (or the tallest letters) 12 mm tall.
+TEST_P(InkstitchMisguided, LettersComeOutAtTheTypedHeight) {
+  const auto& c = GetParam();
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", c.meta);
+  tmp.write(std::string("in/") + c.file, std::string(PAGE_OPEN) + "<sodipodi:namedview>" + guide("baseline", 50) +
+                                             "</sodipodi:namedview>" + c.body + "</svg>");
+  const auto r = fontgen::import_inkstitch(in, out);
+  ASSERT_TRUE(r) << r.error();
+  const auto meta = lettering::read_font_meta(slurp(out / "font.json"));
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_NEAR(meta->cap_height_mm, c.cap_height_px * PX, 0.006);
+  constexpr double TYPED_MM = 12.0;
+  const auto heights = laid_out_heights(out, c.word, TYPED_MM);
+  ASSERT_TRUE(heights.contains(c.measured));
+  EXPECT_NEAR(heights.at(c.measured), TYPED_MM, 0.05 * TYPED_MM);
+}
+
+// Shin, lamed (the tallest) and final mem under an ascender guide 1,550 px up,
+// far above the page; a script whose caps guide sits at its small letters'
+// height, two thirds of its capitals'; a font whose only guide is the page's top.
+const std::string HEBREW = layer("GlyphLayer-\u05E9", run_path("M 2,66 V 100 H 30 V 66 M 16,66 V 100")) +
+                           layer("GlyphLayer-\u05DC", run_path("M 2,56 V 70 H 20 V 100")) +
+                           layer("GlyphLayer-\u05DD", run_path("M 2,68 H 26 V 100 H 2 Z"));
+const std::string SCRIPT = layer("GlyphLayer-H", run_path("M 4,100 C 8,90 10,80 10,70 V 100 M 10,85 H 30 M 30,70 V 100")) +
+                           layer("GlyphLayer-l", run_path("M 2,100 C 10,90 12,66 8,66 C 4,66 6,90 14,100")) +
+                           layer("GlyphLayer-a", run_path("M 14,82 C 2,78 2,100 12,98 L 14,82 L 16,100"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InkstitchMisguided,
+    testing::Values(
+        MisguidedCase{"ascender far above the page", R"({"text_direction":"rtl"})", "\u2190.svg",
+                      guide("ascender", 1600) + HEBREW, "\u05E9\u05DC\u05DD", U'\u05DC', 44},
+        MisguidedCase{"caps guide below the capitals", "{}", "ltr.svg", guide("caps", 70) + SCRIPT, "Hal", U'H', 30},
+        MisguidedCase{"caps guide agreeing within a quarter", "{}", "ltr.svg", guide("caps", 79) + SCRIPT, "Hal", U'H',
+                      29},
+        MisguidedCase{"flat capital before the tallest letter", "{}", "ltr.svg",
+                      layer("GlyphLayer-E", run_path("M 20,70 H 2 V 100 H 20 M 2,85 H 16")) +
+                          layer("GlyphLayer-d", run_path("M 16,60 V 100 M 16,84 C 0,76 0,104 16,96")),
+                      "Ed", U'E', 30}),
+    [](const auto& row) { return test_support::param_name(row.param.name); });
+
+// Letters shorter than half a millimetre say nothing of the font's height; its
+// drawn size does.
+TEST(InkstitchImport, TheFontsSizeIsTheLastMeasure) {
+  TempDir tmp;
+  const fs::path in = tmp.path / "in", out = tmp.path / "out";
+  fs::create_directories(in);
+  tmp.write("in/font.json", R"({"size":40})");
+  tmp.write("in/ltr.svg", std::string(PAGE_OPEN) + guide("baseline", 50) + guide("ascender", 1600) +
+                              layer("GlyphLayer-_", run_path("M 2,99 H 30")) + "</svg>");
+  ASSERT_TRUE(fontgen::import_inkstitch(in, out));
+  EXPECT_NEAR(lettering::read_font_meta(slurp(out / "font.json"))->cap_height_mm, 40 * PX, 0.006);
 }
 
 }  // namespace
