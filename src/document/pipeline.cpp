@@ -1,6 +1,7 @@
 #include "document/pipeline.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 
@@ -39,6 +40,11 @@ std::expected<void, std::string> write_output(const std::string& path, const sti
                                               std::string_view label, const formats::ExportOptions& options) {
   const std::string ext = text::lower_ext(path);
   if (ext == "png") {
+    if (const float fits = preview::fitting_scale(plan, PREVIEW_SCALE); fits < PREVIEW_SCALE) {
+      std::fprintf(stderr,
+                   "note: the design is too large for a preview at %g pixels per mm; it is drawn at %.2f pixels per mm\n",
+                   static_cast<double>(PREVIEW_SCALE), static_cast<double>(fits));
+    }
     const imageio::Image img = preview::render(plan, PREVIEW_BACKGROUND, PREVIEW_SCALE);
     auto png = imageio::encode_png(img);
     if (!png) return std::unexpected(png.error());

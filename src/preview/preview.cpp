@@ -19,6 +19,8 @@ namespace preview {
 
 namespace {
 
+constexpr float MARGIN_MM = 3.0f;  // bare fabric around the stitches on every side
+
 std::uint32_t side(float v, std::uint32_t max) {
   const float c = std::ceil(v);
   if (!(c >= 1.0f)) return 1;  // also NaN
@@ -396,13 +398,23 @@ void line(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float y1
   line_in(img, colour, x0, y0, x1, y1, width, Rows{0, static_cast<std::int64_t>(img.height) - 1});
 }
 
-Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
+float fitting_scale(const stitch::Pattern& plan, float scale) {
+  const stitch::Extents e = stitch::extents(plan);
+  const double span_mm = static_cast<double>(std::max(static_cast<std::int64_t>(e.max_x) - e.min_x,
+                                                      static_cast<std::int64_t>(e.max_y) - e.min_y)) /
+                         10.0;
+  const double fits = static_cast<double>(MAX_RENDER_SIDE) / (2.0 * MARGIN_MM + span_mm);
+  return static_cast<double>(scale) > fits ? static_cast<float>(fits) : scale;
+}
+
+Image render(const stitch::Pattern& plan, stitch::Rgb background, float scale) {
   const stitch::Extents e = stitch::extents(plan);
   const float span_x = static_cast<float>(static_cast<std::int64_t>(e.max_x) - e.min_x);
   const float span_y = static_cast<float>(static_cast<std::int64_t>(e.max_y) - e.min_y);
+  const float s = fitting_scale(plan, scale);
   Image img;
-  img.width = side(6.0f * s + span_x * s / 10.0f, MAX_RENDER_SIDE);
-  img.height = side(6.0f * s + span_y * s / 10.0f, MAX_RENDER_SIDE);
+  img.width = side(2.0f * MARGIN_MM * s + span_x * s / 10.0f, MAX_RENDER_SIDE);
+  img.height = side(2.0f * MARGIN_MM * s + span_y * s / 10.0f, MAX_RENDER_SIDE);
   // Filled row by row straight into room sized once: no zeroing first.
   img.rgba = files::huge_vector(std::size_t{img.width} * img.height * 4);
   std::vector<std::uint8_t> row;
@@ -410,8 +422,8 @@ Image render(const stitch::Pattern& plan, stitch::Rgb background, float s) {
   for (std::uint32_t i = 0; i < img.width; ++i) row.insert(row.end(), {background[0], background[1], background[2], 255});
   for (std::uint32_t i = 0; i < img.height; ++i) img.rgba.insert(img.rgba.end(), row.begin(), row.end());
   draw_all(img, plan, s, [&](const stitch::Stitch& st) {
-    return Pos{3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.x) - e.min_x) * s / 10.0f,
-               3.0f * s + static_cast<float>(static_cast<std::int64_t>(st.y) - e.min_y) * s / 10.0f};
+    return Pos{MARGIN_MM * s + static_cast<float>(static_cast<std::int64_t>(st.x) - e.min_x) * s / 10.0f,
+               MARGIN_MM * s + static_cast<float>(static_cast<std::int64_t>(st.y) - e.min_y) * s / 10.0f};
   });
   return img;
 }

@@ -13,7 +13,12 @@ using Image = imageio::Image;
 inline constexpr std::uint32_t MAX_RENDER_SIDE = 8000;
 inline constexpr std::uint32_t MAX_CANVAS_SIDE = 4000;
 
-// The design on an opaque background with a 3 mm margin; scale in pixels per mm.
+// The largest scale up to `scale` (pixels per mm) at which render() draws the
+// whole design, margins included, within MAX_RENDER_SIDE pixels a side.
+float fitting_scale(const stitch::Pattern& plan, float scale);
+
+// The design on an opaque background with a 3 mm margin; scale in pixels per mm,
+// lowered to fitting_scale() for a design too large for it.
 Image render(const stitch::Pattern& plan, stitch::Rgb background, float scale);
 
 // A fixed transparent canvas; origin is the design point (mm) at the top-left.

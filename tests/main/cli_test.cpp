@@ -567,6 +567,35 @@ TEST(CliBinary, ConvertPrintsItsSummary) {
   EXPECT_EQ(r.err, "");
 }
 
+// A preview of a design too large for the image limit shows all of it and
+// says on standard error at what scale.
+TEST(CliBinary, APreviewTooLargeIsDrawnSmallerWithANote) {
+  stitch::Pattern plan = sample_plan();
+  plan.stitches.insert(plan.stitches.end() - 1, {{9500, 700, Cmd::Jump}, {9530, 700, Cmd::Stitch}});
+  plan.stitches.back() = {9530, 700, Cmd::End};
+  const fs::path in = scratch("wide.dst");
+  auto dst = formats::write(formats::Format::Dst, plan, "wide", {});
+  ASSERT_TRUE(dst);
+  put(in, *dst);
+  const fs::path out = scratch("wide.png");
+  const BinaryRun r = run_binary("convert '" + in.string() + "' '" + out.string() + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // 1,003 mm of stitches and 6 mm of margin in 8,000 pixels.
+  EXPECT_EQ(r.err,
+            "note: the design is too large for a preview at 12 pixels per mm; it is drawn at 7.93 pixels per mm\n");
+  const auto img = imageio::load(out);
+  ASSERT_TRUE(img) << img.error();
+  EXPECT_EQ(img->width, 8000u);
+
+  const fs::path small_dst = scratch("small.dst");
+  auto small = formats::write(formats::Format::Dst, sample_plan(), "small", {});
+  ASSERT_TRUE(small);
+  put(small_dst, *small);
+  const BinaryRun fits = run_binary("convert '" + small_dst.string() + "' '" + scratch("small.png").string() + "'");
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(fits.err, "");
+}
+
 TEST(CliBinary, FixturesWritesTheSamplesWithOneLineEach) {
   const fs::path dir = scratch("fixtures") / "nested";
   const BinaryRun r = run_binary("fixtures '" + dir.string() + "'");

@@ -42,7 +42,8 @@ TEST(Preview, SizesFollowTheDesignWithLimits) {
   const Case cases[] = {
       {plan_of({{0, 0, Cmd::End}}), 6.0f, 36, 36},
       {plan_of({{0, 0, Cmd::End}}), 0.0f, 1, 1},
-      {plan_of({{-10000, 0, Cmd::Jump}, {10000, 5, Cmd::Stitch}, {10000, 5, Cmd::End}}), 6.0f, 8000, 39},
+      // 2 m wide: drawn at 8000 / 2006 pixels per mm instead of 6.
+      {plan_of({{-10000, 0, Cmd::Jump}, {10000, 5, Cmd::Stitch}, {10000, 5, Cmd::End}}), 6.0f, 8000, 26},
       {plan_of({{0, 0, Cmd::Stitch}, {105, 0, Cmd::Stitch}, {999, 999, Cmd::Trim}, {0, 0, Cmd::End}}), 10.0f, 165, 60},
   };
   for (const Case& c : cases) {
@@ -52,6 +53,28 @@ TEST(Preview, SizesFollowTheDesignWithLimits) {
     EXPECT_EQ(img.rgba.size(), std::size_t{c.w} * c.h * 4);
   }
   EXPECT_TRUE(all_pixels(preview::render(plan_of({{0, 0, Cmd::End}}), BG, 6.0f), {236, 232, 224, 255}));
+}
+
+// A design larger than the image limit at the scale asked is drawn whole at
+// the largest scale that fits, its last stitch inside the right margin.
+TEST(Preview, ADesignTooLargeForTheLimitIsDrawnWhole) {
+  const stitch::Pattern plan = plan_of({{0, 0, Cmd::Stitch},
+                                        {10, 0, Cmd::Stitch},
+                                        {9990, 3000, Cmd::Stitch},
+                                        {10000, 3000, Cmd::Stitch},
+                                        {10000, 3000, Cmd::End}});
+  constexpr float ASKED = 12.0f;
+  const float fits = preview::fitting_scale(plan, ASKED);
+  EXPECT_NEAR(fits, 8000.0f / 1006.0f, 1e-4f);
+  EXPECT_EQ(preview::fitting_scale(plan, 5.0f), 5.0f);
+  const auto img = preview::render(plan, BG, ASKED);
+  EXPECT_EQ(img.width, 8000u);
+  EXPECT_EQ(img.height, static_cast<std::uint32_t>(std::ceil(306.0f * fits)));
+  // The last stitch ends 3 mm from the right edge, half way down the margin below it.
+  const auto x = static_cast<std::uint32_t>(1003.0f * fits) - 1;
+  const auto y = static_cast<std::uint32_t>(303.0f * fits);
+  EXPECT_NE(px(img, x, y), (std::array<std::uint8_t, 4>{236, 232, 224, 255}));
+  EXPECT_EQ(px(img, 7999, y), (std::array<std::uint8_t, 4>{236, 232, 224, 255}));
 }
 
 TEST(Preview, FirstStitchAndJumpsDrawNothing) {
