@@ -146,7 +146,8 @@ void App::import_svg() {
   }
   char size[64];
   std::snprintf(size, sizeof size, "%.1f × %.1f mm", imported->width_mm, imported->height_mm);
-  std::string message = "Imported " + std::to_string(imported->added) + " shapes, " + size;
+  std::string message =
+      "Imported " + std::to_string(imported->added) + (imported->added == 1 ? " shape, " : " shapes, ") + size;
   if (imported->skipped > 0) {
     message += "; skipped " + std::to_string(imported->skipped) + " (images, text or gradients)";
   }

@@ -246,6 +246,16 @@ TEST(SvgImport, ThreePathsAndAnImageGiveThreeShapesSelected) {
   EXPECT_TRUE(a.unsaved);
   EXPECT_TRUE(a.fit_pending);
 
+  // One shape is counted in the singular.
+  std::ofstream(svg, std::ios::trunc)
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 0 H10 V10 H0 Z"/></svg>)";
+  a.toasts.clear();
+  a.forms.dialog = app::Dialog::ImportSvg;
+  a.import_svg();
+  ASSERT_EQ(a.toasts.size(), 1u);
+  EXPECT_EQ(a.toasts[0].text, "Imported 1 shape, 2.6 × 2.6 mm");
+  ASSERT_EQ(a.design.objects.size(), 5u);
+
   // A refused file keeps the dialog open and the design as it was.
   std::ofstream(svg, std::ios::trunc) << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
   a.toasts.clear();
@@ -254,7 +264,7 @@ TEST(SvgImport, ThreePathsAndAnImageGiveThreeShapesSelected) {
   ASSERT_EQ(a.toasts.size(), 1u);
   EXPECT_TRUE(a.toasts[0].text.starts_with("Couldn't import the SVG: ")) << a.toasts[0].text;
   EXPECT_TRUE(a.toasts[0].error);
-  EXPECT_EQ(a.design.objects.size(), 4u);
+  EXPECT_EQ(a.design.objects.size(), 5u);
   EXPECT_EQ(a.forms.dialog, app::Dialog::ImportSvg);
 }
 
