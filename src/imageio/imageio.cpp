@@ -124,6 +124,28 @@ std::expected<void, std::string> check_dimensions(int w, int h, std::uint64_t by
   return {};
 }
 
+// The header's size read by the decoder of the sniffed kind alone, so a
+// failure's reason is that decoder's and not the last one tried.
+bool header_info(Kind kind, const stbi_uc* data, int len, int* w, int* h, int* comp) {
+  stbi__context s;
+  stbi__start_mem(&s, data, len);
+  switch (kind) {
+    case Kind::Png: return stbi__png_info(&s, w, h, comp) != 0;
+    case Kind::Jpeg: return stbi__jpeg_info(&s, w, h, comp) != 0;
+    case Kind::Gif: return stbi__gif_info(&s, w, h, comp) != 0;
+    case Kind::Bmp: return stbi__bmp_info(&s, w, h, comp) != 0;
+    default: return false;
+  }
+}
+
+// Why the decoder could not read a header: its own refusal of a size it cannot
+// hold is a size the program cannot hold either.
+std::string header_failure() {
+  const char* why = stbi_failure_reason();
+  if (why && std::string_view(why) == "too large") return "image is too large";
+  return "unsupported or damaged image";
+}
+
 // What the decoders cannot be trusted to refuse themselves, checked first.
 std::expected<void, std::string> check_for_decoder(Kind kind, std::span<const std::uint8_t> bytes) {
   if (kind == Kind::Jpeg) return jpeg::check_huffman_tables(bytes);
@@ -162,9 +184,7 @@ std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes) {
   const auto* data = bytes.data();
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
-    return std::unexpected(std::string("unsupported or damaged image"));
-  }
+  if (!header_info(*kind, data, len, &w, &h, &comp)) return std::unexpected(header_failure());
   const std::uint64_t sample_scale = stbi_is_16_bit_from_memory(data, len) ? 2 : 1;
   const std::uint64_t per_pixel =
       RGBA_BYTES + DECODER_BYTES_PER_CHANNEL * sample_scale * static_cast<std::uint64_t>(std::max(comp, 1));
@@ -191,8 +211,8 @@ std::expected<Size, std::string> size_of(std::span<const std::uint8_t> bytes) {
   int w = 0, h = 0, comp = 0;
   const bool known = *kind == Kind::WebP
                          ? WebPGetInfo(bytes.data(), bytes.size(), &w, &h) != 0
-                         : stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) != 0;
-  if (!known) return std::unexpected(std::string("unsupported or damaged image"));
+                         : header_info(*kind, bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp);
+  if (!known) return std::unexpected(*kind == Kind::WebP ? std::string("unsupported or damaged image") : header_failure());
   if (w <= 0 || h <= 0) return std::unexpected(std::string("image has no pixels"));
   return Size{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
 }

@@ -305,6 +305,15 @@ TEST(ImageIo, OnlyNamedFormatsAreDecodedWithinTheMemoryBound) {
   const auto b = imageio::decode(big);
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error(), "image is too large");
+  // 20000 × 20000: the decoder library refuses the header itself; the reason
+  // is still the size, from both the decoder and the header reader.
+  const auto square = claimed_png(20000, 20000);
+  const auto d = imageio::decode(square);
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error(), "image is too large");
+  const auto s = imageio::size_of(square);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error(), "image is too large");
 
   struct Magic {
     const char* what;
