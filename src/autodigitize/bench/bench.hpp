@@ -81,8 +81,9 @@ struct Truth {
 
 // The case's truth: its grey truth image, or (without one) labels derived from
 // the artwork, which also rewrites the case's palette and drop. None for a
-// photo, an unreadable truth image or an unusable width.
-std::optional<Truth> load_truth(Case& c, const imageio::Image& artwork);
+// photo, an unusable width, and a truth image that cannot be read or whose
+// size is not the artwork's; for those two `why_not` receives a sentence.
+std::optional<Truth> load_truth(Case& c, const imageio::Image& artwork, std::string* why_not = nullptr);
 
 // ---- Figures ----
 

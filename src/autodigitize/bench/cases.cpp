@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "autodigitize/bench/bench.hpp"
@@ -18,6 +20,12 @@ namespace json = design::project::json;
 
 // Case files are a few lines; anything larger is not one.
 constexpr std::uint64_t MAX_CASE_BYTES = 16 * files::MIB;
+// Points a case may ask the stitching to reach: a piece of artwork has a few
+// dozen tips; each is measured against every stitch.
+constexpr std::size_t MAX_TIPS = 1000;
+// Colours a case may list: grey values 0 to 254 of the truth name them (255
+// names none), and an analysis tells no more colours apart.
+constexpr std::size_t MAX_CASE_COLOURS = 255;
 // The reference package's finished width, mm.
 constexpr double REFERENCE_WIDTH_MM = 80.05;
 constexpr const char* REFERENCE_KIND = "reference";
@@ -68,6 +76,18 @@ bool has_json_extension(const std::string& name) {
 
 std::string name_of(const std::filesystem::path& file) { return text::utf8::lossy(file.stem().string()); }
 
+// A list of the case longer than its cap, in one sentence.
+std::optional<std::string> overlong_list(const Case& c) {
+  const auto over = [](std::string_view key, std::size_t n, std::size_t cap, std::string_view what) {
+    if (n <= cap) return std::optional<std::string>();
+    return std::optional(std::string(key) + " lists " + std::to_string(n) + " " + std::string(what) +
+                         ", more than the " + std::to_string(cap) + " a case may list");
+  };
+  if (auto o = over("tips", c.tips.size(), MAX_TIPS, "points")) return o;
+  if (auto o = over("palette", c.palette.size(), MAX_CASE_COLOURS, "colours")) return o;
+  return over("drop", c.drop.size(), MAX_CASE_COLOURS, "colours");
+}
+
 }  // namespace
 
 bool usable_width(double width_mm) { return std::isfinite(width_mm) && width_mm > 0.0 && width_mm <= MAX_WIDTH_MM; }
@@ -96,6 +116,7 @@ std::expected<std::vector<Case>, std::string> load_cases(const std::filesystem::
     if (!c) return std::unexpected(path.string() + ": " + c.error());
     if (!usable_width(c->width_mm))
       return std::unexpected(path.string() + ": width_mm must be a number above 0 and at most 1000");
+    if (auto overlong = overlong_list(*c)) return std::unexpected(path.string() + ": " + *overlong);
     c->name = name_of(path);
     c->folder = folder;
     cases.push_back(std::move(*c));

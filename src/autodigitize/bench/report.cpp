@@ -88,6 +88,9 @@ std::string report(std::span<const CaseRows> cases) {
   text += REPORT_SEPARATOR;
   for (const CaseRows& c : cases)
     for (const Row& r : c.rows) text += row_line(c.name, r);
+  // Notes follow the table, one paragraph each.
+  for (const CaseRows& c : cases)
+    for (const std::string& note : c.notes) text += "\n" + c.name + ": " + note + "\n";
   return text;
 }
 

@@ -99,9 +99,11 @@ std::expected<std::vector<Case>, std::string> all_cases(const std::filesystem::p
 std::expected<CaseRows, std::string> bench_case(Case c, const std::filesystem::path& out) {
   auto artwork = imageio::load(c.folder / c.artwork);
   if (!artwork) return std::unexpected(c.artwork + ": " + artwork.error());
-  const std::optional<Truth> truth = load_truth(c, *artwork);
+  std::string why_not;
+  const std::optional<Truth> truth = load_truth(c, *artwork, &why_not);
   const CaseInput in{c, *artwork, truth ? &*truth : nullptr};
-  CaseRows rows{c.name, {}};
+  CaseRows rows{c.name, {}, {}};
+  if (!why_not.empty()) rows.notes.push_back(std::move(why_not));
   rows.rows.push_back(bench_one(Pipeline::Old, in, out));
   rows.rows.push_back(bench_one(Pipeline::New, in, out));
   if (c.machine_file) {

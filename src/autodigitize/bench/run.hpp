@@ -37,6 +37,7 @@ struct Row {
 struct CaseRows {
   std::string name;
   std::vector<Row> rows;
+  std::vector<std::string> notes;  // what the figures leave out, and why
   bool operator==(const CaseRows&) const = default;
 };
 

@@ -2,7 +2,9 @@
 // artwork's own colours when it has none.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <string>
 
 #include "autodigitize/bench/bench.hpp"
 #include "autodigitize/color/color.hpp"
@@ -35,9 +37,23 @@ bool usable_image(const imageio::Image& img) {
   return img.rgba.size() >= std::size_t{img.width} * img.height * 4;
 }
 
-std::optional<Truth> truth_from_file(const Case& c) {
-  auto img = imageio::load(c.folder / *c.truth);
-  if (!img || !usable_image(*img)) return std::nullopt;
+std::string size_text(std::uint32_t w, std::uint32_t h) { return std::to_string(w) + " \u00d7 " + std::to_string(h); }
+
+// The truth image's labels; none, with the reason, when it cannot be read or
+// does not match the artwork pixel for pixel.
+std::optional<Truth> truth_from_file(const Case& c, const imageio::Image& artwork, std::string& why_not) {
+  const std::filesystem::path file = c.folder / *c.truth;
+  auto img = imageio::load(file);
+  if (img && !usable_image(*img)) img = std::unexpected(std::string("image buffer has the wrong size"));
+  if (!img) {
+    why_not = *c.truth + ": " + img.error() + "; the case is measured without truth";
+    return std::nullopt;
+  }
+  if (img->width != artwork.width || img->height != artwork.height) {
+    why_not = *c.truth + ": the truth image is " + size_text(img->width, img->height) + " pixels, not the artwork's " +
+              size_text(artwork.width, artwork.height) + "; the case is measured without truth";
+    return std::nullopt;
+  }
   Truth t;
   t.w = img->width;
   t.h = img->height;
@@ -128,9 +144,11 @@ geom::Pt Truth::pixel_of(geom::Pt mm) const {
   return {(mm.x + (double(w) / k) / 2.0) * k - 0.5, (mm.y + (double(h) / k) / 2.0) * k - 0.5};
 }
 
-std::optional<Truth> load_truth(Case& c, const imageio::Image& artwork) {
+std::optional<Truth> load_truth(Case& c, const imageio::Image& artwork, std::string* why_not) {
   if (c.kind == PHOTO_KIND || !usable_width(c.width_mm)) return std::nullopt;
-  std::optional<Truth> t = c.truth ? truth_from_file(c) : truth_from_artwork(c, artwork);
+  std::string unused;
+  std::optional<Truth> t =
+      c.truth ? truth_from_file(c, artwork, why_not ? *why_not : unused) : truth_from_artwork(c, artwork);
   if (t) t->px_per_mm = double(t->w) / c.width_mm;
   return t;
 }

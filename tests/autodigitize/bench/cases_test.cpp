@@ -66,6 +66,27 @@ TEST(BenchCases, FailuresNameTheCaseFile) {
       {R"({"artwork": "a.png", "width_mm": 1000.5})", "width_mm must be a number above 0 and at most 1000"},
       {R"({"artwork": "a.png", "width_mm": 1e300})", "width_mm must be a number above 0 and at most 1000"},
   };
+  // Lists past their caps (1.5 million tips once took 26 s to score).
+  const auto listing = [](const char* key, std::size_t n, const char* item) {
+    std::string list;
+    for (std::size_t i = 0; i < n; ++i) list += std::string(i ? "," : "") + item;
+    return std::string(R"({"artwork": "a.png", "width_mm": 50, ")") + key + "\": [" + list + "]}";
+  };
+  const std::pair<std::string, const char*> long_lists[] = {
+      {listing("tips", 1001, "[1,2]"), "tips lists 1001 points, more than the 1000 a case may list"},
+      {listing("palette", 256, "[1,2,3]"), "palette lists 256 colours, more than the 255 a case may list"},
+      {listing("drop", 256, "[1,2,3]"), "drop lists 256 colours, more than the 255 a case may list"},
+  };
+  for (const auto& [text, message] : long_lists) {
+    TempDir dir;
+    const auto path = dir.write("case.json", text);
+    const auto r = load_cases(dir.path);
+    ASSERT_FALSE(r) << message;
+    EXPECT_EQ(r.error(), path.string() + ": " + message);
+  }
+  TempDir at_cap;
+  at_cap.write("case.json", listing("tips", 1000, "[1,2]"));
+  EXPECT_TRUE(load_cases(at_cap.path));
   for (const Bad& b : cases) {
     TempDir dir;
     const auto path = dir.write("case.json", b.text);
@@ -139,7 +160,8 @@ TEST(BenchTruth, GreyImageGivesLabels) {
   c.truth = "truth.png";
   c.palette = {{255, 255, 255}, {200, 30, 40}, {20, 35, 110}};
   c.background = 0;
-  const auto t = load_truth(c, imageio::Image{});
+  const imageio::Image art = test_art::Canvas(4, 1).image;
+  const auto t = load_truth(c, art);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->labels, (std::vector<std::uint8_t>{255, 1, 2, 255}));
   EXPECT_EQ(t->rgb, c.palette);
@@ -149,9 +171,40 @@ TEST(BenchTruth, GreyImageGivesLabels) {
   EXPECT_EQ(t->colours(), (std::vector<std::uint8_t>{1, 2}));
   // Background beyond the palette never matches; an unreadable truth is no truth.
   c.background = 9;
-  EXPECT_EQ(load_truth(c, {})->labels, (std::vector<std::uint8_t>{0, 1, 2, 255}));
+  EXPECT_EQ(load_truth(c, art)->labels, (std::vector<std::uint8_t>{0, 1, 2, 255}));
   c.truth = "missing.png";
-  EXPECT_FALSE(load_truth(c, {}));
+  EXPECT_FALSE(load_truth(c, art));
+}
+
+// A truth that could not be used was once left out without a word, and one of
+// another size than the artwork was scored anyway.
+TEST(BenchTruth, ATruthNotUsedSaysWhy) {
+  TempDir dir;
+  ASSERT_TRUE(imageio::save_grey(dir.path / "truth.png", 4, 1, std::vector<std::uint8_t>{0, 1, 0, 1}));
+  dir.write("damaged.png", "\x89PNG not really");
+  Case c = case_in(dir, 2.0);
+  c.palette = {{255, 255, 255}, {200, 30, 40}};
+  const struct {
+    const char* truth;
+    std::uint32_t w, h;
+    const char* why;
+  } cases[] = {
+      {"missing.png", 4, 1, "missing.png: No such file or directory; the case is measured without truth"},
+      {"damaged.png", 4, 1, "damaged.png: unsupported or damaged image; the case is measured without truth"},
+      {"truth.png", 8, 2,
+       "truth.png: the truth image is 4 \u00d7 1 pixels, not the artwork's 8 \u00d7 2; the case is measured without "
+       "truth"},
+  };
+  for (const auto& k : cases) {
+    c.truth = k.truth;
+    std::string why;
+    EXPECT_FALSE(load_truth(c, test_art::Canvas(k.w, k.h).image, &why)) << k.truth;
+    EXPECT_EQ(why, k.why);
+  }
+  c.truth = "truth.png";
+  std::string why;
+  EXPECT_TRUE(load_truth(c, test_art::Canvas(4, 1).image, &why));
+  EXPECT_EQ(why, "");
 }
 
 TEST(BenchTruth, PhotoHasNoTruth) {

@@ -90,7 +90,7 @@ TEST(BenchReport, HeaderThenRowsInCaseOrder) {
       "Cancel s | Over 20 runs: travel showing (min / median / max), trims |\n"
       "|---|---|---|---|---:|---|---:|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|\n";
   EXPECT_EQ(report({}), header);
-  const std::vector<CaseRows> cases{{"b", {Row{"old", {}}, Row{"new", {}}}}, {"a", {Row{"commercial", {}}}}};
+  const std::vector<CaseRows> cases{{"b", {Row{"old", {}}, Row{"new", {}}}, {}}, {"a", {Row{"commercial", {}}}, {}}};
   const std::string text = report(cases);
   ASSERT_EQ(text.substr(0, header.size()), header);
   std::vector<std::string> starts;
@@ -98,6 +98,16 @@ TEST(BenchReport, HeaderThenRowsInCaseOrder) {
     starts.push_back(text.substr(at, text.find(" |", text.find(" |", at) + 2) - at));
   EXPECT_EQ(starts, (std::vector<std::string>{"| b | old", "| b | new", "| a | commercial"}));
   EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(BenchReport, NotesFollowTheTable) {
+  const std::vector<CaseRows> cases{{"b", {Row{"old", {}}}, {"t.png: gone; the case is measured without truth"}},
+                                    {"a", {Row{"old", {}}}, {}}};
+  const std::string text = report(cases);
+  const std::string note = "\nb: t.png: gone; the case is measured without truth\n";
+  ASSERT_GE(text.size(), note.size());
+  EXPECT_EQ(text.substr(text.size() - note.size()), note);
+  EXPECT_LT(text.find("| a | old"), text.find(note));
 }
 
 }  // namespace
