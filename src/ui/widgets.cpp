@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "text/shorten.hpp"
+
 namespace ui::widgets {
 namespace {
 
@@ -41,6 +43,17 @@ constexpr std::string_view NEEDLE_GLYPH = "\xEE\xA0\xAE";  // U+E82E
 // The toolkit draws rectangle outlines and lines half a pixel in from the
 // points it is given (towards the centres of the pixels they name).
 constexpr float STROKE_PATH_INSET = 0.5f;
+// One text draws at most this many characters: at four vertices a glyph even a
+// wrapped text, whose glyphs are all drawn, stays far inside the 65,536
+// vertices a draw list's 16-bit indices reach.
+constexpr std::size_t DRAWN_CHARS = 4000;
+
+// The text cut to what one draw may hold; `store` keeps a cut copy.
+std::string_view drawable(std::string_view t, std::string& store) {
+  if (t.size() <= DRAWN_CHARS) return t;  // no more characters than bytes
+  store = text::shorten(t, DRAWN_CHARS);
+  return store;
+}
 
 ImDrawList* painter() { return ImGui::GetWindowDrawList(); }
 
@@ -183,7 +196,9 @@ ImVec2 text_size(Family family, float size, std::string_view text) {
                                                   text.data() + text.size());
 }
 
-void paint_text(ImVec2 pos, Family family, float size, Rgba c, std::string_view text) {
+void paint_text(ImVec2 pos, Family family, float size, Rgba c, std::string_view whole) {
+  std::string store;
+  const std::string_view text = drawable(whole, store);
   painter()->AddText(theme::font(family, size), theme::text_px(size), ImVec2(std::round(pos.x), std::round(pos.y)), col(c),
                      text.data(), text.data() + text.size());
 }
@@ -253,7 +268,9 @@ bool register_item(Role role, std::string_view n, std::optional<bool> selected) 
   return access::take(id, access::Action::Click) && r.enabled;
 }
 
-void text(std::string_view t) {
+void text(std::string_view whole) {
+  std::string store;
+  const std::string_view t = drawable(whole, store);
   ImGui::TextUnformatted(t.data(), t.data() + t.size());
   register_item(Role::Label, t);
 }

@@ -58,6 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "/d\u00E9j\u00E0/\u00FC\u2026/r\u00F6se.vlm"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// ---- text from data --------------------------------------------------------
+
+// A wrapped text draws every glyph: 20,000 of them would pass the 65,536
+// vertices one draw list holds and abort the frame.
+TEST(Widgets, ATextOfAnyLengthFitsOneDrawList) {
+  uitest::Harness h;
+  const std::string huge(20000, 'w');
+  h.frame([&] {
+    ImGui::PushTextWrapPos(0);
+    ui::widgets::text(huge);
+    ImGui::PopTextWrapPos();
+    ui::widgets::paint_text(ImVec2(0, 0), ui::theme::Family::Proportional, 13, ui::theme::palette().text, huge);
+  });
+  EXPECT_EQ(node(std::string(3999, 'w') + "\u2026").role, Role::Label);
+  EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 1 << 16);
+}
+
 // ---- progress ---------------------------------------------------------------
 
 TEST(Widgets, ProgressClampsTheFraction) {

@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "design/project/json_writer.hpp"
+#include "text/shorten.hpp"
 
 namespace design::project::json {
 
 namespace {
 
 constexpr std::size_t kMaxDepth = 127;
+// Enough of a bad token or name to recognise it; a message stays one line.
+constexpr std::size_t kExcerptChars = 40;
+// The parser's message with the text it quotes last ("last read: '…'",
+// "number overflow parsing '…'") cut to an excerpt.
+std::string shorten_quoted(std::string m) {
+  const std::size_t open = m.find('\'');
+  if (open == std::string::npos || open + 1 >= m.size() || m.back() != '\'') return m;
+  const std::size_t from = open + 1;
+  return m.substr(0, from) + excerpt(std::string_view(m).substr(from, m.size() - 1 - from)) + "'";
+}
 
 // Builds the value like the library's own DOM builder, refusing too deep
 // nesting and, on request, a key repeated in one object.
@@ -39,7 +50,7 @@ class Builder {
   }
   bool key(Value::string_t& k) {
     if (opts_.reject_duplicates && !keys_.back().insert(k).second) {
-      error_ = "duplicate field `" + k + "`";
+      error_ = "duplicate field `" + excerpt(k) + "`";
       return false;
     }
     if (keys_.size() == 1) top_key_ = k;
@@ -66,7 +77,7 @@ class Builder {
       auto close = m.find("] ");
       if (close != std::string::npos) m.erase(0, close + 2);
     }
-    error_ = std::move(m);
+    error_ = shorten_quoted(std::move(m));
     return false;
   }
 
@@ -98,7 +109,7 @@ std::string describe(const Value& v) {
     case Value::value_t::number_float: return "floating point `" + format_f64(v.get<double>()) + "`";
     case Value::value_t::string: {
       std::string s;
-      append_string(s, v.get_ref<const std::string&>());
+      append_string(s, excerpt(v.get_ref<const std::string&>()));
       return "string " + s;
     }
     case Value::value_t::array: return "array";
@@ -119,7 +130,7 @@ std::string one_of(std::span<const std::string_view> names) {
 }
 
 [[noreturn]] void fail_variant(std::string_view got, std::span<const std::string_view> names) {
-  fail("unknown variant `" + std::string(got) + "`, expected one of " + one_of(names));
+  fail("unknown variant `" + excerpt(got) + "`, expected one of " + one_of(names));
 }
 
 std::size_t find_name(std::string_view got, std::span<const std::string_view> names) {
@@ -129,6 +140,8 @@ std::size_t find_name(std::string_view got, std::span<const std::string_view> na
 }
 
 }  // namespace
+
+std::string excerpt(std::string_view s) { return text::shorten(s, kExcerptChars); }
 
 std::expected<Value, std::string> parse(std::string_view text, ParseOptions opts) {
   Value root;

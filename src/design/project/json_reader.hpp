@@ -39,6 +39,9 @@ struct ReadError {
   std::string path;  // keys and indices from the record read to the failure
 };
 
+// A text from the file as a message quotes it: a few dozen characters at most.
+std::string excerpt(std::string_view s);
+
 [[noreturn]] void fail(std::string msg);
 [[noreturn]] void fail_type(const Value& v, std::string_view expected);
 [[noreturn]] void fail_missing(std::string_view key);

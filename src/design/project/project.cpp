@@ -119,7 +119,7 @@ constexpr std::size_t MAX_UNDERLAY_LAYERS = 16;
 std::expected<void, std::string> check_limits(const Design& d) {
   for (const EmbObject& o : d.objects) {
     if (o.params.underlay.size() <= MAX_UNDERLAY_LAYERS) continue;
-    return std::unexpected("the object \"" + text::printable(o.name) + "\" has " +
+    return std::unexpected("the object \"" + text::printable(json::excerpt(o.name)) + "\" has " +
                            std::to_string(o.params.underlay.size()) + " underlay layers, more than the " +
                            std::to_string(MAX_UNDERLAY_LAYERS) + " an object may carry");
   }
@@ -148,14 +148,14 @@ std::expected<Loaded, std::string> load_text(std::string_view text) {
 
   if (format) {
     const std::string& tag = format->get_ref<const std::string&>();
-    if (tag != kFormatTag) return std::unexpected("not a Velmora project (format \"" + tag + "\")");
+    if (tag != kFormatTag) return std::unexpected("not a Velmora project (format \"" + json::excerpt(tag) + "\")");
     std::uint64_t version = 0;
     auto ver = v.find("version");
     if (ver != v.end()) {
       if (ver->is_number_unsigned()) {
         version = ver->get<std::uint64_t>();
       } else if (ver->is_number_float() && !big_version.empty()) {
-        return std::unexpected("this project was saved by a newer Velmora (format " + big_version +
+        return std::unexpected("this project was saved by a newer Velmora (format " + json::excerpt(big_version) +
                                "); update Velmora to open it");
       }
     }

@@ -373,3 +373,36 @@ TEST(ProjectLoad, UnderlayLayersAreCappedNamingTheObject) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the object \"Leaf\\x1B[2J\" has 10000 underlay layers, more than the 16 an object may carry");
 }
+
+TEST(ProjectLoad, MessagesQuoteOnlyAFewDozenCharactersOfTheFile) {
+  const std::string big(20000, 'q');
+  const std::string excerpt = std::string(39, 'q') + "\u2026";
+  Design one;
+  one.objects.push_back(object(1, design::Area{{design::geometry::corners({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}},
+                               design::params::Style::Tatami));
+  std::string styled = *dp::document_text(one, std::nullopt, false);
+  const std::size_t style = styled.find("\"Tatami\"");
+  ASSERT_NE(style, std::string::npos) << styled;
+  styled.replace(style + 1, 6, big);
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"{\"design\": \"" + big, "last read: '\"" + std::string(38, 'q') + "\u2026'"},
+      {"{\"format\": \"" + big + "\"}", "(format \"" + excerpt + "\")"},
+      {"{\"format\": \"orvanta\", \"version\": " + std::string(20000, '9') + "}",
+       "number overflow parsing '" + std::string(39, '9') + "\u2026'"},
+      {"{\"format\": \"orvanta\", \"version\": 1, \"design\": \"" + big + "\"}", "string \"" + excerpt + "\""},
+      {styled, "unknown variant `" + excerpt + "`"},
+  };
+  for (const Case& c : cases) {
+    const auto r = dp::load_text(c.text);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(c.quoted), std::string::npos) << r.error().substr(0, 300);
+    EXPECT_LT(r.error().size(), 300u) << r.error().substr(0, 300);
+  }
+  const auto layered = with_layers(17, big);
+  ASSERT_FALSE(layered);
+  EXPECT_EQ(layered.error(), "the object \"" + excerpt + "\" has 17 underlay layers, more than the 16 an object may carry");
+}
