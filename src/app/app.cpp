@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/rules.hpp"
+#include "text/shorten.hpp"
 #include "text/utf8.hpp"
 
 namespace app {
@@ -36,9 +37,9 @@ std::string Doc::tab_name() const {
   return name;
 }
 
-void App::toast(std::string_view text) { toasts.push_back({std::string(text), -1.0, false}); }
+void App::toast(std::string_view text) { toasts.push_back({text::shorten(text, TOAST_CHARS), -1.0, false}); }
 
-void App::toast_err(std::string_view text) { toasts.push_back({std::string(text), -1.0, true}); }
+void App::toast_err(std::string_view text) { toasts.push_back({text::shorten(text, TOAST_CHARS), -1.0, true}); }
 
 std::string App::document_title() const {
   const std::string name = file_name();

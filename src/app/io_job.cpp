@@ -183,7 +183,7 @@ void App::collect_jobs() {
   };
   collect(*this, true);
   for (Doc& d : docs) collect(d, false);
-  for (Toast& t : messages) toasts.push_back(std::move(t));
+  for (const Toast& t : messages) t.error ? toast_err(t.text) : toast(t.text);
   bool running = job.has_value();
   for (const Doc& d : docs) running = running || d.job.has_value();
   if (running) tk.request_repaint(JOB_REPAINT);

@@ -34,6 +34,11 @@ SideWidth props_panel_width(float w);
 inline constexpr double TOAST_LIFE = 3.6, TOAST_ERROR_LIFE = 6.0;
 inline constexpr double TOAST_FADE_IN = 0.15, TOAST_FADE_OUT = 0.6;
 inline constexpr std::size_t TOASTS_SHOWN = 3;
+// A toast shows at most this many characters, a few lines of its card: the
+// rest of a message quoting data (a path, a list of files) is cut.
+inline constexpr std::size_t TOAST_CHARS = 400;
+// A name from data (a file or an object) within a message.
+inline constexpr std::size_t SHOWN_NAME_CHARS = 80;
 double toast_life(const Toast& t);
 // Opacity at an age for a life.
 float toast_opacity(double age, double life);

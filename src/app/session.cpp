@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/rules.hpp"
 #include "design/project/project.hpp"
 #include "files/files.hpp"
+#include "text/shorten.hpp"
 #include "text/utf8.hpp"
 
 namespace app {
@@ -14,15 +16,23 @@ namespace {
 // A session lists a few dozen paths; a file beyond this is not one.
 constexpr std::uint64_t MAX_SESSION_BYTES = 4 * files::MIB;
 
-// The name shown for a file: its last component as text, empty without one.
-std::string shown_name(const std::filesystem::path& p) { return text::utf8::lossy(p.filename().string()); }
+// Missing files named in the one message about them; more are counted.
+constexpr std::size_t GONE_NAMED = 5;
 
-// "x.vlm", "x.vlm and y.vlm", "x.vlm, y.vlm and z.vlm".
+// The name shown for a file: its last component as text, empty without one.
+std::string shown_name(const std::filesystem::path& p) {
+  return text::shorten(text::utf8::lossy(p.filename().string()), SHOWN_NAME_CHARS);
+}
+
+// "x.vlm", "x.vlm and y.vlm", "x.vlm, y.vlm and z.vlm"; past five names
+// "a.vlm, b.vlm, c.vlm, d.vlm and 7 more".
 std::string gone_toast(const std::vector<std::string>& names) {
   if (names.size() == 1) return "Couldn't reopen " + names[0] + ": it was moved, renamed or deleted";
+  const std::size_t named = names.size() <= GONE_NAMED ? names.size() - 1 : GONE_NAMED - 1;
   std::string first;
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) first += (i ? ", " : "") + names[i];
-  return "Couldn't reopen " + first + " and " + names.back() + ": they were moved, renamed or deleted";
+  for (std::size_t i = 0; i < named; ++i) first += (i ? ", " : "") + names[i];
+  const std::string last = names.size() <= GONE_NAMED ? names.back() : std::to_string(names.size() - named) + " more";
+  return "Couldn't reopen " + first + " and " + last + ": they were moved, renamed or deleted";
 }
 
 }  // namespace

@@ -171,6 +171,24 @@ TEST(Opening, ALoaderErrorChangesNoTab) {
   EXPECT_TRUE(a.library.recent.empty());
 }
 
+// The parser's message once quoted the whole bad token, and a toast that long
+// aborted the window when it was drawn.
+TEST(Opening, ATwentyKilobyteDamagedDocumentGivesAShortMessage) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  std::ofstream(h.data.path / "bad.vlm") << "{\"design\": \"" << std::string(20000, 'q');
+  for (int twice = 0; twice < 2; ++twice) {
+    a.open_project(h.data.path / "bad.vlm");
+    for (int i = 0; i < 3; ++i) h.frame();
+  }
+  ASSERT_EQ(a.toasts.size(), 2u);
+  for (const app::Toast& t : a.toasts) {
+    EXPECT_TRUE(t.text.starts_with("Couldn't open the design: not a Velmora project (")) << t.text.substr(0, 200);
+    EXPECT_TRUE(t.text.ends_with("last read: '\"" + std::string(38, 'q') + "\u2026')")) << t.text.substr(0, 200);
+    EXPECT_LT(t.text.size(), 300u);
+  }
+}
+
 TEST(Opening, TheDialogOpensWhatIsChosenWithTheOneDesignFilter) {
   Harness h(1600, 1000, setup_done);
   const auto file = write_design(h.data.path / "cap.vlm");

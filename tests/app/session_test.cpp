@@ -162,6 +162,23 @@ TEST(SessionRestore, FilesThatAreGoneShareOneToast) {
   EXPECT_EQ(one.app->toasts[0].text, "Couldn't reopen x.vlm: it was moved, renamed or deleted");
 }
 
+// A session of one 17,000-character path and 2,000 more missing files once
+// made a toast too long to draw, and the window aborted at every start.
+TEST(SessionRestore, AHugeListOfMissingFilesGivesOneShortToastAtEveryStart) {
+  std::string files = "\"/gone/" + std::string(17000, 'p') + ".vlm\"";
+  for (int i = 0; i < 2000; ++i) files += ", \"/gone/f" + std::to_string(i) + ".vlm\"";
+  std::string text = "{\"files\": [" + files + "], \"front\": null}";
+  for (int start = 0; start < 2; ++start) {
+    Harness h(1600, 1000, with_session(text));
+    for (int i = 0; i < 3; ++i) h.frame();
+    ASSERT_EQ(h.app->toasts.size(), 1u);
+    EXPECT_EQ(h.app->toasts[0].text, "Couldn't reopen " + std::string(79, 'p') +
+                                         "\u2026, f0.vlm, f1.vlm, f2.vlm and 1997 more: they were moved, renamed or deleted");
+    // The next start reads the file this one left.
+    text = slurp(h.data.path / "session.json");
+  }
+}
+
 TEST(SessionRestore, ADamagedSessionIsKeptAsideByteForByte) {
   const std::string damaged = "{\"files\": [\"/d/a.vlm\", \"/d/b.vlm\"], \"front\": 1, \"front\": 0}\xff";
   Harness h(1600, 1000, with_session(damaged));
