@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "app/app.hpp"
+#include "app/workflow/files.hpp"
 #include "app/workflow/run.hpp"
 #include "text/utf8.hpp"
 #include "ui/access.hpp"
@@ -41,6 +42,9 @@ constexpr std::uint8_t HELD_FRAMES = 6;
 constexpr std::uint8_t POINTER_ATTEMPTS = 8;  // frames before a covered control fails
 constexpr std::uint8_t SETTLING = 7;  // the phase of the settle frames
 constexpr std::string_view CANVAS = "Design canvas";
+
+// How the current screenshot step's picture was saved, once its pixels came.
+thread_local std::shared_ptr<std::optional<std::expected<void, std::string>>> t_screenshot;
 
 platform::Mods mods_of(const wf::KeyMods& m) {
   // On Linux Command is Ctrl.
@@ -445,8 +449,23 @@ struct Run {
     w.expect_exit = true;
     w.pass();
   }
+  // Passes once the picture is saved; a save that fails fails the step.
   void operator()(const step::Screenshot& s) {
-    if (w.screenshot) w.screenshot([path = s.path](const imageio::Image& image) { wf::save_png(image, path); });
+    if (!w.screenshot) return settle_after_screenshot();
+    if (w.phase == 0) {
+      auto saved = std::make_shared<std::optional<std::expected<void, std::string>>>();
+      t_screenshot = saved;
+      w.screenshot([path = s.path, saved](const imageio::Image& image) { *saved = wf::write_png(image, path); });
+      w.phase = 1;
+      return;
+    }
+    if (!t_screenshot || !*t_screenshot) return;  // the pixels come on a later frame; the watchdog bounds the wait
+    const std::expected<void, std::string> saved = std::move(**t_screenshot);
+    t_screenshot.reset();
+    if (!saved) return w.fail("couldn't save the screenshot to " + s.path + ": " + saved.error());
+    settle_after_screenshot();
+  }
+  void settle_after_screenshot() {
     w.pass();
     w.count = SETTLE_SCREENSHOT;
   }

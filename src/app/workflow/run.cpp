@@ -9,7 +9,11 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
+
+#include "app/workflow/files.hpp"
+#include "files/files.hpp"
 
 namespace app::workflow {
 namespace {
@@ -141,8 +145,7 @@ void Workflow::write_report(std::string_view status) const {
                      fixed(seconds_between(started, now()), 1) + " s\n\n";
   for (std::size_t i = 0; i < log.size(); ++i) text += (i ? "\n" : "") + log[i];
   text += "\n";
-  std::ofstream out(report_path(), std::ios::binary | std::ios::trunc);
-  out << text;
+  (void)write_output(report_path(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void Workflow::on_exit() {
@@ -165,13 +168,25 @@ void Workflow::on_exit() {
   end_process(1);
 }
 
-void save_png(const imageio::Image& image, const std::filesystem::path& path) {
-  if (image.rgba.size() < std::size_t{image.width} * 4 * image.height) return;
-  auto bytes = imageio::encode_png(image);
-  if (!bytes) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+std::expected<void, std::string> write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    return std::unexpected(std::string("not a regular file"));
+  }
+  return files::write_atomic(path, bytes, files::Links::Follow);
 }
+
+std::expected<void, std::string> write_png(const imageio::Image& image, const std::filesystem::path& path) {
+  if (image.rgba.size() < std::size_t{image.width} * 4 * image.height) {
+    return std::unexpected(std::string("the window's pixels are incomplete"));
+  }
+  auto bytes = imageio::encode_png(image);
+  if (!bytes) return std::unexpected(bytes.error());
+  return write_output(path, *bytes);
+}
+
+void save_png(const imageio::Image& image, const std::filesystem::path& path) { (void)write_png(image, path); }
 
 DialogAnswer dialog_answer() {
   if (!t_running) return {};

@@ -3,6 +3,9 @@
 #include "app/workflow/run.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "app/canvas_harness.hpp"
 #include "app/harness.hpp"
@@ -14,6 +17,7 @@ namespace {
 
 namespace wf = app::workflow;
 namespace check = wf::check;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Frames a press rests, as a hand's does, before a click lets go or a drag moves.
@@ -207,6 +211,64 @@ TEST_F(Executor, AFailureLogsTheControlsAndAsksForTheWindow) {
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(std::filesystem::exists(h.data.path / "report.txt.fail.png"));
   ::unsetenv("VELMORA_WORKFLOW_LOG");
+}
+
+// Outputs once opened for writing a FIFO, which blocks until a reader comes:
+// the window froze for good and no watchdog could fire.
+TEST_F(Executor, AScreenshotIntoAFifoFailsItsStepAndAFifoReportIsLeftAlone) {
+  const fs::path fifo = h.data.path / "shot.png", log = h.data.path / "log.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("VELMORA_WORKFLOW_LOG", log.c_str(), 1);
+  start("screenshot " + fifo.string() + "\nscreenshot " + (h.data.path / "kept.png").string() + "\n");
+  std::vector<wf::ShotCallback> shots;
+  w->screenshot = [&](wf::ShotCallback cb) { shots.push_back(std::move(cb)); };
+  show({});
+  const imageio::Image img{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+  frame();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_FALSE(w->finished);  // waits for the pixels
+  shots[0](img);
+  frame();
+  EXPECT_TRUE(w->finished);
+  EXPECT_NE(report().find("FAIL    1  screenshot " + fifo.string() + "\n      couldn't save the screenshot to " +
+                          fifo.string() + ": not a regular file"),
+            std::string::npos)
+      << report();
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // The report and its failure picture as FIFOs: the run still ends.
+  ended.reset();
+  ASSERT_EQ(::mkfifo((h.data.path / "fifo.log").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((h.data.path / "fifo.log.fail.png").c_str(), 0600), 0);
+  ::setenv("VELMORA_WORKFLOW_LOG", (h.data.path / "fifo.log").c_str(), 1);
+  start("click Missing\n");
+  shots.clear();
+  w->screenshot = [&](wf::ShotCallback cb) { shots.push_back(std::move(cb)); };
+  frame();
+  frame(25s);
+  EXPECT_TRUE(w->finished);
+  ASSERT_EQ(shots.size(), 1u);
+  shots[0](img);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(fs::is_fifo(h.data.path / "fifo.log"));
+  EXPECT_TRUE(fs::is_fifo(h.data.path / "fifo.log.fail.png"));
+  ::unsetenv("VELMORA_WORKFLOW_LOG");
+}
+
+TEST_F(Executor, AScreenshotStepPassesOnceItsPictureIsSaved) {
+  const fs::path png = h.data.path / "window.png";
+  start("screenshot " + png.string() + "\n");
+  std::vector<wf::ShotCallback> shots;
+  w->screenshot = [&](wf::ShotCallback cb) { shots.push_back(std::move(cb)); };
+  show({});
+  frame();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(w->index, 0u);
+  shots[0](imageio::Image{1, 1, {1, 2, 3, 255}});
+  frame();
+  EXPECT_EQ(w->index, 1u);
+  EXPECT_FALSE(w->finished);
+  EXPECT_TRUE(fs::is_regular_file(png));
 }
 
 TEST_F(Executor, MenuStepsPickFromTheMenuModelOrFailWithTheRefusal) {
