@@ -429,7 +429,12 @@ Built build(const Line& l) {
   }
   if (kw == "wait") {
     if (!need(1)) return std::unexpected(f.missing());
-    return step::Wait{w[1], need(2) ? seconds(w[2]) : std::nullopt};
+    if (!need(2)) return step::Wait{w[1], std::nullopt};
+    // A word that is no number keeps the default; a number that is no duration
+    // (NaN, infinite, negative) is refused as "hold" refuses it.
+    const auto s = seconds(w[2]);
+    if (!s && number(w[2])) return std::unexpected(f.say("wait wants seconds"));
+    return step::Wait{w[1], s};
   }
   if (kw == "hold") {
     if (!need(1)) return std::unexpected(f.missing());

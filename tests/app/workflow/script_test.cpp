@@ -137,6 +137,9 @@ TEST(WorkflowScript, Errors) {
   EXPECT_EQ(error_of("hold -1"), "line 1: hold wants seconds");
   EXPECT_EQ(error_of("hold inf"), "line 1: hold wants seconds");
   EXPECT_EQ(error_of("hold 1e300"), "line 1: hold wants seconds");
+  for (const char* t : {"nan", "inf", "-1", "-3", "1e300"}) {
+    EXPECT_EQ(error_of(std::string("wait Export ") + t), "line 1: wait wants seconds") << t;
+  }
   EXPECT_EQ(error_of("release\n  \"  "), "line 2: \": no step on this line");
   EXPECT_EQ(error_of("\"unclosed"), "line 1: unknown step unclosed");
   EXPECT_EQ(error_of("set Width"), "line 1: set Width: missing argument");
@@ -145,7 +148,6 @@ TEST(WorkflowScript, Errors) {
 TEST(WorkflowScript, WaitTimeouts) {
   EXPECT_EQ(std::get<wf::step::Wait>(only_step("wait Export 2.5")).timeout, wf::Seconds(2.5));
   EXPECT_FALSE(std::get<wf::step::Wait>(only_step("wait Export later")).timeout);
-  EXPECT_FALSE(std::get<wf::step::Wait>(only_step("wait Export -3")).timeout);
   EXPECT_TRUE(std::get<wf::step::OpenInFinder>(only_step("open-in-finder")).paths.empty());
 }
 
