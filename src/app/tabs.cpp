@@ -10,6 +10,7 @@
 #include "design/project/json_reader.hpp"
 #include "design/project/json_writer.hpp"
 #include "files/files.hpp"
+#include "text/path.hpp"
 #include "text/utf8.hpp"
 
 namespace app::tabs {
@@ -115,7 +116,9 @@ RecoveredWork RecoveredWork::from_disk(const design::project::Recovered& r, std:
   RecoveredWork w;
   w.design = r.loaded.design;
   w.age = age_text(r.modified, now);
-  if (r.loaded.source) w.source = std::filesystem::path(*r.loaded.source);
+  // Save would write the design over the source: a copy naming anything but a
+  // design document (a text file) comes back untitled.
+  if (r.loaded.source && text::lower_ext(*r.loaded.source) == "vlm") w.source = std::filesystem::path(*r.loaded.source);
   w.file = r.path;
   return w;
 }

@@ -72,6 +72,25 @@ TEST(RecoveryCopies, FromDiskKeepsSourceAndFile) {
   EXPECT_EQ(w.file, found[0].path);
 }
 
+// Save writes JSON over the source: a copy naming a text file, or any other
+// file than a design document, comes back untitled.
+TEST(RecoveryCopies, OnlyADesignDocumentIsTakenAsTheSource) {
+  Harness h(1600, 1000, setup_done);
+  const struct {
+    const char* source;
+    bool kept;
+  } cases[] = {{"/x/rose.vlm", true}, {"/x/ROSE.VLM", true},   {"/x/notes.txt", false}, {"/x/rose.vlm.txt", false},
+               {"/x/rose", false},    {"/x/.vlm", false},      {"/x/rose.sfp", false}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(design::project::write_recovery("1000000000000000-0001", named("Rose"), fs::path(c.source)));
+    const auto found = design::project::read_recoveries();
+    ASSERT_EQ(found.size(), 1u);
+    const auto w = app::tabs::RecoveredWork::from_disk(found[0]);
+    EXPECT_EQ(w.source.has_value(), c.kept) << c.source;
+    EXPECT_EQ(w.design.name, "Rose");
+  }
+}
+
 TEST(RecoveryCopies, WrittenOnlyWithNoButtonHeldAndAfterThirtySeconds) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
