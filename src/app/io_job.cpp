@@ -13,6 +13,7 @@
 #include "app/launch.hpp"
 #include "autodigitize/mod/analysis.hpp"
 #include "autodigitize/mod/build.hpp"
+#include "autodigitize/mod/fit.hpp"
 #include "production/needles.hpp"
 
 namespace app {
@@ -88,6 +89,10 @@ void App::start_auto_digitize() {
   const auto opts = auto_opts();
   if (!opts) {
     toast_err("Load artwork first");
+    return;
+  }
+  if (auto refused = autodigitize::too_tall(*artwork, *opts)) {
+    toast_err(*refused);
     return;
   }
   // A current preview is the very design the job would make: hand it over finished.

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "autodigitize/mod/build.hpp"
+#include "autodigitize/mod/fit.hpp"
 #include "design/project/project.hpp"
 #include "document/pipeline.hpp"
 #include "imageio/imageio.hpp"
@@ -190,6 +191,7 @@ std::expected<void, std::string> digitize_command(const Args& args) {
   if (!image) return std::unexpected(image.error());
   auto opts = digitize_options(args);
   if (!opts) return std::unexpected(opts.error());
+  if (auto refused = autodigitize::too_tall(*image, *opts)) return std::unexpected(*refused);
   design::Design design;
   design.threads.clear();
   if (has_switch(args, "--vision-background")) {

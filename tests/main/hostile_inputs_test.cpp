@@ -2,11 +2,13 @@
 // refused with one sentence (or handled) instead of exhausting memory or time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "design/geometry.hpp"
 #include "design/project/project.hpp"
+#include "imageio/imageio.hpp"
 #include "support/bounded_run.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,6 +50,27 @@ TEST(HostileInputs, ImagesOfFormatsNotNamedAreRefusedUnread) {
   const auto r = velmora("vision " + shell_quoted(img), tmp);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "unsupported or damaged image\n");
+}
+
+// A strip of 1 × 4000 pixels at 90 mm wide once made a design 360 m tall:
+// the digitize ran for minutes in a gigabyte.
+TEST(HostileInputs, ArtworkTallerThanAnyHoopIsRefusedAtOnce) {
+  TempDir tmp;
+  imageio::Image strip{1, 4000, {}};
+  for (std::uint32_t y = 0; y < strip.height; ++y) {
+    const std::uint8_t v = y % 2 ? 0 : 255;
+    strip.rgba.insert(strip.rgba.end(), {v, v, v, 255});
+  }
+  const fs::path png = tmp.path / "strip.png";
+  ASSERT_TRUE(imageio::save(png, strip));
+  const auto started = std::chrono::steady_clock::now();
+  const auto r = velmora("digitize " + shell_quoted(png) + " " + shell_quoted(tmp.path / "out.dst"), tmp);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "The artwork is 1 \u00d7 4000 pixels: at 90 mm wide its design would be 360000 mm tall, taller than the "
+            "largest hoop (500 mm)\n");
+  EXPECT_FALSE(fs::exists(tmp.path / "out.dst"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/auto/workspace.hpp"
 #include "autodigitize/mod/analysis.hpp"
 #include "autodigitize/mod/build.hpp"
+#include "autodigitize/mod/fit.hpp"
 #include "preview/preview.hpp"
 #include "stitch/diagnostics.hpp"
 #include "stitch/plan.hpp"
@@ -50,6 +51,7 @@ PreviewOutcome make_preview(const imageio::Image& art, const autodigitize::AutoO
                             const std::optional<production::Palette>& chart, design::Design design,
                             std::uint64_t generation, PreviewGate gate) {
   const autodigitize::Progress progress = [&gate](float f) { return gate(f); };
+  if (auto refused = autodigitize::too_tall(art, opts)) return std::unexpected(*refused);
   // 1-2. Analysis and build.
   auto analysis = autodigitize::analyze(art, opts, chart ? &*chart : nullptr, progress);
   if (!analysis) return std::optional<Preview>{};
