@@ -138,7 +138,8 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   for (const auto& word : opts.words)
     if (auto ink = lift_text(word, w.labels, w.geometry)) lifted.emplace_back(word, *ink);
 
-  const std::size_t specks = work::merge_specks(w.labels, opts.speck_mm2, w.size.s);
+  const work::Specks specks = work::bound_regions(
+      w.labels, {work::merge_specks(w.labels, opts.speck_mm2, w.size.s), opts.speck_mm2}, w.size.s);
 
   const bool photo = opts.preset == Preset::Photo;
   if (photo || opts.gradients)
@@ -153,7 +154,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   const auto candidates = work::thread_candidates(opts, chart);
   work::add_ramps(a.regions, a.groups, w.label_image(), w.size.w, opts.preset, {candidates, a.threads});
 
-  a.notes = work::region_notes(specks, opts.speck_mm2, a.regions);
+  a.notes = work::region_notes(specks.count, specks.mm2, a.regions);
   for (auto& [word, ink] : lifted) a.words.emplace_back(std::move(word), a.threads[ink]);
   a.swatches = std::move(w.swatches);
   a.labels = std::move(w.labels);

@@ -56,6 +56,18 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
 void relabel_edges(Work& w);
 // Speck merging; the number of specks merged.
 std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s);
+// Specks merged and the size they were merged under, mm².
+struct Specks {
+  std::size_t count = 0;
+  double mm2 = 0.0;
+};
+// Most colour regions an analysis hands on: each becomes an object to stitch
+// and to place in the sewing order.
+inline constexpr std::size_t MAX_REGIONS = 150;
+// Noise leaves thousands of regions: specks of twice, four times … the size
+// merge until at most MAX_REGIONS remain, then the smallest of any left over
+// (islands in empty space) are dropped. Artwork within the cap is untouched.
+Specks bound_regions(raster::Labels& labels, Specks merged, double s);
 // The regions with their kinds; nothing when the progress callback cancels.
 std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress);
 // The notes of the analysis, in order.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "autodigitize/mod/work.hpp"
+#include "autodigitize/raster/raster.hpp"
 #include "support/artwork.hpp"
 
 namespace {
@@ -176,6 +177,48 @@ TEST(MergeSpecks, ASpeckBorderedMostlyByEmptySpaceBecomesNone) {
   const std::size_t n = work::merge_specks(g, 7.0, 1.0);
   EXPECT_EQ(g.at(2, 1), NO_LABEL);
   EXPECT_GE(n, 1u);
+}
+
+// Noise once left thousands of regions, each an object to stitch and to place
+// in the sewing order: 64 × 64 random pixels took minutes to digitize.
+TEST(RegionBound, NoiseIsMergedDownToTheCap) {
+  imageio::Image noise{64, 64, {}};
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < std::size_t{64} * 64; ++i) {
+    seed = seed * 1664525u + 1013904223u;  // a fixed sequence of bytes
+    noise.rgba.insert(noise.rgba.end(), {std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8), 255});
+  }
+  const auto a = analyze(noise, AutoOpts{}, nullptr, ALWAYS);
+  ASSERT_TRUE(a);
+  EXPECT_LE(a->regions.size(), work::MAX_REGIONS);
+  EXPECT_GT(a->regions.size(), 10u);
+  ASSERT_FALSE(a->notes.empty());
+  EXPECT_NE(a->notes[0].find("mm² took the colour around them."), std::string::npos) << a->notes[0];
+}
+
+TEST(RegionBound, LabelsWithinTheCapAreUntouched) {
+  auto g = labels_of({"1.2.3", "11.22", "....."});
+  const auto before = g;
+  const work::Specks s = work::bound_regions(g, {2, 1.5}, 10.0);
+  EXPECT_EQ(g, before);
+  EXPECT_EQ(s.count, 2u);
+  EXPECT_EQ(s.mm2, 1.5);
+}
+
+// Islands in empty space are never merged: past the cap the largest stay.
+TEST(RegionBound, IslandsPastTheCapKeepTheLargest) {
+  const std::size_t small = work::MAX_REGIONS, large = 10;
+  auto g = raster::Labels::sized(2 * small + 3 * large, 1, NO_LABEL);
+  for (std::size_t i = 0; i < small; ++i) g.set(2 * i, 0, 1);
+  for (std::size_t i = 0; i < large; ++i) {
+    g.set(2 * small + 3 * i, 0, 2);
+    g.set(2 * small + 3 * i + 1, 0, 2);
+  }
+  (void)work::bound_regions(g, {0, 1.0}, 1.0);
+  EXPECT_EQ(raster::components(g, false).pixels.size(), work::MAX_REGIONS);
+  for (std::size_t i = 0; i < large; ++i) EXPECT_EQ(g.at(2 * small + 3 * i, 0), 2u);
+  EXPECT_EQ(g.at(0, 0), 1u);                      // the first of equal sizes stay
+  EXPECT_EQ(g.at(2 * (small - 1), 0), NO_LABEL);  // the last ones go
 }
 
 // 3 red specks (4 × 4 px, 0.16 mm²) inside the navy half of a navy and red picture.
