@@ -39,6 +39,8 @@ inline constexpr std::size_t TOASTS_SHOWN = 3;
 inline constexpr std::size_t TOAST_CHARS = 400;
 // A name from data (a file or an object) within a message.
 inline constexpr std::size_t SHOWN_NAME_CHARS = 80;
+// A path from data: two lines of a dialog, its head and its file name kept.
+inline constexpr std::size_t SHOWN_PATH_CHARS = 160;
 double toast_life(const Toast& t);
 // Opacity at an age for a life.
 float toast_opacity(double age, double life);

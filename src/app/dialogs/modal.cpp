@@ -10,6 +10,8 @@
 #include "app/dialogs/frame.hpp"
 #include "app/dialogs/parts.hpp"
 #include "app/layout.hpp"
+#include "app/rules.hpp"
+#include "text/shorten.hpp"
 #include "ui/cards.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
@@ -67,8 +69,8 @@ Frame frame_of(Dialog d, const App& app) {
       const auto& list = app.forms.recovered;
       if (list.size() == 1) {
         return {"Restore unsaved work?",
-                "Velmora closed before \u201c" + list[0].design.name + "\u201d was saved. A copy from " + list[0].age +
-                    " is ready.",
+                "Velmora closed before \u201c" + text::shorten(list[0].design.name, SHOWN_NAME_CHARS) +
+                    "\u201d was saved. A copy from " + list[0].age + " is ready.",
                 560, false};
       }
       return {"Restore unsaved work?",

@@ -9,9 +9,12 @@
 #include "app/dialogs/frame.hpp"
 #include "app/dialogs/parts.hpp"
 #include "app/panels/status_bar.hpp"
+#include "app/rules.hpp"
 #include "preview/preview.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
+#include "text/shorten.hpp"
+#include "text/utf8.hpp"
 #include "ui/cards.hpp"
 #include "ui/textures.hpp"
 #include "ui/widgets.hpp"
@@ -103,7 +106,7 @@ void recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std:
   ImGui::SameLine(0, COLUMN_GAP);
   ImGui::BeginGroup();
   const float column = std::max(width - side - COLUMN_GAP, 1.0f);
-  dlg::semibold(r.design.name, NAME_PT, palette().strong_text, column);
+  dlg::semibold(text::shorten(r.design.name, SHOWN_NAME_CHARS), NAME_PT, palette().strong_text, column);
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
   w::text(dlg::objects_and_stitches(r.design.objects.size(), preview ? preview->second : 0));
   ImGui::PopStyleColor();
@@ -116,7 +119,7 @@ void recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std:
     dlg::faint("Opened from");
     ImGui::PushFont(ui::theme::font(ui::theme::Family::Proportional, PATH_PT));
     ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-    w::text(r.source->string());
+    w::text(w::short_path(text::utf8::lossy(r.source->string()), SHOWN_PATH_CHARS));
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }

@@ -106,6 +106,25 @@ TEST(RecoverDialog, OneCopyOrSeveral) {
   }
 }
 
+// A copy's name and source come from the file: a 17,000-character source once
+// filled the dialog with one word.
+TEST(RecoverDialog, ALongNameAndSourceAreShortened) {
+  Harness h(1600, 1000, apptest::setup_done);
+  stage(*h.app, 1, true);
+  h.app->forms.recovered[0].design.name = std::string(20000, 'n');
+  h.app->forms.recovered[0].source = "/gone/" + std::string(17000, 's') + ".vlm";
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(shown(std::string(79, 'n') + "\u2026"));
+  ASSERT_TRUE(shown("Opened from"));
+  bool short_source = false;
+  for (const auto& n : ui::access::nodes())
+    short_source = short_source || (n.name.starts_with("\u2026") && n.name.ends_with("s.vlm") && n.name.size() < 400);
+  EXPECT_TRUE(short_source);
+  EXPECT_TRUE(shown("Velmora closed before \u201c" + std::string(79, 'n') +
+                    "\u2026\u201d was saved. A copy from 2 minutes ago is ready."));
+}
+
 TEST(RecoverDialog, ACopyOfAnOpenFileComesBackInItsTab) {
   Harness h(1600, 1000, apptest::setup_done);
   app::App& a = *h.app;
