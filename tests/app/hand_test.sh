@@ -208,7 +208,7 @@ sys.exit(0 if moved > 3 - 1e-6 and abs(moved - round(moved)) < 1e-6 else 1)
 PY
 
 # Closing as a window manager asks (WM_DELETE_WINDOW) with unsaved work: the
-# question is drawn within a second though no other input comes.
+# question is drawn though no other input comes.
 VELMORA_DATA_DIR="$OUT/data" VELMORA_WINDOW=980x640 "$VELMORA" "$DOC" 2>"$OUT/close.err" &
 PID=$!
 WIN=$(timeout 30 xdotool search --sync --name Velmora | head -n 1) || fail "no second window appeared"
@@ -222,10 +222,16 @@ before=$(x11 brightness "$WIN")
 x11 close "$WIN"
 sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the window closed with unsaved work"
-after=$(x11 brightness "$WIN")
-# The question dims the window behind its card.
-python3 -c 'import sys; sys.exit(0 if float(sys.argv[2]) < float(sys.argv[1]) * 0.85 else 1)' "$before" "$after" ||
-  fail "no question on screen a second after the close (brightness $before, then $after)"
+# The question dims the window behind its card. Its fade takes a few frames,
+# and frames of the software renderer come slowly while other tests run: the
+# dim is awaited a few seconds more. A loop that never wakes never dims.
+dimmed() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[2]) < float(sys.argv[1]) * 0.85 else 1)' "$before" "$1"; }
+for _ in 1 2 3 4 5 6 7 8; do
+  after=$(x11 brightness "$WIN")
+  dimmed "$after" && break
+  sleep 0.5
+done
+dimmed "$after" || fail "no question on screen after the close (brightness $before, then $after)"
 kill -9 "$PID"
 wait "$PID" 2>/dev/null || true
 PID=

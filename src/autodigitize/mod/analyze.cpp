@@ -103,7 +103,10 @@ bool looks_photographic(const Analysis& a) {
   const double share = labelled ? static_cast<double>(in_groups) / static_cast<double>(labelled) : 0.0;
   const double regions_per_colour =
       static_cast<double>(a.regions.size()) / static_cast<double>(std::max<std::size_t>(a.colours_found, 1));
-  return a.colours_found >= PHOTO_COLOURS && share >= PHOTO_GRADED_SHARE && regions_per_colour >= PHOTO_REGIONS_PER_COLOUR;
+  // Artwork broken into more regions than the bound keeps is broken up however
+  // few are left after merging.
+  const bool broken_up = a.regions_bounded || regions_per_colour >= PHOTO_REGIONS_PER_COLOUR;
+  return a.colours_found >= PHOTO_COLOURS && share >= PHOTO_GRADED_SHARE && broken_up;
 }
 
 std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& given, const production::Palette* chart,
@@ -155,6 +158,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   work::add_ramps(a.regions, a.groups, w.label_image(), w.size.w, opts.preset, {candidates, a.threads});
 
   a.notes = work::region_notes(specks.count, specks.mm2, a.regions);
+  a.regions_bounded = specks.bounded;
   for (auto& [word, ink] : lifted) a.words.emplace_back(std::move(word), a.threads[ink]);
   a.swatches = std::move(w.swatches);
   a.labels = std::move(w.labels);

@@ -39,6 +39,7 @@ Specks bound_regions(raster::Labels& labels, Specks merged, double s) {
     merged.mm2 = size;
   } while (colour_regions(labels) > MAX_REGIONS && size < image_mm2);
   drop_smallest(labels);
+  merged.bounded = true;
   return merged;
 }
 

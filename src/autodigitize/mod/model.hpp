@@ -146,6 +146,7 @@ struct Analysis {
   std::vector<std::size_t> dropped;  // in the order found; may repeat
   std::vector<std::vector<std::size_t>> groups;  // gradient groups, kept colour first
   std::size_t colours_found = 0;
+  bool regions_bounded = false;  // more regions than a design takes were merged away
   geom::Pt origin;         // mm, the working image's top-left corner
   double mm_per_px = 1.0;  // per working pixel
   double px_per_mm = 1.0;  // of the artwork itself

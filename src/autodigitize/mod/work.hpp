@@ -60,6 +60,7 @@ std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s);
 struct Specks {
   std::size_t count = 0;
   double mm2 = 0.0;
+  bool bounded = false;  // the artwork broke into more than MAX_REGIONS regions
 };
 // Most colour regions an analysis hands on: each becomes an object to stitch
 // and to place in the sewing order.
