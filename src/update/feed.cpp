@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <regex>
 #include <set>
 #include <variant>
 
@@ -23,6 +22,9 @@ using json = nlohmann::json;
 // The token format this program reads.
 constexpr std::uint64_t TOKEN_FORMAT = 1;
 constexpr std::size_t SHA256_HEX = 64;
+// The longest file name most file systems store.
+constexpr std::size_t MAX_FILE_NAME = 255;
+constexpr std::string_view ZIP = ".zip";
 
 // The text without Unicode white space at either end.
 std::string_view trim(std::string_view s) {
@@ -196,13 +198,6 @@ std::optional<Payload> read_payload(const std::vector<std::uint8_t>& bytes) {
   return p;
 }
 
-// An archive name that can't be a folder of the staging layout or hide
-// control characters.
-bool good_file_name(const std::string& name) {
-  static const std::regex rule("[A-Za-z0-9][A-Za-z0-9._-]*\\.zip");
-  return std::regex_match(name, rule) && name.find("..") == std::string::npos;
-}
-
 // The release's own checks: format, kind, version, address and checksum length.
 bool sound_release(const Payload& p) {
   if (*p.v != TOKEN_FORMAT || *p.kind != "release" || !version(*p.version)) return false;
@@ -212,7 +207,7 @@ bool sound_release(const Payload& p) {
   const std::string folder = *p.version + "/";
   if (!rest.starts_with(folder)) return false;
   const std::string name(rest.substr(folder.size()));
-  if (name.empty() || name.find('/') != std::string::npos || !good_file_name(name)) return false;
+  if (name.empty() || name.find('/') != std::string::npos || !release_file_name(name)) return false;
   return p.sha256->size() == SHA256_HEX;
 }
 
@@ -297,6 +292,14 @@ std::string channel_of(std::optional<std::string_view> value) {
 std::string channel() {
   const char* v = std::getenv("VELMORA_UPDATE_CHANNEL");
   return channel_of(v ? std::optional<std::string_view>(v) : std::nullopt);
+}
+
+bool release_file_name(std::string_view name) {
+  if (name.size() > MAX_FILE_NAME || !name.ends_with(ZIP) || name.find("..") != std::string_view::npos) return false;
+  auto plain = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  const std::string_view stem = name.substr(0, name.size() - ZIP.size());
+  if (stem.empty() || !plain(stem.front())) return false;
+  return std::ranges::all_of(stem, [&](char c) { return plain(c) || c == '.' || c == '_' || c == '-'; });
 }
 
 std::string file_name(std::string_view url) {

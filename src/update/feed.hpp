@@ -53,6 +53,11 @@ std::optional<Manifest> newest(const std::vector<Manifest>& releases, std::strin
 std::string channel();
 std::string channel_of(std::optional<std::string_view> value);
 
+// Whether an archive's file name is one a release may have: at most 255
+// bytes, a letter or digit, then letters, digits, ".", "_" and "-", ending in
+// ".zip", and no "..".
+bool release_file_name(std::string_view name);
+
 // The archive's file name: the last "/"-separated segment of the address.
 std::string file_name(std::string_view url);
 

@@ -142,6 +142,8 @@ TEST(Verify, ReleaseFaultsAreRefused) {
       {"install.log", with([&](ordered_json& j) { j["url"] = base + "1.2.3/install.log"; })},
       {"unpacked", with([&](ordered_json& j) { j["url"] = base + "1.2.3/unpacked"; })},
       {"control character", with([&](ordered_json& j) { j["url"] = base + "1.2.3/a\tb.zip"; })},
+      {"a 256-byte name", with([&](ordered_json& j) { j["url"] = base + "1.2.3/" + std::string(252, 'a') + ".zip"; })},
+      {"a 30,000-byte name", with([&](ordered_json& j) { j["url"] = base + "1.2.3/" + std::string(30'000, 'a') + ".zip"; })},
       {"63-character sha256", with([](ordered_json& j) { j["sha256"] = std::string(63, 'a'); })},
       {"no min_os", with([](ordered_json& j) { j.erase("min_os"); })},
       {"no date", with([](ordered_json& j) { j.erase("date"); })},
@@ -163,6 +165,31 @@ TEST(Verify, ReleaseFaultsAreRefused) {
   // The unedited payload verifies, so each case fails for its own reason.
   ASSERT_TRUE(update::verify(s.token(with([](ordered_json&) {})), s.keys()));
   for (const Case& c : cases) EXPECT_FALSE(update::verify(s.token(c.payload), s.keys())) << c.name;
+}
+
+TEST(Verify, ReleaseFileNameTable) {
+  struct Case {
+    std::string name;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"Velmora-0.3.0-linux-x86_64.zip", true},
+      {std::string(251, 'a') + ".zip", true},
+      {std::string(252, 'a') + ".zip", false},
+      {std::string(30'000, 'a') + ".zip", false},
+      {"9_a.b-c.zip", true},
+      {".zip", false},
+      {"-a.zip", false},
+      {"_a.zip", false},
+      {"a.ZIP", false},
+      {"a.zip.part", false},
+      {"a..b.zip", false},
+      {"a b.zip", false},
+      {"a\x01b.zip", false},
+      {"\xC3\xA9.zip", false},
+      {"a/b.zip", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(update::release_file_name(c.name), c.ok) << c.name.substr(0, 40);
 }
 
 TEST(Verify, OptionalAndUnknownKeys) {
