@@ -31,11 +31,14 @@ constexpr std::uint64_t RELEASE_JSON_CAP = 64 * 1024;
 // id taken over by another process must not keep it waiting for ever.
 constexpr int SWAP_WAIT_SECONDS = 600;
 
-// The swap script. Every path and value is a positional parameter, never
-// spliced into the text: pid, current copy, new copy, Trash, log, the
-// current copy's path percent-encoded, the wait's limit in seconds, then
-// "--env" NAME=VALUE pairs.
-constexpr const char* SWAP_SCRIPT = R"sh(pid=$1 cur=$2 new=$3 trash=$4 log=$5 enc=$6 limit=$7
+// The script that ends the swap once the program has ended. The program
+// itself put the new copy in place, by renames only, and logged the outcome;
+// the script moves the old copy into the Trash and starts the installed copy.
+// Every path and value is a positional parameter, never spliced into the
+// text: pid, installed copy, old copy (empty when the swap failed), Trash,
+// log, the installed copy's path percent-encoded, the wait's limit in
+// seconds, then "--env" NAME=VALUE pairs.
+constexpr const char* SWAP_SCRIPT = R"sh(pid=$1 cur=$2 old=$3 trash=$4 log=$5 enc=$6 limit=$7
 shift 7
 for a do shift; [ "$a" = --env ] || set -- "$@" "$a"; done
 relaunch() {
@@ -43,38 +46,27 @@ relaunch() {
   shift
   ( for kv do export "$kv"; done; exec setsid "$dir/bin/velmora" ) </dev/null >/dev/null 2>&1 &
 }
-# Wait for the program to end: every 0.2 s, at most $limit seconds.
+# Wait for the program to end: every 0.2 s, at most $limit seconds; past it
+# the next start moves the old copy into the Trash.
 n=0
 while kill -0 "$pid" 2>/dev/null; do
   n=$((n + 1))
-  if [ "$n" -gt $((limit * 5)) ]; then echo failed >>"$log"; exit 1; fi
+  if [ "$n" -gt $((limit * 5)) ]; then exit 1; fi
   sleep 0.2
 done
-stamp=$(date '+%Y-%m-%d %H.%M.%S')
-name="Velmora $stamp"
-k=1
-while [ -e "$trash/files/$name" ] || [ -L "$trash/files/$name" ] || [ -e "$trash/info/$name.trashinfo" ]; do
-  k=$((k + 1))
-  name="Velmora $stamp $k"
-done
-old="$trash/files/$name"
-info="$trash/info/$name.trashinfo"
-if mv -T "$cur" "$old" 2>>"$log"; then
+if [ -n "$old" ] && [ -d "$old" ] && [ ! -L "$old" ]; then
+  stamp=$(date '+%Y-%m-%d %H.%M.%S')
+  name="Velmora $stamp"
+  k=1
+  while [ -e "$trash/files/$name" ] || [ -L "$trash/files/$name" ] || [ -e "$trash/info/$name.trashinfo" ]; do
+    k=$((k + 1))
+    name="Velmora $stamp $k"
+  done
+  info="$trash/info/$name.trashinfo"
   printf '[Trash Info]\nPath=%s\nDeletionDate=%s\n' "$enc" "$(date '+%Y-%m-%dT%H:%M:%S')" >"$info"
-  if mv -T "$new" "$cur" 2>>"$log"; then
-    echo installed >>"$log"
-    relaunch "$cur" "$@"
-    exit 0
-  fi
-  if mv -T "$old" "$cur" 2>>"$log"; then
-    rm -f "$info"
-  else
-    echo "the old copy stays in the Trash as $name" >>"$log"
-  fi
+  mv -T "$old" "$trash/files/$name" 2>>"$log" || rm -f "$info"
 fi
-echo failed >>"$log"
-if [ -x "$cur/bin/velmora" ]; then relaunch "$cur" "$@"; elif [ -x "$old/bin/velmora" ]; then relaunch "$old" "$@"; fi
-exit 1
+if [ -x "$cur/bin/velmora" ]; then relaunch "$cur" "$@"; fi
 )sh";
 
 constexpr const char* RELAUNCH_NAMES[] = {"VELMORA_DATA_DIR", "VELMORA_UPDATE_CHANNEL"};
@@ -96,6 +88,23 @@ std::optional<std::string> plist_value(const fs::path& bundle, std::string_view 
 }
 
 std::optional<std::string> team(const fs::path&) { return std::nullopt; }
+
+bool is_copy(const fs::path& copy) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(copy, ec))) return false;
+  const auto st = fs::symlink_status(copy / "bin" / "velmora", ec);
+  return fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+std::expected<void, std::string> append_to_log(const fs::path& log, std::string_view lines) {
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  const bool whole = ::write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+  const int e = errno;
+  ::close(fd);
+  if (!whole) return std::unexpected(errno_text(e));
+  return {};
+}
 
 std::optional<fs::path> bundle_of(const fs::path& executable) {
   const fs::path bin = executable.parent_path();
@@ -169,10 +178,10 @@ std::string percent_encoded(std::string_view path) {
   return out;
 }
 
-Command swap_command(std::uint32_t pid, const fs::path& current, const fs::path& fresh, const fs::path& trash,
+Command swap_command(std::uint32_t pid, const fs::path& current, const fs::path& old, const fs::path& trash,
                      const fs::path& log, const EnvPairs& env) {
   Command c{"/bin/sh",
-            {"/bin/sh", "-c", SWAP_SCRIPT, "velmora-update", std::to_string(pid), current.string(), fresh.string(),
+            {"/bin/sh", "-c", SWAP_SCRIPT, "velmora-update", std::to_string(pid), current.string(), old.string(),
              trash.string(), log.string(), percent_encoded(current.string()), std::to_string(SWAP_WAIT_SECONDS)}};
   for (const auto& [name, value] : env) {
     c.args.emplace_back("--env");

@@ -24,6 +24,9 @@ std::optional<std::string> plist_value(const std::filesystem::path& bundle, std:
 // there is none.
 std::optional<std::string> team(const std::filesystem::path& bundle);
 
+// A folder, not a link, holding an executable file (not a link) bin/velmora.
+bool is_copy(const std::filesystem::path& copy);
+
 // The installed copy holding an executable: the folder above the executable's
 // folder when that is "bin" and the folder above holds a release.json with
 // this build's id.
@@ -38,6 +41,9 @@ std::expected<void, std::string> can_replace(const std::filesystem::path& bundle
 // with its "files" and "info" folders, readable by the user alone.
 std::expected<std::filesystem::path, std::string> trash_dir();
 
+// Appends lines to the install log.
+std::expected<void, std::string> append_to_log(const std::filesystem::path& log, std::string_view lines);
+
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 
 // The variables passed on to the relaunched program: VELMORA_DATA_DIR and
@@ -50,11 +56,11 @@ struct Command {
   std::vector<std::string> args;
 };
 
-// The swap: waits for the process to end (at most 10 minutes; then it logs
-// "failed" and moves nothing), moves the installed copy into the Trash (with
-// the Trash's record of where it came from), moves the new copy into its
-// place, logs "installed" or "failed" and starts a copy again.
-Command swap_command(std::uint32_t pid, const std::filesystem::path& current, const std::filesystem::path& fresh,
+// The end of the swap, after the program has put the new copy in place:
+// waits for the process to end (at most 10 minutes; then the next start
+// finishes), moves the old copy (when the swap succeeded) into the Trash with
+// the Trash's record of where it came from, and starts the installed copy.
+Command swap_command(std::uint32_t pid, const std::filesystem::path& current, const std::filesystem::path& old,
                      const std::filesystem::path& trash, const std::filesystem::path& log, const EnvPairs& env);
 
 // A path as the Trash's records write it: bytes other than unreserved

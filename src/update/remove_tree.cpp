@@ -67,7 +67,9 @@ OpenFolder::~OpenFolder() {
   if (fd >= 0) ::close(fd);
 }
 
-OpenFolder open_folder(const std::filesystem::path& path) { return OpenFolder(::open(path.c_str(), FOLDER_FLAGS)); }
+OpenFolder open_folder(const std::filesystem::path& path, files::Links links) {
+  return OpenFolder(::open(path.c_str(), FOLDER_FLAGS | (links == files::Links::Refuse ? O_NOFOLLOW : 0)));
+}
 
 std::vector<Child> children(int dir) {
   std::vector<Child> out;

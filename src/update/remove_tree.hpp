@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/files.hpp"
+
 namespace update {
 
 // An open folder descriptor, closed at the end of its scope; -1 when the
@@ -17,8 +19,8 @@ struct OpenFolder {
   OpenFolder& operator=(const OpenFolder&) = delete;
 };
 
-// Opens a folder for listing.
-OpenFolder open_folder(const std::filesystem::path& path);
+// Opens a folder for listing; a link at the path is refused unless followed.
+OpenFolder open_folder(const std::filesystem::path& path, files::Links links = files::Links::Refuse);
 
 // One entry of a folder as its listing gives it.
 struct Child {

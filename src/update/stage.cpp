@@ -66,15 +66,6 @@ std::expected<fs::path, std::string> fetch_archive(const Source& source, const M
   return archive;
 }
 
-// A folder (not a link) holding an executable bin/velmora.
-bool is_copy(const fs::path& app) {
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(app, ec))) return false;
-  const fs::path program = app / "bin" / "velmora";
-  const auto st = fs::symlink_status(program, ec);
-  return fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
-}
-
 }  // namespace
 
 std::string version_folder_name(std::string_view version_text) {

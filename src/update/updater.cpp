@@ -7,6 +7,7 @@
 #include "files/files.hpp"
 #include "text/utf8.hpp"
 #include "update/install.hpp"
+#include "update/place.hpp"
 #include "update/remove_tree.hpp"
 #include "update/source.hpp"
 #include "update/stage.hpp"
@@ -164,6 +165,8 @@ bool Updater::poll(std::string_view skipped) {
 
 void Updater::tidy() {
   namespace fs = std::filesystem;
+  // A swap cut short beside the installed copy is finished or undone first.
+  if (bundle) settle(installed_place(*bundle));
   const OpenFolder dir = open_folder(folder);
   if (dir.fd < 0) return;
   const Version running = *version(RUNNING_VERSION);

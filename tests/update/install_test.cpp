@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
+#include "update/place.hpp"
 
 extern char** environ;
 
@@ -143,13 +144,13 @@ TEST(Install, RelaunchEnvAndTheSwapCommand) {
   const update::EnvPairs env = update::relaunch_env();
   ASSERT_EQ(env.size(), 2u);
   EXPECT_EQ(env[1], (std::pair<std::string, std::string>{"VELMORA_UPDATE_CHANNEL", "internal"}));
-  const update::Command c = update::swap_command(42, "/opt/My Velmora", "/u/new", "/t", "/u/install.log", env);
+  const update::Command c = update::swap_command(42, "/opt/My Velmora", "/opt/.My Velmora.velmora-old", "/t", "/u/install.log", env);
   EXPECT_EQ(c.program, "/bin/sh");
   ASSERT_EQ(c.args.size(), 15u);
   const std::vector<std::string> rest(c.args.begin() + 3, c.args.end());
   EXPECT_EQ(c.args[0], "/bin/sh");
   EXPECT_EQ(c.args[1], "-c");
-  EXPECT_EQ(rest, (std::vector<std::string>{"velmora-update", "42", "/opt/My Velmora", "/u/new", "/t",
+  EXPECT_EQ(rest, (std::vector<std::string>{"velmora-update", "42", "/opt/My Velmora", "/opt/.My Velmora.velmora-old", "/t",
                                             "/u/install.log", "/opt/My%20Velmora", "600", "--env",
                                             "VELMORA_DATA_DIR=/d", "--env", "VELMORA_UPDATE_CHANNEL=internal"}));
   EXPECT_EQ(c.args[WAIT_LIMIT_ARG], "600");
@@ -212,22 +213,30 @@ std::string stamp(std::time_t t) {
 struct SwapRig {
   TempDir tmp;
   fs::path cur = tmp.path / "opt dir" / "Velmora";
-  fs::path fresh = tmp.path / "Updates" / "0.3.0" / "unpacked" / "Velmora";
+  fs::path staged = tmp.path / "Updates" / "0.3.0" / "unpacked" / "Velmora";
   fs::path trash = tmp.path / "Trash";
   fs::path log = tmp.path / "Updates" / "0.3.0" / "install.log";
   fs::path old_record = tmp.path / "old-started", new_record = tmp.path / "new-started";
   fs::path data = tmp.path / "data";
+  const EnvVar xdg{"XDG_DATA_HOME", tmp.path.string()};
   SwapRig() {
     make_copy(cur, "0.2.0", old_record);
-    make_copy(fresh, "0.3.0", new_record);
+    make_copy(staged, "0.3.0", new_record);
     fs::create_directories(trash / "files");
     fs::create_directories(trash / "info");
   }
+  // The install as the program runs it: the new copy placed beside at the
+  // click, put in place at exit, and the helper ended.
   int swap() { return swap(short_lived()); }
-  // The swap waiting for `pid`, with the wait's limit in seconds replaced when given.
   int swap(pid_t pid, const char* limit = nullptr) {
+    const auto placed = update::place_beside(cur, staged);
+    EXPECT_TRUE(placed) << placed.error();
+    return finish(pid, limit);
+  }
+  // The exit's step alone, the wait's limit in seconds replaced when given.
+  int finish(pid_t pid, const char* limit = nullptr) {
     const update::EnvPairs env = {{"VELMORA_DATA_DIR", data.string()}, {"VELMORA_UPDATE_CHANNEL", "internal"}};
-    auto cmd = update::swap_command(static_cast<std::uint32_t>(pid), cur, fresh, trash, log, env);
+    auto cmd = update::put_in_place(static_cast<std::uint32_t>(pid), cur, trash, log, env);
     if (limit != nullptr) cmd.args.at(WAIT_LIMIT_ARG) = limit;
     // A variable of this run the relaunched copy must not see.
     const EnvVar stray("VELMORA_STRAY", "1");
@@ -238,6 +247,13 @@ struct SwapRig {
     for (const auto& e : fs::directory_iterator(trash / "files")) out.push_back(e.path().filename().string());
     return out;
   }
+  // What the installed copy's folder holds: the copy alone once a swap has
+  // ended, nothing beside it.
+  std::vector<std::string> install_folder() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(cur.parent_path())) out.push_back(e.path().filename().string());
+    return out;
+  }
 };
 
 TEST(SwapScript, InstallsTrashesTheOldCopyAndStartsTheNewOne) {
@@ -246,7 +262,7 @@ TEST(SwapScript, InstallsTrashesTheOldCopyAndStartsTheNewOne) {
   EXPECT_EQ(r.swap(), 0);
   EXPECT_EQ(last_line(r.log), "installed");
   EXPECT_EQ(update::plist_value(r.cur, "version"), "0.3.0");
-  EXPECT_FALSE(fs::exists(r.fresh));
+  EXPECT_EQ(r.install_folder(), std::vector<std::string>{"Velmora"});
   const auto entries = r.trash_entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(entries[0] == "Velmora " + stamp(before) || entries[0] == "Velmora " + stamp(before + 1)) << entries[0];
@@ -263,7 +279,8 @@ TEST(SwapScript, InstallsTrashesTheOldCopyAndStartsTheNewOne) {
 }
 
 // A process that doesn't end (here a child of the test; in life a reused
-// process id) stops the wait at its limit: "failed", and nothing moved.
+// process id) stops the wait at its limit: the new copy is in place, nothing
+// is started, and the next start puts the old copy into the Trash.
 TEST(SwapScript, AProcessThatDoesNotEndStopsTheWaitAtItsLimit) {
   SwapRig r;
   pid_t pid = 0;
@@ -279,24 +296,32 @@ TEST(SwapScript, AProcessThatDoesNotEndStopsTheWaitAtItsLimit) {
   // About the one second given: the limit counts seconds, not polls.
   EXPECT_GE(waited, std::chrono::milliseconds(800));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  EXPECT_EQ(slurp(r.log), "failed\n");
-  EXPECT_EQ(update::plist_value(r.cur, "version"), "0.2.0");
-  EXPECT_EQ(update::plist_value(r.fresh, "version"), "0.3.0");
+  EXPECT_EQ(slurp(r.log), "installed\n");
+  EXPECT_EQ(update::plist_value(r.cur, "version"), "0.3.0");
   EXPECT_TRUE(r.trash_entries().empty());
-  EXPECT_TRUE(fs::is_empty(r.trash / "info"));
   EXPECT_FALSE(fs::exists(r.old_record));
   EXPECT_FALSE(fs::exists(r.new_record));
+  update::settle(r.cur);
+  EXPECT_EQ(r.install_folder(), std::vector<std::string>{"Velmora"});
+  ASSERT_EQ(r.trash_entries().size(), 1u);
+  EXPECT_EQ(update::plist_value(r.trash / "files" / r.trash_entries()[0], "version"), "0.2.0");
 }
 
-TEST(SwapScript, AFailingSecondMovePutsTheOldCopyBackAndStartsIt) {
+// The new copy beside went missing before the exit: the swap fails, the log
+// says why, and the old copy, never moved, is started again.
+TEST(SwapScript, AFailedSwapLeavesTheOldCopyAndStartsIt) {
   SwapRig r;
-  fs::remove_all(r.fresh);  // the second move fails
-  EXPECT_NE(r.swap(), 0);
+  const auto placed = update::place_beside(r.cur, r.staged);
+  ASSERT_TRUE(placed) << placed.error();
+  fs::remove_all(*placed);
+  EXPECT_EQ(r.finish(short_lived()), 0);
   EXPECT_EQ(last_line(r.log), "failed");
+  EXPECT_TRUE(slurp(r.log).starts_with("the new version couldn't take the place of " + r.cur.string() + " (")) << slurp(r.log);
   EXPECT_EQ(update::plist_value(r.cur, "version"), "0.2.0");
   EXPECT_TRUE(r.trash_entries().empty());
   EXPECT_TRUE(fs::is_empty(r.trash / "info"));
   ASSERT_TRUE(wait_for(r.old_record));
+  EXPECT_FALSE(fs::exists(r.new_record));
 }
 
 TEST(SwapScript, ATakenTrashNameGetsANumber) {
@@ -325,33 +350,30 @@ TEST(SwapScript, ADataFolderNameIsPassedWhole) {
   EXPECT_FALSE(fs::exists(cwd / "pwned"));
 }
 
-}  // namespace
-
-namespace {
-
-// Both moves into the installed place fail (an `mv` ahead on PATH refuses
-// them): the old copy stays in the Trash, the log says so before "failed",
-// and the copy in the Trash is started, so the user is not left without one.
-TEST(SwapScript, AFailedRestoreStartsTheCopyInTheTrash) {
+// The Trash refuses the old copy (an `mv` ahead on PATH refuses the move):
+// the new copy is in place and started, the old one waits beside it with no
+// Trash record, and the next start moves it into the Trash.
+TEST(SwapScript, ATrashThatRefusesTheOldCopyLeavesItForTheNextStart) {
   SwapRig r;
   const fs::path shim = r.tmp.path / "shim";
   fs::create_directories(shim);
   std::ofstream(shim / "mv") << "#!/bin/sh\nfor last do :; done\n"
-                                "if [ \"$last\" = \"$SHIM_REFUSE\" ]; then echo 'mv: refused' >&2; exit 1; fi\n"
+                                "case $last in \"$SHIM_REFUSE\"*) echo 'mv: refused' >&2; exit 1 ;; esac\n"
                                 "exec /bin/mv \"$@\"\n";
   fs::permissions(shim / "mv", fs::perms::owner_all);
-  const EnvVar path("PATH", shim.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-  const EnvVar refuse("SHIM_REFUSE", r.cur.string());
-  EXPECT_NE(r.swap(), 0);
-  EXPECT_EQ(last_line(r.log), "failed");
-  const auto entries = r.trash_entries();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_NE(slurp(r.log).find("the old copy stays in the Trash as " + entries[0] + "\nfailed"), std::string::npos)
-      << slurp(r.log);
-  EXPECT_FALSE(fs::exists(r.cur));
-  EXPECT_TRUE(fs::exists(r.trash / "info" / (entries[0] + ".trashinfo")));
-  ASSERT_TRUE(wait_for(r.old_record));
-  EXPECT_FALSE(fs::exists(r.new_record));
+  {
+    const EnvVar path("PATH", shim.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const EnvVar refuse("SHIM_REFUSE", r.trash.string());
+    EXPECT_EQ(r.swap(), 0);
+  }
+  EXPECT_EQ(slurp(r.log), "installed\nmv: refused\n");
+  EXPECT_EQ(update::plist_value(r.cur, "version"), "0.3.0");
+  EXPECT_TRUE(r.trash_entries().empty());
+  EXPECT_TRUE(fs::is_empty(r.trash / "info"));
+  ASSERT_TRUE(wait_for(r.new_record));
+  update::settle(r.cur);
+  EXPECT_EQ(r.install_folder(), std::vector<std::string>{"Velmora"});
+  EXPECT_EQ(r.trash_entries().size(), 1u);
 }
 
 }  // namespace

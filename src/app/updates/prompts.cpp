@@ -17,6 +17,7 @@
 #include "ui/widgets.hpp"
 #include "update/config.hpp"
 #include "update/install.hpp"
+#include "update/place.hpp"
 #include "update/stage.hpp"
 
 extern char** environ;
@@ -107,21 +108,27 @@ void App::begin_install(std::filesystem::path staged) {
                                "itself. Download the new version from " + update::host() + "."};
     return;
   }
-  // The old copy goes to the Trash, and its folder must take the new one.
-  std::expected<void, std::string> ok;
+  // The old copy goes to the Trash, and its folder must take the new one,
+  // which is copied beside it first so that the swap is renames only.
+  const std::filesystem::path installed = update::installed_place(*updater.bundle);
+  std::expected<std::filesystem::path, std::string> placed;
   if (const auto trash = update::trash_dir(); !trash) {
-    ok = std::unexpected(trash.error());
+    placed = std::unexpected(trash.error());
+  } else if (auto ok = update::can_replace(installed); !ok) {
+    placed = std::unexpected(ok.error());
   } else {
-    ok = update::can_replace(*updater.bundle);
+    placed = update::place_beside(installed, staged);
   }
-  if (!ok) {
-    updater.state = us::Failed{ok.error() + ", so the new version can't take this one's place by itself. Click Show in "
-                                           "folder, then move the new Velmora folder into the place of this one."};
+  if (!placed) {
+    updater.state = us::Failed{placed.error() + ", so the new version can't take this one's place by itself. Click "
+                                                "Show in folder, then move the new Velmora folder into the place of "
+                                                "this one."};
     updater.manual_copy = std::move(staged);
     return;
   }
-  // The close asks about unsaved work first; a cancelled question drops the swap.
-  staged_update = std::move(staged);
+  // The close asks about unsaved work first; a cancelled question drops the
+  // swap, and the next start removes the copy beside.
+  staged_update = std::move(*placed);
   tk.close_command = true;
 }
 
@@ -131,12 +138,15 @@ void App::swap_at_exit() {
   if (!updater.bundle || !pending || ready == nullptr) return;
   const std::filesystem::path log = updater.folder / update::version_folder_name(ready->release.version) / "install.log";
   const auto trash = update::trash_dir();
-  std::expected<void, std::string> helper = trash ? std::expected<void, std::string>() : std::unexpected(trash.error());
-  if (trash) {
-    const auto cmd = update::swap_command(static_cast<std::uint32_t>(::getpid()), *updater.bundle, *pending, *trash, log,
-                                          update::relaunch_env());
-    helper = update::start(cmd, update::script_environment(environ));
+  if (!trash) {
+    std::fprintf(stderr, "Couldn't start the update's helper: %s\n", trash.error().c_str());
+    return;
   }
+  // The swap itself, by renames only; the helper that outlives this process
+  // puts the old copy into the Trash and starts the installed one.
+  const auto cmd = update::put_in_place(static_cast<std::uint32_t>(::getpid()), update::installed_place(*updater.bundle),
+                                        *trash, log, update::relaunch_env());
+  const auto helper = update::start(cmd, update::script_environment(environ));
   if (!helper) std::fprintf(stderr, "Couldn't start the update's helper: %s\n", helper.error().c_str());
 }
 

@@ -9,6 +9,7 @@
 #include "production/library.hpp"
 #include "ui/access.hpp"
 #include "update/fake_source.hpp"
+#include "update/place.hpp"
 #include "update/source.hpp"
 
 namespace {
@@ -212,6 +213,7 @@ TEST(UpdateInstall, BeginInstallTable) {
   const std::filesystem::path staged = h.data.path / "Updates" / "0.3.0" / "unpacked" / "Velmora";
   const std::filesystem::path placed = h.data.path / "opt" / "Velmora";
   std::filesystem::create_directories(placed);
+  std::filesystem::create_directories(staged);
   const std::string tail =
       ", so the new version can't take this one's place by itself. Click Show in folder, then move the new Velmora "
       "folder into the place of this one.";
@@ -248,7 +250,9 @@ TEST(UpdateInstall, BeginInstallTable) {
       EXPECT_FALSE(a.tk.close_command) << c.name;
     } else {
       EXPECT_TRUE(std::holds_alternative<us::Ready>(a.updater.state)) << c.name;
-      EXPECT_EQ(a.staged_update, staged) << c.name;
+      // The swap is queued with the copy placed beside the installed folder.
+      EXPECT_EQ(a.staged_update, update::beside(placed).fresh) << c.name;
+      EXPECT_TRUE(std::filesystem::is_directory(update::beside(placed).fresh)) << c.name;
       EXPECT_TRUE(a.tk.close_command) << c.name;
     }
     EXPECT_EQ(a.updater.manual_copy == staged, c.manual_copy) << c.name;
