@@ -1,6 +1,7 @@
 #pragma once
 // Removing a staging entry with everything in it, walking by folder
-// descriptors: a link met anywhere is removed itself, never followed.
+// descriptors: a link met anywhere is removed itself, never followed, and no
+// depth of folders is too deep.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +29,8 @@ struct Child {
   unsigned char type = 0;  // a DT_ value; DT_UNKNOWN when the file system doesn't say
 };
 
-// The entries of the open folder `dir` other than "." and ".."; the listing
-// stops at the first error.
+// The entries of the open folder `dir` other than "." and "..", from the
+// first; the listing stops at the first error.
 std::vector<Child> children(int dir);
 
 // Whether the entry is a folder itself (a link to one is not).

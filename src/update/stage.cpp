@@ -1,5 +1,6 @@
 #include "update/stage.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "design/project/project.hpp"
 #include "update/crypto.hpp"
 #include "update/install.hpp"
+#include "update/remove_tree.hpp"
 #include "update/unzip.hpp"
 
 namespace update {
@@ -110,8 +112,7 @@ std::expected<fs::path, std::string> fetch_and_stage(const Source& source, const
   if (!archive) return std::unexpected(archive.error());
   // 6-7. Unpacked afresh; nothing lands outside "unpacked".
   const fs::path unpacked = version_folder / "unpacked";
-  std::error_code ec;
-  fs::remove_all(unpacked, ec);
+  if (const OpenFolder dir = open_folder(version_folder); dir.fd >= 0) remove_tree(dir.fd, {"unpacked", DT_UNKNOWN});
   if (auto made = design::project::create_private_dirs(unpacked); !made) return std::unexpected(made.error());
   if (auto done = zip::unpack(*archive, unpacked); !done) {
     return std::unexpected("the download couldn't be unpacked (" + done.error() + ")");

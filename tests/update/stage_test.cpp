@@ -2,7 +2,9 @@
 // whole road from a signed feed to a staged copy over HTTP.
 #include "update/stage.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "update/http_server.hpp"
 #include "update/install.hpp"
 #include "update/signer.hpp"
+#include "update/small_disk.hpp"
 #include "update/updater.hpp"
 #include "update/zip_builder.hpp"
 
@@ -143,6 +146,33 @@ TEST(Tidy, Table) {
   auto fresh = update::Updater::with(nullptr, {}, "stable", update::platform(), tmp.path / "none", {});
   fresh.tidy();
   EXPECT_TRUE(std::holds_alternative<update::state::Idle>(fresh.state));
+}
+
+// A folder 30,000 levels deep (as a signed archive may unpack) is removed
+// whole: no depth stops the walk. On a tmpfs, as removing 30,000 folders
+// from a busy disk takes a minute and more; where none can be mounted, 1,000
+// levels are still far beyond any limit of depth.
+TEST(Tidy, RemovesAFolderThirtyThousandLevelsDeep) {
+  TempDir tmp;
+  const update_test::SmallDisk disk(tmp.path / "disk", "64m");
+  const int levels = disk.error == 0 ? 30'000 : 1'000;
+  const fs::path u = (disk.error == 0 ? disk.at : tmp.path) / "Updates";
+  fs::create_directories(u / "0.1.0" / "unpacked" / "Velmora");
+  int fd = ::open((u / "0.1.0" / "unpacked" / "Velmora").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << i;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << i;
+    fd = next;
+  }
+  ::close(::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ::close(fd);
+  auto up = update::Updater::with(nullptr, {}, "stable", update::platform(), u, {});
+  up.tidy();
+  EXPECT_FALSE(fs::exists(u / "0.1.0"));
+  EXPECT_TRUE(fs::is_empty(u));
 }
 
 // ---- From a signed feed to a staged copy ----
