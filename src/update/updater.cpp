@@ -1,5 +1,8 @@
 #include "update/updater.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -28,6 +31,30 @@ std::string last_line(std::string_view text) {
   if (text.ends_with('\r')) text.remove_suffix(1);
   const std::size_t nl = text.rfind('\n');
   return std::string(nl == std::string_view::npos ? text : text.substr(nl + 1));
+}
+
+// The names the stager makes in a version folder.
+constexpr const char* LOG_NAME = "install.log";
+constexpr const char* UNPACKED = "unpacked";
+constexpr std::string_view PART = ".part";
+
+bool staged_name(const Child& c, bool folder) {
+  if (folder) return c.name == UNPACKED;
+  const std::string_view n = c.name;
+  return n == LOG_NAME || release_file_name(n) || (n.ends_with(PART) && release_file_name(n.substr(0, n.size() - PART.size())));
+}
+
+// Removes what the stager made in the version folder `name`, then the folder
+// when nothing else is left in it.
+void remove_staged(int updates, const std::string& name) {
+  {
+    const OpenFolder version_dir(::openat(updates, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (version_dir.fd < 0) return;
+    for (const Child& c : children(version_dir.fd)) {
+      if (staged_name(c, is_folder(version_dir.fd, c))) remove_tree(version_dir.fd, c);
+    }
+  }
+  ::unlinkat(updates, name.c_str(), AT_REMOVEDIR);
 }
 
 bool busy_with_release(const State& s) {
@@ -167,25 +194,25 @@ void Updater::tidy() {
   namespace fs = std::filesystem;
   // A swap cut short beside the installed copy is finished or undone first.
   if (bundle) settle(installed_place(*bundle));
-  const OpenFolder dir = open_folder(folder);
+  // Only what the stager makes is looked at, and no link is followed:
+  // "Updates" and the folders in it may be anyone's.
+  const OpenFolder dir = open_folder(folder, files::Links::Refuse);
   if (dir.fd < 0) return;
   const Version running = *version(RUNNING_VERSION);
   for (const Child& entry : children(dir.fd)) {
-    const std::string name = text::utf8::lossy(entry.name);
-    const auto v = version(name);
-    // Not a newer version's folder: removed with everything in it; a link is
-    // removed itself, never followed.
-    if (!v || *v <= running || !is_folder(dir.fd, entry)) {
-      remove_tree(dir.fd, entry);
+    const auto v = version(entry.name);
+    if (!v || version_folder_name(entry.name) != entry.name || !is_folder(dir.fd, entry)) continue;
+    if (*v <= running) {
+      remove_staged(dir.fd, entry.name);
       continue;
     }
-    const fs::path log = folder / entry.name / "install.log";
+    const fs::path log = folder / entry.name / LOG_NAME;
     const auto text = files::read_regular(log, LOG_CAP, files::Links::Refuse);
     if (!text || last_line(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())) != "failed") {
       continue;
     }
-    state = state::Failed{swap_failed(name)};
-    const fs::path copy = folder / entry.name / "unpacked" / "Velmora";
+    state = state::Failed{swap_failed(entry.name)};
+    const fs::path copy = folder / entry.name / UNPACKED / "Velmora";
     std::error_code ec;
     manual_copy = fs::is_directory(fs::symlink_status(copy, ec)) ? std::optional(copy) : std::nullopt;
     show_dialog = true;

@@ -132,8 +132,10 @@ TEST(Tidy, Table) {
   EXPECT_EQ(up.manual_copy, u / "0.3.0" / "unpacked" / "Velmora");
   EXPECT_FALSE(fs::exists(u / "0.3.0" / "install.log"));
   EXPECT_TRUE(fs::exists(u / "0.3.0" / "unpacked" / "Velmora"));
-  for (const char* gone : {"0.2.0", "0.1.0", "junk", "stray.txt", "0.5.0", "0.0.1"}) {
-    EXPECT_FALSE(fs::exists(fs::symlink_status(u / gone))) << gone;
+  for (const char* gone : {"0.2.0", "0.1.0"}) EXPECT_FALSE(fs::exists(fs::symlink_status(u / gone))) << gone;
+  // What the stager never makes is left alone, links included.
+  for (const char* kept : {"junk", "stray.txt", "0.5.0", "0.0.1"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(u / kept))) << kept;
   }
   EXPECT_TRUE(fs::exists(u / "0.4.0"));
   EXPECT_TRUE(fs::exists(tmp.path / "outside" / "keep" / "file"));
@@ -146,6 +148,41 @@ TEST(Tidy, Table) {
   auto fresh = update::Updater::with(nullptr, {}, "stable", update::platform(), tmp.path / "none", {});
   fresh.tidy();
   EXPECT_TRUE(std::holds_alternative<update::state::Idle>(fresh.state));
+}
+
+// A data folder whose "Updates" is a link to a user's folder, or a folder of
+// the user's own: a start deletes nothing of the user's, only what the
+// stager makes in a version folder.
+TEST(Tidy, LeavesTheUsersFilesAlone) {
+  TempDir tmp;
+  const fs::path user = tmp.path / "Documents";
+  auto fill = [](const fs::path& d) {
+    fs::create_directories(d / "photos");
+    std::ofstream(d / "notes.txt") << "x";
+    std::ofstream(d / "photos" / "a.jpg") << "x";
+    fs::create_directories(d / "0.1.0");
+    std::ofstream(d / "0.1.0" / "mine.txt") << "x";
+    fs::create_directories(d / "0.0.2" / "unpacked" / "Velmora");
+    std::ofstream(d / "0.0.2" / "Velmora-0.0.2.zip") << "x";
+    std::ofstream(d / "0.0.2" / "Velmora-0.0.2.zip.part") << "x";
+    std::ofstream(d / "0.0.2" / "install.log") << "installed\n";
+    fs::create_directories(d / "01.0.0");
+  };
+  fill(user);
+  const fs::path linked = tmp.path / "linked-data" / "Updates";
+  fs::create_directories(linked.parent_path());
+  fs::create_directory_symlink(user, linked);
+  auto through_link = update::Updater::with(nullptr, {}, "stable", update::platform(), linked, {});
+  through_link.tidy();
+  for (const char* kept : {"notes.txt", "photos/a.jpg", "0.1.0/mine.txt", "0.0.2/Velmora-0.0.2.zip", "01.0.0"}) {
+    EXPECT_TRUE(fs::exists(user / kept)) << kept;
+  }
+  const fs::path own = tmp.path / "data" / "Updates";
+  fill(own);
+  auto in_place = update::Updater::with(nullptr, {}, "stable", update::platform(), own, {});
+  in_place.tidy();
+  for (const char* kept : {"notes.txt", "photos/a.jpg", "0.1.0/mine.txt", "01.0.0"}) EXPECT_TRUE(fs::exists(own / kept)) << kept;
+  EXPECT_FALSE(fs::exists(own / "0.0.2"));
 }
 
 // A folder 30,000 levels deep (as a signed archive may unpack) is removed
