@@ -91,7 +91,9 @@ std::optional<std::string> team(const fs::path&) { return std::nullopt; }
 
 bool is_copy(const fs::path& copy) {
   std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(copy, ec))) return false;
+  for (const fs::path& step : {copy, copy / "bin"}) {
+    if (!fs::is_directory(fs::symlink_status(step, ec))) return false;
+  }
   const auto st = fs::symlink_status(copy / "bin" / "velmora", ec);
   return fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
 }

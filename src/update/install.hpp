@@ -24,7 +24,8 @@ std::optional<std::string> plist_value(const std::filesystem::path& bundle, std:
 // there is none.
 std::optional<std::string> team(const std::filesystem::path& bundle);
 
-// A folder, not a link, holding an executable file (not a link) bin/velmora.
+// A folder, not a link, holding an executable file bin/velmora with no link
+// on the way.
 bool is_copy(const std::filesystem::path& copy);
 
 // The installed copy holding an executable: the folder above the executable's

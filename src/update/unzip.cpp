@@ -77,6 +77,8 @@ constexpr std::size_t EOCD_SIZE = 22, MAX_COMMENT = 65535, CD_HEADER = 46, LOCAL
 constexpr std::uint32_t MAX_DIRECTORY = 64u << 20;
 // Links followed while resolving one link, as the kernel allows.
 constexpr int MAX_LINK_HOPS = 40;
+// The depth of a top folder of the archive, which no link may leave.
+constexpr std::size_t TOP = 1;
 // The "made by" system whose external attributes hold a Unix mode.
 constexpr std::uint32_t UNIX_SYSTEM = 3;
 
@@ -131,13 +133,16 @@ std::expected<Names, std::string> components(std::string_view name) {
   return parts;
 }
 
-// Whether a link in the folder `parent` (components) to `target` stays inside.
+// Whether a link in the folder `parent` (components) to `target` stays inside
+// the top folder it is in: a release's folder is moved into place alone, so
+// a link that leaves it (or a link at the top) would lead out of the
+// installed copy.
 bool link_stays_inside(const Names& parent, std::string_view target) {
-  if (target.empty() || target.front() == '/') return false;
+  if (parent.empty() || target.empty() || target.front() == '/') return false;
   std::size_t depth = parent.size();
   for (const std::string_view part : steps(target)) {
     if (part == "..") {
-      if (depth == 0) return false;
+      if (depth <= TOP) return false;
       --depth;
     } else {
       ++depth;
@@ -148,14 +153,14 @@ bool link_stays_inside(const Names& parent, std::string_view target) {
 
 // Where a link in the folder `at` (components below the root) to `target`
 // really leads once every link on the way is followed, as components below
-// the root; nothing when it leaves the root or loops. Textual checks alone
-// miss a link that climbs through another link.
+// the root; nothing when it leaves the top folder it is in or loops. Textual
+// checks alone miss a link that climbs through another link.
 std::optional<Names> resolve(const std::filesystem::path& root, Names at, std::string_view target, int& hops) {
-  if (target.empty() || target.front() == '/') return std::nullopt;
+  if (at.empty() || target.empty() || target.front() == '/') return std::nullopt;
   for (const std::string_view step : steps(target)) {
     const std::string part(step);
     if (part == "..") {
-      if (at.empty()) return std::nullopt;
+      if (at.size() <= TOP) return std::nullopt;
       at.pop_back();
       continue;
     }

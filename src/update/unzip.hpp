@@ -13,10 +13,11 @@ struct Limits {
 };
 
 // Unpacks the zip archive into `into`, an existing folder. Every file lands
-// inside it: absolute names, ".." components, backslashes, links that lead
-// out, hard links, devices, FIFOs and sockets are refused, and nothing is
-// written through a link. Executable bits are kept; set-id bits and group or
-// other write permission are dropped. The reason on refusal.
+// inside it: absolute names, ".." components, backslashes, links at the top
+// or leading out of their top folder, hard links, devices, FIFOs and sockets
+// are refused, and nothing is written through a link. Executable bits are
+// kept; set-id bits and group or other write permission are dropped. The
+// reason on refusal.
 std::expected<void, std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& into,
                                         const Limits& limits = {});
 

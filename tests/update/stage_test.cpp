@@ -76,6 +76,19 @@ TEST(FetchAndStage, ChecksOfTheUnpackedCopyTable) {
        "the app in the download is \"\", not Velmora"},
       {"another product", [&](Zip& z) { z.copy("someone.else", "0.3.0"); },
        "the app in the download is \"someone.else\", not Velmora"},
+      {"bin a link to another folder of the archive",
+       [&](Zip& z) {
+         z.copy(id, "0.3.0", "evil");
+         z.folder("Velmora").link("Velmora/bin", "../evil/bin");
+         z.file("Velmora/release.json", R"({"id": ")" + id + R"(", "version": "0.3.0"})");
+       },
+       "the download couldn't be unpacked (the link \"Velmora/bin\" leads out of the folder)"},
+      {"bin a link inside the copy",
+       [&](Zip& z) {
+         z.folder("Velmora").file("Velmora/lib/bin/velmora", "x", 0755).link("Velmora/bin", "lib/bin");
+         z.file("Velmora/release.json", R"({"id": ")" + id + R"(", "version": "0.3.0"})");
+       },
+       "the download has no Velmora folder in it"},
       {"zip-slip", [&](Zip& z) { z.copy(id, "0.3.0").file("../../escaped", "x"); },
        "the download couldn't be unpacked (\"../../escaped\" leaves the folder)"},
   };

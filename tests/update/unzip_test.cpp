@@ -87,22 +87,39 @@ TEST(Unzip, RefusalsTable) {
       {"a link out through a link made after it",
        [](Zip& z) {
          z.link("Velmora/b", "a/../x");
-         z.link("Velmora/a", "..");
+         z.link("Velmora/a", ".");
        },
        "\"Velmora/b\" leads out of the folder"},
       {"a loop of links",
        [](Zip& z) {
-         z.link("p", "q");
-         z.link("q", "p");
+         z.link("Velmora/p", "q");
+         z.link("Velmora/q", "p");
        },
        "goes round in a loop"},
       {"a file through an inside link",
        [](Zip& z) {
-         z.folder("d");
-         z.link("l", "d");
-         z.file("l/f", "through");
+         z.folder("Velmora/d");
+         z.link("Velmora/l", "d");
+         z.file("Velmora/l/f", "through");
        },
        "goes through a link"},
+      // The top folder alone is moved into place: a link may not leave it,
+      // even for another folder of the archive.
+      {"a link out of its top folder",
+       [](Zip& z) {
+         z.copy("x", "0.3.0", "evil");
+         z.folder("Velmora");
+         z.link("Velmora/bin", "../evil/bin");
+       },
+       "\"Velmora/bin\" leads out of the folder"},
+      {"a link out of its top folder through another link",
+       [](Zip& z) {
+         z.link("Velmora/d", ".");
+         z.link("Velmora/up", "d/..");
+       },
+       "\"Velmora/up\" leads out of the folder"},
+      {"a link at the top", [](Zip& z) { z.folder("Velmora-0.3.0").link("Velmora", "Velmora-0.3.0"); },
+       "\"Velmora\" leads out of the folder"},
       {"a FIFO", [](Zip& z) { z.add({"fifo", "", 0010644, std::nullopt}); }, "a device, a FIFO or a socket"},
       {"a device", [](Zip& z) { z.add({"dev", "", 0020644, std::nullopt}); }, "a device, a FIFO or a socket"},
       {"20,001 entries",
