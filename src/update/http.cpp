@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -30,6 +32,14 @@ struct Api {
   decltype(&curl_url_get) url_get = nullptr;
   decltype(&curl_url_cleanup) url_cleanup = nullptr;
   decltype(&curl_free) free = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&curl_multi_add_handle) multi_add = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_strerror) multi_strerror = nullptr;
 };
 
 using files::loaded::find;
@@ -40,7 +50,13 @@ bool bind(void* lib, Api& a) {
                    find(lib, "curl_easy_perform", a.easy_perform) && find(lib, "curl_easy_getinfo", a.easy_getinfo) &&
                    find(lib, "curl_easy_strerror", a.easy_strerror) && find(lib, "curl_url", a.url) &&
                    find(lib, "curl_url_set", a.url_set) && find(lib, "curl_url_get", a.url_get) &&
-                   find(lib, "curl_url_cleanup", a.url_cleanup) && find(lib, "curl_free", a.free);
+                   find(lib, "curl_url_cleanup", a.url_cleanup) && find(lib, "curl_free", a.free) &&
+                   find(lib, "curl_multi_init", a.multi_init) && find(lib, "curl_multi_cleanup", a.multi_cleanup) &&
+                   find(lib, "curl_multi_add_handle", a.multi_add) &&
+                   find(lib, "curl_multi_remove_handle", a.multi_remove) &&
+                   find(lib, "curl_multi_perform", a.multi_perform) && find(lib, "curl_multi_poll", a.multi_poll) &&
+                   find(lib, "curl_multi_info_read", a.multi_info_read) &&
+                   find(lib, "curl_multi_strerror", a.multi_strerror);
   return all && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
@@ -56,6 +72,24 @@ constexpr long MAX_REDIRECTS = 5;
 constexpr long FIRST_REDIRECT = 300, LAST_REDIRECT = 399;
 // Informational answers (100 Continue) come before the real one.
 constexpr long FIRST_FINAL = 200;
+// The longest wait for the network between two looks at the caller's
+// request to stop: a cancel is answered within it.
+constexpr int LOOK_MS = 100;
+
+// The host of an address, or the address itself when it can't be read.
+std::string host_of(const std::string& url) {
+  CURLU* u = lib().url();
+  if (u == nullptr) return url;
+  std::string out = url;
+  char* host = nullptr;
+  if (lib().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      lib().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    out = host;
+  }
+  lib().free(host);
+  lib().url_cleanup(u);
+  return out;
+}
 
 bool loopback(const std::string& url) {
   CURLU* u = lib().url();
@@ -83,6 +117,7 @@ struct Transfer {
   bool location = false;    // the current header block names a Location
   bool status_told = false;
   std::optional<std::string> stopped;  // the sink's reason
+  std::uint64_t received = 0;          // body bytes so far
 
   bool tell_status() {
     if (status_told) return true;
@@ -117,6 +152,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   if (!t.tell_status()) return 0;
+  t.received += size * n;
   if (t.sink->on_chunk) t.stopped = t.sink->on_chunk(std::span<const char>(data, size * n));
   return t.stopped ? 0 : size * n;
 }
@@ -127,6 +163,66 @@ struct Easy {
     if (c != nullptr) lib().easy_cleanup(c);
   }
 };
+
+// One easy handle driven by a multi handle, so that the wait for the network
+// can be cut short.
+struct Multi {
+  CURLM* m = lib().multi_init();
+  CURL* added = nullptr;
+  ~Multi() {
+    if (added != nullptr) lib().multi_remove(m, added);
+    if (m != nullptr) lib().multi_cleanup(m);
+  }
+};
+
+// Whether the body moves too slowly: checked over windows of `slow_for`.
+struct Pace {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point since = Clock::now();
+  std::uint64_t bytes_then = 0;
+
+  bool stalled(const Options& o, std::uint64_t received) {
+    if (o.slow_for.count() <= 0) return false;
+    const auto now = Clock::now();
+    if (now - since < o.slow_for) return false;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(o.slow_for).count();
+    const bool slow = received - bytes_then < o.min_rate * static_cast<std::uint64_t>(std::max<long long>(seconds, 1));
+    since = now;
+    bytes_then = received;
+    return slow;
+  }
+};
+
+std::string stalled_text(CURL* c, const std::string& url, const Options& o) {
+  char* effective = nullptr;
+  lib().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+  const std::string host = host_of(effective != nullptr ? std::string(effective) : url);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(o.slow_for).count();
+  return "the download from " + host + " stalled (less than " + std::to_string(o.min_rate) + " bytes a second for " +
+         std::to_string(seconds) + " seconds)";
+}
+
+// Runs the request to its end, looking at the caller's request to stop and
+// at the pace between waits; the client's result.
+CURLcode perform(CURL* c, Transfer& t, const std::string& url, const Options& o) {
+  Multi multi;
+  if (multi.m == nullptr || lib().multi_add(multi.m, c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  multi.added = c;
+  Pace pace;
+  for (int running = 1;;) {
+    if (lib().multi_perform(multi.m, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+    if (t.stopped || running == 0) break;
+    if (t.sink->on_wait) t.stopped = t.sink->on_wait();
+    if (!t.stopped && pace.stalled(o, t.received)) t.stopped = stalled_text(c, url, o);
+    if (t.stopped) return CURLE_ABORTED_BY_CALLBACK;
+    lib().multi_poll(multi.m, nullptr, 0, LOOK_MS, nullptr);
+  }
+  int left = 0;
+  while (CURLMsg* msg = lib().multi_info_read(multi.m, &left)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) return msg->data.result;
+  }
+  return t.stopped ? CURLE_WRITE_ERROR : CURLE_OK;
+}
 
 }  // namespace
 
@@ -159,7 +255,7 @@ std::expected<void, std::string> get(const std::string& url, const Options& opti
   lib().easy_setopt(c, CURLOPT_HEADERDATA, &t);
   lib().easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   lib().easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  const CURLcode rc = lib().easy_perform(c);
+  const CURLcode rc = perform(c, t, url, options);
   if (t.stopped) return std::unexpected(*t.stopped);
   if (rc != CURLE_OK) return std::unexpected(error[0] != '\0' ? std::string(error) : lib().easy_strerror(rc));
   // An answer without a body.

@@ -20,6 +20,10 @@ void init();
 struct Options {
   std::chrono::milliseconds timeout{0};  // the whole request, answer included
   std::string user_agent;
+  // A body that moves fewer than `min_rate` bytes a second over `slow_for`
+  // has stalled, and the request gives up naming the host; 0: never.
+  std::uint64_t min_rate = 0;
+  std::chrono::milliseconds slow_for{0};
 };
 
 // What a streamed request tells its caller. Either call may stop the request
@@ -29,6 +33,9 @@ struct Sink {
   std::function<std::optional<std::string>(long status)> on_status;
   // Each piece of the body, at most 65,536 bytes.
   std::function<std::optional<std::string>(std::span<const char> bytes)> on_chunk;
+  // Often while the request runs, at least every tenth of a second whether
+  // or not anything arrives.
+  std::function<std::optional<std::string>()> on_wait;
 };
 
 // Largest piece of the body handed over at once.

@@ -88,11 +88,16 @@ std::expected<void, std::string> Https::download(const std::string& url, const s
     if (cancel->load()) return std::string(CANCELLED);
     return std::nullopt;
   };
+  // Set while nothing arrives, the flag is seen all the same.
+  sink.on_wait = [&]() -> std::optional<std::string> {
+    if (cancel->load()) return std::string(CANCELLED);
+    return std::nullopt;
+  };
   std::string address = url;
   if (serve_from && address.starts_with(serve_from->first)) {
     address = serve_from->second + address.substr(serve_from->first.size());
   }
-  return http::get(address, {limits.download_timeout, agent}, sink);
+  return http::get(address, {limits.download_timeout, agent, limits.stall_rate, limits.stall_time}, sink);
 }
 
 std::expected<nlohmann::json, std::string> Nowhere::feed(std::string_view, std::string_view) const {

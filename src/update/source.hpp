@@ -29,7 +29,8 @@ struct Source {
   virtual std::expected<nlohmann::json, std::string> feed(std::string_view channel,
                                                           std::string_view platform) const = 0;
   // Writes the archive at `url` to `destination`, adding every byte written
-  // to `progress`; "cancelled" when `cancel` stopped it.
+  // to `progress`; "cancelled" as soon as `cancel` is set, even while
+  // nothing arrives.
   virtual std::expected<void, std::string> download(const std::string& url, const std::filesystem::path& destination,
                                                     std::uint64_t size, const Counter& progress,
                                                     const Flag& cancel) const = 0;
@@ -40,6 +41,10 @@ struct Limits {
   std::chrono::milliseconds feed_timeout{20'000};
   std::chrono::milliseconds download_timeout{900'000};
   std::uint64_t feed_cap = 262'144;  // bytes of a feed body
+  // A download moving fewer bytes a second than this over `stall_time` has
+  // stalled: even a poor mobile connection moves a hundred times more.
+  std::uint64_t stall_rate = 1024;
+  std::chrono::milliseconds stall_time{30'000};
 };
 
 // The update service over HTTPS.

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +30,7 @@ struct Reply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   bool hang = false;  // never answer (until the server stops)
+  std::optional<std::size_t> stall_after;  // bytes of the answer sent before it stops sending
 
   Reply() = default;
   Reply(int s, std::string b, std::vector<std::pair<std::string, std::string>> h = {})
@@ -142,10 +145,14 @@ class Server {
     out += "\r\n";
     out += reply.body;
     std::string_view rest = out;
+    if (reply.stall_after) rest = rest.substr(0, std::min(rest.size(), *reply.stall_after));
     while (!rest.empty() && !stop_) {
       const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
       if (n <= 0) return;
       rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (reply.stall_after) {
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 #include <string>
 
@@ -106,7 +108,8 @@ TEST(HttpsDownload, FailuresTable) {
   };
   const std::vector<Case> cases = {
       {"403", {403, "no"}, 2, false, "the download answered 403", false},
-      {"cancel set before", {200, "abc"}, 3, true, "cancelled", true},
+      // Seen before any answer: nothing is asked for or written.
+      {"cancel set before", {200, "abc"}, 3, true, "cancelled", false},
       {"more than size + 1", {200, std::string(10, 'a')}, 5, false, "", true},
       {"a redirect to http", {302, "", {{"Location", "http://127.0.0.1:1/x"}}}, 3, false, "", false},
   };
@@ -122,10 +125,57 @@ TEST(HttpsDownload, FailuresTable) {
     }
     EXPECT_EQ(fs::exists(dest), c.file_made) << c.name;
     if (c.cancelled) {
-      EXPECT_EQ(fs::file_size(dest), 0u);
       EXPECT_EQ(progress->load(), 0u);
     }
   }
+}
+
+// A server that sends half the archive and then waits.
+Reply half_then_silence(std::size_t size) {
+  Reply r(200, std::string(size, 'x'));
+  r.stall_after = size / 2;
+  return r;
+}
+
+TEST(HttpsDownload, ACancelStopsAStalledDownloadAtOnce) {
+  TempDir tmp;
+  constexpr std::size_t SIZE = 400'000;
+  Server server(std::vector<Reply>{half_then_silence(SIZE)});
+  update::Limits limits = TEST_LIMITS;
+  limits.download_timeout = std::chrono::milliseconds(60'000);
+  const update::Https https({}, limits);
+  const auto progress = counter();
+  const auto cancel = flag();
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::thread canceller([&] {
+    while (progress->load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancelled_at = std::chrono::steady_clock::now();
+    cancel->store(true);
+  });
+  const auto r = https.download(server.base() + "/a.zip", tmp.path / "a.zip.part", SIZE, progress, cancel);
+  const auto returned = std::chrono::steady_clock::now();
+  canceller.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "cancelled");
+  EXPECT_LT(returned - cancelled_at, std::chrono::milliseconds(1000));
+  EXPECT_GT(progress->load(), 0u);
+  EXPECT_LT(progress->load(), SIZE);
+}
+
+TEST(HttpsDownload, AStalledDownloadGivesUpNamingTheHost) {
+  TempDir tmp;
+  constexpr std::size_t SIZE = 400'000;
+  Server server(std::vector<Reply>{half_then_silence(SIZE)});
+  update::Limits limits = TEST_LIMITS;
+  limits.download_timeout = std::chrono::milliseconds(60'000);
+  limits.stall_time = std::chrono::milliseconds(1000);
+  const update::Https https({}, limits);
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = https.download(server.base() + "/a.zip", tmp.path / "a.zip.part", SIZE, counter(), flag());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the download from 127.0.0.1 stalled (less than 1024 bytes a second for 1 seconds)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
 }
 
 TEST(HttpsDownload, OnlyHttpsAwayFromLoopback) {
