@@ -69,6 +69,10 @@ constexpr std::size_t CHUNK = 65536;
 // What an unpacked entry may keep of its permissions: no set-id or sticky
 // bits, no group or other write; the owner can always read and write.
 constexpr mode_t KEEP = 0755, OWNER_FILE = 0600, OWNER_DIR = 0700;
+// A folder the archive names only on the way to an entry gets the usual
+// mode (the file-creation mask applies), as the installed copy may be shared
+// by several users; the unpacking folder itself is the user's alone.
+constexpr mode_t USUAL_DIR = 0777;
 
 // Zip records: signatures and fixed sizes; the end record's comment is at
 // most 65,535 bytes, and a release's directory is far below 64 MiB.
@@ -186,7 +190,7 @@ std::optional<Names> resolve(const std::filesystem::path& root, Names at, std::s
 std::expected<Fd, std::string> open_dirs(int root, const Names& parts, std::size_t count, std::string_view name) {
   Fd cur(::dup(root));
   for (std::size_t k = 0; k < count; ++k) {
-    if (::mkdirat(cur.fd, parts[k].c_str(), OWNER_DIR) != 0 && errno != EEXIST) return std::unexpected(errno_text());
+    if (::mkdirat(cur.fd, parts[k].c_str(), USUAL_DIR) != 0 && errno != EEXIST) return std::unexpected(errno_text());
     Fd next(::openat(cur.fd, parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.fd < 0) {
       if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(in_quotes(name) + " goes through a link or a file");

@@ -258,10 +258,16 @@ struct SwapRig {
 
 TEST(SwapScript, InstallsTrashesTheOldCopyAndStartsTheNewOne) {
   SwapRig r;
+  // A staged copy the owner's alone does not make the installed folder so.
+  const fs::perms shared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(r.cur, shared);
+  fs::permissions(r.staged, fs::perms::owner_all);
   const std::time_t before = std::time(nullptr);
   EXPECT_EQ(r.swap(), 0);
   EXPECT_EQ(last_line(r.log), "installed");
   EXPECT_EQ(update::plist_value(r.cur, "version"), "0.3.0");
+  EXPECT_EQ(fs::status(r.cur).permissions(), shared);
   EXPECT_EQ(r.install_folder(), std::vector<std::string>{"Velmora"});
   const auto entries = r.trash_entries();
   ASSERT_EQ(entries.size(), 1u);

@@ -65,6 +65,20 @@ TEST(Unzip, UnpacksFilesFoldersAndInsideLinksWithSafePermissions) {
   EXPECT_TRUE(r.outside().empty());
 }
 
+// Folders the archive doesn't list get the usual mode, not the owner's alone.
+TEST(Unzip, FoldersMadeOnTheWayGetTheUsualMode) {
+  Rig r;
+  const mode_t mask = ::umask(022);
+  const auto got = r.unpack(Zip().file("Velmora/bin/velmora", "x", 0755));
+  ::umask(mask);
+  ASSERT_TRUE(got) << got.error();
+  for (const fs::path& p : {r.into / "Velmora", r.into / "Velmora" / "bin"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << p;
+  }
+}
+
 TEST(Unzip, RefusalsTable) {
   struct Case {
     std::string name;
