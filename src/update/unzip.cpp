@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/loaded.hpp"
+#include "text/utf8.hpp"
 
 namespace update::zip {
 namespace {
@@ -83,12 +84,41 @@ constexpr std::uint32_t MAX_DIRECTORY = 64u << 20;
 constexpr int MAX_LINK_HOPS = 40;
 // The depth of a top folder of the archive, which no link may leave.
 constexpr std::size_t TOP = 1;
+// Characters of an entry's name a message shows: enough to find it.
+constexpr std::size_t SHOWN_NAME = 80;
+constexpr unsigned char DEL = 0x7F;
 // The "made by" system whose external attributes hold a Unix mode.
 constexpr std::uint32_t UNIX_SYSTEM = 3;
 
 using Names = std::vector<std::string>;
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// An entry's name as a message shows it, in quotes: control characters as
+// \xNN, bytes that are not UTF-8 replaced, and a long name cut short.
+std::string in_quotes(std::string_view raw) {
+  const std::string name = text::utf8::lossy(raw);
+  std::string out = "\"";
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < name.size();) {
+    if (shown == SHOWN_NAME) {
+      out += "\u2026";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < ' ' || c == DEL) {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += HEX[c >> 4];
+      out += HEX[c & 0xF];
+      ++i;
+    } else {
+      const std::size_t len = std::max<std::size_t>(text::utf8::sequence_length(name, i), 1);
+      out.append(name, i, len);
+      i += len;
+    }
+    ++shown;
+  }
+  return out + "\"";
+}
 std::string errno_text() { return std::system_category().message(errno); }
 
 struct Fd {

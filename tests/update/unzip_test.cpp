@@ -155,6 +155,24 @@ TEST(Unzip, RefusalsTable) {
   }
 }
 
+// A name in a refusal shows its control characters as \xNN and is cut short.
+TEST(Unzip, NamesInRefusalsAreShownSafely) {
+  struct Case {
+    std::string entry, want;
+  };
+  const std::vector<Case> cases = {
+      {"a\x1b[2Jb/../../x", "\"a\\x1B[2Jb/../../x\" leaves the folder"},
+      {"../\r\n\x7f\xff", "\"../\\x0D\\x0A\\x7F\uFFFD\" leaves the folder"},
+      {"../" + std::string(30'000, 'a'), "\"../" + std::string(77, 'a') + "\u2026\" leaves the folder"},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    const auto got = r.unpack(Zip().file(c.entry, "x"));
+    ASSERT_FALSE(got) << c.want;
+    EXPECT_EQ(got.error(), c.want);
+  }
+}
+
 TEST(Unzip, NotAZip) {
   Rig r;
   const fs::path junk = r.tmp.write("junk.zip", "this is not a zip archive");
