@@ -92,6 +92,19 @@ std::optional<std::string> server_override(std::optional<std::string_view> value
   return std::string(v);
 }
 
+std::string server_host(std::string_view base) {
+  const std::size_t scheme = base.find("//");
+  std::string_view rest = scheme == std::string_view::npos ? base : base.substr(scheme + 2);
+  // An IPv6 address keeps its brackets, and its colons are not a port's.
+  const std::size_t end = rest.starts_with('[') ? rest.find(']') + 1 : rest.find_first_of(":/");
+  return std::string(rest.substr(0, std::min(end, rest.size())));
+}
+
+std::string feed_host() {
+  const auto bases = configured_bases();
+  return bases.empty() ? host() : server_host(bases.front());
+}
+
 std::vector<std::string> configured_bases() {
   const char* env = std::getenv("VELMORA_UPDATE_SERVER");
   if (auto one = server_override(env ? std::optional<std::string_view>(env) : std::nullopt)) return {*one};

@@ -35,6 +35,11 @@ std::string user_agent();
 // The update server bases: VELMORA_UPDATE_SERVER when it is a usable address,
 // else the bases built in (none in a developer build).
 std::vector<std::string> configured_bases();
+// The host of a server base address ("127.0.0.1", "[::1]", a name), without
+// scheme, port or path.
+std::string server_host(std::string_view base);
+// The host the feed is asked at: the first server base's, else the website's.
+std::string feed_host();
 // The rule for VELMORA_UPDATE_SERVER: an https:// address, or http:// on
 // 127.0.0.1 or [::1]; no trailing "/" and no white space. None otherwise.
 std::optional<std::string> server_override(std::optional<std::string_view> value);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,26 @@ TEST(Config, ServerOverrideRule) {
       {"http://127.0.0.1:80x", false}, {"http://127.0.0.1/v", true}, {"http://127.0.0.1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(update::server_override(c.value).has_value(), c.taken) << c.value;
+}
+
+TEST(Config, TheFeedHostIsTheServerAsked) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"https://updates.example.org/v1", "updates.example.org"},
+      {"https://a.example:8443", "a.example"},
+      {"http://127.0.0.1:8123", "127.0.0.1"},
+      {"http://[::1]:99/x", "[::1]"},
+      {"http://[::1]", "[::1]"},
+  };
+  for (const auto& [base, want] : cases) EXPECT_EQ(update::server_host(base), want) << base;
+  const char* old = std::getenv("VELMORA_UPDATE_SERVER");
+  const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("VELMORA_UPDATE_SERVER", "http://127.0.0.1:8123", 1);
+  EXPECT_EQ(update::feed_host(), "127.0.0.1");
+  ::unsetenv("VELMORA_UPDATE_SERVER");
+  // A developer build has no servers: the website's host.
+  EXPECT_EQ(update::feed_host(), update::configured_bases().empty() ? update::host()
+                                                                    : update::server_host(update::configured_bases()[0]));
+  if (kept) ::setenv("VELMORA_UPDATE_SERVER", kept->c_str(), 1);
 }
 
 TEST(Config, ADeveloperBuildTrustsNoToken) {

@@ -120,7 +120,8 @@ void App::updates_body(const update::State& s, float width) {
     spinner();
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    wrapped("Asking " + update::host() + "\u2026", palette().text);
+    // The host the request goes to, which VELMORA_UPDATE_SERVER may change.
+    wrapped("Asking " + update::feed_host() + "\u2026", palette().text);
     tk.request_repaint();  // the spinner turns
   } else if (std::holds_alternative<us::Offered>(s) || std::holds_alternative<us::Ready>(s)) {
     const std::string_view notes = trimmed(release_of(s)->notes);

@@ -31,14 +31,6 @@ update::Manifest fake_release() {
   return m;
 }
 
-// The host of the feed's server: the first base's, else the website's.
-std::string feed_host() {
-  const auto bases = update::configured_bases();
-  if (bases.empty()) return update::host();
-  std::string h = bases.front().substr(bases.front().find("//") + 2);
-  return h.substr(0, h.find_first_of(":/"));
-}
-
 }  // namespace
 
 void App::stage_update(std::string_view arg) {
@@ -59,7 +51,7 @@ void App::stage_update(std::string_view arg) {
   } else if (arg == "uptodate") {
     updater.state = us::UpToDate{};
   } else if (arg == "failed") {
-    updater.state = us::Failed{update::check_failed("failed to look up " + feed_host())};
+    updater.state = us::Failed{update::check_failed("failed to look up " + update::feed_host())};
   } else {
     updater.state = us::Checking{};
   }
