@@ -35,7 +35,8 @@ int open_at(int parent, const std::string& name) {
 struct Top {
   int fd = -1;
   std::set<std::string> kept;
-  std::uint64_t moved = 0;  // folders moved up into it so far
+  std::uint64_t names = 0;  // names given to folders moved up so far
+  bool moved = false;       // a folder moved up in this round
 };
 
 // Removes a non-folder entry of `dir`; a folder whose owner may not change it
@@ -51,8 +52,11 @@ bool unlink_in(int dir, const std::string& name, bool& opened_up) {
 // Moves a folder of `dir` up into the top folder under a name of its own.
 bool move_up(int dir, const std::string& name, Top& top, bool& opened_up) {
   for (;;) {
-    const std::string to = MOVED_PREFIX + std::to_string(top.moved++);
-    if (::renameat2(dir, name.c_str(), top.fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const std::string to = MOVED_PREFIX + std::to_string(top.names++);
+    if (::renameat2(dir, name.c_str(), top.fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+      top.moved = true;
+      return true;
+    }
     if (errno == EEXIST) continue;
     if (errno != EACCES || opened_up || ::fchmod(dir, S_IRWXU) != 0) return false;
     opened_up = true;
@@ -103,6 +107,7 @@ bool remove_folder(int parent, const std::string& name) {
     // up for the next round; a round that removes nothing ends it.
     for (bool progress = true; progress;) {
       progress = false;
+      top.moved = false;
       for (const Child& c : children(top.fd)) {
         if (top.kept.contains(c.name)) continue;
         const bool gone = is_folder(top.fd, c) ? empty_and_remove(top, c.name, opened_up)
@@ -113,6 +118,8 @@ bool remove_folder(int parent, const std::string& name) {
           top.kept.insert(c.name);
         }
       }
+      // Folders moved up out of a folder that stays are still to be done.
+      progress = progress || top.moved;
     }
   }
   return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
