@@ -34,8 +34,8 @@ int g_unsettled_frames = 0;
 constexpr int MAX_UNSETTLED_FRAMES = 30;
 
 // After a frame: still settling while a window waits to be measured before it
-// is drawn, or any window moved, grew or changed its content size since the
-// frame before.
+// is drawn, any window moved, grew or changed its content size since the frame
+// before, or the dim behind a modal card is still fading in or out.
 void note_layout() {
   const ImGuiContext& g = *GImGui;
   std::vector<Place> now;
@@ -46,7 +46,8 @@ void note_layout() {
     measuring = measuring || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
                 w->HiddenFramesForRenderOnly > 0;
   }
-  const bool moving = measuring || now != g_places;
+  const bool fading = g.DimBgRatio > 0.0f && g.DimBgRatio < 1.0f;
+  const bool moving = measuring || fading || now != g_places;
   g_places = std::move(now);
   g_unsettled_frames = moving ? g_unsettled_frames + 1 : 0;
   g_settling = moving && g_unsettled_frames <= MAX_UNSETTLED_FRAMES;

@@ -224,7 +224,8 @@ sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the window closed with unsaved work"
 # The question dims the window behind its card. Its fade takes a few frames,
 # and frames of the software renderer come slowly while other tests run: the
-# dim is awaited a few seconds more. A loop that never wakes never dims.
+# dim is awaited a few seconds more. A loop that never wakes, or that sleeps
+# before the fade is done, never dims.
 dimmed() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[2]) < float(sys.argv[1]) * 0.85 else 1)' "$before" "$1"; }
 for _ in 1 2 3 4 5 6 7 8; do
   after=$(x11 brightness "$WIN")

@@ -436,13 +436,17 @@ TEST(Frame, LayoutSettlesAfterAPopupOpens) {
   open = true;
   h.frame(body);
   EXPECT_TRUE(ui::layout_settling());
+  // The card is measured in a few frames; the dim behind it fades in over a
+  // sixth of a second, ten frames of the harness.
+  constexpr int MOST_FRAMES = 20;
   int frames = 1;
-  while (ui::layout_settling() && frames < 10) {
+  while (ui::layout_settling() && frames < MOST_FRAMES) {
     h.frame(body);
     ++frames;
   }
   EXPECT_FALSE(ui::layout_settling());
-  EXPECT_LT(frames, 10);
+  EXPECT_LT(frames, MOST_FRAMES);
+  EXPECT_EQ(GImGui->DimBgRatio, 1.0f) << "the loop sleeps only once the dim behind the card is whole";
   // The card is drawn whole once settled: its button has its place.
   const ImGuiWindow* card = ImGui::FindWindowByName("card");
   ASSERT_NE(card, nullptr);
