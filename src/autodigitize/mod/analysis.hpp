@@ -97,10 +97,21 @@ bool looks_photographic(const Analysis& analysis);
 
 // --- Gradients ---
 
-// Groups colours that k-means cut out of one smooth gradient (factor q),
+// Groups colours that k-means cut out of one smooth gradient,
 // relabels every member with its group's kept colour and returns the groups.
+// A group is a ramp of bounded spread; two colours meeting along a mostly
+// sharp edge of the artwork's own colours (`edge_image`) never join.
+struct GradientRule {
+  float q;              // boundaries smoother than this share of the colours' distance join them
+  double max_spread_de;  // CIEDE2000 between a group's two ends, at most
+};
+// Photos are always graded, other artwork when asked. A photo's label image is
+// softened, so every boundary looks smooth there and its ramps are held shorter.
+inline constexpr GradientRule ARTWORK_GRADIENTS{0.15f, 45.0};
+inline constexpr GradientRule PHOTO_GRADIENTS{0.35f, 30.0};
 std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std::span<const color::Swatch> swatches,
-                                                     std::span<const color::Oklab> label_image, float q);
+                                                     std::span<const color::Oklab> label_image,
+                                                     std::span<const color::Oklab> edge_image, GradientRule rule);
 
 // The thread candidates and the detected colours' threads a ramp's ends choose from.
 struct RampThreads {

@@ -14,10 +14,6 @@ constexpr float MARK_IMAGE = 0.08f;
 constexpr float MARK_COLOURS = 0.20f;
 constexpr float MARK_LABELS = 0.30f;
 constexpr float MARK_DONE = 0.40f;
-// Gradient factors: boundaries smoother than this share of the colours'
-// distance join them (photos are always graded, other artwork when asked).
-constexpr float PHOTO_GRADIENT_Q = 0.35f;
-constexpr float ARTWORK_GRADIENT_Q = 0.15f;
 
 // A photograph quantises to many colours, much of it lies in gradient groups,
 // and its texture breaks every colour into many regions. Photographs measured
@@ -146,7 +142,8 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
 
   const bool photo = opts.preset == Preset::Photo;
   if (photo || opts.gradients)
-    a.groups = find_gradients(w.labels, w.swatches, w.label_image(), photo ? PHOTO_GRADIENT_Q : ARTWORK_GRADIENT_Q);
+    a.groups = find_gradients(w.labels, w.swatches, w.label_image(), w.colour,
+                              photo ? PHOTO_GRADIENTS : ARTWORK_GRADIENTS);
   if (!progress(MARK_LABELS)) return std::nullopt;
 
   a.threads = work::choose_threads(w.swatches, opts, chart);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <compare>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "autodigitize/mod/work.hpp"
 
@@ -19,6 +21,7 @@ using raster::NO_LABEL;
 constexpr std::size_t MAX_BOUNDARY_SAMPLES = 4000;
 constexpr std::size_t MIN_BOUNDARY_SAMPLES = 20;
 constexpr float MIN_PAIR_DISTANCE = 1e-4f;
+constexpr float TINY_LEN2 = 1e-9f;
 // Colours this far apart (CIEDE2000) are never one gradient.
 constexpr double MAX_GRADIENT_DE = 20.0;
 // Ramps: regions of at least 50 pixels, ends 3 % in from either side, at
@@ -50,44 +53,111 @@ std::size_t root_of(std::vector<std::size_t>& parent, std::size_t i) {
   return i;
 }
 
-}  // namespace
+// The boundary between two colours: the colour steps between neighbouring
+// pixels, and how many of its crossings are a sharp edge.
+struct Boundary {
+  std::vector<float> steps;
+  std::size_t sharp = 0;
+};
 
-std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std::span<const color::Swatch> swatches,
-                                                     std::span<const Oklab> label_image, float q) {
-  const std::size_t n = swatches.size();
-  if (n < 2) return {};
-  const std::size_t W = labels.w, H = labels.h;
-  std::vector<std::vector<float>> boundary(n * n);
-  const auto sample = [&](std::size_t i, std::size_t j) {
+// Sharp edges: the artwork's own colours this many pixels out on either side
+// of a crossing differ by at least this share of the two colours' distance.
+// Two pixels reach past anti-aliasing; a band of a real gradient is far wider
+// than the five pixels this spans, so its crossings change only a little.
+constexpr std::size_t SHARP_REACH = 2;
+constexpr float SHARP_SHARE = 0.5f;
+
+// Boundary samples of every colour pair (a, b), a < b, at index a * n + b.
+std::vector<Boundary> boundaries(const raster::Labels& labels, std::span<const color::Swatch> swatches,
+                                 std::span<const Oklab> label_image, std::span<const Oklab> edge_image) {
+  const std::size_t n = swatches.size(), W = labels.w, H = labels.h;
+  std::vector<Boundary> boundary(n * n);
+  // The crossing from pixel (x, y) to its right or lower neighbour.
+  const auto sample = [&](std::size_t x, std::size_t y, bool down) {
+    const std::size_t i = y * W + x, j = down ? i + W : i + 1;
     const std::uint16_t a = labels.data[i], b = labels.data[j];
     if (a == NO_LABEL || b == NO_LABEL || a == b || a >= n || b >= n) return;
-    auto& list = boundary[std::min(a, b) * n + std::max(a, b)];
-    if (list.size() < MAX_BOUNDARY_SAMPLES) list.push_back(distance(label_image[i], label_image[j]));
+    Boundary& bd = boundary[std::min(a, b) * n + std::max(a, b)];
+    if (bd.steps.size() >= MAX_BOUNDARY_SAMPLES) return;
+    bd.steps.push_back(distance(label_image[i], label_image[j]));
+    const std::size_t at = down ? y : x, last = down ? H - 1 : W - 1;
+    const std::size_t back = std::min(at, SHARP_REACH), ahead = std::min(last - (at + 1), SHARP_REACH);
+    const std::size_t step = down ? W : 1;
+    const float across = distance(edge_image[i - back * step], edge_image[j + ahead * step]);
+    if (across >= SHARP_SHARE * distance(swatches[a].lab, swatches[b].lab)) ++bd.sharp;
   };
   for (std::size_t y = 0; y < H; ++y) {
     for (std::size_t x = 0; x < W; ++x) {
-      const std::size_t i = y * W + x;
-      if (x + 1 < W) sample(i, i + 1);
-      if (y + 1 < H) sample(i, i + W);
+      if (x + 1 < W) sample(x, y, false);
+      if (y + 1 < H) sample(x, y, true);
     }
   }
+  return boundary;
+}
 
-  std::vector<std::size_t> parent(n);
-  std::iota(parent.begin(), parent.end(), 0);
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = a + 1; b < n; ++b) {
-      auto& list = boundary[a * n + b];
-      if (list.size() < MIN_BOUNDARY_SAMPLES) continue;
-      std::sort(list.begin(), list.end(), [](float u, float v) { return std::strong_order(u, v) < 0; });
-      const float median = list[list.size() / 2];
-      const float d = distance(swatches[a].lab, swatches[b].lab);
-      if (!(d > MIN_PAIR_DISTANCE && median < q * d && de_between(swatches[a].lab, swatches[b].lab) < MAX_GRADIENT_DE))
-        continue;
-      const std::size_t ra = root_of(parent, a), rb = root_of(parent, b);
-      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+// Two colours whose boundary looks like one gradient, with how rough it is
+// (its median step over the colours' distance): smoother pairs join first.
+struct Join {
+  float roughness;
+  std::size_t a, b;
+};
+
+std::optional<Join> smooth_join(Boundary& bd, std::span<const color::Swatch> swatches, std::size_t a, std::size_t b,
+                                float q) {
+  auto& list = bd.steps;
+  if (list.size() < MIN_BOUNDARY_SAMPLES) return std::nullopt;
+  // Mostly sharp: two flat colours meeting along a blurred edge.
+  if (2 * bd.sharp > list.size()) return std::nullopt;
+  std::sort(list.begin(), list.end(), [](float u, float v) { return std::strong_order(u, v) < 0; });
+  const float median = list[list.size() / 2];
+  const float d = distance(swatches[a].lab, swatches[b].lab);
+  if (!(d > MIN_PAIR_DISTANCE && median < q * d && de_between(swatches[a].lab, swatches[b].lab) < MAX_GRADIENT_DE))
+    return std::nullopt;
+  return Join{median / d, a, b};
+}
+
+// A ramp's bounds, CIEDE2000: its two ends at most the rule's spread apart,
+// every member at most this far from the blend between the ends at its place,
+// and neighbours along it closer than the pair limit. A chain of small steps
+// from black to white is no ramp.
+constexpr double MAX_OFF_RAMP_DE = 8.0;
+
+bool forms_ramp(std::span<const std::size_t> members, std::span<const color::Swatch> swatches, double max_spread_de) {
+  std::size_t u = members[0], v = members[0];
+  float widest = -1.0f;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    for (std::size_t j = i + 1; j < members.size(); ++j) {
+      const float d = distance(swatches[members[i]].lab, swatches[members[j]].lab);
+      if (d > widest) {
+        widest = d;
+        u = members[i];
+        v = members[j];
+      }
     }
+  const Oklab& A = swatches[u].lab;
+  const Oklab& B = swatches[v].lab;
+  if (de_between(A, B) > max_spread_de) return false;
+  const Oklab d{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+  const float len2 = std::max(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], TINY_LEN2);
+  std::vector<std::pair<float, std::size_t>> along;
+  for (const std::size_t m : members) {
+    const Oklab& c = swatches[m].lab;
+    const float t = std::clamp(((c[0] - A[0]) * d[0] + (c[1] - A[1]) * d[1] + (c[2] - A[2]) * d[2]) / len2, 0.0f, 1.0f);
+    const Oklab blend{A[0] + t * d[0], A[1] + t * d[1], A[2] + t * d[2]};
+    if (de_between(c, blend) > MAX_OFF_RAMP_DE) return false;
+    along.emplace_back(t, m);
   }
+  std::sort(along.begin(), along.end());
+  for (std::size_t k = 1; k < along.size(); ++k)
+    if (de_between(swatches[along[k - 1].second].lab, swatches[along[k].second].lab) >= MAX_GRADIENT_DE)
+      return false;
+  return true;
+}
 
+// The groups of more than one colour, in ascending order of their roots, each
+// led by its colour with the most pixels; every member's pixels take that colour.
+std::vector<std::vector<std::size_t>> relabel_groups(raster::Labels& labels, std::vector<std::size_t>& parent) {
+  const std::size_t n = parent.size();
   std::vector<std::vector<std::size_t>> members(n);
   for (std::size_t c = 0; c < n; ++c) members[root_of(parent, c)].push_back(c);
   std::vector<std::size_t> pixels(n, 0);
@@ -107,6 +177,38 @@ std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std
   for (auto& l : labels.data)
     if (l < n) l = kept[l];
   return groups;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std::span<const color::Swatch> swatches,
+                                                     std::span<const Oklab> label_image,
+                                                     std::span<const Oklab> edge_image, GradientRule rule) {
+  const std::size_t n = swatches.size();
+  if (n < 2) return {};
+  auto boundary = boundaries(labels, swatches, label_image, edge_image);
+  std::vector<Join> joins;
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b)
+      if (auto j = smooth_join(boundary[a * n + b], swatches, a, b, rule.q)) joins.push_back(*j);
+  std::stable_sort(joins.begin(), joins.end(), [](const Join& u, const Join& v) { return u.roughness < v.roughness; });
+
+  std::vector<std::size_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  std::vector<std::vector<std::size_t>> members(n);
+  for (std::size_t c = 0; c < n; ++c) members[c] = {c};
+  for (const Join& j : joins) {
+    const std::size_t ra = root_of(parent, j.a), rb = root_of(parent, j.b);
+    if (ra == rb) continue;
+    std::vector<std::size_t> merged = members[ra];
+    merged.insert(merged.end(), members[rb].begin(), members[rb].end());
+    if (!forms_ramp(merged, swatches, rule.max_spread_de)) continue;
+    const std::size_t keep = std::min(ra, rb), gone = std::max(ra, rb);
+    parent[gone] = keep;
+    members[keep] = std::move(merged);
+    members[gone].clear();
+  }
+  return relabel_groups(labels, parent);
 }
 
 std::optional<Ramp> ramp_of(const Region& region, std::span<const Oklab> label_image, std::size_t w, Preset preset,

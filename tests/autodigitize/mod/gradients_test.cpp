@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "autodigitize/mod/work.hpp"
@@ -42,6 +43,74 @@ TEST(Gradients, BandsOfOneGradientBecomeOneColourWithARamp) {
   for (const auto& r : flat->regions) EXPECT_FALSE(r.gradient);
 }
 
+// The distinct colours the regions of the analysis are sewn in.
+std::size_t sewn_colour_count(const Analysis& a) {
+  std::vector<std::size_t> seen;
+  for (const auto& r : a.regions)
+    if (std::find(seen.begin(), seen.end(), r.colour) == seen.end()) seen.push_back(r.colour);
+  return seen.size();
+}
+
+TEST(Gradients, FlatColoursAlongASharpEdgeStayApart) {
+  // A photo's softened labels make every edge look smooth; the artwork's own
+  // colours show the edge is sharp.
+  struct Case {
+    const char* what;
+    Rgb left, right;
+  };
+  for (const Case c : {Case{"close blues", {40, 70, 150}, {70, 110, 190}},
+                       Case{"black and white", {0, 0, 0}, {255, 255, 255}}}) {
+    SCOPED_TRACE(c.what);
+    test_art::Canvas art(400, 200, c.left);
+    art.band(200, 0, 400, 200, c.right);
+    AutoOpts o = AutoOpts::for_preset(Preset::Photo);
+    o.width_mm = 40.0;
+    o.colours = 4;
+    const auto a = analyze(art.image, o, nullptr, ALWAYS);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->groups.empty());
+    ASSERT_EQ(a->regions.size(), 2u);
+    EXPECT_NE(a->threads[a->regions[0].colour].rgb, a->threads[a->regions[1].colour].rgb);
+  }
+}
+
+TEST(Gradients, AChainOfSmallStepsIsNoRamp) {
+  // Black to white in smooth steps: each pair of neighbouring bands looks like
+  // one gradient, but the whole is too long for one blended fill.
+  test_art::Canvas art(800, 160);
+  art.gradient(0, 0, 800, 160, {0, 0, 0}, {255, 255, 255});
+  AutoOpts o;
+  o.width_mm = 80.0;
+  o.remove_background = false;
+  o.colours = 8;
+  const auto a = analyze(art.image, o, nullptr, ALWAYS);
+  ASSERT_TRUE(a);
+  EXPECT_NE(a->labels.at(2, 80), a->labels.at(797, 80));
+  for (const auto& g : a->groups) {
+    const double spread = color::ciede2000(color::cielab(color::oklab_to_rgb(a->swatches[g.front()].lab)),
+                                           color::cielab(color::oklab_to_rgb(a->swatches[g.back()].lab)));
+    EXPECT_LE(spread, ARTWORK_GRADIENTS.max_spread_de);
+  }
+}
+
+TEST(Gradients, APhotoKeepsAtLeastHalfItsColours) {
+  // A table shading from dark red to tan with a cup and a saucer on it, blurred
+  // edges and grain: every colour touches the next smoothly somewhere.
+  test_art::Canvas art(600, 400);
+  art.gradient(0, 0, 600, 400, {90, 20, 5}, {230, 160, 100});
+  art.disc(300, 220, 170, {150, 30, 15});
+  art.disc(300, 200, 110, {245, 240, 225});
+  art.disc(300, 200, 85, {200, 140, 80});
+  art.disc(300, 200, 50, {60, 25, 10});
+  art.noise(12);
+  AutoOpts o = AutoOpts::for_preset(Preset::Photo);
+  o.width_mm = 90.0;
+  o.colours = 8;
+  const auto a = analyze(art.image, o, nullptr, ALWAYS);
+  ASSERT_TRUE(a);
+  EXPECT_GE(sewn_colour_count(*a), 4u);
+}
+
 // Labels 0 on the left half and 1 on the right half of a grid `rows` tall,
 // with the label image a smooth ramp from A to B across (or flat halves).
 struct Halves {
@@ -79,7 +148,7 @@ TEST(Gradients, AreGroupedOnlyAcrossSmoothCloseBoundaries) {
                        Case{"under 20 samples", blue_a, blue_b, 19, true, false}}) {
     SCOPED_TRACE(c.what);
     Halves h(c.a, c.b, c.rows, c.smooth);
-    const auto groups = find_gradients(h.labels, h.swatches, h.image, 0.15f);
+    const auto groups = find_gradients(h.labels, h.swatches, h.image, h.image, ARTWORK_GRADIENTS);
     EXPECT_EQ(!groups.empty(), c.grouped);
     if (c.grouped) {
       EXPECT_EQ(groups, (std::vector<std::vector<std::size_t>>{{0, 1}}));
@@ -91,7 +160,7 @@ TEST(Gradients, AreGroupedOnlyAcrossSmoothCloseBoundaries) {
 TEST(Gradients, TheKeptColourIsTheOneWithMostPixels) {
   Halves h({0.45f, -0.02f, -0.12f}, {0.62f, -0.03f, -0.10f}, 20, true);
   for (std::size_t y = 0; y < 20; ++y) h.labels.set(19, y, 1);  // colour 1 now has 21 columns of 40
-  const auto groups = find_gradients(h.labels, h.swatches, h.image, 0.15f);
+  const auto groups = find_gradients(h.labels, h.swatches, h.image, h.image, ARTWORK_GRADIENTS);
   EXPECT_EQ(groups, (std::vector<std::vector<std::size_t>>{{1, 0}}));
 }
 
