@@ -48,6 +48,48 @@ constexpr std::size_t REGIONS_PER_MARK = 16;
 // Regions narrower than this (mm) are details too small to sew cleanly.
 constexpr double DETAIL_MM = 0.5;
 
+// A background covers at least this share of the image: a frame or a corner
+// mark holds the border without being the ground the artwork lies on.
+constexpr double BACKGROUND_MIN_SHARE = 0.1;
+// The background reaches this far in from the border (mm, and at least this
+// many pixels): wider than any frame line, narrower than a margin of paper.
+constexpr double BACKGROUND_BAND_MM = 1.5;
+constexpr std::size_t MIN_BACKGROUND_BAND_PX = 2;
+
+// The colour holding most of the ring of pixels `inset` in from the border
+// (the top and bottom rows, then the left and right columns, corners counted
+// twice; the last of equal counts), when it holds more than half of it and
+// more than the pixels with none.
+std::optional<std::size_t> ring_majority(const raster::Labels& labels, std::size_t colour_count, std::size_t inset) {
+  std::vector<std::size_t> counts(colour_count, 0);
+  std::size_t none = 0, total = 0;
+  const auto count = [&](std::size_t x, std::size_t y) {
+    const std::uint16_t l = labels.at(x, y);
+    ++total;
+    if (l == NO_LABEL || l >= colour_count) ++none;
+    else ++counts[l];
+  };
+  const std::size_t x0 = inset, y0 = inset, x1 = labels.w - 1 - inset, y1 = labels.h - 1 - inset;
+  for (std::size_t x = x0; x <= x1; ++x) {
+    count(x, y0);
+    count(x, y1);
+  }
+  for (std::size_t y = y0; y <= y1; ++y) {
+    count(x0, y);
+    count(x1, y);
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < colour_count; ++i)
+    if (counts[i] >= counts[best]) best = i;
+  if (2 * counts[best] > total && none < counts[best]) return best;
+  return std::nullopt;
+}
+
+bool covers_share(const raster::Labels& labels, std::size_t colour) {
+  const auto n = static_cast<std::size_t>(std::count(labels.data.begin(), labels.data.end(), colour));
+  return static_cast<double>(n) >= BACKGROUND_MIN_SHARE * static_cast<double>(labels.data.size());
+}
+
 float distance2(const Oklab& a, const Oklab& b) {
   const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
   return d0 * d0 + d1 * d1 + d2 * d2;
@@ -172,29 +214,20 @@ std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatc
   return out;
 }
 
-std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count) {
+std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count,
+                                           std::size_t band_px) {
   if (colour_count == 0 || labels.empty()) return std::nullopt;
-  std::vector<std::size_t> counts(colour_count, 0);
-  std::size_t none = 0, total = 0;
-  const auto count = [&](std::size_t x, std::size_t y) {
-    const std::uint16_t l = labels.at(x, y);
-    ++total;
-    if (l == NO_LABEL || l >= colour_count) ++none;
-    else ++counts[l];
-  };
-  for (std::size_t x = 0; x < labels.w; ++x) {
-    count(x, 0);
-    count(x, labels.h - 1);
-  }
-  for (std::size_t y = 0; y < labels.h; ++y) {
-    count(0, y);
-    count(labels.w - 1, y);
-  }
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < colour_count; ++i)
-    if (counts[i] >= counts[best]) best = i;
-  if (2 * counts[best] > total && none < counts[best]) return best;
-  return std::nullopt;
+  const auto best = ring_majority(labels, colour_count, 0);
+  if (!best) return std::nullopt;
+  if (!covers_share(labels, *best)) return std::nullopt;
+  // A frame line holds the border but not the ring a band's width inside it.
+  if (2 * band_px < std::min(labels.w, labels.h) && ring_majority(labels, colour_count, band_px) != best)
+    return std::nullopt;
+  return best;
+}
+
+std::size_t background_band_px(double s) {
+  return std::max(MIN_BACKGROUND_BAND_PX, static_cast<std::size_t>(std::lround(BACKGROUND_BAND_MM * s)));
 }
 
 void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped) {

@@ -51,7 +51,12 @@ design::Thread named_thread(Rgb colour);
 // Label clean-up before the words: blends, dropped colours, background, edges.
 void dissolve_blends(Work& w);
 std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts);
-std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count);
+// The background: the colour holding most of the border that also covers a
+// good share of the image and holds the ring `band_px` further in.
+std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count,
+                                           std::size_t band_px);
+// How far in (pixels) the background must reach at scale s (px/mm).
+std::size_t background_band_px(double s);
 void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped);
 void relabel_edges(Work& w);
 // Speck merging; the number of specks merged.

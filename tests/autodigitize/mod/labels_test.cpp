@@ -97,12 +97,37 @@ TEST(Background, AWhiteFrameIsTheBackgroundAndATransparentBorderIsNot) {
   EXPECT_FALSE(run(framed.image, keep).background);
 }
 
+TEST(Background, AFrameLineIsNoBackground) {
+  // A flag: a white field in a one-pixel black frame, with black marks inside.
+  test_art::Canvas flag(300, 200, test_art::WHITE);
+  flag.band(0, 0, 300, 1, test_art::BLACK);
+  flag.band(0, 199, 300, 200, test_art::BLACK);
+  flag.band(0, 0, 1, 200, test_art::BLACK);
+  flag.band(299, 0, 300, 200, test_art::BLACK);
+  flag.disc(100, 100, 30, test_art::BLACK);
+  flag.line(170, 60, 250, 140, 12, test_art::BLACK);
+  const Analysis a = run(flag.image);
+  EXPECT_FALSE(a.background);
+  const auto black = nearest_swatch(a.swatches, test_art::BLACK);
+  ASSERT_TRUE(black);
+  EXPECT_TRUE(std::find(a.dropped.begin(), a.dropped.end(), *black) == a.dropped.end());
+  EXPECT_EQ(a.labels.at(100, 100), *black);
+  EXPECT_EQ(a.labels.at(210, 100), *black);
+
+  // A wide margin of paper is still the background.
+  test_art::Canvas paper(300, 200, test_art::WHITE);
+  paper.disc(150, 100, 60, test_art::BLACK);
+  const Analysis b = run(paper.image);
+  ASSERT_TRUE(b.background);
+  EXPECT_EQ(color::oklab_to_rgb(b.swatches[*b.background].lab), test_art::WHITE);
+}
+
 TEST(Background, CountsTheBorderAsTheRuleSays) {
   // Two colours, white on 3 of 4 sides: white wins; half the border is not enough.
-  EXPECT_EQ(work::find_background(labels_of({"0000", "0110", "0111", "0111"}), 2), 0u);
-  EXPECT_EQ(work::find_background(labels_of({"0011", "0011", "0011", "0011"}), 2), std::nullopt);
-  EXPECT_EQ(work::find_background(labels_of({"....", ".00.", ".00.", "...."}), 1), std::nullopt);
-  EXPECT_EQ(work::find_background(labels_of({"0000"}), 0), std::nullopt);
+  EXPECT_EQ(work::find_background(labels_of({"0000", "0110", "0111", "0111"}), 2, 2), 0u);
+  EXPECT_EQ(work::find_background(labels_of({"0011", "0011", "0011", "0011"}), 2, 2), std::nullopt);
+  EXPECT_EQ(work::find_background(labels_of({"....", ".00.", ".00.", "...."}), 1, 2), std::nullopt);
+  EXPECT_EQ(work::find_background(labels_of({"0000"}), 0, 2), std::nullopt);
 }
 
 TEST(DroppedColours, AreMatchedWithinTenAndLeaveNoLabel) {
