@@ -185,6 +185,48 @@ std::vector<std::pair<Layer, std::size_t>> region_order(const std::vector<Region
   return order;
 }
 
+std::vector<std::pair<Layer, std::size_t>> group_colours(const std::vector<std::pair<Layer, std::size_t>>& order,
+                                                         const std::vector<Region>& regions,
+                                                         const NeighbourSets& neighbours) {
+  const std::size_t n = order.size();
+  std::vector<std::size_t> entry_of(regions.size(), n);
+  for (std::size_t e = 0; e < n; ++e) entry_of[order[e].second] = e;
+  // The entry a region must follow: the one region all around it, in its layer.
+  std::vector<std::optional<std::size_t>> inside(n);
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::size_t i = order[e].second;
+    if (i >= neighbours.size() || neighbours[i].size() != 1) continue;
+    const std::uint32_t around = *neighbours[i].begin();
+    if (around >= regions.size() || entry_of[around] == n) continue;
+    if (order[entry_of[around]].first == order[e].first) inside[e] = entry_of[around];
+  }
+  std::vector<char> placed(n, 0);
+  std::vector<std::pair<Layer, std::size_t>> out;
+  out.reserve(n);
+  std::optional<std::size_t> colour;
+  for (std::size_t first = 0; first < n;) {
+    const Layer layer = order[first].first;
+    std::size_t end = first;
+    while (end < n && order[end].first == layer) ++end;
+    for (std::size_t taken = first; taken < end; ++taken) {
+      std::optional<std::size_t> pick, same;
+      for (std::size_t e = first; e < end && !same; ++e) {
+        if (placed[e] || (inside[e] && !placed[*inside[e]])) continue;
+        if (!pick) pick = e;
+        if (colour && regions[order[e].second].colour == *colour) same = e;
+      }
+      if (same) pick = same;
+      // Enclosure never loops; a first unplaced entry keeps the walk safe anyway.
+      if (!pick) pick = static_cast<std::size_t>(std::find(placed.begin() + first, placed.begin() + end, 0) - placed.begin());
+      placed[*pick] = 1;
+      colour = regions[order[*pick].second].colour;
+      out.push_back(order[*pick]);
+    }
+    first = end;
+  }
+  return out;
+}
+
 std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design::Design& design,
                                 const Progress& progress) {
   const std::size_t saved_objects = design.objects.size();
@@ -202,7 +244,7 @@ std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design:
   const auto holes = see_through(a.regions, neighbours);
   std::map<std::size_t, std::vector<std::size_t>> holes_of;
   for (const auto& [hole, host] : holes) holes_of[host].push_back(hole);
-  const auto order = region_order(a.regions, holes);
+  const auto order = group_colours(region_order(a.regions, holes), a.regions, neighbours);
   const raster::Ids owners = owner_map(a, order, holes_of);
   const auto slots = colour_slots(a, design);
 

@@ -55,6 +55,16 @@ std::map<std::size_t, std::size_t> see_through(const std::vector<Region>& region
 std::vector<std::pair<Layer, std::size_t>> region_order(const std::vector<Region>& regions,
                                                         const std::map<std::size_t, std::size_t>& holes);
 
+// The region order with the entries of each layer regrouped by colour: the
+// next entry keeps the colour of the last one while any entry of that colour
+// is free, else it is the first free one. An entry is free once the region
+// all around it (its only neighbour, in the same layer) is placed, so details
+// stay on what they lie in; neighbours that merely meet take either order, as
+// the underlap follows the order chosen here.
+std::vector<std::pair<Layer, std::size_t>> group_colours(const std::vector<std::pair<Layer, std::size_t>>& order,
+                                                         const std::vector<Region>& regions,
+                                                         const NeighbourSets& neighbours);
+
 // --- Finishing ---
 
 // Generates the made objects' stitches, sews each candidate order of

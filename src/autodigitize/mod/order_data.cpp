@@ -72,6 +72,21 @@ double inner_move_charge(geom::Pt from, geom::Pt to, const geom::RingSet& hull, 
   return stays_inside(hull, from, to) ? d : TRIM_CHARGE;
 }
 
+// Points along the lines, at every vertex and every FOOTPRINT_STEP between.
+std::vector<geom::Pt> line_samples(const std::vector<geom::Polyline>& lines) {
+  std::vector<geom::Pt> points;
+  for (const geom::Polyline& line : lines) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      points.push_back(line[i]);
+      if (i + 1 == line.size()) break;
+      const std::size_t n = sample_count(line[i].dist(line[i + 1]), FOOTPRINT_STEP);
+      for (std::size_t k = 1; k < n; ++k)
+        points.push_back(line[i] + (line[i + 1] - line[i]) * (static_cast<double>(k) / static_cast<double>(n)));
+    }
+  }
+  return points;
+}
+
 }  // namespace
 
 const std::vector<std::size_t>& Data::objects_of(std::size_t c) const {
@@ -152,11 +167,13 @@ std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>&
 
 std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
                                                      const std::vector<geom::BBox>& anchor,
-                                                     const std::unordered_map<std::uint64_t, std::size_t>& index_of) {
+                                                     const std::unordered_map<std::uint64_t, std::size_t>& index_of,
+                                                     const Footprints& footprints) {
   std::vector<std::vector<std::size_t>> below(made.size());
   for (std::size_t i = 0; i < made.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (made[j].object.color != made[i].object.color && boxes_meet(anchor[j], anchor[i], NEAR)) {
+      if (made[j].object.color != made[i].object.color && boxes_meet(anchor[j], anchor[i], NEAR) &&
+          footprints.meet(j, i)) {
         below[i].push_back(j);
       }
     }
@@ -166,6 +183,37 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
     }
   }
   return below;
+}
+
+Footprints::Footprints(const std::vector<std::optional<geom::RingSet>>& fill,
+                       const std::vector<std::vector<geom::Polyline>>& lines)
+    : fill_(fill), grown_(fill.size()) {
+  for (const auto& l : lines) {
+    line_index_.emplace_back(l);
+    samples_.push_back(line_samples(l));
+  }
+}
+
+const geom::RingSet& Footprints::grown(std::size_t k) const {
+  if (!grown_[k]) grown_[k] = polyops::offset(*fill_[k], NEAR);
+  return *grown_[k];
+}
+
+bool Footprints::meet(std::size_t a, std::size_t b) const {
+  const bool fa = fill_[a].has_value(), fb = fill_[b].has_value();
+  // Without a shape to test (lettering, hand-placed stitches), the boxes decide.
+  if ((!fa && samples_[a].empty()) || (!fb && samples_[b].empty())) return true;
+  if (fa && fb) {
+    return polyops::area(polyops::boolean(grown(a), *fill_[b], polyops::BoolOp::Intersect)) > TOUCH_AREA;
+  }
+  if (fa || fb) {
+    const std::size_t area = fa ? a : b, line = fa ? b : a;
+    const geom::RingSet& hull = grown(area);
+    return std::any_of(samples_[line].begin(), samples_[line].end(),
+                       [&](geom::Pt p) { return geom::point_in_rings(hull, p); });
+  }
+  return std::any_of(samples_[a].begin(), samples_[a].end(),
+                     [&](geom::Pt p) { return line_index_[b].near(p, NEAR); });
 }
 
 std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj) {
@@ -247,7 +295,6 @@ Data prepare(std::vector<Made> made, double trim_len) {
   d.trim_len = trim_len;
   d.anchor_box = anchor_boxes(made);
   d.index_of = id_table(made);
-  d.below = below_relation(made, d.anchor_box, d.index_of);
   d.fill.reserve(made.size());
   for (const Made& m : made) d.fill.push_back(fill_rings(m.object));
   d.fill_locator.reserve(made.size());
@@ -255,6 +302,7 @@ Data prepare(std::vector<Made> made, double trim_len) {
     d.fill_locator.push_back(rings ? std::optional<geom::RingLocator>(*rings) : std::nullopt);
   d.touching = touching_relation(made, d.anchor_box, d.fill);
   for (const Made& m : made) d.lines.push_back(outline_lines(m.object));
+  d.below = below_relation(made, d.anchor_box, d.index_of, Footprints(d.fill, d.lines));
   for (const auto& lines : d.lines) d.line_index.emplace_back(lines);
   for (const auto& lines : d.lines) {
     geom::BBox box;

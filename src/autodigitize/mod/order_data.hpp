@@ -139,20 +139,42 @@ struct Data {
   const std::vector<std::size_t>& objects_of(std::size_t colour) const;
 };
 
+// Whether the stitching of two objects can lie on each other: their fills
+// overlap once one is grown by NEAR, or a line of one passes inside the other's
+// grown fill or within NEAR of its lines. Where neither holds, their order does
+// not show, and objects of one thread may be sewn together across them.
+class Footprints {
+ public:
+  Footprints(const std::vector<std::optional<geom::RingSet>>& fill,
+             const std::vector<std::vector<geom::Polyline>>& lines);
+  bool meet(std::size_t a, std::size_t b) const;
+
+ private:
+  const geom::RingSet& grown(std::size_t k) const;
+  const std::vector<std::optional<geom::RingSet>>& fill_;
+  std::vector<LineIndex> line_index_;
+  std::vector<std::vector<geom::Pt>> samples_;
+  mutable std::vector<std::optional<geom::RingSet>> grown_;  // made on the first pair that needs it
+};
+
+// Lines are sampled this often when testing whether they lie on another object.
+inline constexpr double FOOTPRINT_STEP = NEAR / 2;
+
 // Prepares the data of the made list for trim distance `trim_len`.
 Data prepare(std::vector<Made> made, double trim_len);
 
 // The steps of `prepare`, in the order it runs them.
 std::vector<geom::BBox> anchor_boxes(const std::vector<Made>& made);
 std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>& made);
-std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
-                                                     const std::vector<geom::BBox>& anchor,
-                                                     const std::unordered_map<std::uint64_t, std::size_t>& index_of);
 std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj);
 std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>& made,
                                                         const std::vector<geom::BBox>& anchor,
                                                         const std::vector<std::optional<geom::RingSet>>& fill);
 std::vector<geom::Polyline> outline_lines(const design::EmbObject& obj);
+std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
+                                                     const std::vector<geom::BBox>& anchor,
+                                                     const std::unordered_map<std::uint64_t, std::size_t>& index_of,
+                                                     const Footprints& footprints);
 std::optional<Ends> reversible_ends(const design::EmbObject& obj);
 std::array<double, 2> inner_charges(const design::EmbObject& obj, const std::optional<Ends>& ends,
                                     const std::optional<geom::RingSet>& fill, double trim_len);

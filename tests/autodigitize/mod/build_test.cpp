@@ -273,6 +273,62 @@ TEST(SeeThrough, AHolePatchIsMadeRightAfterItsHostsFill) {
   EXPECT_EQ(colour0[0]->params.spacing, colour0[1]->params.spacing);
 }
 
+// Colour blocks of the design's objects: runs of one palette colour.
+std::size_t colour_blocks(const design::Design& d) {
+  std::size_t blocks = 0;
+  for (std::size_t k = 0; k < d.objects.size(); ++k)
+    if (k == 0 || d.objects[k].color != d.objects[k - 1].color) ++blocks;
+  return blocks;
+}
+
+TEST(ColourBlocks, IslandsOfTwoColoursSewInTwoBlocks) {
+  // Four islands, each a red satin band round a navy one, nested round one
+  // centre 3 mm apart: every box holds the others, but no island touches another.
+  constexpr double PX = 6.0;  // artwork pixels a millimetre, the least working scale
+  constexpr double BAND = 2.5, PITCH = 2 * BAND + 3.0, MID = 4 * PITCH;
+  test_art::Canvas art(std::uint32_t(2 * MID * PX), std::uint32_t(2 * MID * PX));
+  for (int k = 0; k < 4; ++k) {
+    const double inner = 1.0 + PITCH * k;
+    art.ring(MID * PX, MID * PX, inner * PX, (inner + BAND) * PX, test_art::NAVY);
+    art.ring(MID * PX, MID * PX, (inner + BAND) * PX, (inner + 2 * BAND) * PX, test_art::RED);
+  }
+  AutoOpts o = AutoOpts::for_preset(Preset::Logo);
+  o.width_mm = 2 * MID;
+  design::Design d;
+  d.threads.clear();
+  const auto r = digitize(art.image, o, nullptr, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->colours, 2u);
+  EXPECT_EQ(colour_blocks(d), 2u);
+}
+
+TEST(ColourBlocks, DetailsStayOnWhatTheyLieIn) {
+  // Navy dots on red discs on a navy field: navy, red, navy however grouped.
+  std::vector<Region> regions(5);
+  const std::size_t colour[] = {0, 1, 1, 0, 0};
+  const double area[] = {100.0, 20.0, 20.0, 2.0, 2.0};
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    regions[i].kind = RegionKind::Fill;
+    regions[i].colour = colour[i];
+    regions[i].area = area[i];
+  }
+  const NeighbourSets around = {{raster::NO_COMPONENT, 1, 2}, {0, 3}, {0, 4}, {1}, {2}};
+  const auto order = group_colours(region_order(regions, {}), regions, around);
+  const std::vector<std::pair<Layer, std::size_t>> want = {
+      {Layer::Fill, 0}, {Layer::Fill, 1}, {Layer::Fill, 2}, {Layer::Fill, 3}, {Layer::Fill, 4}};
+  EXPECT_EQ(order, want);
+
+  // Without the dots the field and its neighbours take either order: one colour after the other.
+  std::vector<Region> flat(regions.begin(), regions.begin() + 3);
+  flat[0].colour = 1;
+  flat[1].colour = 0;
+  const NeighbourSets beside = {{raster::NO_COMPONENT, 1, 2}, {raster::NO_COMPONENT, 0}, {raster::NO_COMPONENT, 0}};
+  flat[2].colour = 1;
+  const auto grouped = group_colours(region_order(flat, {}), flat, beside);
+  const std::vector<std::pair<Layer, std::size_t>> by_colour = {{Layer::Fill, 0}, {Layer::Fill, 2}, {Layer::Fill, 1}};
+  EXPECT_EQ(grouped, by_colour);
+}
+
 TEST(RegionOrder, FillsFirstThenLargerAreasThenLowerIndices) {
   std::vector<Region> regions(6);
   const struct {
