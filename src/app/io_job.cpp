@@ -95,6 +95,11 @@ void App::start_auto_digitize() {
     toast_err(*refused);
     return;
   }
+  // An empty design is no result: say why and keep the dialog open.
+  if (const auto why = workspace::nothing_sewn(auto_state)) {
+    toast_err(*why);
+    return;
+  }
   // A current preview is the very design the job would make: hand it over finished.
   if (auto shown = workspace::take_current(auto_state)) {
     finished_job(std::move(*shown));

@@ -153,7 +153,13 @@ std::expected<AutoOpts, std::string> digitize_options(const Args& args) {
   const auto preset = preset_of(args);
   if (!preset) return std::unexpected(preset.error());
   AutoOpts o = AutoOpts::for_preset(*preset);
-  if (const auto n = opt_number(args, "--colors")) o.colours = static_cast<std::size_t>(to_count(*n));
+  if (const auto n = opt_number(args, "--colors")) {
+    // No colour at all, or one that swallows the marks with the paper, sews nothing.
+    if (to_count(*n) < 1)
+      return std::unexpected("--colors takes a number of thread colours of 1 or more, not \"" +
+                             *opt_text(args, "--colors") + "\"");
+    o.colours = static_cast<std::size_t>(to_count(*n));
+  }
   const auto width = width_of(args);
   if (!width) return std::unexpected(width.error());
   if (*width) o.width_mm = **width;
@@ -215,6 +221,7 @@ std::expected<void, std::string> digitize_command(const Args& args) {
   const auto analysis = autodigitize::analyze(*image, *opts, *chart ? &**chart : nullptr, progress);
   if (!analysis) return std::unexpected("cancelled");
   if (opts->preset != Preset::Photo && autodigitize::looks_photographic(*analysis)) print_error(PHOTO_HINT);
+  if (auto why = autodigitize::nothing_sewn_reason(*analysis, *opts)) return std::unexpected(std::move(*why));
   const auto result = autodigitize::build(*analysis, *opts, design, progress);
   if (!result) return std::unexpected("cancelled");
   lettering::FontCache fonts;

@@ -65,6 +65,11 @@ TEST(DigitizeCommand, FailuresWriteAndPrintNothing) {
       {{"--width", "20000"}, "--width takes a width in millimetres above 0 and up to 1000, not \"20000\""},
       {{"--width", "1e3.5"}, ""},  // does not read: the default width, no failure
       {{"--vision-background"}, subject ? "" : subject.error()},
+      {{"--colors", "0"}, "--colors takes a number of thread colours of 1 or more, not \"0\""},
+      {{"--colors", "-3"}, "--colors takes a number of thread colours of 1 or more, not \"-3\""},
+      // One colour merges the marks with the paper, which is then the background.
+      {{"--colors", "1"},
+       "Every colour was dropped as the background or on request; try more colours, or keep the background."},
   };
   for (const auto& c : cases) {
     if (c.message.empty()) continue;
@@ -118,12 +123,12 @@ TEST(DigitizeCommand, DropItems) {
 }
 
 TEST(DigitizeCommand, OptionsOverThePresetsStartingValues) {
-  const auto o = cli::digitize_options({"digitize", "a.png", "b.dst", "--preset", "line-art", "--colors", "-3",
+  const auto o = cli::digitize_options({"digitize", "a.png", "b.dst", "--preset", "line-art", "--colors", "3",
                                         "--spacing", "0.5", "--angle", "30", "--underlap", "0.35", "--fabric",
                                         "Denim", "--keep-background", "--width"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->preset, autodigitize::Preset::LineArt);
-  EXPECT_EQ(o->colours, std::optional<std::size_t>(0));
+  EXPECT_EQ(o->colours, std::optional<std::size_t>(3));
   EXPECT_EQ(o->width_mm, 90.0) << "a width option without a value keeps the default";
   EXPECT_EQ(o->spacing, 0.5);
   EXPECT_EQ(o->angle, 30.0);

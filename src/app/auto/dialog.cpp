@@ -218,8 +218,9 @@ void App::auto_preview_column() {
     }
     dl->AddImage(s.preview_tex->id, lo, hi);
   }
-  if (s.failed()) {
-    const std::string text = "Couldn't preview the artwork: " + s.failure->second;
+  const auto empty = ws::nothing_sewn(s);
+  if (s.failed() || empty) {
+    const std::string text = empty ? *empty : "Couldn't preview the artwork: " + s.failure->second;
     ImFont* font = ui::theme::font(ui::theme::Family::Proportional, LABEL_PT);
     const ImVec2 at(well.min.x + ws::WELL_INSET, well.min.y + ws::WELL_INSET);
     dl->AddText(font, font->FontSize, at, w::col(palette().error), text.c_str(), nullptr, ws::WELL_W - 2 * ws::WELL_INSET);

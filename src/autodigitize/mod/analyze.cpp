@@ -71,6 +71,23 @@ std::vector<std::size_t> Analysis::sewn_colours(std::size_t first, std::size_t l
   return out;
 }
 
+std::optional<std::string> nothing_sewn_reason(const Analysis& a, const AutoOpts& opts) {
+  if (!a.words.empty() || !a.sewn_colours(0, a.swatches.size()).empty()) return std::nullopt;
+  const bool marks = a.colours_found >= 2 || (a.colours_found == 1 && !a.background);
+  if (!marks) return std::nullopt;
+  const bool masked_out = opts.subject && std::any_of(a.regions.begin(), a.regions.end(), [](const Region& r) {
+                            return r.suggested == RegionKind::DontSew;
+                          });
+  if (masked_out || (opts.subject && a.regions.empty()))
+    return "The subject mask kept nothing to sew; try again without the subject mask.";
+  const bool all_dropped = std::all_of(a.regions.begin(), a.regions.end(), [&](const Region& r) {
+    return std::find(a.dropped.begin(), a.dropped.end(), r.colour) != a.dropped.end();
+  });
+  if (a.swatches.size() <= a.dropped.size() || (all_dropped && !a.regions.empty()))
+    return "Every colour was dropped as the background or on request; try more colours, or keep the background.";
+  return "Every mark is too small to sew; try a larger width or a smaller speck size.";
+}
+
 AutoOpts usable_options(const AutoOpts& opts) {
   const AutoOpts d = AutoOpts::for_preset(opts.preset);
   AutoOpts o = opts;

@@ -292,3 +292,42 @@ TEST(LooksPhotographic, TellsANoisyPhotoFromTheLogo) {
   EXPECT_FALSE(looks_photographic(run(test_art::noisy_gradient(400, 300), AutoOpts::for_preset(Preset::Logo))))
       << "one smooth gradient is sewn as one region";
 }
+
+namespace {
+
+TEST(NothingSewn, SaysWhyWhenTheArtworkShowsMarks) {
+  // Dark marks on white paper.
+  test_art::Canvas marks(300, 200);
+  marks.disc(100, 100, 40, test_art::BLACK);
+  marks.line(170, 60, 260, 150, 14, test_art::NAVY);
+  // A mask that keeps two specks of it.
+  vision::Mask specks{300, 200, std::vector<std::uint8_t>(300 * 200, 0)};
+  for (const std::size_t at : {std::size_t{100 * 300 + 100}, std::size_t{100 * 300 + 215}}) specks.grey[at] = 255;
+  AutoOpts masked;
+  masked.subject = Subject{std::make_shared<const vision::Mask>(specks)};
+  AutoOpts one_colour;
+  one_colour.colours = 1;
+  struct Case {
+    const char* what;
+    imageio::Image image;
+    AutoOpts opts;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {"sewn", marks.image, AutoOpts{}, std::nullopt},
+      {"blank paper", test_art::Canvas(300, 200).image, AutoOpts{}, std::nullopt},
+      {"one colour", marks.image, one_colour,
+       "Every colour was dropped as the background or on request; try more colours, or keep the background."},
+      {"a mask of specks", marks.image, masked,
+       "The subject mask kept nothing to sew; try again without the subject mask."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AutoOpts o = c.opts;
+    o.width_mm = 30.0;
+    const Analysis a = run(c.image, o);
+    EXPECT_EQ(nothing_sewn_reason(a, o), c.reason);
+  }
+}
+
+}  // namespace
