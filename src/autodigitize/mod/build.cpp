@@ -271,7 +271,8 @@ std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design:
   }
 
   if (opts.outline) add_outline(a, slots, design, made);
-  if (made.empty()) result.notes.emplace_back(NOTHING_TO_SEW);
+  // Kept words are sewn as lettering, so there is something to sew after all.
+  if (made.empty() && a.words.empty()) result.notes.emplace_back(NOTHING_TO_SEW);
   sort_made(made, order, a.regions.size());
 
   lettering::FontCache fonts;

@@ -441,7 +441,9 @@ std::vector<std::string> region_notes(std::size_t specks, double speck_mm2, cons
   std::size_t details = 0, lines = 0;
   for (const auto& r : regions) {
     if (r.width < DETAIL_MM && r.kind != RegionKind::DontSew) ++details;
-    if (r.width >= DETAIL_MM && r.kind == RegionKind::Run) ++lines;
+    // Only lines that are runs for being narrow: wider runs (line art past
+    // satin width, or the user's choice) are no narrow lines.
+    if (r.width >= DETAIL_MM && r.width < RUN_BELOW_MM && r.kind == RegionKind::Run) ++lines;
   }
   if (details > 0)
     notes.push_back(std::to_string(details) + " detail" + plural(details, "", "s") + " under 0.5 mm wide " +

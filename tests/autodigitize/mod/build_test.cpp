@@ -159,6 +159,18 @@ TEST(Build, NothingToSewGivesTheNoteAndNoObjects) {
   EXPECT_TRUE(d.objects.empty());
 }
 
+TEST(Build, KeptWordsAreSomethingToSew) {
+  Scene s(20, 20);
+  s.add(rect(2, 2, 18, 18), 0, RegionKind::DontSew);
+  Rebuild word{"HELLO", {geom::Pt{2, 8}, geom::Pt{18, 8}, geom::Pt{18, 12}, geom::Pt{2, 12}}};
+  s.a.words = {{word, s.a.threads[1]}};
+  design::Design d;
+  const auto r = build(s.a, s.opts, d, [](float) { return true; });
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->notes.empty());
+  EXPECT_EQ(r->objects, 1u);
+}
+
 TEST(Build, OnlyRunRegionsGetNoOutline) {
   Scene s = two_runs();
   design::Design plain, outlined;

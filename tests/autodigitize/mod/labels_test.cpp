@@ -285,6 +285,12 @@ TEST(Notes, NameDetailsAndLinesTooThinForSatin) {
             (std::vector<std::string>{
                 "1 detail under 0.5 mm wide is too small to sew cleanly; it's sewn as a single run.",
                 "2 lines under 1 mm wide are too narrow for satin, so they're sewn as runs along the middle."}));
+  // Runs that are not narrow: line art past satin width, and a wide band the user sews as a run.
+  AutoOpts line_art = AutoOpts::for_preset(Preset::LineArt);
+  EXPECT_TRUE(run(lines({90}), line_art).notes.empty());
+  AutoOpts as_run;
+  as_run.kinds = {{{-15.0 + 3.5, 0.0}, RegionKind::Run}};
+  EXPECT_TRUE(run(lines({20}), as_run).notes.empty());
   // Not sewn, not counted: the notes follow the chosen kinds.
   AutoOpts o;
   o.kinds = {{{-15.0 + 3.15, 0.0}, RegionKind::DontSew}};
