@@ -14,6 +14,7 @@
 #include "autodigitize/mod/analysis.hpp"
 #include "autodigitize/mod/build.hpp"
 #include "autodigitize/mod/fit.hpp"
+#include "autodigitize/mod/nothing_sewn.hpp"
 #include "production/needles.hpp"
 
 namespace app {
@@ -96,9 +97,12 @@ void App::start_auto_digitize() {
     return;
   }
   // An empty design is no result: say why and keep the dialog open.
-  if (const auto why = workspace::nothing_sewn(auto_state)) {
-    toast_err(*why);
-    return;
+  if (auto_state.current()) {
+    const auto why = autodigitize::nothing_sewn_reason(auto_state.shown->analysis, auto_state.last_opts->opts);
+    if (why) {
+      toast_err(*why);
+      return;
+    }
   }
   // A current preview is the very design the job would make: hand it over finished.
   if (auto shown = workspace::take_current(auto_state)) {

@@ -12,6 +12,7 @@
 
 #include "autodigitize/mod/build.hpp"
 #include "autodigitize/mod/fit.hpp"
+#include "autodigitize/mod/nothing_sewn.hpp"
 #include "design/project/project.hpp"
 #include "document/pipeline.hpp"
 #include "imageio/imageio.hpp"

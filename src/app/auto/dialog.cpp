@@ -12,6 +12,7 @@
 #include "app/auto/workspace.hpp"
 #include "app/canvas/rules.hpp"
 #include "app/dialogs/frame.hpp"
+#include "autodigitize/mod/nothing_sewn.hpp"
 #include "text/utf8.hpp"
 #include "ui/editors.hpp"
 #include "ui/icons.hpp"
@@ -218,7 +219,8 @@ void App::auto_preview_column() {
     }
     dl->AddImage(s.preview_tex->id, lo, hi);
   }
-  const auto empty = ws::nothing_sewn(s);
+  const auto empty =
+      s.current() ? autodigitize::nothing_sewn_reason(s.shown->analysis, s.last_opts->opts) : std::nullopt;
   if (s.failed() || empty) {
     const std::string text = empty ? *empty : "Couldn't preview the artwork: " + s.failure->second;
     ImFont* font = ui::theme::font(ui::theme::Family::Proportional, LABEL_PT);

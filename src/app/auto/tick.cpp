@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/auto/workspace.hpp"
-#include "autodigitize/mod/analysis.hpp"
 
 namespace app::workspace {
 namespace {
@@ -140,11 +139,6 @@ bool tick(AutoState& s, const TickEnv& env) {
 std::optional<Preview> take_current(AutoState& s) {
   if (!s.current()) return std::nullopt;
   return std::exchange(s.shown, std::nullopt);
-}
-
-std::optional<std::string> nothing_sewn(const AutoState& s) {
-  if (!s.current()) return std::nullopt;
-  return autodigitize::nothing_sewn_reason(s.shown->analysis, s.last_opts->opts);
 }
 
 std::optional<autodigitize::AutoOpts> run_options(const autodigitize::AutoOpts& settings, const design::Design& d,

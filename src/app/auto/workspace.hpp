@@ -287,8 +287,6 @@ void act(AutoState& s, const TickEnv& env);
 std::optional<geom::Pt> largest_part(const autodigitize::Analysis& a);
 // Takes the shown preview out when it is current.
 std::optional<Preview> take_current(AutoState& s);
-// Why the current preview sews nothing though the artwork shows marks; none otherwise.
-std::optional<std::string> nothing_sewn(const AutoState& s);
 
 // The options of a run: the settings with the tab's backdrop, fabric,
 // subject and kept words; none without backdrop or artwork.

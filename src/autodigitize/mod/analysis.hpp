@@ -29,11 +29,6 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& opt
 // colour count beyond what labels can hold is lowered to MAX_COLOURS.
 AutoOpts usable_options(const AutoOpts& opts);
 
-// Why an analysis of artwork with visible marks leaves nothing to sew, and what
-// to try, as one sentence; none when something is sewn or the artwork shows no
-// marks (blank paper, a single colour, nothing opaque).
-std::optional<std::string> nothing_sewn_reason(const Analysis& analysis, const AutoOpts& opts);
-
 // Most detected colours labels can tell apart (0xFFFF stands for none).
 inline constexpr std::size_t MAX_COLOURS = 255;
 // Most working pixels an analysis works on; larger artwork is worked at a lower scale.

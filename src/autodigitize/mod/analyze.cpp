@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "autodigitize/mod/nothing_sewn.hpp"
 #include "autodigitize/mod/work.hpp"
 
 namespace autodigitize {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "autodigitize/mod/analysis.hpp"
+#include "autodigitize/mod/nothing_sewn.hpp"
 #include "autodigitize/mod/picture.hpp"
 #include "support/artwork.hpp"
 #include "support/rng.hpp"
