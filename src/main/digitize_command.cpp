@@ -107,6 +107,13 @@ std::size_t count(const stitch::Pattern& plan, stitch::Cmd cmd) {
       std::count_if(plan.stitches.begin(), plan.stitches.end(), [cmd](const auto& s) { return s.cmd == cmd; }));
 }
 
+// Distinct threads of the plan; each colour block beyond them is one more re-threading.
+std::size_t thread_count(const stitch::Pattern& plan) {
+  std::vector<std::size_t> threads = plan.threads;
+  std::sort(threads.begin(), threads.end());
+  return static_cast<std::size_t>(std::unique(threads.begin(), threads.end()) - threads.begin());
+}
+
 std::expected<void, std::string> write(design::Design& design, const stitch::Pattern& plan, const std::string& out) {
   const std::string name = std::filesystem::path(out).stem().string();
   if (text::ascii_lower(out).ends_with(DOCUMENT_EXT)) {
@@ -121,8 +128,9 @@ void report(const autodigitize::AutoResult& result, const stitch::Pattern& plan,
   const geom::Pt size = plan_size(plan);
   char dims[64];
   std::snprintf(dims, sizeof dims, "%.1f\u00d7%.1f mm", size.x, size.y);
-  print(std::to_string(result.objects) + " objects, " + std::to_string(plan.colors.size()) + " colours, " +
-        std::to_string(count(plan, stitch::Cmd::Stitch)) + " stitches, " +
+  print(std::to_string(result.objects) + " objects, " + std::to_string(thread_count(plan)) + " colours in " +
+        std::to_string(plan.colors.size()) + " colour blocks, " + std::to_string(count(plan, stitch::Cmd::Stitch)) +
+        " stitches, " +
         std::to_string(count(plan, stitch::Cmd::Trim)) + " trims, " + dims + " \u2192 " + out + "\n");
 }
 

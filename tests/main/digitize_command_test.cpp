@@ -226,9 +226,25 @@ TEST(DigitizeCommand, NothingToSewReportsTheNoteAndAnEmptySize) {
   ASSERT_TRUE(r.result) << r.result.error();
   EXPECT_NE(r.printed.find("note: Nothing to sew: every colour is dropped or too small.\n"), std::string::npos)
       << r.printed;
-  EXPECT_TRUE(r.printed.ends_with("0 objects, 0 colours, 0 stitches, 0 trims, 0.0\u00d70.0 mm \u2192 " +
+  EXPECT_TRUE(r.printed.ends_with("0 objects, 0 colours in 0 colour blocks, 0 stitches, 0 trims, 0.0\u00d70.0 mm \u2192 " +
                                   out.string() + "\n"))
       << r.printed;
+}
+
+TEST(DigitizeCommand, TheSummaryCountsColoursAndColourBlocks) {
+  // Two colours in islands nested 3 mm apart: one block each, though every box holds the others.
+  constexpr double PX = 6.0, BAND = 2.5, PITCH = 2 * BAND + 3.0, MID = 4 * PITCH;
+  test_art::Canvas art(std::uint32_t(2 * MID * PX), std::uint32_t(2 * MID * PX));
+  for (int k = 0; k < 4; ++k) {
+    const double inner = 1.0 + PITCH * k;
+    art.ring(MID * PX, MID * PX, inner * PX, (inner + BAND) * PX, test_art::NAVY);
+    art.ring(MID * PX, MID * PX, (inner + BAND) * PX, (inner + 2 * BAND) * PX, test_art::RED);
+  }
+  const fs::path png = scratch("islands.png");
+  ASSERT_TRUE(imageio::save(png, art.image));
+  const Outcome r = digitize({png.string(), scratch("islands.dst").string(), "--width", std::to_string(2 * MID)});
+  ASSERT_TRUE(r.result) << r.result.error();
+  EXPECT_NE(r.printed.find(" objects, 2 colours in 2 colour blocks, "), std::string::npos) << r.printed;
 }
 
 }  // namespace
