@@ -171,6 +171,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   if (!photo && w.subject) read_subject(a.regions, *w.subject, w.swatches.size(), opts, w.geometry);
   const auto candidates = work::thread_candidates(opts, chart);
   work::add_ramps(a.regions, a.groups, w.label_image(), w.size.w, opts.preset, {candidates, a.threads});
+  work::assign_ramp_threads(a.regions, a.groups, w.swatches, opts.edits);
 
   a.notes = work::region_notes(specks.count, specks.mm2, a.regions);
   a.regions_bounded = specks.bounded;

@@ -313,6 +313,27 @@ void add_ramps(std::vector<Region>& regions, const std::vector<std::vector<std::
   }
 }
 
+void assign_ramp_threads(std::vector<Region>& regions, const std::vector<std::vector<std::size_t>>& groups,
+                         std::span<const color::Swatch> swatches, std::span<const ColourEdit> edits) {
+  for (Region& r : regions) {
+    if (!r.gradient) continue;
+    const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.front() == r.colour; });
+    const std::vector<std::size_t> members = group != groups.end() ? *group : std::vector<std::size_t>{r.colour};
+    Ramp& ramp = *r.gradient;
+    for (const std::size_t m : members) {
+      if (m >= swatches.size()) continue;
+      const Rgb c = color::oklab_to_rgb(swatches[m].lab);
+      const auto thread = assigned_thread(c, edits);
+      if (!thread) continue;
+      const color::Lab lab = color::cielab(c);
+      const bool near_from = color::ciede2000(lab, color::cielab(ramp.from_colour)) <=
+                             color::ciede2000(lab, color::cielab(ramp.to_colour));
+      (near_from ? ramp.from_thread : ramp.to_thread) = *thread;
+    }
+    if (ramp.from_thread.rgb == ramp.to_thread.rgb) r.gradient.reset();
+  }
+}
+
 }  // namespace work
 
 }  // namespace autodigitize

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct Quantised {
 std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts);
 // The label image and the nearest detected colour of every opaque pixel.
 void label_pixels(Work& w, const AutoOpts& opts);
+// The thread of the first Assign edit for the detected colour, if any.
+std::optional<design::Thread> assigned_thread(Rgb colour, std::span<const ColourEdit> edits);
 // One thread per detected colour.
 std::vector<design::Thread> choose_threads(const std::vector<color::Swatch>& swatches, const AutoOpts& opts,
                                            const production::Palette* chart);
@@ -85,4 +88,9 @@ namespace autodigitize::work {
 // Ramps of the candidate regions (every region of a photo, else the kept colours of gradient groups).
 void add_ramps(std::vector<Region>& regions, const std::vector<std::vector<std::size_t>>& groups,
                std::span<const color::Oklab> label_image, std::size_t w, Preset preset, const RampThreads& threads);
+// Threads the user assigned to colours of a ramp reach it: each assigned colour
+// of the region's group gives its thread to the ramp end nearer it. A ramp whose
+// ends then share a thread is a plain fill.
+void assign_ramp_threads(std::vector<Region>& regions, const std::vector<std::vector<std::size_t>>& groups,
+                         std::span<const color::Swatch> swatches, std::span<const ColourEdit> edits);
 }  // namespace autodigitize::work

@@ -480,21 +480,22 @@ std::vector<design::Thread> thread_candidates(const AutoOpts& opts, const produc
   return out;
 }
 
+std::optional<design::Thread> assigned_thread(Rgb colour, std::span<const ColourEdit> edits) {
+  const color::Lab lab = color::cielab(colour);
+  for (const auto& e : edits) {
+    const auto* assign = std::get_if<edit::Assign>(&e);
+    if (assign && color::ciede2000(color::cielab(assign->colour), lab) < ASSIGN_DE) return assign->thread;
+  }
+  return std::nullopt;
+}
+
 std::vector<design::Thread> choose_threads(const std::vector<color::Swatch>& swatches, const AutoOpts& opts,
                                            const production::Palette* chart) {
   const auto candidates = thread_candidates(opts, chart);
   std::vector<design::Thread> out;
   for (const auto& s : swatches) {
     const Rgb c = color::oklab_to_rgb(s.lab);
-    const color::Lab lab = color::cielab(c);
-    std::optional<design::Thread> chosen;
-    for (const auto& e : opts.edits) {
-      const auto* assign = std::get_if<edit::Assign>(&e);
-      if (assign && color::ciede2000(color::cielab(assign->colour), lab) < ASSIGN_DE) {
-        chosen = assign->thread;
-        break;
-      }
-    }
+    std::optional<design::Thread> chosen = assigned_thread(c, opts.edits);
     if (!chosen) chosen = nearest_thread(c, candidates);
     if (!chosen) chosen = named_thread(c);
     out.push_back(std::move(*chosen));

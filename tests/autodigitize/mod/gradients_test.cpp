@@ -43,6 +43,32 @@ TEST(Gradients, BandsOfOneGradientBecomeOneColourWithARamp) {
   for (const auto& r : flat->regions) EXPECT_FALSE(r.gradient);
 }
 
+TEST(Ramps, AThreadPickedForAGradientColourReachesTheRamp) {
+  test_art::Canvas c(400, 160);
+  c.gradient(40, 40, 360, 120, {250, 215, 140}, {150, 40, 20});
+  AutoOpts o;
+  o.width_mm = 40.0;
+  const auto plain = analyze(c.image, o, nullptr, ALWAYS);
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->groups.size(), 1u);
+  const design::Thread picked{"Picked", {10, 200, 30}, "77", "B", 0};
+  // Every colour of the ramp in turn: the kept one and those merged into it.
+  for (const std::size_t m : plain->groups[0]) {
+    SCOPED_TRACE(m);
+    AutoOpts assigned = o;
+    assigned.edits = {edit::Assign{color::oklab_to_rgb(plain->swatches[m].lab), picked}};
+    const auto a = analyze(c.image, assigned, nullptr, ALWAYS);
+    ASSERT_TRUE(a);
+    std::size_t graded = 0;
+    for (const auto& r : a->regions) {
+      if (!r.gradient) continue;
+      ++graded;
+      EXPECT_TRUE(r.gradient->from_thread == picked || r.gradient->to_thread == picked);
+    }
+    EXPECT_EQ(graded, 1u);
+  }
+}
+
 // The distinct colours the regions of the analysis are sewn in.
 std::size_t sewn_colour_count(const Analysis& a) {
   std::vector<std::size_t> seen;
