@@ -85,8 +85,11 @@ imageio::Image parts_image(const Preview& p) {
   return img;
 }
 
-void outline(imageio::Image& image, const std::vector<std::uint32_t>& regions, std::uint32_t region,
-             ui::theme::Rgba colour) {
+namespace {
+
+// Paints every edge pixel of the region and the square `reach` pixels round it.
+void outline_reaching(imageio::Image& image, const std::vector<std::uint32_t>& regions, std::uint32_t region,
+                      ui::theme::Rgba colour, std::size_t reach) {
   const std::size_t w = image.width, h = image.height;
   if (regions.size() < w * h || image.rgba.size() < w * h * RGBA) return;
   const auto other = [&](std::size_t x, std::size_t y) { return regions[y * w + x] != region; };
@@ -97,13 +100,29 @@ void outline(imageio::Image& image, const std::vector<std::uint32_t>& regions, s
       const bool edge = x == 0 || y == 0 || x + 1 == w || y + 1 == h || other(x - 1, y) || other(x + 1, y) ||
                         other(x, y - 1) || other(x, y + 1);
       if (!edge) continue;
-      put(image, y * w + x, rgb, 255);
-      if (x > 0) put(image, y * w + x - 1, rgb, 255);
-      if (x + 1 < w) put(image, y * w + x + 1, rgb, 255);
-      if (y > 0) put(image, (y - 1) * w + x, rgb, 255);
-      if (y + 1 < h) put(image, (y + 1) * w + x, rgb, 255);
+      for (std::size_t yy = y - std::min(y, reach); yy <= std::min(h - 1, y + reach); ++yy)
+        for (std::size_t xx = x - std::min(x, reach); xx <= std::min(w - 1, x + reach); ++xx) {
+          // One pixel out only along the axes, as the narrowest outline always was.
+          if (reach == 1 && xx != x && yy != y) continue;
+          put(image, yy * w + xx, rgb, 255);
+        }
     }
   }
+}
+
+// Image pixels either side of the edge that keep the outline about three
+// screen pixels wide however far the well shrinks the image.
+std::size_t outline_reach(std::size_t w, std::size_t h) {
+  const ImVec2 shown = image_size(float(w), float(h));
+  if (!(shown.x > 0)) return 1;
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(float(w) / shown.x)));
+}
+
+}  // namespace
+
+void outline(imageio::Image& image, const std::vector<std::uint32_t>& regions, std::uint32_t region,
+             ui::theme::Rgba colour) {
+  outline_reaching(image, regions, region, colour, 1);
 }
 
 imageio::Image well_image(const Preview& p, View view, std::optional<geom::Pt> part, ui::theme::Rgba accent) {
@@ -112,7 +131,8 @@ imageio::Image well_image(const Preview& p, View view, std::optional<geom::Pt> p
   if (img.width != w || img.height != h || img.rgba.size() != w * h * RGBA) img = blank(w, h);
   if (!part) return img;
   const auto px = pixel_of(*part, p.analysis.origin, p.analysis.mm_per_px, w, h);
-  if (px && *px < p.regions.size() && p.regions[*px] != NO_REGION) outline(img, p.regions, p.regions[*px], accent);
+  if (px && *px < p.regions.size() && p.regions[*px] != NO_REGION)
+    outline_reaching(img, p.regions, p.regions[*px], accent, outline_reach(w, h));
   return img;
 }
 

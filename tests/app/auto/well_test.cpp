@@ -108,6 +108,25 @@ TEST(PreviewWell, TheOutlineIsThreePixelsWide) {
   EXPECT_EQ(at(img, 2, 7), (std::array<std::uint8_t, 4>{1, 2, 3, 255}));
 }
 
+TEST(PreviewWell, TheOutlineKeepsItsScreenWidthOnALargePreview) {
+  // A preview far larger than the well: the outline is drawn wider in image
+  // pixels so that it still shows about three pixels wide on the screen.
+  constexpr std::uint32_t N = 900;
+  ws::Preview p;
+  p.analysis.labels = *autodigitize::raster::Labels::make(N, N);
+  p.analysis.regions.resize(1);
+  for (std::uint32_t y = 300; y < 600; ++y)
+    for (std::uint32_t x = 300; x < 600; ++x) p.analysis.regions[0].pixels.push_back(y * N + x);
+  p.regions = ws::region_map(p.analysis, N, N);
+  p.image = imageio::Image{N, N, std::vector<std::uint8_t>(std::size_t{N} * N * 4, 0)};
+  const imageio::Image img = ws::well_image(p, ws::View::Stitches, geom::Pt{450, 450}, {1, 2, 3, 255});
+  std::size_t painted = 0;
+  for (std::size_t x = 250; x < 350; ++x) painted += at(img, x, 450)[3] == 255;
+  const float shown = ws::image_size(float(N), float(N)).x;
+  EXPECT_GE(float(painted) * shown / float(N), 2.5f) << painted << " image pixels";
+  EXPECT_EQ(at(img, 450, 450)[3], 0) << "the middle stays";
+}
+
 TEST(PreviewWell, PointsJustOutsideTheImageMapNowhere) {
   struct Case {
     geom::Pt p;
