@@ -107,6 +107,28 @@ TEST(AutoDialog, ACurrentPreviewIsHandedOverWithoutASecondComputation) {
   EXPECT_TRUE(r.a.design.objects.empty()) << "the hand-over is one undo step";
 }
 
+TEST(AutoDialog, AnEmptyDesignSaysWhyAndKeepsTheDialogOpen) {
+  Rig r;
+  r.frames(4);
+  r.answer(0);
+  {
+    // Marks of two colours, both dropped with the background.
+    auto& p = **r.launched.back().slot->outcome;
+    p->analysis.colours_found = 2;
+    p->analysis.swatches.resize(2);
+    p->analysis.dropped = {0, 1};
+  }
+  r.frames(1);
+  ASSERT_TRUE(r.a.auto_state.current());
+  const std::string why =
+      "Every colour was dropped as the background or on request; try more colours, or keep the background.";
+  EXPECT_NE(r.node(why), nullptr);
+  r.a.start_auto_digitize();
+  EXPECT_FALSE(r.a.job);
+  EXPECT_EQ(r.a.forms.dialog, app::Dialog::Auto);
+  EXPECT_TRUE(r.a.auto_state.current()) << "the preview was handed over";
+}
+
 TEST(AutoDialog, ANewerGenerationStartsTheFullJob) {
   Rig r;
   r.until_current();
