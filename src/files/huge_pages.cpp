@@ -42,17 +42,6 @@ void advise_huge_pages(void* p, std::size_t n) {
 #endif
 }
 
-namespace {
-
-// Bytes allocated for a block of n: as reserve_huge, one huge page of room
-// beyond the end of large blocks.
-std::size_t huge_room(std::size_t n) {
-  const bool large = n >= HUGE_PAGE_BYTES && n <= SIZE_MAX - HUGE_PAGE_BYTES;  // no room added that would wrap
-  return large ? n + HUGE_PAGE_BYTES : n;
-}
-
-}  // namespace
-
 void prefault(void* p, std::size_t n) {
 #ifdef MADV_POPULATE_WRITE
   if (p == nullptr || n < PREFAULT_MIN_BYTES) return;

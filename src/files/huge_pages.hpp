@@ -23,15 +23,20 @@ void prefault(void* p, std::size_t n);
 // A huge page of x86-64 and arm64 kernels with 4 KiB base pages.
 inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
 
+// Bytes to allocate for a block of n: blocks of a huge page and more get one
+// huge page of room beyond their end, so that every aligned huge page the data
+// reaches lies wholly inside the advised range; that room is not mapped in.
+constexpr std::size_t huge_room(std::size_t n) {
+  const bool large = n >= HUGE_PAGE_BYTES && n <= SIZE_MAX - HUGE_PAGE_BYTES;  // no room added that would wrap
+  return large ? n + HUGE_PAGE_BYTES : n;
+}
+
 // Room for n more elements than v holds, advised for huge pages and mapped
-// in before its pages are touched: for buffers that are then filled. Blocks of
-// a huge page and more get one huge page of room beyond their end, so that
-// every aligned huge page the data reaches lies wholly inside the advised
-// range; that room is not mapped in.
+// in before its pages are touched: for buffers that are then filled, with the
+// room of huge_room.
 template <class T>
 void reserve_huge(std::vector<T>& v, std::size_t n) {
-  const std::size_t bytes = (v.size() + n) * sizeof(T);
-  const std::size_t room = bytes >= HUGE_PAGE_BYTES ? bytes + HUGE_PAGE_BYTES : bytes;
+  const std::size_t room = huge_room((v.size() + n) * sizeof(T));
   v.reserve((room + sizeof(T) - 1) / sizeof(T));
   advise_huge_pages(v.data(), v.capacity() * sizeof(T));
   prefault(v.data() + v.size(), n * sizeof(T));
