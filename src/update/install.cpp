@@ -14,6 +14,7 @@
 #include "design/project/project.hpp"
 #include "files/files.hpp"
 #include "text/utf8.hpp"
+#include "update/fd.hpp"
 
 #ifndef VELMORA_PRODUCT_ID
 #define VELMORA_PRODUCT_ID "example.velmora.app"
@@ -71,7 +72,6 @@ if [ -x "$cur/bin/velmora" ]; then relaunch "$cur" "$@"; fi
 
 constexpr const char* RELAUNCH_NAMES[] = {"VELMORA_DATA_DIR", "VELMORA_UPDATE_CHANNEL"};
 
-std::string errno_text(int e) { return std::system_category().message(e); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "update/fd.hpp"
 #include "update/feed.hpp"
 #include "update/install.hpp"
 #include "update/remove_tree.hpp"
@@ -40,17 +41,7 @@ constexpr double BYTES_PER_MB = 1'048'576.0;
 constexpr mode_t MODE_BITS = 07777;
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::string errno_text(int e) { return std::system_category().message(e); }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // What a copy takes on a file system: bytes in whole blocks and entries.
 struct Need {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "update/config.hpp"
+#include "update/fd.hpp"
 #include "update/http.hpp"
 
 namespace update {
@@ -20,12 +21,6 @@ constexpr mode_t FILE_MODE = 0600;
 std::string system_error(int e) { return std::strerror(e); }
 
 // The open archive file, closed in every case.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::optional<std::string> write_all(int fd, std::span<const char> bytes) {
   while (!bytes.empty()) {

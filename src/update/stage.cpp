@@ -13,6 +13,7 @@
 
 #include "design/project/project.hpp"
 #include "update/crypto.hpp"
+#include "update/fd.hpp"
 #include "update/install.hpp"
 #include "update/remove_tree.hpp"
 #include "update/unzip.hpp"
@@ -27,12 +28,6 @@ constexpr std::size_t HASH_CHUNK = 65536;
 
 std::string system_error(int e) { return std::system_category().message(e); }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string hex(const std::array<std::uint8_t, 32>& digest) {
   static constexpr char DIGITS[] = "0123456789abcdef";

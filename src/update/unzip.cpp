@@ -17,6 +17,7 @@
 
 #include "files/loaded.hpp"
 #include "text/utf8.hpp"
+#include "update/fd.hpp"
 
 namespace update::zip {
 namespace {
@@ -119,20 +120,8 @@ std::string in_quotes(std::string_view raw) {
   }
   return out + "\"";
 }
-std::string errno_text() { return std::system_category().message(errno); }
+std::string errno_text() { return update::errno_text(errno); }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd, o.fd);
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 struct Reader {
   archive* a = lib().read_new();
