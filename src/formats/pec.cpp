@@ -222,7 +222,8 @@ std::expected<void, std::string> append_block(Bytes& out, const stitch::Pattern&
     return std::unexpected(std::string(TOO_LARGE));
   }
 
-  if (out.capacity() - out.size() < room_for(plan, blocks)) files::reserve_huge(out, room_for(plan, blocks));
+  const std::size_t room = room_for(plan, blocks);
+  if (out.capacity() - out.size() < room) files::reserve_huge(out, room);
   const std::size_t base = out.size();
   out.insert(out.end(), {'L', 'A', ':'});
   std::size_t kept = 0;
