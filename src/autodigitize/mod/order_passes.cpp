@@ -1,6 +1,7 @@
 #include "autodigitize/mod/order_passes.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "autodigitize/mod/order_runs.hpp"
 #include "autodigitize/mod/order_search.hpp"
@@ -58,12 +59,21 @@ Candidate candidate_of(const Data& data, const Result& result) {
 
 }  // namespace order
 
+std::size_t candidate_cap(std::size_t objects) {
+  const std::size_t passes = 2 * SEARCH_PASSES.size();
+  const double n = static_cast<double>(objects);
+  const double fit = std::floor(CANDIDATE_WORK / std::max(n * n, 1.0));
+  return fit >= static_cast<double>(passes) ? passes : std::max<std::size_t>(static_cast<std::size_t>(fit), 1);
+}
+
 std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
                                                       double trim_len) {
   const order::Data data = order::prepare(std::move(made), trim_len);
+  const std::size_t cap = candidate_cap(data.size());
   std::vector<order::Result> results;
   for (const bool weigh_travel : {false, true}) {
     for (const SearchPass& pass : SEARCH_PASSES) {
+      if (results.size() == cap) break;
       const order::SearchSettings settings{pass.width, pass.flip_columns, weigh_travel};
       auto found = order::search(data, settings, progress);
       if (!found) return std::nullopt;

@@ -32,8 +32,21 @@ inline constexpr std::array<SearchPass, 5> SEARCH_PASSES = {{
 // One candidate: every made object once, in sewing order.
 using Candidate = std::vector<design::EmbObject>;
 
+// Work allowed to the candidates of one build, in squared objects: sewing a
+// candidate and mending its trims grows about as the square of the objects
+// (each move looks among the objects near it, more of them in a crowded
+// design). Ten candidates of 450 objects fit, the most ordinary artwork makes;
+// a design of many more small regions tries fewer orders and is done within
+// a minute on two cores.
+inline constexpr double CANDIDATE_WORK = 10.0 * 450.0 * 450.0;
+
+// How many candidate orders a build of `objects` objects tries: every pass's
+// when they fit in CANDIDATE_WORK, else as many as fit, never fewer than one.
+std::size_t candidate_cap(std::size_t objects);
+
 // Up to ten distinct sewing orders of the made objects, in the order of the
-// passes that first found them; nothing when the progress callback cancels.
+// passes that first found them, at most candidate_cap of them (the passes
+// past the cap are not searched); nothing when the progress callback cancels.
 // An empty made list gives one empty candidate.
 std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
                                                       double trim_len);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -210,3 +211,15 @@ TEST(OrderPasses, CandidatesSewEveryObjectOnceInOneBlockPerColour) {
 }
 
 }  // namespace
+
+// The work cap: every pass's candidate for ordinary artwork, fewer for a
+// crowded design, never none however many objects (nor an overflow).
+TEST(OrderPasses, CandidatesAreCappedByTheSquaredObjects) {
+  struct Case {
+    std::size_t objects, cap;
+  };
+  const Case cases[] = {
+      {0, 10}, {1, 10}, {450, 10}, {451, 9}, {676, 4}, {1'500, 1}, {std::numeric_limits<std::size_t>::max(), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(candidate_cap(c.objects), c.cap) << c.objects << " objects";
+}
