@@ -6,7 +6,9 @@
 //   rsvg-convert -w 1000 -h 1000 -a animals/bison_leif_lodahl_01.svg -o bison-1000.png
 //   rsvg-convert -w 300 -h 300 -a animals/bison_leif_lodahl_01.svg -o bison-300.png
 //   rsvg-convert -w 1000 -a animals/crawfish1_bw_ganson.svg -o crawfish-1000.png
-// and photo-512.png any 512 × 512 photograph. Time it on two cores
+// photo-512.png any 512 × 512 photograph, and noise-2000.png 2,000 × 2,000
+// pixels each of a random colour, a crowded worst case for the work cap
+// (within a minute). Time it on two cores
 // (taskset -c 0,1). Counters: the process's processor time per run and the
 // longest wall-clock gap between two progress reports (how long a cancel
 // can wait).
@@ -35,7 +37,7 @@ struct ArtCase {
 // Cases by benchmark argument.
 constexpr ArtCase CASES[] = {
     {"bison-1000.png", Preset::Logo},   {"bison-300.png", Preset::Logo},  {"crawfish-1000.png", Preset::Logo},
-    {"photo-512.png", Preset::Logo},    {"photo-512.png", Preset::Photo},
+    {"photo-512.png", Preset::Logo},    {"photo-512.png", Preset::Photo}, {"noise-2000.png", Preset::Logo},
 };
 
 std::optional<imageio::Image> artwork(const char* file) {
