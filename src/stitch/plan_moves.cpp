@@ -159,7 +159,8 @@ bool inside_object(Assembly& as, const Move& m) {
   const bool on_top = as.travel_auto(m) && as.top_seen() && b.stage == Stage::Top;
   std::optional<std::vector<Pt>> path;
   if (as.travel_auto(m) && !as.top_seen() && top_or_underlay(b.stage) && is_cover_candidate(o)) {
-    path = branch::route_cached_under(as.rings(m.object), {}, m.from, m.to);
+    // The object's cover: its own rings, simplified as every cover is.
+    path = branch::route_cached_under(as.area_rings(m.object), {}, m.from, m.to);
   }
   if (!path && on_top && b.walk_in) path = b.walk_in;
   if (!path && on_top && b.walk_alt && is_cover_candidate(o)) path = route_under_sections(as, m);
