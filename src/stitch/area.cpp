@@ -126,7 +126,9 @@ struct SiblingRoutes {
 area::Router router_for(const geom::RingSet& rings, const Params& p, const std::vector<Block>& candidate,
                         std::size_t index, const std::shared_ptr<SiblingRoutes>& siblings) {
   if (p.blend) {
-    return [cover = branch::Cover{rings, {}}](std::size_t, Pt a, Pt b) { return branch::route_cached(cover, a, b); };
+    return [cover = branch::Cover{branch::simplified_cover(rings), {}}](std::size_t, Pt a, Pt b) {
+      return branch::route_cached(cover, a, b);
+    };
   }
   auto sections = std::make_shared<std::vector<geom::Ring>>();
   sections->reserve(candidate.size());

@@ -411,6 +411,11 @@ SharedRings union_shared(std::span<const geom::RingSet* const> sets) {
 
 }  // namespace memo
 
+geom::RingSet simplified_cover(geom::RingSet rings) {
+  for (geom::Ring& r : rings) r = geom::simplify_ring(r, kCoverToleranceMm);
+  return rings;
+}
+
 geom::RingSet union_all(std::span<const geom::RingSet* const> sets) { return *memo::union_shared(sets); }
 
 geom::RingSet union_all(const std::vector<geom::RingSet>& sets) {

@@ -154,6 +154,16 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(
 
 // ---- cover shapes -----------------------------------------------------------
 
+// Cover outlines are simplified within this before routing: half a plan
+// position (a tenth of a millimetre), so no detail finer than a stitch can be
+// placed reaches the routes, while a flattened curve's points (a hundredth of
+// a millimetre apart in its bends) would multiply the work of every growth
+// and union of the cover.
+inline constexpr double kCoverToleranceMm = 0.05;
+
+// The rings simplified within kCoverToleranceMm: the shape a cover routes under.
+geom::RingSet simplified_cover(geom::RingSet rings);
+
 // Cheap summary of a shape: boxes of ~5 mm stretches of its boundary and the
 // box of all its points, each grown by 0.5 mm.
 struct Outline {

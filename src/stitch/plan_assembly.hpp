@@ -34,11 +34,6 @@ constexpr double kCoverGrowthMm = 0.3;
 constexpr double kBoxSlackMm = 0.01;
 // A satin column hides travel within this distance of its rails.
 constexpr double kColumnGrowthMm = 0.5;
-// Cover outlines are simplified within this: half a plan position, so no
-// detail finer than a stitch can be placed reaches the routes, while a
-// flattened curve's points (a hundredth of a millimetre apart in its bends)
-// would multiply the work of every growth and union of the cover.
-constexpr double kCoverToleranceMm = 0.5 / kTenthsPerMm;
 // Chains of covers one assembly remembers, and the bytes their object
 // numbers may take, however many moves a design makes.
 constexpr std::size_t kChainsLimit = 65'536;
@@ -102,12 +97,9 @@ struct ObjectCache {
     return {&r, area_key[i]->key, area_outline[i].get(), area_key[i]->check};
   }
 
-  // The rings of the object's cover, simplified within kCoverToleranceMm.
+  // The rings of the object's cover (simplified).
   const geom::RingSet& area_rings(std::size_t i) {
-    if (!area[i]) {
-      area[i] = design::area_rings(design.objects[i]).value_or(geom::RingSet{});
-      for (geom::Ring& r : *area[i]) r = geom::simplify_ring(r, kCoverToleranceMm);
-    }
+    if (!area[i]) area[i] = branch::simplified_cover(design::area_rings(design.objects[i]).value_or(geom::RingSet{}));
     return *area[i];
   }
   // False when p lies clearly outside the cover, found from the box of the
