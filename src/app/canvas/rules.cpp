@@ -132,6 +132,8 @@ void stitch_mesh(const stitch::Pattern& p, const StitchView& v, Mesh& out) {
     switch (st.cmd) {
       case stitch::Cmd::Stitch:
         if (has_pen) {
+          const float dx = q.x - pen.x, dy = q.y - pen.y;
+          if (dx * dx + dy * dy < v.merge_below * v.merge_below) continue;  // the pen stays
           if (i >= v.limit) {
             add_segment(out, pen, q, std::min(w, UNSEWN_MAX), unsewn, cmin, cmax);
           } else if (v.stage_colours) {
@@ -200,7 +202,7 @@ bool ScreenPixels::first(ImVec2 p) {
   return true;
 }
 
-void draw_mesh(ImDrawList* dl, const Mesh& m) {
+void draw_mesh(ImDrawList* dl, const Mesh& m, ImVec2 by) {
   // 16-bit indices address 65,536 vertices per draw command.
   constexpr std::size_t QUADS_PER_CHUNK = 16000;
   const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
@@ -212,7 +214,8 @@ void draw_mesh(ImDrawList* dl, const Mesh& m) {
       for (int t : QUAD_TRIANGLES) *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + t);
       dl->_VtxCurrentIdx += 4;
       for (int k = 0; k < 4; ++k) {
-        dl->_VtxWritePtr->pos = m.pos[q * 4 + static_cast<std::size_t>(k)];
+        const ImVec2 p = m.pos[q * 4 + static_cast<std::size_t>(k)];
+        dl->_VtxWritePtr->pos = ImVec2(p.x + by.x, p.y + by.y);
         dl->_VtxWritePtr->uv = uv;
         dl->_VtxWritePtr->col = m.col[q];
         ++dl->_VtxWritePtr;

@@ -116,14 +116,18 @@ struct StitchView {
   ImVec2 canvas_min{0, 0}, canvas_max{0, 0};
   std::size_t limit = SIZE_MAX;  // stitches at or past it are not yet sewn
   bool show_jumps = false, shading = true, stage_colours = false;
+  // Stitches shorter than this many points join the next one: the pen stays
+  // until a stitch reaches past it. Zero draws every stitch on its own.
+  float merge_below = 0;
 };
 // The stitch plan as one mesh.
 void stitch_mesh(const stitch::Pattern& p, const StitchView& v, Mesh& out);
 // The needle points as one mesh (zoom at least NEEDLE_ZOOM).
 inline constexpr float NEEDLE_ZOOM = 2.5f;
 void needle_mesh(const stitch::Pattern& p, const StitchView& v, Mesh& out);
-// Uploads a mesh into the draw list in chunks the 16-bit indices can address.
-void draw_mesh(ImDrawList* dl, const Mesh& m);
+// Uploads a mesh into the draw list in chunks the 16-bit indices can address,
+// every vertex moved by `by`.
+void draw_mesh(ImDrawList* dl, const Mesh& m, ImVec2 by = ImVec2(0, 0));
 
 // Points of an ellipse outline (or a rounded rectangle) for filling and stroking.
 std::vector<ImVec2> ellipse_points(ImVec2 centre, float rx, float ry);

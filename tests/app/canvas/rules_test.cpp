@@ -187,6 +187,43 @@ TEST(CanvasMesh, WalksThePlanWithAPen) {
   EXPECT_FLOAT_EQ(m.pos[0].x, 500 + 10 * 4);
 }
 
+TEST(CanvasMesh, StitchesShorterThanAPixelJoinTheNext) {
+  using stitch::Cmd;
+  // At zoom 1 a stitch unit is 0.1 points: 4 units are under a pixel, 12 over.
+  struct Case {
+    const char* what;
+    std::vector<stitch::Stitch> stitches;
+    std::vector<float> ends;  // the x of each drawn segment's start and end
+  };
+  const Case cases[] = {
+      {"long stitches draw alone", {{0, 0, Cmd::Stitch}, {12, 0, Cmd::Stitch}, {24, 0, Cmd::Stitch}}, {0, 1.2f, 1.2f, 2.4f}},
+      {"short ones join until they reach a pixel",
+       {{0, 0, Cmd::Stitch}, {4, 0, Cmd::Stitch}, {8, 0, Cmd::Stitch}, {12, 0, Cmd::Stitch}},
+       {0, 1.2f}},
+      {"a trim moves the pen past a short tail", {{0, 0, Cmd::Stitch}, {4, 0, Cmd::Trim}, {16, 0, Cmd::Stitch}}, {0.4f, 1.6f}},
+      {"a colour change keeps the waiting pen",
+       {{0, 0, Cmd::Stitch}, {4, 0, Cmd::Stitch}, {4, 0, Cmd::ColorChange}, {12, 0, Cmd::Stitch}},
+       {0, 1.2f}},
+  };
+  for (const Case& c : cases) {
+    app::canvas::StitchView v = view_at(1);
+    v.origin = ImVec2(0, 0);
+    v.merge_below = 1;
+    Mesh m;
+    app::canvas::stitch_mesh(plan(c.stitches, {{1, 2, 3}, {4, 5, 6}}), v, m);
+    ASSERT_EQ(m.quads() * 2, c.ends.size()) << c.what;
+    for (std::size_t q = 0; q < m.quads(); ++q) {
+      EXPECT_NEAR(m.pos[q * 4].x, c.ends[q * 2], 1e-4) << c.what << " segment " << q;
+      EXPECT_NEAR(m.pos[q * 4 + 1].x, c.ends[q * 2 + 1], 1e-4) << c.what << " segment " << q;
+    }
+  }
+  // Without the floor every stitch draws.
+  Mesh m;
+  app::canvas::StitchView v = view_at(1);
+  app::canvas::stitch_mesh(plan(cases[1].stitches), v, m);
+  EXPECT_EQ(m.quads(), 3u);
+}
+
 TEST(CanvasMesh, ColoursAndWidthsBySewnStateStageAndShading) {
   using stitch::Cmd;
   using stitch::Stage;
