@@ -4,6 +4,8 @@
 // and forwards to the loaded library. Where GLFW is missing, glfwInit fails and
 // the window says it could not start; every other entry point is reached only
 // after glfwInit succeeded, and one missing there stops the program loudly.
+// The framebuffer entry points are declared only with the extension prototypes.
+#define GL_GLEXT_PROTOTYPES
 #include <GLFW/glfw3.h>
 #include <cstdio>
 #include <cstdlib>
@@ -346,4 +348,54 @@ void glTexParameteri(GLenum target, GLenum pname, GLint param) {
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   static const auto f = ENTRY(kGl, glViewport);
   f(x, y, width, height);
+}
+
+void glBindFramebuffer(GLenum target, GLuint framebuffer) {
+  static const auto f = ENTRY(kGl, glBindFramebuffer);
+  f(target, framebuffer);
+}
+
+void glBlendFuncSeparate(GLenum src_rgb, GLenum dst_rgb, GLenum src_alpha, GLenum dst_alpha) {
+  static const auto f = ENTRY(kGl, glBlendFuncSeparate);
+  f(src_rgb, dst_rgb, src_alpha, dst_alpha);
+}
+
+GLenum glCheckFramebufferStatus(GLenum target) {
+  static const auto f = ENTRY(kGl, glCheckFramebufferStatus);
+  return f(target);
+}
+
+void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) {
+  static const auto f = ENTRY(kGl, glDeleteFramebuffers);
+  f(n, framebuffers);
+}
+
+void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) {
+  static const auto f = ENTRY(kGl, glFramebufferTexture2D);
+  f(target, attachment, textarget, texture, level);
+}
+
+void glGenFramebuffers(GLsizei n, GLuint* framebuffers) {
+  static const auto f = ENTRY(kGl, glGenFramebuffers);
+  f(n, framebuffers);
+}
+
+void glDisable(GLenum cap) {
+  static const auto f = ENTRY(kGl, glDisable);
+  f(cap);
+}
+
+void glEnable(GLenum cap) {
+  static const auto f = ENTRY(kGl, glEnable);
+  f(cap);
+}
+
+GLboolean glIsEnabled(GLenum cap) {
+  static const auto f = ENTRY(kGl, glIsEnabled);
+  return f(cap);
+}
+
+GLboolean glIsFramebuffer(GLuint framebuffer) {
+  static const auto f = ENTRY(kGl, glIsFramebuffer);
+  return f(framebuffer);
 }

@@ -4,8 +4,10 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "app/canvas/rules.hpp"
 #include "app/canvas/types.hpp"
 
 namespace app::canvas {
@@ -66,5 +68,28 @@ class PaintRecord {
 // ringed, trims and stops as markers.
 void paint_stitch_list(ImDrawList* dl, const View& v, const std::vector<design::ManualStitch>& list,
                        const std::vector<std::size_t>& selection);
+
+// Paints the plan's stitch mesh (with `stitches`) and needle points (with
+// `needles`) as seen through `v`. The meshes are kept between frames with a
+// region around the canvas and made again only when the plan, the zoom, the
+// simulation limit, a toggle or a pan past that region changes them. Where the
+// window can keep pictures they are painted into one, drawn moved while the
+// view pans and painted again once it holds still; true while the picture
+// lags the view and a further frame should paint it.
+bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchView& v, bool stitches, bool needles);
+
+// The outline pictures, painted in this order: every visible object's, the
+// hovered group's and the selection's.
+enum class Outlines : std::uint8_t { Plain, Hover, Selection };
+inline constexpr std::size_t OUTLINE_KINDS = 3;
+
+// Paints what `stroke` strokes for the objects through a picture of that
+// kind, kept like the stitch layer's: stroked again only when an object's
+// shape, outline or visibility, the zoom or the canvas changes. False when
+// the window keeps no pictures and nothing was painted; `lagging` is set
+// while the picture lags the view.
+using Stroker = std::function<void(ImDrawList* dl, const View& v)>;
+bool paint_outline_layer(ImDrawList* dl, Outlines kind, const std::vector<const design::EmbObject*>& objects,
+                         const View& v, const Stroker& stroke, bool& lagging);
 
 }  // namespace app::canvas

@@ -149,20 +149,36 @@ void App::stroke_paths(ImDrawList* dl, const canvas::View& v, std::uint64_t id, 
 
 void App::paint_marks(ImDrawList* dl, const canvas::View& v) {
   const auto& pal = palette();
-  // Outlines.
-  if (show_outlines) {
-    for (const design::EmbObject& o : design.objects) {
-      if (o.visible) stroke_paths(dl, v, o.id, 1, Rgba{0x0b, 0x0e, 0x15, 0x5a});
+  // Outlines, hover (the whole group, never a selected object or during a
+  // drag) and selection: kept as pictures where the window keeps them.
+  const auto outlines = [&](canvas::Outlines kind, const std::vector<const design::EmbObject*>& objects,
+                            std::initializer_list<Stroke> strokes) {
+    const auto stroke_all = [&](ImDrawList* to, const canvas::View& at) {
+      for (const design::EmbObject* o : objects) stroke_flat(to, at, o->paths(), strokes);
+    };
+    bool lagging = false;
+    if (canvas::paint_outline_layer(dl, kind, objects, v, stroke_all, lagging)) {
+      if (lagging) tk.request_repaint();
+      return;
     }
+    for (const design::EmbObject* o : objects) stroke_object(dl, v, *o, strokes);
+  };
+  const auto found = [&](const std::vector<std::uint64_t>& ids) {
+    std::vector<const design::EmbObject*> out;
+    for (std::uint64_t id : ids) {
+      if (const design::EmbObject* o = design.find(id)) out.push_back(o);
+    }
+    return out;
+  };
+  if (show_outlines) {
+    std::vector<const design::EmbObject*> shown;
+    for (const design::EmbObject& o : design.objects) {
+      if (o.visible) shown.push_back(&o);
+    }
+    outlines(canvas::Outlines::Plain, shown, {{1, Rgba{0x0b, 0x0e, 0x15, 0x5a}}});
   }
-  // Hover: the whole group, never a selected object or during a drag.
-  for (std::uint64_t id : canvas::hover_highlight(*this)) {
-    if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{3.5f, black(90)}, {2, pal.accent}});
-  }
-  // Selection.
-  for (std::uint64_t id : selection) {
-    if (const design::EmbObject* o = design.find(id)) stroke_object(dl, v, *o, {{2.5f, black(110)}, {1, WHITE}});
-  }
+  outlines(canvas::Outlines::Hover, found(canvas::hover_highlight(*this)), {{3.5f, black(90)}, {2, pal.accent}});
+  outlines(canvas::Outlines::Selection, found(selection), {{2.5f, black(110)}, {1, WHITE}});
   // A single selected object: first and last stitch, entry and exit, guide.
   if (selection.size() == 1) {
     const auto it = std::ranges::find_if(design.objects, [&](const auto& o) { return o.id == selection[0]; });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/canvas/cache.hpp"
 #include "app/canvas/rules.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
@@ -257,22 +258,18 @@ canvas::StitchView stitch_view(const App& a, const canvas::View& v) {
   sv.show_jumps = a.show_jumps;
   sv.shading = a.thread_shading;
   sv.stage_colours = a.stage_colours;
+  // Stitches shorter than a pixel join the next one; a pixel is 1/scale
+  // points, and a minimised window reports no scale.
+  sv.merge_below = 1 / std::max(ImGui::GetIO().DisplayFramebufferScale.x, 1.0f);
   return sv;
 }
 }  // namespace
 
 void App::paint_stitches(ImDrawList* dl, const canvas::View& v) {
-  static canvas::Mesh mesh;  // reused between frames for its capacity only
   const canvas::StitchView sv = stitch_view(*this, v);
-  if (show_stitches) {
-    mesh.clear();
-    canvas::stitch_mesh(pattern, sv, mesh);
-    canvas::draw_mesh(dl, mesh);
-  }
-  if (show_needles && v.zoom >= canvas::NEEDLE_ZOOM) {
-    mesh.clear();
-    canvas::needle_mesh(pattern, sv, mesh);
-    canvas::draw_mesh(dl, mesh);
+  const bool needles = show_needles && v.zoom >= canvas::NEEDLE_ZOOM;
+  if ((show_stitches || needles) && canvas::paint_stitch_layer(dl, pattern, sv, show_stitches, needles)) {
+    tk.request_repaint();
   }
   if (show_density && density) {
     const auto& d = *density;

@@ -1,0 +1,142 @@
+// Whole frames of the real window at 1600 x 1000 with large hand-placed
+// designs open (none, 100,000 and 1,000,000 stitches): panning, wheel zoom and
+// frames drawn while nothing changes. Wall time includes waiting for the
+// renderer; CPU time is the main thread's. Skipped without a display (run
+// under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/platform.hpp"
+#include "app/shell.hpp"
+#include "production/library.hpp"
+#include "stitch_rows.hpp"
+
+namespace {
+
+// Frames before timing: the layout, the fitted view and the plan settle.
+constexpr int WARM_FRAMES = 10;
+// A pan step, points: a small drag movement.
+constexpr float PAN_STEP = 6;
+// A wheel notch's zoom factor.
+constexpr float ZOOM_STEP = 1.1f;
+
+app::Shell* shell() {
+  static std::unique_ptr<app::Shell> s;
+  static bool tried = false;
+  if (tried) return s.get();
+  tried = true;
+  if (!std::getenv("DISPLAY")) return nullptr;
+  const auto data = std::filesystem::temp_directory_path() / "velmora-frame-big-bench";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
+  production::Library lib;
+  lib.setup_done = true;
+  if (!production::save_to(lib, data)) return nullptr;
+  app::Settings settings;
+  settings.window.width = 1600;
+  settings.window.height = 1000;
+  settings.window.background = true;
+  auto opened = app::Shell::open(settings);
+  if (!opened) return nullptr;
+  s = std::move(*opened);
+  return s.get();
+}
+
+void whole_frame(app::Shell& s) {
+  s.frame(0);
+  app::platform::finish_drawing();
+}
+
+// The vertices the last frame handed to the renderer.
+void count_vertices(benchmark::State& state) {
+  if (const ImDrawData* d = ImGui::GetDrawData()) state.counters["vertices"] = d->TotalVtxCount;
+}
+
+// The shell with a design of `stitches` needle points open and fitted.
+app::Shell* rig(std::size_t stitches) {
+  static std::size_t open = SIZE_MAX;
+  app::Shell* s = shell();
+  if (!s || open == stitches) return s;
+  open = stitches;
+  app::App& a = s->app();
+  a.design = design::Design{};
+  a.design.hoop.width = a.design.hoop.height = 200;
+  if (stitches > 0) a.design.add(benchdata::stitch_rows(stitches), design::params::Style::Run, 0);
+  a.history.reset(a.design);
+  a.needs_rebuild = true;
+  a.fit_pending = true;
+  for (int i = 0; i < WARM_FRAMES; ++i) whole_frame(*s);
+  return s;
+}
+
+void BM_FramePanBig(benchmark::State& state) {
+  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
+  if (!s) {
+    state.SkipWithError("no display");
+    return;
+  }
+  app::App& a = s->app();
+  float step = PAN_STEP;
+  for (auto _ : state) {
+    a.pan.first += step;
+    step = -step;
+    whole_frame(*s);
+  }
+  count_vertices(state);
+  state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());
+}
+BENCHMARK(BM_FramePanBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameZoomBig(benchmark::State& state) {
+  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
+  if (!s) {
+    state.SkipWithError("no display");
+    return;
+  }
+  app::App& a = s->app();
+  bool in = true;
+  for (auto _ : state) {
+    a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
+    in = !in;
+    whole_frame(*s);
+  }
+  count_vertices(state);
+}
+BENCHMARK(BM_FrameZoomBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A wheel notch and the frame after it, where the view has come to rest.
+void BM_FrameZoomRestBig(benchmark::State& state) {
+  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
+  if (!s) {
+    state.SkipWithError("no display");
+    return;
+  }
+  app::App& a = s->app();
+  bool in = true;
+  for (auto _ : state) {
+    a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
+    in = !in;
+    whole_frame(*s);
+    whole_frame(*s);
+  }
+  count_vertices(state);
+}
+BENCHMARK(BM_FrameZoomRestBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameIdleBig(benchmark::State& state) {
+  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
+  if (!s) {
+    state.SkipWithError("no display");
+    return;
+  }
+  for (auto _ : state) whole_frame(*s);
+  count_vertices(state);
+}
+BENCHMARK(BM_FrameIdleBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

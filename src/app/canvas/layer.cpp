@@ -1,0 +1,275 @@
+// The stitch layer: the plan's stitch and needle meshes kept between frames,
+// and their picture where the window keeps one.
+#include <array>
+#include <memory>
+
+#include "app/canvas/cache.hpp"
+#include "ui/layer.hpp"
+#include "ui/theme.hpp"
+
+namespace app::canvas {
+namespace {
+
+// Room the meshes hold around the canvas on each side, as a share of its
+// size: the picture is painted again after a pan within it without remaking
+// the meshes.
+constexpr float HOLD_SHARE = 0.5f;
+// Room the picture holds around the canvas on each side, as a share of its
+// size: none, since a software renderer's painting costs by the pixel; a pan
+// shows the stitches beyond the canvas once it comes to rest.
+constexpr float PICTURE_SHARE = 0.0f;
+
+// What the meshes depend on besides the plan and the region.
+struct Inputs {
+  float zoom = 0;
+  std::size_t limit = 0;
+  bool jumps = false, shading = false, stage_colours = false;
+  float merge_below = 0;
+  bool stitches = false, needles = false;
+  bool operator==(const Inputs&) const = default;
+};
+
+// A region relative to the design origin.
+struct Region {
+  ImVec2 min{0, 0}, max{0, 0};
+  bool holds(const Region& r) const { return r.min.x >= min.x && r.min.y >= min.y && r.max.x <= max.x && r.max.y <= max.y; }
+};
+
+// A picture of a painting relative to the design origin, the view it was
+// painted at, and the view of the frame before.
+struct KeptPicture {
+  ui::layer::Picture picture;
+  View painted;
+  bool current = false;
+  View last;
+};
+
+struct Layer {
+  // What the meshes were made from.
+  std::vector<stitch::Stitch> stitches;
+  std::vector<stitch::Meta> meta;  // kept with stage colours only
+  std::vector<stitch::Rgb> colours;
+  Inputs inputs;
+  bool built = false;
+  Region held;
+  Mesh mesh;  // relative to the design origin
+  // The meshes as a draw list, and the list state it was made in.
+  std::unique_ptr<ImDrawList> list;
+  ListState list_made;
+  bool list_current = false;
+  KeptPicture kept;
+};
+
+Inputs inputs_of(const StitchView& v, bool stitches, bool needles) {
+  return {v.zoom, v.limit, v.show_jumps, v.shading, v.stage_colours, v.merge_below, stitches, needles};
+}
+
+// The canvas of the view grown by a share of its size, relative to the origin.
+Region around(const View& v, float share) {
+  const float gx = (v.max.x - v.min.x) * share, gy = (v.max.y - v.min.y) * share;
+  return {ImVec2(v.min.x - gx - v.origin.x, v.min.y - gy - v.origin.y),
+          ImVec2(v.max.x + gx - v.origin.x, v.max.y + gy - v.origin.y)};
+}
+
+bool same_plan(const Layer& l, const stitch::Pattern& p, bool stage_colours) {
+  if (l.colours.size() != p.colors.size() || l.stitches != p.stitches) return false;
+  for (std::size_t i = 0; i < l.colours.size(); ++i) {
+    if (l.colours[i] != p.colors[i].rgb) return false;
+  }
+  return !stage_colours || l.meta == p.meta;
+}
+
+void keep_plan(Layer& l, const stitch::Pattern& p, bool stage_colours) {
+  l.stitches = p.stitches;
+  l.colours.clear();
+  for (const stitch::ColorEntry& c : p.colors) l.colours.push_back(c.rgb);
+  if (stage_colours) {
+    l.meta = p.meta;
+  } else {
+    l.meta.clear();
+  }
+}
+
+void build_meshes(Layer& l, const stitch::Pattern& p, const StitchView& v, Region held) {
+  StitchView at = v;
+  at.origin = ImVec2(0, 0);
+  at.canvas_min = held.min;
+  at.canvas_max = held.max;
+  l.mesh.clear();
+  if (l.inputs.stitches) stitch_mesh(p, at, l.mesh);
+  if (l.inputs.needles) needle_mesh(p, at, l.mesh);
+  l.held = held;
+  l.built = true;
+  l.list_current = false;
+  l.kept.current = false;
+}
+
+// The list state the kept list depends on: the font atlas and the list flags.
+ListState list_needs(const ImDrawList* dl) {
+  ListState s = list_state(dl);
+  s.clip = ImVec4(0, 0, 0, 0);
+  return s;
+}
+
+
+bool same_canvas_rect(const View& a, const View& b) {
+  return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
+bool same_canvas(const View& a, const View& b) { return a.zoom == b.zoom && same_canvas_rect(a, b); }
+
+// Draws the kept picture of `list`, painting it first when it is missing or
+// stale, when the canvas changed, or when a pan came to rest; while the view
+// moves it is drawn moved. False when the window refuses a picture.
+bool show_picture(ImDrawList* dl, KeptPicture& k, ImDrawList& list, const View& v, bool& lagging) {
+  const bool resting = same_view(v, k.last);
+  k.last = v;
+  if (!k.current || !ui::layer::holds(k.picture) || !same_canvas(v, k.painted) ||
+      (resting && !same_view(v, k.painted))) {
+    const Region r = around(v, PICTURE_SHARE);
+    k.current = ui::layer::paint(k.picture, list, r.min, ImVec2(r.max.x - r.min.x, r.max.y - r.min.y));
+    if (!k.current) return false;
+    k.painted = v;
+  }
+  const Region r = around(k.painted, PICTURE_SHARE);
+  ui::layer::draw(dl, k.picture, ImVec2(r.min.x + v.origin.x, r.min.y + v.origin.y),
+                  ImVec2(r.max.x + v.origin.x, r.max.y + v.origin.y));
+  lagging = lagging || !same_view(v, k.painted);
+  return true;
+}
+
+// While the zoom moves, draws the kept picture scaled about the design origin
+// instead of remaking it every frame; true when it did.
+bool follow_zoom(ImDrawList* dl, KeptPicture& k, const View& v, bool& lagging) {
+  const bool moving = !same_view(v, k.last);
+  if (!k.current || !moving || v.zoom == k.painted.zoom || !same_canvas_rect(v, k.painted) ||
+      !ui::layer::holds(k.picture)) {
+    return false;
+  }
+  k.last = v;
+  const float scale = v.zoom / k.painted.zoom;
+  const Region r = around(k.painted, PICTURE_SHARE);
+  ui::layer::draw(dl, k.picture, ImVec2(v.origin.x + r.min.x * scale, v.origin.y + r.min.y * scale),
+                  ImVec2(v.origin.x + r.max.x * scale, v.origin.y + r.max.y * scale));
+  lagging = true;
+  return true;
+}
+
+// An empty list for painting relative to the design origin, made like the
+// window's lists.
+void start_list(std::unique_ptr<ImDrawList>& list, const ImDrawList* dl, Region clip) {
+  // Lists belong to the toolkit context they were made in.
+  if (!list || list->_Data != ImGui::GetDrawListSharedData()) {
+    list = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+  }
+  list->_ResetForNewFrame();
+  list->Flags = dl->Flags;
+  list->PushClipRect(clip.min, clip.max);
+  list->PushTextureID(dl->_CmdHeader.TextureId);
+}
+
+void end_list(ImDrawList& list) {
+  list.PopTextureID();
+  list.PopClipRect();
+}
+
+void build_list(Layer& l, const ImDrawList* dl) {
+  start_list(l.list, dl, l.held);
+  draw_mesh(l.list.get(), l.mesh);
+  end_list(*l.list);
+  l.list_made = list_needs(dl);
+  l.list_current = true;
+}
+
+// Outlines as last stroked, with what they were stroked from.
+struct KeptOutlines {
+  std::vector<std::uint64_t> ids;
+  std::vector<bool> visible;
+  std::vector<std::shared_ptr<const design::OutlineList>> outlines;
+  std::vector<design::Shape> shapes;
+  float zoom = 0;
+  const ui::theme::ThemePalette* palette = nullptr;  // the strokes' colours follow the theme
+  Region held;
+  std::unique_ptr<ImDrawList> list;
+  ListState list_made;
+  bool built = false;
+  KeptPicture kept;
+};
+
+bool same_objects(const KeptOutlines& k, const std::vector<const design::EmbObject*>& objects) {
+  if (k.ids.size() != objects.size()) return false;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const design::EmbObject& o = *objects[i];
+    if (k.ids[i] != o.id || k.visible[i] != o.visible || k.outlines[i] != o.outline || !(k.shapes[i] == o.shape)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void keep_objects(KeptOutlines& k, const std::vector<const design::EmbObject*>& objects) {
+  k.ids.clear();
+  k.visible.clear();
+  k.outlines.clear();
+  k.shapes.clear();
+  for (const design::EmbObject* o : objects) {
+    k.ids.push_back(o->id);
+    k.visible.push_back(o->visible);
+    k.outlines.push_back(o->outline);
+    k.shapes.push_back(o->shape);
+  }
+}
+
+}  // namespace
+
+bool paint_outline_layer(ImDrawList* dl, Outlines kind, const std::vector<const design::EmbObject*>& objects,
+                         const View& v, const Stroker& stroke, bool& lagging) {
+  if (!ui::layer::available()) return false;
+  if (objects.empty()) return true;
+  static std::array<KeptOutlines, OUTLINE_KINDS> kept;
+  KeptOutlines& k = kept[static_cast<std::size_t>(kind)];
+  const ui::theme::ThemePalette* pal = &ui::theme::palette();
+  const bool same_strokes = k.built && k.palette == pal && k.list_made == list_needs(dl) && same_objects(k, objects);
+  if (same_strokes && follow_zoom(dl, k.kept, v, lagging)) return true;
+  const bool same = same_strokes && k.zoom == v.zoom;
+  if (!same) keep_objects(k, objects);
+  if (!same || !k.held.holds(around(v, PICTURE_SHARE))) {
+    k.held = around(v, HOLD_SHARE);
+    k.zoom = v.zoom;
+    k.palette = pal;
+    start_list(k.list, dl, k.held);
+    stroke(k.list.get(), View{ImVec2(0, 0), v.zoom, k.held.min, k.held.max});
+    end_list(*k.list);
+    k.list_made = list_needs(dl);
+    k.built = true;
+    k.kept.current = false;
+  }
+  return show_picture(dl, k.kept, *k.list, v, lagging);
+}
+
+bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchView& sv, bool stitches, bool needles) {
+  static Layer l;
+  const View v{sv.origin, sv.zoom, sv.canvas_min, sv.canvas_max};
+  const Inputs in = inputs_of(sv, stitches, needles);
+  const bool same_plan_now = l.built && same_plan(l, p, sv.stage_colours);
+  Inputs at_kept_zoom = in;
+  at_kept_zoom.zoom = l.inputs.zoom;
+  bool lagging = false;
+  if (same_plan_now && at_kept_zoom == l.inputs && ui::layer::available() && follow_zoom(dl, l.kept, v, lagging)) {
+    return lagging;
+  }
+  const bool same = same_plan_now && l.inputs == in;
+  if (!same) {
+    keep_plan(l, p, sv.stage_colours);
+    l.inputs = in;
+  }
+  if (!same || !l.held.holds(around(v, PICTURE_SHARE))) build_meshes(l, p, sv, around(v, HOLD_SHARE));
+  if (ui::layer::available()) {
+    if (!l.list_current || !(l.list_made == list_needs(dl))) build_list(l, dl);
+    if (show_picture(dl, l.kept, *l.list, v, lagging)) return lagging;
+  }
+  draw_mesh(dl, l.mesh, v.origin);
+  return false;
+}
+
+}  // namespace app::canvas
