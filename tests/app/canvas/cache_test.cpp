@@ -217,4 +217,55 @@ TEST(CanvasCache, ALongRunIsStrokedWithTrianglesOfItsOwnPoints) {
   EXPECT_LT(longest, reach);
 }
 
+// The stitch layer without a window: the kept meshes, moved to the view, give
+// what fresh meshes of the same view give (the plan stays on the canvas,
+// where the two hold the same quads), through pans near and far, edits
+// of the plan, zooms and toggles.
+TEST(CanvasCache, TheStitchLayerFollowsPansEditsZoomsAndToggles) {
+  using stitch::Cmd;
+  apptest::Harness h(800, 600, apptest::setup_done);
+  stitch::Pattern p;
+  for (int i = 0; i < 40; ++i) p.stitches.push_back({(i % 2) * 300 - 150, i * 5 - 100, Cmd::Stitch});
+  p.stitches.push_back({0, 0, Cmd::ColorChange});
+  for (int i = 0; i < 10; ++i) p.stitches.push_back({i * 25, 100, Cmd::Stitch});
+  p.colors = {{{200, 30, 40}, ""}, {{20, 90, 200}, ""}};
+  app::canvas::StitchView v;
+  v.origin = ImVec2(400, 300);
+  v.zoom = 4;
+  v.canvas_min = ImVec2(0, 0);
+  v.canvas_max = ImVec2(800, 600);
+  v.merge_below = 1;
+  struct Step {
+    const char* what;
+    void (*change)(stitch::Pattern&, app::canvas::StitchView&);
+  };
+  const Step steps[] = {
+      {"the first frame", [](stitch::Pattern&, app::canvas::StitchView&) {}},
+      {"a short pan", [](stitch::Pattern&, app::canvas::StitchView& sv) { sv.origin.x += 30; }},
+      {"a pan far off", [](stitch::Pattern&, app::canvas::StitchView& sv) { sv.origin.x += 5000; }},
+      {"and back", [](stitch::Pattern&, app::canvas::StitchView& sv) { sv.origin.x -= 5000; }},
+      {"a stitch moved", [](stitch::Pattern& q, app::canvas::StitchView&) { q.stitches[3].x += 40; }},
+      {"a thread recoloured", [](stitch::Pattern& q, app::canvas::StitchView&) { q.colors[1].rgb = {0, 160, 60}; }},
+      {"a zoom", [](stitch::Pattern&, app::canvas::StitchView& sv) { sv.zoom = 12; }},
+      {"jumps and stages", [](stitch::Pattern&, app::canvas::StitchView& sv) { sv.shading = true; }},
+      {"the simulation", [](stitch::Pattern&, app::canvas::StitchView& sv) { sv.limit = 20; }},
+  };
+  for (const Step& s : steps) {
+    s.change(p, v);
+    List kept, fresh;
+    app::canvas::paint_stitch_layer(&kept.dl, p, v, true, true);
+    app::canvas::Mesh m;
+    app::canvas::stitch_mesh(p, v, m);
+    app::canvas::needle_mesh(p, v, m);
+    app::canvas::draw_mesh(&fresh.dl, m);
+    const std::vector<Corner> got = triangles(kept.dl), want = triangles(fresh.dl);
+    ASSERT_EQ(got.size(), want.size()) << s.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(std::get<0>(got[i]), std::get<0>(want[i]), 1e-3) << s.what << " corner " << i;
+      EXPECT_NEAR(std::get<1>(got[i]), std::get<1>(want[i]), 1e-3) << s.what << " corner " << i;
+      EXPECT_EQ(std::get<4>(got[i]), std::get<4>(want[i])) << s.what << " corner " << i;
+    }
+  }
+}
+
 }  // namespace
