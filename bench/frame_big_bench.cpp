@@ -90,7 +90,6 @@ void BM_FramePanBig(benchmark::State& state) {
   count_vertices(state);
   state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());
 }
-BENCHMARK(BM_FramePanBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameZoomBig(benchmark::State& state) {
   app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
@@ -107,7 +106,6 @@ void BM_FrameZoomBig(benchmark::State& state) {
   }
   count_vertices(state);
 }
-BENCHMARK(BM_FrameZoomBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A wheel notch and the frame after it, where the view has come to rest.
 void BM_FrameZoomRestBig(benchmark::State& state) {
@@ -126,7 +124,6 @@ void BM_FrameZoomRestBig(benchmark::State& state) {
   }
   count_vertices(state);
 }
-BENCHMARK(BM_FrameZoomRestBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameIdleBig(benchmark::State& state) {
   app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
@@ -137,6 +134,23 @@ void BM_FrameIdleBig(benchmark::State& state) {
   for (auto _ : state) whole_frame(*s);
   count_vertices(state);
 }
-BENCHMARK(BM_FrameIdleBig)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// By design size first, so each design is opened once.
+struct Case {
+  const char* name;
+  void (*run)(benchmark::State&);
+};
+constexpr Case CASES[] = {{"BM_FramePanBig", BM_FramePanBig},
+                          {"BM_FrameZoomBig", BM_FrameZoomBig},
+                          {"BM_FrameZoomRestBig", BM_FrameZoomRestBig},
+                          {"BM_FrameIdleBig", BM_FrameIdleBig}};
+const bool REGISTERED = [] {
+  for (const std::int64_t stitches : {0, 100000, 1000000}) {
+    for (const Case& c : CASES) {
+      benchmark::RegisterBenchmark(c.name, c.run)->Arg(stitches)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+  }
+  return true;
+}();
 
 }  // namespace
