@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,9 +54,19 @@ void whole_frame(app::Shell& s) {
   app::platform::finish_drawing();
 }
 
-// The vertices the last frame handed to the renderer.
-void count_vertices(benchmark::State& state) {
+// The main thread's minor page faults so far: fresh pages it touched.
+double page_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_minflt);
+}
+
+// The vertices the last frame handed to the renderer, and the page faults
+// per frame since `faults`.
+void count_vertices(benchmark::State& state, double faults) {
   if (const ImDrawData* d = ImGui::GetDrawData()) state.counters["vertices"] = d->TotalVtxCount;
+  state.counters["faults"] =
+      benchmark::Counter(page_faults() - faults, benchmark::Counter::kAvgIterations);
 }
 
 // The shell with a design of `stitches` needle points open and fitted.
@@ -82,12 +94,13 @@ void BM_FramePanBig(benchmark::State& state) {
   }
   app::App& a = s->app();
   float step = PAN_STEP;
+  const double faults = page_faults();
   for (auto _ : state) {
     a.pan.first += step;
     step = -step;
     whole_frame(*s);
   }
-  count_vertices(state);
+  count_vertices(state, faults);
   state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());
 }
 
@@ -99,12 +112,13 @@ void BM_FrameZoomBig(benchmark::State& state) {
   }
   app::App& a = s->app();
   bool in = true;
+  const double faults = page_faults();
   for (auto _ : state) {
     a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
     in = !in;
     whole_frame(*s);
   }
-  count_vertices(state);
+  count_vertices(state, faults);
 }
 
 // A wheel notch and the frame after it, where the view has come to rest.
@@ -116,13 +130,14 @@ void BM_FrameZoomRestBig(benchmark::State& state) {
   }
   app::App& a = s->app();
   bool in = true;
+  const double faults = page_faults();
   for (auto _ : state) {
     a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
     in = !in;
     whole_frame(*s);
     whole_frame(*s);
   }
-  count_vertices(state);
+  count_vertices(state, faults);
 }
 
 void BM_FrameIdleBig(benchmark::State& state) {
@@ -131,8 +146,9 @@ void BM_FrameIdleBig(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
+  const double faults = page_faults();
   for (auto _ : state) whole_frame(*s);
-  count_vertices(state);
+  count_vertices(state, faults);
 }
 
 // By design size first, so each design is opened once.
