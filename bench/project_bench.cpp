@@ -1,4 +1,4 @@
-// Saving and loading design documents of 2,000 objects.
+// Saving and loading design documents of 2,000 and 10,000 objects.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-design::Design big_design() {
+design::Design big_design(int objects) {
   using design::geometry::Node;
   design::Design d;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < objects; ++i) {
     const double x = i * 0.731, y = i * -0.377;
     design::Shape shape;
     design::params::Style style = design::params::Style::Run;
@@ -59,7 +59,13 @@ design::Design big_design() {
 }
 
 const design::Design& sample() {
-  static const design::Design d = big_design();
+  static const design::Design d = big_design(2000);
+  return d;
+}
+
+// The size at which opening used to take seconds.
+const design::Design& large_sample() {
+  static const design::Design d = big_design(10000);
   return d;
 }
 
@@ -95,5 +101,18 @@ void BM_LoadFile(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargeText(benchmark::State& state) {
+  const std::string text = *design::project::document_text(large_sample(), std::nullopt, true);
+  state.counters["bytes"] = static_cast<double>(text.size());
+  for (auto _ : state) benchmark::DoNotOptimize(design::project::load_text(text));
+}
+BENCHMARK(BM_LoadLargeText)->Unit(benchmark::kMillisecond);
+
+void BM_LargeDocumentText(benchmark::State& state) {
+  large_sample();
+  for (auto _ : state) benchmark::DoNotOptimize(design::project::document_text(large_sample(), std::nullopt, true));
+}
+BENCHMARK(BM_LargeDocumentText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
