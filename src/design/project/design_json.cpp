@@ -166,9 +166,12 @@ void write_design(Writer& w, const Design& d) {
   w.end_object();
 }
 
-Thread read_thread(const Value& v) {
+namespace records {
+
+template <class V>
+Thread read_thread(V& v) {
   Thread t;
-  read_record(v, kThreadForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kThreadForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: t.name = read_string(f); break;
       case 1: t.rgb = read_rgb(f); break;
@@ -180,9 +183,10 @@ Thread read_thread(const Value& v) {
   return t;
 }
 
-Hoop read_hoop(const Value& v) {
+template <class V>
+Hoop read_hoop(V& v) {
   Hoop h;
-  read_record(v, kHoopForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kHoopForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: h.name = read_string(f); break;
       case 1: h.width = read_f64(f); break;
@@ -193,10 +197,11 @@ Hoop read_hoop(const Value& v) {
   return h;
 }
 
-std::optional<Backdrop> read_opt_backdrop(const Value& v) {
+template <class V>
+std::optional<Backdrop> read_opt_backdrop(V& v) {
   if (is_null(v)) return std::nullopt;
   Backdrop b;
-  read_record(v, kBackdropForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kBackdropForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: b.path = read_string(f); break;
       case 1: b.center = read_pt(f); break;
@@ -208,9 +213,10 @@ std::optional<Backdrop> read_opt_backdrop(const Value& v) {
   return b;
 }
 
-Production read_production(const Value& v) {
+template <class V>
+Production read_production(V& v) {
   Production p;
-  read_record(v, kProductionForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kProductionForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: p.revision = static_cast<std::uint32_t>(read_uint(f, UINT32_MAX)); break;
       case 1: p.notes = read_string(f); break;
@@ -223,9 +229,10 @@ Production read_production(const Value& v) {
   return p;
 }
 
-EmbObject read_object(const Value& v) {
+template <class V>
+EmbObject read_object(V& v) {
   EmbObject o;
-  read_record(v, kObjectForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kObjectForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: o.id = read_uint(f, UINT64_MAX); break;
       case 1: o.name = read_string(f); break;
@@ -235,22 +242,23 @@ EmbObject read_object(const Value& v) {
       case 5: o.color = read_uint(f, SIZE_MAX); break;
       case 6: o.visible = read_bool(f); break;
       case 7: o.seq = read_seq(f); break;
-      case 8: o.group = read_opt(f, [](const Value& g) { return read_uint(g, UINT64_MAX); }); break;
-      case 9: o.spec = read_opt(f, read_spec); break;
-      case 10: o.guide = read_opt(f, read_nodes); break;
-      default: o.manual = read_opt(f, read_manual); break;
+      case 8: o.group = read_opt(f, [](V& g) { return read_uint(g, UINT64_MAX); }); break;
+      case 9: o.spec = read_opt(f, read_spec<V>); break;
+      case 10: o.guide = read_opt(f, read_nodes<V>); break;
+      default: o.manual = read_opt(f, read_manual<V>); break;
     }
   });
   return o;
 }
 
-Design read_design(const Value& v) {
+template <class V>
+Design read_design(V& v) {
   Design d;
-  read_record(v, kDesignForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kDesignForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: d.name = read_string(f); break;
-      case 1: d.objects = read_list<EmbObject>(f, read_object); break;
-      case 2: d.threads = read_list<Thread>(f, read_thread); break;
+      case 1: d.objects = read_list<EmbObject>(f, read_object<V>); break;
+      case 2: d.threads = read_list<Thread>(f, read_thread<V>); break;
       case 3: d.hoop = read_hoop(f); break;
       case 4: d.backdrop = read_opt_backdrop(f); break;
       case 5: d.fabric = read_rgb(f); break;
@@ -261,6 +269,15 @@ Design read_design(const Value& v) {
   });
   return d;
 }
+
+}  // namespace records
+
+VELMORA_RECORD_READER(Thread, read_thread)
+VELMORA_RECORD_READER(Hoop, read_hoop)
+VELMORA_RECORD_READER(std::optional<Backdrop>, read_opt_backdrop)
+VELMORA_RECORD_READER(Production, read_production)
+VELMORA_RECORD_READER(EmbObject, read_object)
+VELMORA_RECORD_READER(Design, read_design)
 
 std::expected<std::vector<Hoop>, std::string> hoops_from(const Value& v) {
   return run([&] { return read_list<Hoop>(v, read_hoop); });

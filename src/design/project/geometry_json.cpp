@@ -79,19 +79,29 @@ void write_spec(Writer& w, const shapes::ShapeSpec& s) {
   w.end_object();
 }
 
-geom::Pt read_pt(const Value& v) {
+namespace records {
+
+template <class V>
+geom::Pt read_pt(V& v) {
   geom::Pt p;
-  read_record(v, kPtForm, [&](std::size_t i, const Value& f) { (i == 0 ? p.x : p.y) = read_f64(f); });
+  read_record(v, kPtForm, [&](std::size_t i, V& f) { (i == 0 ? p.x : p.y) = read_f64(f); });
   return p;
 }
 
-std::optional<geom::Pt> read_opt_pt(const Value& v) { return read_opt(v, read_pt); }
+template <class V>
+std::optional<geom::Pt> read_opt_pt(V& v) {
+  return read_opt(v, read_pt<V>);
+}
 
-std::vector<geom::Pt> read_pts(const Value& v) { return read_list<geom::Pt>(v, read_pt); }
+template <class V>
+std::vector<geom::Pt> read_pts(V& v) {
+  return read_list<geom::Pt>(v, read_pt<V>);
+}
 
-geometry::Node read_node(const Value& v) {
+template <class V>
+geometry::Node read_node(V& v) {
   geometry::Node n;
-  read_record(v, kNodeForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kNodeForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: n.p = read_pt(f); break;
       case 1: n.kind = read_enum<geometry::NodeKind>(f, kNodeKinds); break;
@@ -102,11 +112,15 @@ geometry::Node read_node(const Value& v) {
   return n;
 }
 
-geometry::Nodes read_nodes(const Value& v) { return read_list<geometry::Node>(v, read_node); }
+template <class V>
+geometry::Nodes read_nodes(V& v) {
+  return read_list<geometry::Node>(v, read_node<V>);
+}
 
-shapes::ShapeSpec read_spec(const Value& v) {
+template <class V>
+shapes::ShapeSpec read_spec(V& v) {
   shapes::ShapeSpec s;
-  read_record(v, kSpecForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kSpecForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: s.kind = read_enum<shapes::ShapeKind>(f, kShapeKinds); break;
       case 1: s.sides = static_cast<std::uint8_t>(read_uint(f, 255)); break;
@@ -117,6 +131,15 @@ shapes::ShapeSpec read_spec(const Value& v) {
   });
   return s;
 }
+
+}  // namespace records
+
+VELMORA_RECORD_READER(geom::Pt, read_pt)
+VELMORA_RECORD_READER(std::optional<geom::Pt>, read_opt_pt)
+VELMORA_RECORD_READER(std::vector<geom::Pt>, read_pts)
+VELMORA_RECORD_READER(geometry::Node, read_node)
+VELMORA_RECORD_READER(geometry::Nodes, read_nodes)
+VELMORA_RECORD_READER(shapes::ShapeSpec, read_spec)
 
 std::expected<geom::Pt, std::string> pt_from(const Value& v) {
   return run([&] { return read_pt(v); });

@@ -173,11 +173,13 @@ double read_f64(const Value& v) {
   return v.get<double>();
 }
 
-float read_f32(const Value& v) {
+float saturate_f32(double v) {
   // Saturate instead of converting an out-of-range double (undefined behaviour).
   constexpr double kMax = std::numeric_limits<float>::max();
-  return static_cast<float>(std::clamp(read_f64(v), -kMax, kMax));
+  return static_cast<float>(std::clamp(v, -kMax, kMax));
 }
+
+float read_f32(const Value& v) { return saturate_f32(read_f64(v)); }
 
 bool read_bool(const Value& v) {
   if (!v.is_boolean()) fail_type(v, "a boolean");
@@ -243,6 +245,13 @@ Tagged read_tagged(const Value& v, std::span<const std::string_view> names, std:
     return {i, &*it};
   }
   fail_type(v, "a string or an object with one of " + one_of(names));
+}
+
+std::size_t read_variant(const Value& v, std::span<const std::string_view> names, std::span<const bool> carries,
+                         FnRef<void(std::size_t, const Value&)> data) {
+  const Tagged t = read_tagged(v, names, carries);
+  if (t.data) data(t.index, *t.data);
+  return t.index;
 }
 
 void read_array(const Value& v, FnRef<void(std::size_t, const Value&)> each) {

@@ -98,17 +98,19 @@ bool read_bool(const Value& v);
 std::uint64_t read_uint(const Value& v, std::uint64_t max);
 std::string read_string(const Value& v);
 Rgb read_rgb(const Value& v);
-// Nothing for null, otherwise read(v).
-template <class F>
-auto read_opt(const Value& v, F&& read) -> std::optional<std::remove_cvref_t<decltype(read(v))>> {
+// A 64-bit value as the nearest float, saturated instead of out of range.
+float saturate_f32(double v);
+// Nothing for null, otherwise read(v). V is a parsed value or a cursor (json_events.hpp).
+template <class V, class F>
+auto read_opt(V& v, F&& read) -> std::optional<std::remove_cvref_t<decltype(read(v))>> {
   if (is_null(v)) return std::nullopt;
   return read(v);
 }
 
 // A variant without data: its name as a string, or {"Name": null}.
 std::size_t read_unit_enum(const Value& v, std::span<const std::string_view> names);
-template <class E, std::size_t N>
-E read_enum(const Value& v, const std::string_view (&names)[N]) {
+template <class E, class V, std::size_t N>
+E read_enum(V& v, const std::string_view (&names)[N]) {
   return static_cast<E>(read_unit_enum(v, std::span<const std::string_view>(names, N)));
 }
 
@@ -119,16 +121,20 @@ struct Tagged {
   const Value* data = nullptr;
 };
 Tagged read_tagged(const Value& v, std::span<const std::string_view> names, std::span<const bool> carries);
+// The same, calling data(index, value) for a variant with data; gives the index.
+std::size_t read_variant(const Value& v, std::span<const std::string_view> names, std::span<const bool> carries,
+                         FnRef<void(std::size_t, const Value&)> data);
 
 // Calls each(i, element) for every element of an array, the path naming [i].
 void read_array(const Value& v, FnRef<void(std::size_t, const Value&)> each);
 std::size_t array_size(const Value& v);  // 0 for a non-array
+inline std::size_t size_hint(const Value& v) { return array_size(v); }
 // Reads a list of T with an element reader.
-template <class T, class F>
-std::vector<T> read_list(const Value& v, F&& elem) {
+template <class T, class V, class F>
+std::vector<T> read_list(V& v, F&& elem) {
   std::vector<T> out;
-  out.reserve(array_size(v));
-  read_array(v, [&](std::size_t, const Value& e) { out.push_back(elem(e)); });
+  out.reserve(size_hint(v));
+  read_array(v, [&](std::size_t, V& e) { out.push_back(elem(e)); });
   return out;
 }
 

@@ -83,9 +83,10 @@ void write_gradient(Writer& w, const params::Gradient& g) {
   w.end_object();
 }
 
-params::Applique read_applique(const Value& v) {
+template <class V>
+params::Applique read_applique(V& v) {
   params::Applique a;
-  read_record(v, kAppliqueForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kAppliqueForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: a.precut = read_bool(f); break;
       case 1: a.placement = read_bool(f); break;
@@ -102,9 +103,10 @@ params::Applique read_applique(const Value& v) {
   return a;
 }
 
-params::UnderlayLayer read_layer(const Value& v) {
+template <class V>
+params::UnderlayLayer read_layer(V& v) {
   params::UnderlayLayer l;
-  read_record(v, kLayerForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kLayerForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: l.kind = read_enum<params::UnderlayKind>(f, kUnderlayKinds); break;
       case 1: l.inset = read_f64(f); break;
@@ -116,9 +118,10 @@ params::UnderlayLayer read_layer(const Value& v) {
   return l;
 }
 
-params::Gradient read_gradient(const Value& v) {
+template <class V>
+params::Gradient read_gradient(V& v) {
   params::Gradient g;
-  read_record(v, kGradientForm, [&](std::size_t i, const Value& f) { (i == 0 ? g.from : g.to) = read_f64(f); });
+  read_record(v, kGradientForm, [&](std::size_t i, V& f) { (i == 0 ? g.from : g.to) = read_f64(f); });
   return g;
 }
 
@@ -192,17 +195,23 @@ void write_params(Writer& w, const params::Params& p) {
   w.end_object();
 }
 
-params::Style read_style(const Value& v) { return read_enum<params::Style>(v, kStyles); }
+namespace records {
 
-params::Params read_params(const Value& v) {
+template <class V>
+params::Style read_style(V& v) {
+  return read_enum<params::Style>(v, kStyles);
+}
+
+template <class V>
+params::Params read_params(V& v) {
   params::Params p;
-  read_record(v, kParamForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kParamForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: p.stitch_len = read_f64(f); break;
       case 1: p.repeats = static_cast<std::uint8_t>(read_uint(f, 255)); break;
       case 2: p.bean = static_cast<std::uint8_t>(read_uint(f, 255)); break;
       case 3: p.width = read_f64(f); break;
-      case 4: p.width_end = read_opt(f, read_f64); break;
+      case 4: p.width_end = read_opt(f, [](V& w) { return read_f64(w); }); break;
       case 5: p.spacing = read_f64(f); break;
       case 6: p.pull_comp = read_f64(f); break;
       case 7: p.pull_pct = read_f64(f); break;
@@ -213,18 +222,23 @@ params::Params read_params(const Value& v) {
       case 12: p.angle = read_f64(f); break;
       case 13: p.row_shift = read_f64(f); break;
       case 14: p.overlap = read_f64(f); break;
-      case 15: p.gradient = read_opt(f, read_gradient); break;
-      case 16: p.blend = read_opt(f, [](const Value& b) -> std::size_t { return read_uint(b, SIZE_MAX); }); break;
+      case 15: p.gradient = read_opt(f, read_gradient<V>); break;
+      case 16: p.blend = read_opt(f, [](V& b) -> std::size_t { return read_uint(b, SIZE_MAX); }); break;
       case 17: p.motif = read_enum<params::MotifKind>(f, kMotifs); break;
       case 18: p.motif_scale = read_f64(f); break;
       case 19: p.seed = read_uint(f, UINT64_MAX); break;
       case 20: p.foam = read_bool(f); break;
       case 21: p.applique = read_applique(f); break;
-      default: p.underlay = read_list<params::UnderlayLayer>(f, read_layer); break;
+      default: p.underlay = read_list<params::UnderlayLayer>(f, read_layer<V>); break;
     }
   });
   return p;
 }
+
+}  // namespace records
+
+VELMORA_RECORD_READER(params::Style, read_style)
+VELMORA_RECORD_READER(params::Params, read_params)
 
 std::expected<params::Style, std::string> style_from(const Value& v) {
   return run([&] { return read_style(v); });

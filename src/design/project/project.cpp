@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "design/project/document_reader.hpp"
 #include "design/project/json_reader.hpp"
 #include "design/project/legacy.hpp"
 #include "design/project/records.hpp"
@@ -128,7 +129,7 @@ std::expected<void, std::string> check_limits(const Design& d) {
 
 }  // namespace
 
-std::expected<Loaded, std::string> load_text(std::string_view text) {
+std::expected<Loaded, std::string> read_tree(std::string_view text) {
   std::string big_version;
   auto parsed = json::parse(text, {.reject_duplicates = false, .big_version = &big_version});
   if (!parsed) return std::unexpected("not a Velmora project (" + parsed.error() + ")");
@@ -176,8 +177,17 @@ std::expected<Loaded, std::string> load_text(std::string_view text) {
     out.version = 1;
     out.upgraded = true;
   }
-  if (auto fits = check_limits(out.design); !fits) return std::unexpected(fits.error());
-  repair(out.design);
+  return out;
+}
+
+std::expected<Loaded, std::string> load_text(std::string_view text) {
+  // The tree reader takes what the direct read leaves: older versions and
+  // every damaged text, whose message it gives.
+  std::optional<Loaded> direct = read_direct(text);
+  std::expected<Loaded, std::string> out = direct ? std::move(*direct) : read_tree(text);
+  if (!out) return out;
+  if (auto fits = check_limits(out->design); !fits) return std::unexpected(fits.error());
+  repair(out->design);
   return out;
 }
 

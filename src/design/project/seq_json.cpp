@@ -65,9 +65,12 @@ void write_sewing(Writer& w, const params::Sewing& s) {
   w.end_object();
 }
 
-params::Seq read_seq(const Value& v) {
+namespace records {
+
+template <class V>
+params::Seq read_seq(V& v) {
   params::Seq s;
-  read_record(v, kSeqForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kSeqForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: s.tie_in = read_enum<params::Tie>(f, kTies); break;
       case 1: s.tie_off = read_enum<params::Tie>(f, kTies); break;
@@ -83,9 +86,10 @@ params::Seq read_seq(const Value& v) {
   return s;
 }
 
-params::Sewing read_sewing(const Value& v) {
+template <class V>
+params::Sewing read_sewing(V& v) {
   params::Sewing s;
-  read_record(v, kSewingForm, [&](std::size_t i, const Value& f) {
+  read_record(v, kSewingForm, [&](std::size_t i, V& f) {
     switch (i) {
       case 0: s.trim_len = read_f64(f); break;
       case 1: s.max_move = read_f64(f); break;
@@ -97,5 +101,10 @@ params::Sewing read_sewing(const Value& v) {
   });
   return s;
 }
+
+}  // namespace records
+
+VELMORA_RECORD_READER(params::Seq, read_seq)
+VELMORA_RECORD_READER(params::Sewing, read_sewing)
 
 }  // namespace design::project::json

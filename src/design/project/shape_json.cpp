@@ -99,79 +99,6 @@ void write_lettering(Writer& w, const Lettering& l) {
   w.end_object();
 }
 
-std::vector<ManualStitch> read_stitches(const Value& v) {
-  return read_list<ManualStitch>(v, [](const Value& e) {
-    ManualStitch s;
-    read_record(e, kStitchForm, [&](std::size_t i, const Value& f) {
-      if (i == 0)
-        s.p = read_pt(f);
-      else
-        s.cmd = read_enum<ManualCmd>(f, kCmds);
-    });
-    return s;
-  });
-}
-
-Baseline read_baseline(const Value& v) {
-  Tagged t = read_tagged(v, kBaselines, kBaselineCarries);
-  if (t.index == 0) return BaselineStraight{};
-  BaselineArc arc;
-  at("Arc", [&] {
-    read_record(*t.data, kArcForm, [&](std::size_t i, const Value& f) {
-      if (i == 0)
-        arc.radius = read_f64(f);
-      else
-        arc.inside = read_bool(f);
-    });
-  });
-  return arc;
-}
-
-GlyphAdjust read_glyph(const Value& v) {
-  GlyphAdjust g;
-  read_record(v, kGlyphForm, [&](std::size_t i, const Value& f) {
-    switch (i) {
-      case 0: g.index = read_uint(f, UINT64_MAX); break;
-      case 1: g.dx = read_f64(f); break;
-      case 2: g.dy = read_f64(f); break;
-      case 3: g.scale = read_f64(f); break;
-      default: g.rotate = read_f64(f); break;
-    }
-  });
-  return g;
-}
-
-Lettering read_lettering(const Value& v) {
-  Lettering l;
-  l.line_spacing = 1.5;
-  read_record(v, kLetteringForm, [&](std::size_t i, const Value& f) {
-    switch (i) {
-      case 0: l.text = read_string(f); break;
-      case 1: l.origin = read_pt(f); break;
-      case 2: l.height = read_f64(f); break;
-      case 3: l.letter_spacing = read_f64(f); break;
-      case 4: l.line_spacing = read_f64(f); break;
-      case 5: l.rotation = read_f64(f); break;
-      case 6: l.font = read_opt(f, read_string); break;
-      case 7: l.align = read_enum<Align>(f, kAligns); break;
-      case 8: l.baseline = read_baseline(f); break;
-      case 9: l.kerning = read_bool(f); break;
-      default: l.glyphs = read_list<GlyphAdjust>(f, read_glyph); break;
-    }
-  });
-  return l;
-}
-
-std::vector<Rung> read_rungs(const Value& v) {
-  return read_list<Rung>(v, [](const Value& e) {
-    if (!is_array(e)) fail_type(e, "a rung of two points");
-    if (array_size(e) != 2) fail_length(array_size(e), "2 points in a rung");
-    Rung r;
-    read_array(e, [&](std::size_t i, const Value& p) { r[i] = read_pt(p); });
-    return r;
-  });
-}
-
 }  // namespace
 
 void write_manual(Writer& w, const std::vector<ManualStitch>& stitches) {
@@ -227,48 +154,149 @@ void write_shape(Writer& w, const Shape& s) {
   w.end_object();
 }
 
-std::vector<ManualStitch> read_manual(const Value& v) { return read_stitches(v); }
+namespace records {
 
-Shape read_shape(const Value& v) {
-  Tagged t = read_tagged(v, kShapeNames, kShapeCarries);
-  const Value& d = *t.data;
-  return at(kShapeNames[t.index], [&]() -> Shape {
-    switch (t.index) {
-      case 0: {
-        Path p;
-        read_record(d, kPathForm, [&](std::size_t i, const Value& f) {
-          if (i == 0)
-            p.nodes = read_nodes(f);
-          else
-            p.closed = read_bool(f);
-        });
-        return p;
-      }
-      case 1: {
-        Area a;
-        read_record(d, kAreaForm, [&](std::size_t, const Value& f) { a.rings = read_list<geometry::Nodes>(f, read_nodes); });
-        return a;
-      }
-      case 2: {
-        Column c;
-        read_record(d, kColumnForm, [&](std::size_t i, const Value& f) {
-          if (i == 0)
-            c.left = read_nodes(f);
-          else if (i == 1)
-            c.right = read_nodes(f);
-          else
-            c.rungs = read_rungs(f);
-        });
-        return c;
-      }
-      case 3: return Text{read_lettering(d)};
-      default: {
-        Stitches s;
-        read_record(d, kStitchesForm, [&](std::size_t, const Value& f) { s.pts = read_stitches(f); });
-        return s;
-      }
-    }
+namespace {
+
+template <class V>
+std::vector<ManualStitch> read_stitches(V& v) {
+  return read_list<ManualStitch>(v, [](V& e) {
+    ManualStitch s;
+    read_record(e, kStitchForm, [&](std::size_t i, V& f) {
+      if (i == 0)
+        s.p = read_pt(f);
+      else
+        s.cmd = read_enum<ManualCmd>(f, kCmds);
+    });
+    return s;
   });
 }
+
+template <class V>
+Baseline read_baseline(V& v) {
+  Baseline out = BaselineStraight{};
+  read_variant(v, kBaselines, kBaselineCarries, [&](std::size_t, V& data) {
+    BaselineArc arc;
+    at("Arc", [&] {
+      read_record(data, kArcForm, [&](std::size_t i, V& f) {
+        if (i == 0)
+          arc.radius = read_f64(f);
+        else
+          arc.inside = read_bool(f);
+      });
+    });
+    out = arc;
+  });
+  return out;
+}
+
+template <class V>
+GlyphAdjust read_glyph(V& v) {
+  GlyphAdjust g;
+  read_record(v, kGlyphForm, [&](std::size_t i, V& f) {
+    switch (i) {
+      case 0: g.index = read_uint(f, UINT64_MAX); break;
+      case 1: g.dx = read_f64(f); break;
+      case 2: g.dy = read_f64(f); break;
+      case 3: g.scale = read_f64(f); break;
+      default: g.rotate = read_f64(f); break;
+    }
+  });
+  return g;
+}
+
+template <class V>
+Lettering read_lettering(V& v) {
+  Lettering l;
+  l.line_spacing = 1.5;
+  read_record(v, kLetteringForm, [&](std::size_t i, V& f) {
+    switch (i) {
+      case 0: l.text = read_string(f); break;
+      case 1: l.origin = read_pt(f); break;
+      case 2: l.height = read_f64(f); break;
+      case 3: l.letter_spacing = read_f64(f); break;
+      case 4: l.line_spacing = read_f64(f); break;
+      case 5: l.rotation = read_f64(f); break;
+      case 6: l.font = read_opt(f, [](V& x) { return read_string(x); }); break;
+      case 7: l.align = read_enum<Align>(f, kAligns); break;
+      case 8: l.baseline = read_baseline(f); break;
+      case 9: l.kerning = read_bool(f); break;
+      default: l.glyphs = read_list<GlyphAdjust>(f, read_glyph<V>); break;
+    }
+  });
+  return l;
+}
+
+template <class V>
+std::vector<Rung> read_rungs(V& v) {
+  return read_list<Rung>(v, [](V& e) {
+    if (!is_array(e)) fail_type(e, "a rung of two points");
+    if (array_size(e) != 2) fail_length(array_size(e), "2 points in a rung");
+    Rung r;
+    read_array(e, [&](std::size_t i, V& p) { r[i] = read_pt(p); });
+    return r;
+  });
+}
+
+// The data of the shape variant `kind`.
+template <class V>
+Shape read_shape_data(std::size_t kind, V& d) {
+  switch (kind) {
+    case 0: {
+      Path p;
+      read_record(d, kPathForm, [&](std::size_t i, V& f) {
+        if (i == 0)
+          p.nodes = read_nodes(f);
+        else
+          p.closed = read_bool(f);
+      });
+      return p;
+    }
+    case 1: {
+      Area a;
+      read_record(d, kAreaForm, [&](std::size_t, V& f) { a.rings = read_list<geometry::Nodes>(f, read_nodes<V>); });
+      return a;
+    }
+    case 2: {
+      Column c;
+      read_record(d, kColumnForm, [&](std::size_t i, V& f) {
+        if (i == 0)
+          c.left = read_nodes(f);
+        else if (i == 1)
+          c.right = read_nodes(f);
+        else
+          c.rungs = read_rungs(f);
+      });
+      return c;
+    }
+    case 3: return Text{read_lettering(d)};
+    default: {
+      Stitches s;
+      read_record(d, kStitchesForm, [&](std::size_t, V& f) { s.pts = read_stitches(f); });
+      return s;
+    }
+  }
+}
+
+}  // namespace
+
+template <class V>
+std::vector<ManualStitch> read_manual(V& v) {
+  return read_stitches(v);
+}
+
+template <class V>
+Shape read_shape(V& v) {
+  Shape out;
+  read_variant(v, kShapeNames, kShapeCarries, [&](std::size_t kind, V& d) {
+    at(kShapeNames[kind], [&] { out = read_shape_data(kind, d); });
+  });
+  return out;
+}
+
+}  // namespace records
+
+VELMORA_RECORD_READER(std::vector<ManualStitch>, read_manual)
+VELMORA_RECORD_READER(Shape, read_shape)
 
 }  // namespace design::project::json
