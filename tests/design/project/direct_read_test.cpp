@@ -41,6 +41,19 @@ std::string with_object(std::string_view object_fields, std::string_view design_
 
 constexpr std::string_view kPath = R"("shape": {"Path": {"nodes": [{"p": [1, 2]}], "closed": false}})";
 
+// The document around a design with one path object, on one line (messages
+// give columns); the cases add fields.
+std::string design_with(std::string_view object_fields, std::string_view design_fields = "") {
+  return R"({"name": "d", "objects": [{"id": 1, "name": "o", "style": "Run", "params": {}, "color": 0, )" +
+         std::string(kPath) + std::string(object_fields) +
+         R"(}], "threads": [{"name": "t", "rgb": [1, 2, 3]}], "hoop": {"name": "h", "width": 100, "height": 100}, "next_id": 2)" +
+         (design_fields.empty() ? "" : ", " + std::string(design_fields)) + "}";
+}
+
+std::string doc(std::string_view object_fields, std::string_view design_fields = "") {
+  return wrapped(design_with(object_fields, design_fields));
+}
+
 }  // namespace
 
 TEST(DirectRead, TakesEveryFormTheTreeReads) {
@@ -116,4 +129,123 @@ TEST(DirectRead, AgreesWithTheTreeOnDamagedDocuments) {
     for (const auto& text : with_odd_numbers(s.text, 2)) check(text);
   // Most odd numbers still read: the direct read must have taken a share.
   EXPECT_GT(taken_count, total / 10) << taken_count << " of " << total;
+}
+
+// Damaged documents give the messages they gave before the direct read (or
+// load, "" in the table); every one of these is left to the tree reader.
+TEST(DirectRead, DamagedDocumentMessages) {
+  const std::string whole = doc("");
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      // Cut short.
+      {whole.substr(0, 1),
+       "not a Velmora project (parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string literal)"},
+      {whole.substr(0, 40),
+       R"(not a Velmora project (parse error at line 1, column 41: syntax error while parsing object key - invalid string: missing closing quote; last read: '"des'; expected string literal))"},
+      {whole.substr(0, whole.find("\"o\"") + 2),
+       R"(not a Velmora project (parse error at line 1, column 93: syntax error while parsing value - invalid string: missing closing quote; last read: '"o'))"},
+      {whole.substr(0, whole.find("[1, 2]") + 2),
+       "not a Velmora project (parse error at line 1, column 175: syntax error while parsing array - unexpected end of input; expected ']')"},
+      {whole.substr(0, whole.size() - 1),
+       "not a Velmora project (parse error at line 1, column 315: syntax error while parsing object - unexpected end of input; expected '}')"},
+      // Wrong types and values.
+      {doc(R"(, "name": 5)"),
+       "the project is damaged (invalid type: integer `5`, expected a string at objects[0].name)"},
+      {doc("", R"("objects": {})"),
+       "the project is damaged (invalid type: object, expected an array at objects)"},
+      {doc("", R"("threads": [1])"),
+       "the project is damaged (invalid type: integer `1`, expected a thread object or array at threads[0])"},
+      {doc("", R"("fabric": "red")"),
+       R"(the project is damaged (invalid type: string "red", expected a colour array of three integers at fabric))"},
+      {doc(R"(, "visible": "yes")"),
+       R"(the project is damaged (invalid type: string "yes", expected a boolean at objects[0].visible))"},
+      {doc(R"(, "color": -1)"),
+       "the project is damaged (invalid value: integer `-1`, expected a non-negative integer at objects[0].color)"},
+      {doc(R"(, "color": 1.5)"),
+       "the project is damaged (invalid type: floating point `1.5`, expected a non-negative integer at objects[0].color)"},
+      {doc(R"(, "id": "1")"),
+       R"(the project is damaged (invalid type: string "1", expected a non-negative integer at objects[0].id))"},
+      {doc(R"(, "shape": "Path")"),
+       R"(the project is damaged (invalid type: string "Path", expected an object holding the data of `Path` at objects[0].shape))"},
+      {doc(R"(, "style": "Sideways")"),
+       "the project is damaged (unknown variant `Sideways`, expected one of `Run`, `Bean`, `Zigzag`, `Satin`, `Tatami`, `SatinFill`, `Contour`, `Guided`, `Motif`, `Stipple`, `Applique` at objects[0].style)"},
+      {doc("", R"("hoop": {"name": "h", "width": 100, "height": 100, "shape": "Oval"})"),
+       "the project is damaged (unknown variant `Oval`, expected one of `Rect`, `Round`, `Cap` at hoop.shape)"},
+      {doc(R"(, "params": {"repeats": 256})"),
+       "the project is damaged (invalid value: integer `256`, expected an integer from 0 to 255 at objects[0].params.repeats)"},
+      {doc(R"(, "shape": {"Path": {"nodes": [], "closed": false}, "Area": {"rings": []}})"),
+       "the project is damaged (invalid value: object with 2 keys, expected an object with exactly one key at objects[0].shape)"},
+      // Numbers beyond the integer and float ranges.
+      {doc(R"(, "color": 18446744073709551616)"),
+       "the project is damaged (invalid type: floating point `1.8446744073709552e+19`, expected a non-negative integer at objects[0].color)"},
+      {doc(R"(, "params": {"width": 1e400})"),
+       "not a Velmora project (number overflow parsing '1e400')"},
+      {doc("", R"("next_id": 1e19)"),
+       "the project is damaged (invalid type: floating point `1e+19`, expected a non-negative integer at next_id)"},
+      {doc(R"(, "params": {"width": -1e400})"),
+       "not a Velmora project (number overflow parsing '-1e400')"},
+      // Words and numbers JSON does not have.
+      {doc(R"(, "params": {"width": NaN})"),
+       R"(not a Velmora project (parse error at line 1, column 222: syntax error while parsing value - invalid literal; last read: '"width": N'))"},
+      {doc(R"(, "params": {"width": Infinity})"),
+       R"(not a Velmora project (parse error at line 1, column 222: syntax error while parsing value - invalid literal; last read: '"width": I'))"},
+      {doc(R"(, "params": {"width": -Infinity})"),
+       "not a Velmora project (parse error at line 1, column 223: syntax error while parsing value - invalid number; expected digit after '-'; last read: '-I')"},
+      {doc(R"(, "params": {"width": nan})"),
+       R"(not a Velmora project (parse error at line 1, column 223: syntax error while parsing value - invalid literal; last read: '"width": na'))"},
+      {doc(R"(, "params": {"width": -})"),
+       "not a Velmora project (parse error at line 1, column 223: syntax error while parsing value - invalid number; expected digit after '-'; last read: '-}')"},
+      {doc(R"(, "params": {"width": 1e})"),
+       "not a Velmora project (parse error at line 1, column 224: syntax error while parsing value - invalid number; expected '+', '-', or digit after exponent; last …')"},
+      {doc(R"(, "params": {"width": 0x10})"),
+       "not a Velmora project (parse error at line 1, column 223: syntax error while parsing object - invalid literal; last read: '0x'; expected '}')"},
+      // Nesting past the limit.
+      {doc(R"(, "extra": )" + std::string(200, '[') + std::string(200, ']')),
+       "not a Velmora project (recursion limit exceeded: more than 127 nested arrays and objects)"},
+      {doc(R"(, "extra": )" + std::string(126, '[') + std::string(126, ']')),
+       "not a Velmora project (recursion limit exceeded: more than 127 nested arrays and objects)"},
+      // Repeated keys: the last one counts.
+      {doc(R"(, "name": "a", "name": 5)"),
+       "the project is damaged (invalid type: integer `5`, expected a string at objects[0].name)"},
+      {doc(R"(, "name": 5, "name": "a")"),
+       ""},
+      {R"({"format": "orvanta", "format": "x", "version": 3, "design": {}})",
+       R"(not a Velmora project (format "x"))"},
+      {R"({"format": "orvanta", "version": 9, "version": 3, "design": null, "design": )" + design_with("") + "}",
+       ""},
+      // Strings.
+      {doc(R"(, "name": "a)" "\xff" R"(")"),
+       R"(not a Velmora project (parse error at line 1, column 212: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '"a)" "\xff" R"('))"},
+      {doc(R"(, "name": "tab)" "\t" R"(")"),
+       R"(not a Velmora project (parse error at line 1, column 214: syntax error while parsing value - invalid string: control character U+0009 (HT) must be escaped to \u0009 or \t; last read: '"tab<U+0009>'))"},
+      {doc(R"(, "name": "\x")"),
+       R"(not a Velmora project (parse error at line 1, column 212: syntax error while parsing value - invalid string: forbidden character after backslash; last read: '"\x'))"},
+      {doc(R"(, "name": "\ud800")"),
+       R"(not a Velmora project (parse error at line 1, column 217: syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last read: '"\ud800"'))"},
+      {doc(R"(, "name": "\ud83e\uddf5")"),
+       ""},
+      // Around the whole text (a byte order mark is skipped).
+      {"\xEF\xBB\xBF" + whole,
+       ""},
+      {whole + " x",
+       "not a Velmora project (parse error at line 1, column 317: syntax error while parsing value - invalid literal; last read: '2}} x'; expected end of input)"},
+      {doc(R"(, "visible": True)"),
+       R"(not a Velmora project (parse error at line 1, column 213: syntax error while parsing value - invalid literal; last read: '"visible": T'))"},
+      {doc(R"(, "guide": [1, 2,])"),
+       "not a Velmora project (parse error at line 1, column 217: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal)"},
+      // Deep but within the limit.
+      {doc(R"(, "extra": )" + std::string(120, '[') + std::string(120, ']')),
+       ""},
+  };
+  for (const auto& c : cases) {
+    const auto r = dp::load_text(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.has_value()) << c.text.substr(0, 300) << ": " << r.error();
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.text.substr(0, 300);
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
 }
