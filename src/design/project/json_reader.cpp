@@ -16,13 +16,24 @@ namespace {
 constexpr std::size_t kMaxDepth = 127;
 // Enough of a bad token or name to recognise it; a message stays one line.
 constexpr std::size_t kExcerptChars = 40;
-// The parser's message with the text it quotes last ("last read: '…'",
-// "number overflow parsing '…'") cut to an excerpt.
+// The parser's message with the text it quotes ("last read: '…'", "number
+// overflow parsing '…'") cut to an excerpt. The quote ends the message or
+// comes before a short "; expected …".
 std::string shorten_quoted(std::string m) {
-  const std::size_t open = m.find('\'');
-  if (open == std::string::npos || open + 1 >= m.size() || m.back() != '\'') return m;
-  const std::size_t from = open + 1;
-  return m.substr(0, from) + excerpt(std::string_view(m).substr(from, m.size() - 1 - from)) + "'";
+  constexpr std::string_view kOpenings[] = {"last read: '", "overflow parsing '"};
+  constexpr std::string_view kExpected = "'; expected ";
+  for (std::string_view opening : kOpenings) {
+    const std::size_t at = m.find(opening);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + opening.size();
+    std::size_t to = m.rfind(kExpected);
+    if (to == std::string::npos || to < from || m.size() - to > kExpected.size() + kExcerptChars) {
+      if (m.back() != '\'' || m.size() - 1 < from) return m;
+      to = m.size() - 1;
+    }
+    return m.substr(0, from) + excerpt(std::string_view(m).substr(from, to - from)) + m.substr(to);
+  }
+  return m;
 }
 
 // Builds the value like the library's own DOM builder, refusing too deep

@@ -197,8 +197,9 @@ TEST(DirectRead, DamagedDocumentMessages) {
        R"(not a Velmora project (parse error at line 1, column 223: syntax error while parsing value - invalid literal; last read: '"width": na'))"},
       {doc(R"(, "params": {"width": -})"),
        "not a Velmora project (parse error at line 1, column 223: syntax error while parsing value - invalid number; expected digit after '-'; last read: '-}')"},
+      // The quote after an "expected …" in the message is cut, not the message itself.
       {doc(R"(, "params": {"width": 1e})"),
-       "not a Velmora project (parse error at line 1, column 224: syntax error while parsing value - invalid number; expected '+', '-', or digit after exponent; last …')"},
+       "not a Velmora project (parse error at line 1, column 224: syntax error while parsing value - invalid number; expected '+', '-', or digit after exponent; last read: '1e}')"},
       {doc(R"(, "params": {"width": 0x10})"),
        "not a Velmora project (parse error at line 1, column 223: syntax error while parsing object - invalid literal; last read: '0x'; expected '}')"},
       // Nesting past the limit.

@@ -390,6 +390,7 @@ TEST(ProjectLoad, MessagesQuoteOnlyAFewDozenCharactersOfTheFile) {
   };
   const Case cases[] = {
       {"{\"design\": \"" + big, "last read: '\"" + std::string(38, 'q') + "\u2026'"},
+      {"{\"" + big, "last read: '\"" + std::string(38, 'q') + "\u2026'; expected string literal)"},
       {"{\"format\": \"" + big + "\"}", "(format \"" + excerpt + "\")"},
       {"{\"format\": \"orvanta\", \"version\": " + std::string(20000, '9') + "}",
        "number overflow parsing '" + std::string(39, '9') + "\u2026'"},
