@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "files/huge_pages.hpp"
+
 namespace design::project::json {
 
 namespace {
@@ -69,33 +71,100 @@ std::string format(F x, int lo, int hi) {
 std::string format_f64(double x) { return format(x, -5, 15); }
 std::string format_f32(float x) { return format(x, -6, 12); }
 
-void append_string(std::string& out, std::string_view s) {
+namespace {
+
+// The escape a byte needs inside a JSON string, or nothing when it stands for
+// itself; `u` holds a \u00XX escape.
+std::string_view escape(unsigned char c, char (&u)[6]) {
   static constexpr char hex[] = "0123456789abcdef";
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case 0x08: return "\\b";
+    case 0x09: return "\\t";
+    case 0x0A: return "\\n";
+    case 0x0C: return "\\f";
+    case 0x0D: return "\\r";
+    default:
+      if (c >= 0x20) return {};
+      u[0] = '\\';
+      u[1] = 'u';
+      u[2] = '0';
+      u[3] = '0';
+      u[4] = hex[c >> 4];
+      u[5] = hex[c & 15];
+      return {u, 6};
+  }
+}
+
+// The length append_string gives.
+std::size_t quoted_size(std::string_view s) {
+  char u[6];
+  std::size_t n = 2;
+  for (char ch : s) {
+    const std::string_view e = escape(static_cast<unsigned char>(ch), u);
+    n += e.empty() ? 1 : e.size();
+  }
+  return n;
+}
+
+// The longest number the writer gives: a sign, 17 significant digits, a
+// point and a three-digit exponent ("-1.2345678901234567e-308"), or the
+// zeros before 17 digits of a small positional value; 64-bit integers are shorter.
+constexpr std::size_t kMaxNumberChars = 24;
+
+}  // namespace
+
+void append_string(std::string& out, std::string_view s) {
+  char u[6];
   out.push_back('"');
   for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 0x08: out += "\\b"; break;
-      case 0x09: out += "\\t"; break;
-      case 0x0A: out += "\\n"; break;
-      case 0x0C: out += "\\f"; break;
-      case 0x0D: out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
-    }
+    const std::string_view e = escape(static_cast<unsigned char>(ch), u);
+    if (e.empty())
+      out.push_back(ch);
+    else
+      out.append(e);
   }
   out.push_back('"');
 }
 
+void Writer::reserve(std::size_t bytes) {
+  out_.reserve(files::huge_room(out_.size() + bytes));
+  files::advise_huge_pages(out_.data(), out_.capacity());
+}
+
+Writer Writer::measuring(bool indented) {
+  Writer w(indented);
+  w.measuring_ = true;
+  return w;
+}
+
+void Writer::put(char c) {
+  if (measuring_)
+    ++measured_;
+  else
+    out_.push_back(c);
+}
+
+void Writer::put(std::string_view s) {
+  if (measuring_)
+    measured_ += s.size();
+  else
+    out_.append(s);
+}
+
+void Writer::put_quoted(std::string_view s) {
+  if (measuring_)
+    measured_ += quoted_size(s);
+  else
+    append_string(out_, s);
+}
+
 void Writer::newline_indent(std::size_t depth) {
+  if (measuring_) {
+    measured_ += 1 + depth * 2;
+    return;
+  }
   out_.push_back('\n');
   out_.append(depth * 2, ' ');
 }
@@ -106,14 +175,14 @@ void Writer::before_value() {
     return;
   }
   if (empty_.empty()) return;  // top-level value
-  if (!empty_.back()) out_.push_back(',');
+  if (!empty_.back()) put(',');
   empty_.back() = false;
   if (indented_) newline_indent(empty_.size());
 }
 
 void Writer::open(char c) {
   before_value();
-  out_.push_back(c);
+  put(c);
   empty_.push_back(true);
 }
 
@@ -121,7 +190,7 @@ void Writer::close(char c) {
   const bool was_empty = empty_.back();
   empty_.pop_back();
   if (indented_ && !was_empty) newline_indent(empty_.size());
-  out_.push_back(c);
+  put(c);
 }
 
 void Writer::begin_object() { open('{'); }
@@ -130,26 +199,30 @@ void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
 void Writer::key(std::string_view k) {
-  if (!empty_.back()) out_.push_back(',');
+  if (!empty_.back()) put(',');
   empty_.back() = false;
   if (indented_) newline_indent(empty_.size());
-  append_string(out_, k);
-  out_ += indented_ ? ": " : ":";
+  put_quoted(k);
+  put(indented_ ? ": " : ":");
   after_key_ = true;
 }
 
 void Writer::string(std::string_view s) {
   before_value();
-  append_string(out_, s);
+  put_quoted(s);
 }
 
 void Writer::boolean(bool b) {
   before_value();
-  out_ += b ? "true" : "false";
+  put(b ? "true" : "false");
 }
 
 void Writer::u64(std::uint64_t v) {
   before_value();
+  if (measuring_) {
+    measured_ += kMaxNumberChars;
+    return;
+  }
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   out_.append(buf, res.ptr);
@@ -157,6 +230,10 @@ void Writer::u64(std::uint64_t v) {
 
 void Writer::i64(std::int64_t v) {
   before_value();
+  if (measuring_) {
+    measured_ += kMaxNumberChars;
+    return;
+  }
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   out_.append(buf, res.ptr);
@@ -165,6 +242,10 @@ void Writer::i64(std::int64_t v) {
 void Writer::f64(double v) {
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
+  if (measuring_) {
+    measured_ += kMaxNumberChars;
+    return;
+  }
   char buf[64];
   out_.append(buf, layout(v, -5, 15, buf));
 }
@@ -172,13 +253,17 @@ void Writer::f64(double v) {
 void Writer::f32(float v) {
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
+  if (measuring_) {
+    measured_ += kMaxNumberChars;
+    return;
+  }
   char buf[64];
   out_.append(buf, layout(v, -6, 12, buf));
 }
 
 void Writer::null() {
   before_value();
-  out_ += "null";
+  put("null");
 }
 
 }  // namespace design::project::json

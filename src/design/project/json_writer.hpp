@@ -21,6 +21,9 @@ void append_string(std::string& out, std::string_view s);
 class Writer {
  public:
   explicit Writer(bool indented) : indented_(indented) {}
+  // A writer that keeps nothing and counts what the same calls would write,
+  // each number as long as the longest: its size() bounds the text.
+  static Writer measuring(bool indented);
 
   void begin_object();
   void end_object();
@@ -37,11 +40,15 @@ class Writer {
   void f32(float v);
   void null();
 
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  // Room for `bytes` more in one buffer, advised for huge pages. Its pages are
+  // not mapped in ahead: a measured bound is more than the text needs.
+  void reserve(std::size_t bytes);
   bool indented() const { return indented_; }
   // True once a NaN or an infinite value was written (as null).
   bool wrote_non_finite() const { return non_finite_; }
   const std::string& text() const { return out_; }
+  // Bytes written, or the bound a measuring writer found.
+  std::size_t size() const { return measuring_ ? measured_ : out_.size(); }
   std::string take() { return std::move(out_); }
 
  private:
@@ -49,11 +56,16 @@ class Writer {
   void newline_indent(std::size_t depth);
   void open(char c);
   void close(char c);
+  void put(char c);
+  void put(std::string_view s);
+  void put_quoted(std::string_view s);
 
   std::string out_;
   bool indented_;
   bool after_key_ = false;
   bool non_finite_ = false;
+  bool measuring_ = false;
+  std::size_t measured_ = 0;
   std::vector<bool> empty_;  // per open container: nothing written into it yet
 };
 

@@ -71,10 +71,7 @@ std::expected<std::string, std::string> read_text(const std::filesystem::path& p
   return data;
 }
 
-std::string wrapper_text(const Design& d, const std::optional<std::string>& source, bool indented,
-                         bool& non_finite) {
-  json::Writer w(indented);
-  w.reserve(4096 + d.objects.size() * (indented ? 6144 : 2048));
+void write_wrapper(json::Writer& w, const Design& d, const std::optional<std::string>& source) {
   w.begin_object();
   w.key("format");
   w.string(kFormatTag);
@@ -89,6 +86,16 @@ std::string wrapper_text(const Design& d, const std::optional<std::string>& sour
   w.key("design");
   json::write_design(w, d);
   w.end_object();
+}
+
+// The text is written into one buffer, sized by a measuring pass first.
+std::string wrapper_text(const Design& d, const std::optional<std::string>& source, bool indented,
+                         bool& non_finite) {
+  json::Writer room = json::Writer::measuring(indented);
+  write_wrapper(room, d, source);
+  json::Writer w(indented);
+  w.reserve(room.size());
+  write_wrapper(w, d, source);
   non_finite = w.wrote_non_finite();
   return w.take();
 }

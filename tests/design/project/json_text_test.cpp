@@ -122,6 +122,57 @@ TEST(JsonWriter, NotesNonFiniteValues) {
   EXPECT_EQ(w.text(), "[1.0,null]");
 }
 
+// The measuring writer counts what the writer writes, each number as long as
+// the longest one can be.
+TEST(JsonWriter, MeasuringBoundsTheText) {
+  auto structure = [](pj::Writer& w) {
+    w.begin_object();
+    w.key("empty");
+    w.begin_array();
+    w.end_array();
+    w.key("q\"uo\\te");
+    w.begin_array();
+    w.string("a\x01\b\t\n\f\r\"\\/\u00e9\U0001F9F5");
+    w.begin_object();
+    w.end_object();
+    w.begin_object();
+    w.key("deeper");
+    w.boolean(false);
+    w.end_object();
+    w.null();
+    w.end_array();
+    w.end_object();
+  };
+  for (bool indented : {true, false}) {
+    pj::Writer text(indented), room = pj::Writer::measuring(indented);
+    structure(text);
+    structure(room);
+    EXPECT_EQ(room.size(), text.size()) << text.text();
+    EXPECT_TRUE(room.text().empty());
+  }
+  // The longest forms of every number kind.
+  auto numbers = [](pj::Writer& w) {
+    w.begin_array();
+    w.f64(-1.2345678901234567e-308);
+    w.f64(-0.000012345678901234567);
+    w.f64(-1234567890123456.7);
+    w.f64(-std::numeric_limits<double>::max());
+    w.f32(-std::numeric_limits<float>::denorm_min());
+    w.f32(-1.2345678e-7f);
+    w.u64(std::numeric_limits<std::uint64_t>::max());
+    w.i64(std::numeric_limits<std::int64_t>::min());
+    w.end_array();
+  };
+  pj::Writer text(false), room = pj::Writer::measuring(false);
+  numbers(text);
+  numbers(room);
+  constexpr std::size_t kNumbers = 8, kLongest = 24;
+  EXPECT_EQ(room.size(), 2 + (kNumbers - 1) + kNumbers * kLongest);
+  EXPECT_LE(text.size(), room.size()) << text.text();
+  EXPECT_EQ(pj::format_f64(-1.2345678901234567e-308).size(), kLongest);
+  EXPECT_EQ(pj::format_f64(-0.000012345678901234567).size(), kLongest);
+}
+
 TEST(JsonParse, NestingLimitIs127) {
   auto nest = [](int n) { return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']'); };
   EXPECT_TRUE(pj::parse(nest(127)).has_value());
