@@ -105,6 +105,12 @@ BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 void BM_LoadLargeText(benchmark::State& state) {
   const std::string text = *design::project::document_text(large_sample(), std::nullopt, true);
   state.counters["bytes"] = static_cast<double>(text.size());
+  // Opening and saving again gives the same bytes.
+  const auto loaded = design::project::load_text(text);
+  if (!loaded || design::project::document_text(loaded->design, std::nullopt, true) != text) {
+    state.SkipWithError("the loaded design saves to another text");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(design::project::load_text(text));
 }
 BENCHMARK(BM_LoadLargeText)->Unit(benchmark::kMillisecond);
