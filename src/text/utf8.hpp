@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8: checks for file contents, environment values and paths, and encoding.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,17 @@ inline std::size_t sequence_length(std::string_view s, std::size_t i) {
 }
 
 inline bool valid(std::string_view s) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII a word at a time: documents are mostly ASCII.
+    while (i + kWord <= s.size()) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, kWord);
+      if ((w & kHighBits) != 0) break;
+      i += kWord;
+    }
+    if (i == s.size()) break;
     const std::size_t n = sequence_length(s, i);
     if (n == 0) return false;
     i += n;
