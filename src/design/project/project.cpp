@@ -14,6 +14,7 @@
 #include "design/project/legacy.hpp"
 #include "design/project/records.hpp"
 #include "files/files.hpp"
+#include "files/huge_pages.hpp"
 #include "text/printable.hpp"
 #include "text/utf8.hpp"
 
@@ -27,6 +28,8 @@ std::string errno_text(int err) { return std::system_category().message(err); }
 // that parsing one cannot exhaust memory.
 constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
 const std::string kTooLarge = "the design document is larger than 64 MB, the most Velmora reads";
+// Bytes read at a time beyond the size the file had when opened.
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 
 std::expected<std::string, std::string> read_text(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO cannot hang the read; only regular files are read.
@@ -43,28 +46,35 @@ std::expected<std::string, std::string> read_text(const std::filesystem::path& p
     ::close(fd);
     return std::unexpected(S_ISDIR(st.st_mode) ? errno_text(EISDIR) : std::string("not a regular file"));
   }
-  if (st.st_size > 0) {
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxDocumentBytes) {
-      ::close(fd);
-      return std::unexpected(kTooLarge);
-    }
-    data.reserve(static_cast<std::size_t>(st.st_size));
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxDocumentBytes) {
+    ::close(fd);
+    return std::unexpected(kTooLarge);
   }
-  char buf[65536];
+  // The file is read into its final buffer, mapped in ahead of the reads.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  data.reserve(files::huge_room(size));
+  files::advise_huge_pages(data.data(), data.capacity());
+  files::prefault(data.data(), size);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (data.size() == data.capacity()) data.reserve(data.size() + kReadChunk);  // grew while read, or a pipe
+    const std::size_t had = data.size();
+    ssize_t n = 0;
+    int err = 0;
+    data.resize_and_overwrite(data.capacity(), [&](char* p, std::size_t room) {
+      n = ::read(fd, p + had, room - had);
+      err = errno;
+      return had + (n > 0 ? static_cast<std::size_t>(n) : 0);
+    });
     if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
+      if (err == EINTR) continue;
       ::close(fd);
       return std::unexpected(errno_text(err));
     }
     if (n == 0) break;
-    if (data.size() + static_cast<std::size_t>(n) > kMaxDocumentBytes) {  // grew while read, or a pipe
+    if (data.size() > kMaxDocumentBytes) {
       ::close(fd);
       return std::unexpected(kTooLarge);
     }
-    data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
   if (!text::utf8::valid(data)) return std::unexpected(std::string("the file does not contain valid UTF-8 text"));
