@@ -121,4 +121,12 @@ void BM_LargeDocumentText(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeDocumentText)->Unit(benchmark::kMillisecond);
 
+void BM_LoadLargeFile(benchmark::State& state) {
+  const auto path = bench_file("load-large.vlm");
+  (void)design::project::save(large_sample(), path);
+  for (auto _ : state) benchmark::DoNotOptimize(design::project::load(path));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadLargeFile)->Unit(benchmark::kMillisecond);
+
 }  // namespace
