@@ -10,7 +10,7 @@ namespace {
 
 // The tree reader's nesting limit: deeper text is left to it.
 constexpr std::size_t kMaxDepth = 127;
-// First code unit of a surrogate pair; the tree reader joins pairs itself.
+// Escaped surrogates are left to the tree reader, which joins the pairs.
 constexpr std::uint32_t kSurrogateFirst = 0xD800;
 constexpr std::uint32_t kSurrogateLast = 0xDFFF;
 constexpr std::size_t kHexDigits = 4;  // \uXXXX
@@ -24,6 +24,7 @@ int hex_value(char c) {
   return -1;
 }
 
+// A code point of the Basic Multilingual Plane in UTF-8.
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
