@@ -84,6 +84,19 @@ TEST(DirectRead, TakesEveryFormTheTreeReads) {
   }
 }
 
+TEST(DirectRead, SavingWhatWasOpenedGivesTheSameBytes) {
+  const design::Design designs[] = {full_design(), dp::load_text(seed_documents().front().text)->design};
+  for (const auto& d : designs) {
+    for (bool indented : {true, false}) {
+      const std::string text = *dp::document_text(d, std::string("a.vlm"), indented);
+      ASSERT_TRUE(dp::read_direct(text).has_value());
+      const auto opened = dp::load_text(text);
+      ASSERT_TRUE(opened.has_value()) << opened.error();
+      EXPECT_EQ(dp::document_text(opened->design, opened->source, indented), text);
+    }
+  }
+}
+
 TEST(DirectRead, LeavesOtherTextsToTheTreeReader) {
   const std::string design = with_object(kPath);
   const std::string cases[] = {
