@@ -31,27 +31,20 @@ std::string wrapped(std::string_view design, std::string_view wrapper_fields = R
   return R"({"format": "orvanta", )" + std::string(wrapper_fields) + R"("design": )" + std::string(design) + "}";
 }
 
-// A design with one object whose fields the cases give.
+// A design with one object whose fields the cases give, on one line (messages
+// give columns).
 std::string with_object(std::string_view object_fields, std::string_view design_fields = "") {
   return R"({"name": "d", "objects": [{"id": 1, "name": "o", "style": "Run", "params": {}, "color": 0, )" +
-         std::string(object_fields) + R"(}], "threads": [{"name": "t", "rgb": [1, 2, 3]}],
-    "hoop": {"name": "h", "width": 100, "height": 100}, "next_id": 2)" +
+         std::string(object_fields) +
+         R"(}], "threads": [{"name": "t", "rgb": [1, 2, 3]}], "hoop": {"name": "h", "width": 100, "height": 100}, "next_id": 2)" +
          (design_fields.empty() ? "" : ", " + std::string(design_fields)) + "}";
 }
 
 constexpr std::string_view kPath = R"("shape": {"Path": {"nodes": [{"p": [1, 2]}], "closed": false}})";
 
-// The document around a design with one path object, on one line (messages
-// give columns); the cases add fields.
-std::string design_with(std::string_view object_fields, std::string_view design_fields = "") {
-  return R"({"name": "d", "objects": [{"id": 1, "name": "o", "style": "Run", "params": {}, "color": 0, )" +
-         std::string(kPath) + std::string(object_fields) +
-         R"(}], "threads": [{"name": "t", "rgb": [1, 2, 3]}], "hoop": {"name": "h", "width": 100, "height": 100}, "next_id": 2)" +
-         (design_fields.empty() ? "" : ", " + std::string(design_fields)) + "}";
-}
-
+// The document around a design with one path object; the cases add fields.
 std::string doc(std::string_view object_fields, std::string_view design_fields = "") {
-  return wrapped(design_with(object_fields, design_fields));
+  return wrapped(with_object(std::string(kPath) + std::string(object_fields), design_fields));
 }
 
 }  // namespace
@@ -227,7 +220,7 @@ TEST(DirectRead, DamagedDocumentMessages) {
        ""},
       {R"({"format": "orvanta", "format": "x", "version": 3, "design": {}})",
        R"(not a Velmora project (format "x"))"},
-      {R"({"format": "orvanta", "version": 9, "version": 3, "design": null, "design": )" + design_with("") + "}",
+      {R"({"format": "orvanta", "version": 9, "version": 3, "design": null, "design": )" + with_object(kPath) + "}",
        ""},
       // Strings.
       {doc(R"(, "name": "a)" "\xff" R"(")"),
