@@ -25,7 +25,7 @@ struct SpareLists {
   SpareLists& operator=(const SpareLists&) = delete;
   ~SpareLists() { spares_gone = true; }
 };
-// Lists larger than this are not held back (a plan of about 2.5 million stitches).
+// Lists of plans larger than this are not held back (about 2.5 million stitches).
 constexpr std::size_t kSpareBytes = std::size_t{48} << 20;
 
 SpareLists& spare_lists() {
@@ -37,7 +37,8 @@ SpareLists& spare_lists() {
 
 Kept::~Kept() {
   if (spares_gone) return;
-  const std::size_t bytes = stitches.capacity() * sizeof(Stitch) + meta.capacity() * sizeof(Meta);
+  // Judged by the plan, not by the room kept with it for the next edit.
+  const std::size_t bytes = stitches.size() * sizeof(Stitch) + meta.size() * sizeof(Meta);
   SpareLists& spare = spare_lists();
   if (bytes > kSpareBytes || stitches.capacity() <= spare.stitches.capacity()) return;
   spare.stitches = std::move(stitches);
@@ -66,6 +67,10 @@ geom::BBox cover_box(const design::EmbObject& o) {
   return branch::outline_of(*rings, branch::shape_id(*rings).key)->bbox;
 }
 
+// Room for a plan of this many stitches and what an edit may add, in the
+// power of two a growing list would double its way up to.
+std::size_t plan_room(std::size_t stitches) { return std::bit_ceil(stitches + kStitchesRoom); }
+
 bool same_state(const Checkpoint& a, const Checkpoint& b) {
   return a.prev == b.prev && a.cur == b.cur && a.open == b.open && a.cur_thread == b.cur_thread &&
          a.last_obj == b.last_obj && a.last_tie_off == b.last_tie_off && a.carried == b.carried &&
@@ -86,7 +91,7 @@ void Assembly::restore(const Checkpoint& c) {
   // Room for a plan the size of the kept one, in the capacity a whole
   // assembly grows to: the lists are not moved while sewing, and edit after
   // edit the allocator hands back the blocks of the plan before.
-  const std::size_t room = std::bit_ceil(k.stitches.size() + kStitchesRoom);
+  const std::size_t room = plan_room(k.stitches.size());
   a_.stitches.reserve(room);
   a_.meta.reserve(room);
   a_.stitches.assign(k.stitches.begin(), k.stitches.begin() + static_cast<std::ptrdiff_t>(c.stitches));
@@ -373,9 +378,14 @@ void Assembly::keep() {
   k->before = std::move(before_);
   k->reach = std::move(reach_);
   SpareLists& spare = spare_lists();
+  // Kept with the room a re-sewn plan is given, so that the spare lists
+  // hold the next plan kept even when an edit makes it a little longer.
+  const std::size_t room = plan_room(a_.stitches.size());
   k->stitches = std::move(spare.stitches);
+  k->stitches.reserve(room);
   k->stitches.assign(a_.stitches.begin(), a_.stitches.end());
   k->meta = std::move(spare.meta);
+  k->meta.reserve(room);
   k->meta.assign(a_.meta.begin(), a_.meta.end());
   k->lists.colors = out_.colors;
   k->lists.threads = out_.threads;
