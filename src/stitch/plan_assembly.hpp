@@ -55,16 +55,35 @@ bool is_cover_candidate(const design::EmbObject& obj);
 // A satin or zigzag column, which hides travel between its rails.
 bool is_satin_column(const design::EmbObject& obj);
 
+// One value per object, made in pages on first use: an assembly after an
+// edit looks at few objects, and clearing a value for every object of a large
+// design would cost more than the edit.
+template <class T>
+class PerObject {
+ public:
+  explicit PerObject(std::size_t objects) : pages_((objects + kPage - 1) / kPage) {}
+  T& operator[](std::size_t i) {
+    auto& page = pages_[i / kPage];
+    if (!page) page = std::make_unique<std::array<T, kPage>>();
+    return (*page)[i % kPage];
+  }
+
+ private:
+  // Objects per page: a few kilobytes of values, few pages per edit.
+  static constexpr std::size_t kPage = 64;
+  std::vector<std::unique_ptr<std::array<T, kPage>>> pages_;
+};
+
 // Per-assembly lazily computed geometry of the objects.
 struct ObjectCache {
   const design::Design& design;
-  std::vector<std::optional<geom::RingSet>> area;
-  std::vector<std::optional<geom::RingSet>> own;               // the object's rings
-  std::vector<std::optional<std::vector<geom::BBox>>> boxes;  // per ring of the object
-  std::vector<std::shared_ptr<const geom::RingSet>> column;
-  std::vector<std::optional<geom::BBox>> rings_box;
-  std::vector<std::optional<branch::ShapeId>> area_key;
-  std::vector<std::shared_ptr<const branch::Outline>> area_outline;
+  PerObject<std::optional<geom::RingSet>> area;
+  PerObject<std::optional<geom::RingSet>> own;               // the object's rings
+  PerObject<std::optional<std::vector<geom::BBox>>> boxes;  // per ring of the object
+  PerObject<std::shared_ptr<const geom::RingSet>> column;
+  PerObject<std::optional<geom::BBox>> rings_box;
+  PerObject<std::optional<branch::ShapeId>> area_key;
+  PerObject<std::shared_ptr<const branch::Outline>> area_outline;
 
   explicit ObjectCache(const design::Design& d)
       : design(d), area(d.objects.size()), own(d.objects.size()), boxes(d.objects.size()), column(d.objects.size()),
