@@ -20,7 +20,7 @@
 #include "production/library.hpp"
 #include "text/case.hpp"
 #include "text/path.hpp"
-#include "text/utf8.hpp"
+#include "vision/words.hpp"
 
 namespace cli {
 
@@ -71,11 +71,6 @@ std::expected<std::optional<double>, std::string> width_of(const Args& args) {
   if (*n > 0.0 && *n <= MAX_WIDTH_MM) return n;
   return std::unexpected("--width takes a width in millimetres above 0 and up to 1000, not \"" +
                          *opt_text(args, "--width") + "\"");
-}
-
-bool holds_letter_or_digit(const std::string& s) {
-  const std::u32string cs = text::utf8::decode(s);
-  return std::any_of(cs.begin(), cs.end(), [](char32_t c) { return text::is_letter_or_digit(c); });
 }
 
 std::expected<std::optional<production::Palette>, std::string> chart_of(const Args& args) {
@@ -192,8 +187,6 @@ std::vector<autodigitize::Rebuild> words_of(const std::vector<vision::FoundText>
   const geom::Pt half{s * static_cast<double>(image_w) / 2.0, s * static_cast<double>(image_h) / 2.0};
   std::vector<autodigitize::Rebuild> words;
   for (const auto& t : found) {
-    // The recogniser reads plain shapes as symbols now and then, unsure.
-    if (!(t.confidence >= MIN_TEXT_CONFIDENCE) || !holds_letter_or_digit(t.text)) continue;
     autodigitize::Rebuild w{t.text, {}};
     for (std::size_t k = 0; k < w.corners.size(); ++k) w.corners[k] = t.corners[k] * s - half;
     words.push_back(std::move(w));
@@ -215,7 +208,7 @@ std::expected<void, std::string> digitize_command(const Args& args) {
     opts->subject = autodigitize::Subject{std::make_shared<const vision::Mask>(std::move(*mask))};
   }
   if (has_switch(args, "--lettering")) {
-    const auto found = vision::recognize_text(*image);
+    const auto found = vision::recognize_words(*image);
     if (!found) return std::unexpected(found.error());
     opts->words = words_of(*found, image->width, image->height, opts->width_mm);
   }

@@ -15,8 +15,6 @@ namespace cli {
 
 // Widths the command takes, mm: above 0 and up to this.
 inline constexpr double MAX_WIDTH_MM = 1000.0;
-// Recognised texts less sure than this are not sewn as lettering.
-inline constexpr float MIN_TEXT_CONFIDENCE = 0.5f;
 
 // One --drop item: leading "#" removed, the rest read as hexadecimal, the low
 // 24 bits as red, green and blue.
@@ -26,8 +24,7 @@ std::expected<autodigitize::Rgb, std::string> drop_colour(std::string_view item)
 // background, drop list), before any vision step.
 std::expected<autodigitize::AutoOpts, std::string> digitize_options(const Args& args);
 
-// The recognised texts as words of a design `width_mm` wide centred on the
-// origin, keeping texts sure enough that hold a letter or a digit.
+// The recognised words as words of a design `width_mm` wide centred on the origin.
 std::vector<autodigitize::Rebuild> words_of(const std::vector<vision::FoundText>& found, std::size_t image_w,
                                             std::size_t image_h, double width_mm);
 

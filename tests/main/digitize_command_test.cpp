@@ -164,24 +164,11 @@ vision::FoundText found(std::string text, float confidence) {
   return {std::move(text), {geom::Pt{20, 10}, geom::Pt{120, 10}, geom::Pt{120, 50}, geom::Pt{20, 50}}, confidence};
 }
 
-TEST(DigitizeCommand, LetteringKeepsSureTextsWithALetterOrDigit) {
-  const struct {
-    const char* text;
-    float confidence;
-    bool kept;
-  } cases[] = {
-      {"\u00a9", 0.31f, false},  // a plain disc read as a symbol
-      {"\u00a9", 0.9f, false},   {"--", 0.9f, false}, {"AB", 0.49f, false},
-      {"AB", 0.5f, true},        {"7", 0.8f, true},   {"caf\u00e9", 0.9f, true},
-      {"\u00e9", 0.9f, true},    {"", 0.9f, false},
-  };
-  for (const auto& c : cases) {
-    const auto words = cli::words_of({found(c.text, c.confidence)}, 200, 100, 50.0);
-    EXPECT_EQ(words.size(), c.kept ? 1u : 0u) << c.text << " at " << c.confidence;
-  }
+TEST(DigitizeCommand, LetteringPlacesEachWordOnTheDesign) {
   // 200 × 100 px over 50 mm: 0.25 mm a pixel, the image centre on the origin.
   const auto words = cli::words_of({found("AB", 0.9f)}, 200, 100, 50.0);
   ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "AB");
   EXPECT_EQ(words[0].corners[0], (geom::Pt{-20.0, -10.0}));
   EXPECT_EQ(words[0].corners[2], (geom::Pt{5.0, 0.0}));
 }

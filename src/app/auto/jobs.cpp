@@ -5,6 +5,7 @@
 
 #include "app/auto/workspace.hpp"
 #include "stitch/branch.hpp"
+#include "vision/words.hpp"
 
 namespace app::workspace {
 namespace {
@@ -44,7 +45,7 @@ Vision system_vision() {
     static const vision::Abilities found = vision::abilities();
     return found;
   };
-  return {abilities, vision::recognize_text, vision::foreground, spawn_detached};
+  return {abilities, vision::recognize_words, vision::foreground, spawn_detached};
 }
 
 Pending<autodigitize::Subject> start_subject(const imageio::Image& art, const Vision& v) {
