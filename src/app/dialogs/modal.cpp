@@ -45,12 +45,15 @@ struct Frame {
   std::string title, subtitle;
   float max_width = 560;
   bool close_button = false;
+  // The body takes its whole height budget, so the footer stays put while
+  // the body's content comes and goes (a preview that arrives, a list that grows).
+  bool still_footer = false;
 };
 
 Frame frame_of(Dialog d, const App& app) {
   switch (d) {
     case Dialog::Auto:
-      return app.artwork ? Frame{"Auto-digitize", "", 840, false}
+      return app.artwork ? Frame{"Auto-digitize", "", 840, false, true}
                          : Frame{"Auto-digitize", "Turns artwork into fills, satins and runs you can edit.", 560, false};
     case Dialog::Export: return {"Export for machine", "", 840, true};
     case Dialog::Threads: return {"Threads and needles", "", 840, false};
@@ -248,7 +251,7 @@ void App::shell(Dialog d, const DialogDrawer& body, const DialogDrawer& footer) 
   const float limit = dlg::body_limit(dlg::height_budget(vp->Pos.y + vp->Size.y, card_top(*this)), title_used,
                                       remembered < 0 ? std::nullopt : std::optional<float>(remembered));
   const float content = store->GetFloat(content_key, -1);
-  const float body_h = content < 0 ? 0 : std::min(content, limit);
+  const float body_h = f.still_footer ? limit : content < 0 ? 0 : std::min(content, limit);
   ImGui::BeginChild("dialog-body", ImVec2(width, std::max(body_h, 1.0f)), false, ImGuiWindowFlags_NoBackground);
   body(width);
   const ImGuiWindow* area = ImGui::GetCurrentWindow();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "app/app.hpp"
 #include "app/auto/workspace.hpp"
@@ -199,6 +200,32 @@ TEST(AutoDialog, CancelClosesAndTheJobRunsOn) {
   r.frames(1);
   EXPECT_TRUE(r.a.auto_state.current());
   EXPECT_EQ(r.launched.size(), 1u);
+}
+
+// The footer's buttons and checkbox, top-left corner each.
+std::vector<std::pair<float, float>> footer_of(Rig& r) {
+  std::vector<std::pair<float, float>> at;
+  for (const std::string& name : {DIGITIZE, std::string("Cancel"), std::string("Replace the current design")}) {
+    const auto* n = r.node(name);
+    if (n == nullptr) return {};
+    at.emplace_back(n->x0, n->y0);
+  }
+  return at;
+}
+
+TEST(AutoDialog, TheFooterStaysStillWhenThePreviewArrives) {
+  for (const auto& [w, h] : {std::pair{1600, 1000}, std::pair{1600, 1400}, std::pair{980, 640}}) {
+    Rig r;
+    ImGui::GetIO().DisplaySize = ImVec2(float(w), float(h));
+    r.frames(4);
+    ASSERT_NE(r.node("Updating\u2026"), nullptr);
+    const auto before = footer_of(r);
+    ASSERT_EQ(before.size(), 3u);
+    r.answer(3);
+    r.frames(3);
+    ASSERT_TRUE(r.a.auto_state.current());
+    EXPECT_EQ(footer_of(r), before) << w << " x " << h << ": a click aimed at the footer lands on nothing";
+  }
 }
 
 TEST(AutoDialog, ATabSwitchSwapsTheWorkspace) {
