@@ -92,7 +92,7 @@ void read_subject(std::vector<Region>& regions, const raster::Mask& subject, std
 
 // Whether the analysed artwork looks like a photograph rather than a logo or
 // a drawing: many colours after quantisation, or much of its sewn area in
-// gradient groups. The command suggests the photo preset for it.
+// gradient groups or shaded colours. The command suggests the photo preset for it.
 bool looks_photographic(const Analysis& analysis);
 
 // --- Gradients ---
@@ -104,14 +104,23 @@ bool looks_photographic(const Analysis& analysis);
 struct GradientRule {
   float q;              // boundaries smoother than this share of the colours' distance join them
   double max_spread_de;  // CIEDE2000 between a group's two ends, at most
+  // The share of a group's colour variation that must follow one direction
+  // across the artwork (the R² of a plane fitted to its shade); 0 takes any.
+  double min_linear_fit;
 };
 // Photos are always graded, other artwork when asked. A photo's label image is
 // softened, so every boundary looks smooth there and its ramps are held shorter.
-inline constexpr GradientRule ARTWORK_GRADIENTS{0.15f, 45.0};
-inline constexpr GradientRule PHOTO_GRADIENTS{0.35f, 30.0};
+// A ramp is sewn as one blend along one direction: artwork's highlights and
+// round shading, which no direction explains, keep their colours; a photo's
+// shading is sewn as density however it runs.
+inline constexpr GradientRule ARTWORK_GRADIENTS{0.15f, 45.0, 0.5};
+inline constexpr GradientRule PHOTO_GRADIENTS{0.35f, 30.0, 0.0};
+// `shaded`, when given, takes the colours that shade smoothly into another but
+// whose shading no one direction explains.
 std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std::span<const color::Swatch> swatches,
                                                      std::span<const color::Oklab> label_image,
-                                                     std::span<const color::Oklab> edge_image, GradientRule rule);
+                                                     std::span<const color::Oklab> edge_image, GradientRule rule,
+                                                     std::vector<std::size_t>* shaded = nullptr);
 
 // The thread candidates and the detected colours' threads a ramp's ends choose from.
 struct RampThreads {

@@ -107,6 +107,8 @@ bool looks_photographic(const Analysis& a) {
   std::vector<char> graded(a.swatches.size(), 0);
   for (const auto& group : a.groups)
     if (group.size() > 1 && group.front() < graded.size()) graded[group.front()] = 1;
+  for (const std::size_t c : a.shaded)
+    if (c < graded.size()) graded[c] = 1;
   std::size_t labelled = 0, in_groups = 0;
   for (const auto v : a.labels.data) {
     const auto label = static_cast<std::uint16_t>(v);
@@ -161,7 +163,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   const bool photo = opts.preset == Preset::Photo;
   if (photo || opts.gradients)
     a.groups = find_gradients(w.labels, w.swatches, w.label_image(), w.colour,
-                              photo ? PHOTO_GRADIENTS : ARTWORK_GRADIENTS);
+                              photo ? PHOTO_GRADIENTS : ARTWORK_GRADIENTS, &a.shaded);
   if (!progress(MARK_LABELS)) return std::nullopt;
 
   a.threads = work::choose_threads(w.swatches, opts, chart);

@@ -154,6 +154,69 @@ bool forms_ramp(std::span<const std::size_t> members, std::span<const color::Swa
   return true;
 }
 
+// Sums over the pixels of one or more colours, enough to fit a plane to the
+// shade of any axis through colour space: the pixel count, the sums of x, y
+// and their products, and of the colour and its products with x, y and itself.
+struct Moments {
+  double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+  std::array<double, 3> c{}, xc{}, yc{};
+  std::array<std::array<double, 3>, 3> cc{};
+
+  Moments& operator+=(const Moments& o) {
+    n += o.n, x += o.x, y += o.y, xx += o.xx, yy += o.yy, xy += o.xy;
+    for (int i = 0; i < 3; ++i) {
+      c[i] += o.c[i], xc[i] += o.xc[i], yc[i] += o.yc[i];
+      for (int j = 0; j < 3; ++j) cc[i][j] += o.cc[i][j];
+    }
+    return *this;
+  }
+};
+
+std::vector<Moments> moments_of(const raster::Labels& labels, std::span<const Oklab> image, std::size_t n) {
+  std::vector<Moments> out(n);
+  for (std::size_t i = 0; i < labels.data.size() && i < image.size(); ++i) {
+    const std::uint16_t l = labels.data[i];
+    if (l >= n) continue;
+    Moments& m = out[l];
+    const double x = static_cast<double>(i % labels.w), y = static_cast<double>(i / labels.w);
+    m.n += 1, m.x += x, m.y += y, m.xx += x * x, m.yy += y * y, m.xy += x * y;
+    for (int a = 0; a < 3; ++a) {
+      const double ca = image[i][a];
+      m.c[a] += ca, m.xc[a] += x * ca, m.yc[a] += y * ca;
+      for (int b = 0; b < 3; ++b) m.cc[a][b] += ca * image[i][b];
+    }
+  }
+  return out;
+}
+
+// The share of the shade's variance along the colours' principal axis that a
+// plane over the pixels' positions explains (R²); 0 without variation.
+double linear_fit(const Moments& m) {
+  if (m.n < 2) return 0.0;
+  std::array<std::array<double, 3>, 3> cov{};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) cov[a][b] = m.cc[a][b] / m.n - m.c[a] * m.c[b] / (m.n * m.n);
+  std::array<double, 3> v{AXIS_START, AXIS_START, AXIS_START};
+  for (int step = 0; step < POWER_STEPS; ++step) {
+    std::array<double, 3> nv{};
+    for (int a = 0; a < 3; ++a) nv[a] = cov[a][0] * v[0] + cov[a][1] * v[1] + cov[a][2] * v[2];
+    const double len = std::sqrt(nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2]);
+    if (len < TINY) return 0.0;
+    for (int a = 0; a < 3; ++a) v[a] = nv[a] / len;
+  }
+  double stt = 0, sxt = 0, syt = 0;
+  for (int a = 0; a < 3; ++a) {
+    sxt += v[a] * (m.xc[a] - m.x * m.c[a] / m.n);
+    syt += v[a] * (m.yc[a] - m.y * m.c[a] / m.n);
+    for (int b = 0; b < 3; ++b) stt += v[a] * v[b] * cov[a][b] * m.n;
+  }
+  const double sxx = m.xx - m.x * m.x / m.n, syy = m.yy - m.y * m.y / m.n, sxy = m.xy - m.x * m.y / m.n;
+  const double det = sxx * syy - sxy * sxy;
+  if (std::abs(det) < FLAT_DET || !(stt > TINY)) return 0.0;
+  const double gx = (sxt * syy - syt * sxy) / det, gy = (syt * sxx - sxt * sxy) / det;
+  return (gx * sxt + gy * syt) / stt;
+}
+
 // The groups of more than one colour, in ascending order of their roots, each
 // led by its colour with the most pixels; every member's pixels take that colour.
 std::vector<std::vector<std::size_t>> relabel_groups(raster::Labels& labels, std::vector<std::size_t>& parent) {
@@ -183,7 +246,8 @@ std::vector<std::vector<std::size_t>> relabel_groups(raster::Labels& labels, std
 
 std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std::span<const color::Swatch> swatches,
                                                      std::span<const Oklab> label_image,
-                                                     std::span<const Oklab> edge_image, GradientRule rule) {
+                                                     std::span<const Oklab> edge_image, GradientRule rule,
+                                                     std::vector<std::size_t>* shaded) {
   const std::size_t n = swatches.size();
   if (n < 2) return {};
   auto boundary = boundaries(labels, swatches, label_image, edge_image);
@@ -197,18 +261,33 @@ std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std
   std::iota(parent.begin(), parent.end(), 0);
   std::vector<std::vector<std::size_t>> members(n);
   for (std::size_t c = 0; c < n; ++c) members[c] = {c};
+  std::vector<Moments> sums = moments_of(labels, label_image, n);
   for (const Join& j : joins) {
     const std::size_t ra = root_of(parent, j.a), rb = root_of(parent, j.b);
     if (ra == rb) continue;
     std::vector<std::size_t> merged = members[ra];
     merged.insert(merged.end(), members[rb].begin(), members[rb].end());
     if (!forms_ramp(merged, swatches, rule.max_spread_de)) continue;
+    Moments joined = sums[ra];
+    joined += sums[rb];
+    if (rule.min_linear_fit > 0 && linear_fit(joined) < rule.min_linear_fit) {
+      if (shaded) shaded->insert(shaded->end(), {j.a, j.b});
+      continue;
+    }
     const std::size_t keep = std::min(ra, rb), gone = std::max(ra, rb);
     parent[gone] = keep;
     members[keep] = std::move(merged);
     members[gone].clear();
+    sums[keep] = joined;
   }
-  return relabel_groups(labels, parent);
+  auto groups = relabel_groups(labels, parent);
+  if (shaded) {
+    // Colours that joined a group after all are graded, not merely shaded.
+    std::erase_if(*shaded, [&](std::size_t c) { return members[root_of(parent, c)].size() > 1; });
+    std::sort(shaded->begin(), shaded->end());
+    shaded->erase(std::unique(shaded->begin(), shaded->end()), shaded->end());
+  }
+  return groups;
 }
 
 std::optional<Ramp> ramp_of(const Region& region, std::span<const Oklab> label_image, std::size_t w, Preset preset,

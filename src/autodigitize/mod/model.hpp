@@ -145,6 +145,7 @@ struct Analysis {
   std::vector<std::pair<Rebuild, design::Thread>> words;
   std::vector<std::size_t> dropped;  // in the order found; may repeat
   std::vector<std::vector<std::size_t>> groups;  // gradient groups, kept colour first
+  std::vector<std::size_t> shaded;  // colours shading smoothly into another without a ramp, ascending
   std::size_t colours_found = 0;
   bool regions_bounded = false;  // more regions than a design takes were merged away
   geom::Pt origin;         // mm, the working image's top-left corner

@@ -158,6 +158,40 @@ struct Halves {
   }
 };
 
+// A red fruit with two soft round highlights fading into it, outlined in black.
+test_art::Canvas highlighted_fruit() {
+  test_art::Canvas c(400, 400);
+  c.disc(200, 200, 170, {20, 20, 20});
+  c.disc(200, 200, 160, {222, 56, 20});
+  const Rgb red{222, 56, 20}, light{236, 126, 96};
+  for (const auto [cx, cy, r] : {std::array{130.0, 190.0, 70.0}, std::array{270.0, 120.0, 45.0}})
+    for (std::size_t y = 0; y < 400; ++y)
+      for (std::size_t x = 0; x < 400; ++x) {
+        const double t = std::hypot(double(x) - cx, double(y) - cy) / r;
+        if (t >= 1.0) continue;
+        Rgb px;
+        for (int i = 0; i < 3; ++i) px[i] = std::uint8_t(std::lround(light[i] + (red[i] - light[i]) * t));
+        c.put(x, y, px);
+      }
+  return c;
+}
+
+TEST(Gradients, RoundHighlightsNoDirectionExplainsKeepTheirColours) {
+  const test_art::Canvas c = highlighted_fruit();
+  AutoOpts o;
+  o.width_mm = 60.0;
+  const auto a = analyze(c.image, o, nullptr, ALWAYS);
+  ASSERT_TRUE(a);
+  // The highlight's middle and the body's far side keep colours of their own.
+  const auto colour_at = [&](double x, double y) {
+    const auto px = std::size_t(x * double(a->labels.w) / 400.0), py = std::size_t(y * double(a->labels.h) / 400.0);
+    return a->labels.data[py * a->labels.w + px];
+  };
+  EXPECT_NE(colour_at(130, 190), colour_at(300, 300));
+  EXPECT_NE(colour_at(270, 120), colour_at(300, 300));
+  for (const auto& r : a->regions) EXPECT_FALSE(r.gradient) << "a linear blend over the round shading";
+}
+
 TEST(Gradients, AreGroupedOnlyAcrossSmoothCloseBoundaries) {
   const Oklab blue_a{0.45f, -0.02f, -0.12f}, blue_b{0.62f, -0.03f, -0.10f};  // about 12 apart
   const Oklab red{0.55f, 0.2f, 0.1f}, green{0.75f, -0.2f, 0.15f};           // far apart
