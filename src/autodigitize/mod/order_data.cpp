@@ -23,6 +23,19 @@ void number_colours(Data& d) {
   }
 }
 
+// The thread of each object's last stitch block: a blend's own thread, else the object's.
+void exit_colours(Data& d) {
+  for (const Made& m : d.made) {
+    std::size_t thread = m.object.color;
+    if (m.object.blocks) {
+      const auto& blocks = *m.object.blocks;
+      const auto last = std::find_if(blocks.rbegin(), blocks.rend(), [](const auto& b) { return !b.points.empty(); });
+      if (last != blocks.rend() && last->thread) thread = *last->thread;
+    }
+    d.exit.push_back(thread);
+  }
+}
+
 // Relative band round the squared tolerance inside which the exact distance decides.
 constexpr double SQUARED_BAND = 1e-9;
 
@@ -322,6 +335,7 @@ Data prepare(std::vector<Made> made, double trim_len) {
     d.cover_margin.push_back(cover_margin(d.made[k].object, d.has_fill(k)));
   }
   number_colours(d);
+  exit_colours(d);
   d.within_trim = point_index(d.outline_box, std::max(trim_len, VISIBLE_LIMIT));
   return d;
 }

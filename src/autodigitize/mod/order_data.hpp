@@ -128,10 +128,14 @@ struct Data {
   std::vector<std::size_t> slot;                      // per object: its colour's dense number
   std::unordered_map<std::size_t, std::size_t> slot_of;  // colour -> dense number
   std::vector<std::vector<std::size_t>> of_colour;     // object indices per dense colour number, ascending
+  std::vector<std::size_t> exit;                       // per object: the thread its stitching ends in
   PointIndex within_trim;  // objects whose outline comes within max(trim_len, VISIBLE_LIMIT) of a point
 
   std::size_t size() const { return made.size(); }
   std::size_t colour(std::size_t k) const { return made[k].object.color; }
+  // The thread on the needle once k is sewn: a blended fill ends in its second
+  // thread, so objects of that thread may follow it without a colour change.
+  std::size_t exit_colour(std::size_t k) const { return exit[k]; }
   std::size_t region(std::size_t k) const { return made[k].region; }
   bool has_fill(std::size_t k) const { return fill[k].has_value(); }
   bool is_path(std::size_t k) const { return made[k].object.shape.is<design::Path>(); }

@@ -160,7 +160,7 @@ std::vector<std::size_t> candidates(const Data& data, const State& s) {
     const std::size_t last = s.order.sequence.back();
     std::vector<std::size_t> colour, region;
     for (const std::size_t k : ready) {
-      if (data.colour(k) != data.colour(last)) continue;
+      if (data.colour(k) != data.exit_colour(last)) continue;
       colour.push_back(k);
       if (data.region(k) == data.region(last)) region.push_back(k);
     }
@@ -213,7 +213,7 @@ double arrival_charge(const Data& data, const Order& o, std::size_t k, geom::Pt 
                       const SearchSettings& settings) {
   if (o.sequence.empty()) return 0.0;
   const std::size_t last = o.sequence.back();
-  if (data.colour(k) != data.colour(last)) return COLOUR_CHARGE;
+  if (data.colour(k) != data.exit_colour(last)) return COLOUR_CHARGE;
   const geom::Pt needle = *o.needle;
   const double d = needle.dist(start);
   if (in_needle_island) {
@@ -268,7 +268,7 @@ void expand(const Data& data, const std::vector<State>& beam, std::size_t parent
   std::vector<char> at_needle;
   const Islands* last_islands = nullptr;
   if (!s.order.sequence.empty()) {
-    last_islands = &ex.islands(data.colour(s.order.sequence.back()));
+    last_islands = &ex.islands(data.exit_colour(s.order.sequence.back()));
     at_needle = islands_at_needle(data, *last_islands, *s.order.needle);
   }
   for (const std::size_t k : cands) {
@@ -400,7 +400,7 @@ double step_charge(const Data& data, const Order& state, std::size_t k, geom::Pt
   bool in_island = false;
   if (!state.sequence.empty()) {
     Expansion ex(data, state);
-    const Islands& isl = ex.islands(data.colour(state.sequence.back()));
+    const Islands& isl = ex.islands(data.exit_colour(state.sequence.back()));
     if (isl.number[k] != NO_ISLAND) in_island = islands_at_needle(data, isl, *state.needle)[isl.number[k]];
   }
   return arrival_charge(data, state, k, start, in_island, settings) + inner_charge(data, k, start);

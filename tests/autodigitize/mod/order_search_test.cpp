@@ -151,6 +151,27 @@ TEST(OrderSearch, FinishesAColourBeforeTheNextAndPaysAChangeOnce) {
   }
 }
 
+TEST(OrderSearch, ABlendedFillLeadsIntoItsSecondThread) {
+  // Apart from each other: a fill of thread 0 blended into thread 1, and one
+  // plain fill of each thread.
+  Maker m;
+  const std::vector<Pt> ring{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  auto blended = new_object(m.design, design::Area{{design::geometry::corners(ring)}}, design::params::Style::Tatami, 0);
+  blended.params.gradient = design::params::Gradient{0.4, 1.6};
+  blended.params.blend = 1;
+  const auto ramp = m.add(std::move(blended), 0);
+  const auto second = m.fill(20, 0, 30, 10, 1, 1);
+  const auto first = m.fill(40, 0, 50, 10, 0, 2);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  ASSERT_EQ(data.exit_colour(ramp), 1u);
+  ASSERT_EQ(data.exit_colour(first), 0u);
+  // The greedy search cannot see a chain coming; the wide one finds it.
+  const auto o = search(data, {.width = WIDE_BEAM}, nullptr);
+  ASSERT_TRUE(o);
+  // Thread 0, the blend into thread 1, thread 1: two blocks, not four.
+  EXPECT_EQ(o->sequence, (std::vector<std::size_t>{first, ramp, second}));
+}
+
 TEST(OrderSearch, ASecondOptionStartingLikeTheFirstIsDropped) {
   Maker m;
   const auto loop = m.path({{0, 0}, {5, 0}, {5, 5}, {0, 0}}, 0);  // open, ends where it starts
