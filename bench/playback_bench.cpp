@@ -75,10 +75,9 @@ void BM_CanvasPlayback100k(benchmark::State& state) {
     state.PauseTiming();
     const double t0 = thread_seconds();
     const app::panels::Counts c = app::panels::count(a.pattern);
-    const bool large =
-        app::panels::larger_than_hoop(a.pattern, c, a.design.hoop, app::panels::objects_centre(a.design, &memo));
+    const auto fit = app::panels::hoop_fit(a.pattern, a.design, &memo);
     benchmark::DoNotOptimize(c);
-    benchmark::DoNotOptimize(large);
+    benchmark::DoNotOptimize(fit);
     bar_seconds += thread_seconds() - t0;
     state.ResumeTiming();
   }

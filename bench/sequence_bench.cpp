@@ -129,8 +129,8 @@ void BM_PanelsChecks100k(benchmark::State& state) {
     // The figures and the hoop test once more on their own.
     const double f0 = thread_seconds();
     const app::checks::Figures f = app::checks::figures(a.pattern, a.density);
-    benchmark::DoNotOptimize(app::panels::larger_than_hoop(a.pattern, f.counts, a.design.hoop,
-                                                           app::panels::objects_centre(a.design, &memo)));
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(app::panels::hoop_fit(a.pattern, a.design, &memo));
     figure_seconds += thread_seconds() - f0;
   }
   state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());

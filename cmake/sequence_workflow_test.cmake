@@ -1,7 +1,8 @@
 # The sequence list in the real window: a four-object design in two colour
 # blocks has a row dragged, a block moved later, an object renamed from its
 # row, the density map shown and the design saved. The saved file must hold
-# the new order and the new name.
+# the new order and the new name. Then a design partly outside its hoop is
+# shown so by the status bar, the Checks tab and the checks alike.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
@@ -31,3 +32,12 @@ set(want "Moon;Stipple 4;Tatami fill 2;Tatami fill 1")
 if(NOT names STREQUAL want)
   message(FATAL_ERROR "saved order: ${names}, not ${want}")
 endif()
+
+# The whole fixture (107 × 142 mm, reaching 80 mm below the centre) in a
+# 120 × 150 mm hoop: it fits by size, but not where it lies.
+fixture_path(fills-with-holes path)
+file(READ ${path} doc)
+string(JSON doc SET "${doc}" design hoop "{\"name\": \"Test\", \"width\": 120, \"height\": 150, \"shape\": \"Rect\"}")
+set(placed ${OUT}/placed.vlm)
+file(WRITE ${placed} "${doc}")
+run(checks-hoop-placement 0 VELMORA_PLACED_VLM=${placed})

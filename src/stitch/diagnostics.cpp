@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <set>
+#include <span>
 
 #include "polyops/polyops.hpp"
 
@@ -365,21 +366,13 @@ struct Checker {
 
   void hoop() {
     const design::Hoop& h = d.hoop;
-    const Pt origin{0.0, 0.0};
-    std::vector<Pt> pts;
-    std::optional<Pt> outside;
-    for (const Stitch& s : plan.stitches) {
-      if (s.cmd != Cmd::Stitch) continue;
-      const Pt p = pos_mm(s);
-      pts.push_back(p);
-      if (!outside && !h.fits_centred(std::span<const Pt>(&p, 1), origin)) outside = p;
-    }
-    if (!outside) return;
     geom::BBox all;
     for (const geom::BBox& b : boxes) all.extend(b);
-    if (!all.is_empty() && h.fits_centred(pts, all.centre())) {
-      add({}, outside, CentreInHoop{}, format("Part of the design is outside the %s hoop.", h.name.c_str()),
-          Severity::Error, Category::Hoop);
+    const HoopPlacement placed = hoop_fit(plan, h, all.is_empty() ? Pt{0.0, 0.0} : all.centre());
+    if (placed.fit == HoopFit::Inside) return;
+    if (placed.fit == HoopFit::Outside) {
+      add({}, placed.first_outside, CentreInHoop{},
+          format("Part of the design is outside the %s hoop.", h.name.c_str()), Severity::Error, Category::Hoop);
       return;
     }
     const Extents e = extents(plan);
@@ -426,6 +419,53 @@ struct Checker {
 };
 
 }  // namespace
+
+namespace {
+
+// The corners of the box of the plan's Stitch entries, mm; none without any.
+std::optional<std::array<Pt, 4>> needle_corners(const Pattern& plan) {
+  std::optional<Extents> e;
+  for (const Stitch& s : plan.stitches) {
+    if (s.cmd != Cmd::Stitch) continue;
+    if (!e) e = Extents{s.x, s.y, s.x, s.y};
+    e->min_x = std::min(e->min_x, s.x);
+    e->min_y = std::min(e->min_y, s.y);
+    e->max_x = std::max(e->max_x, s.x);
+    e->max_y = std::max(e->max_y, s.y);
+  }
+  if (!e) return std::nullopt;
+  const double x0 = e->min_x / 10.0, y0 = e->min_y / 10.0, x1 = e->max_x / 10.0, y1 = e->max_y / 10.0;
+  return std::array<Pt, 4>{Pt{x0, y0}, Pt{x1, y0}, Pt{x0, y1}, Pt{x1, y1}};
+}
+
+// Whether every needle point lies in the hoop centred there. The hoops are
+// convex, so the box's corners inside settle it; a frame hoop tests each axis
+// alone, so a corner outside means the needle point at that extreme is too.
+bool all_inside(const Pattern& plan, const std::array<Pt, 4>& corners, const design::Hoop& hoop, Pt centre) {
+  if (hoop.fits_centred(corners, centre)) return true;
+  if (hoop.shape != design::HoopShape::Round) return false;
+  return std::ranges::all_of(plan.stitches, [&](const Stitch& s) {
+    const Pt p = pos_mm(s);
+    return s.cmd != Cmd::Stitch || hoop.fits_centred(std::span<const Pt>(&p, 1), centre);
+  });
+}
+
+}  // namespace
+
+HoopPlacement hoop_fit(const Pattern& plan, const design::Hoop& hoop, Pt design_centre) {
+  const auto corners = needle_corners(plan);
+  const Pt origin{0.0, 0.0};
+  if (!corners || all_inside(plan, *corners, hoop, origin)) return {};
+  HoopPlacement out;
+  for (const Stitch& s : plan.stitches) {
+    const Pt p = pos_mm(s);
+    if (s.cmd != Cmd::Stitch || hoop.fits_centred(std::span<const Pt>(&p, 1), origin)) continue;
+    out.first_outside = p;
+    break;
+  }
+  out.fit = all_inside(plan, *corners, hoop, design_centre) ? HoopFit::Outside : HoopFit::TooLarge;
+  return out;
+}
 
 std::string_view category_name(Category c) { return kCategoryNames[static_cast<std::size_t>(c)]; }
 

@@ -73,6 +73,25 @@ struct Warning {
 // severe first. The font cache may load stitch fonts.
 std::vector<Warning> check(const design::Design& design, const Pattern& plan, lettering::FontCache& fonts);
 
+// ---- Hoop fit ----
+
+// Where a plan's needle points lie in the design's hoop, which is centred on
+// the origin.
+enum class HoopFit : std::uint8_t {
+  Inside,    // every needle point
+  Outside,   // some lie outside as placed, none once the design is centred
+  TooLarge,  // some lie outside even with the design centred
+};
+
+struct HoopPlacement {
+  HoopFit fit = HoopFit::Inside;
+  geom::Pt first_outside;  // the first needle point outside, in sewing order; mm
+};
+
+// The hoop test of the checks. `design_centre` is the centre of the objects'
+// boxes (the origin without any), where centring puts the hoop's centre.
+HoopPlacement hoop_fit(const Pattern& plan, const design::Hoop& hoop, geom::Pt design_centre);
+
 // ---- Density map ----
 
 // Needle penetrations counted per square cell over a stitch plan.

@@ -53,30 +53,24 @@ void grow(stitch::Extents& e, bool& any, const stitch::Stitch& s) {
   e.max_y = std::max(e.max_y, s.y);
 }
 
-// A stitch position (tenths of a millimetre) in millimetres.
-geom::Pt mm(std::int32_t x, std::int32_t y) { return {x / 10.0, y / 10.0}; }
-
 const char* noun(std::uint64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 }  // namespace
 
 Counts count(const stitch::Pattern& pattern) {
   Counts c;
-  stitch::Extents all, needles;
-  bool any = false, any_needle = false;
+  stitch::Extents all;
+  bool any = false;
   for (const stitch::Stitch& s : pattern.stitches) {
     c.trims += s.cmd == stitch::Cmd::Trim;
     c.stops += s.cmd == stitch::Cmd::Stop;
     if (s.cmd != stitch::Cmd::Stitch && s.cmd != stitch::Cmd::Jump) continue;
     grow(all, any, s);
-    if (s.cmd != stitch::Cmd::Stitch) continue;
-    ++c.stitches;
-    grow(needles, any_needle, s);
+    c.stitches += s.cmd == stitch::Cmd::Stitch;
   }
   c.colours = pattern.colors.size();
   c.width_mm = static_cast<double>(all.width()) / 10.0;
   c.height_mm = static_cast<double>(all.height()) / 10.0;
-  c.needle_box = needles;
   return c;
 }
 
@@ -97,26 +91,8 @@ geom::Pt objects_centre(const design::Design& design, BoxMemo* memo) {
   return all.is_empty() ? geom::Pt{0, 0} : all.centre();
 }
 
-bool larger_than_hoop(const stitch::Pattern& pattern, const Counts& counts, const design::Hoop& hoop,
-                      geom::Pt centre) {
-  if (counts.stitches == 0) return false;
-  const stitch::Extents& e = counts.needle_box;
-  const geom::Pt corners[] = {mm(e.min_x, e.min_y), mm(e.max_x, e.min_y), mm(e.min_x, e.max_y), mm(e.max_x, e.max_y)};
-  // Inside a convex hoop when the box's corners are.
-  if (hoop.fits_centred(corners, centre)) return false;
-  // A frame hoop tests each axis alone: a corner outside means the needle
-  // point at that extreme is outside.
-  if (hoop.shape != design::HoopShape::Round) return true;
-  for (const stitch::Stitch& s : pattern.stitches) {
-    if (s.cmd != stitch::Cmd::Stitch) continue;
-    const geom::Pt p = mm(s.x, s.y);
-    if (!hoop.fits_centred(std::span<const geom::Pt>(&p, 1), centre)) return true;
-  }
-  return false;
-}
-
-bool larger_than_hoop(const stitch::Pattern& pattern, const design::Design& design) {
-  return larger_than_hoop(pattern, count(pattern), design.hoop, objects_centre(design));
+stitch::diagnostics::HoopFit hoop_fit(const stitch::Pattern& pattern, const design::Design& design, BoxMemo* memo) {
+  return stitch::diagnostics::hoop_fit(pattern, design.hoop, objects_centre(design, memo)).fit;
 }
 
 double sew_minutes(const Counts& c, std::uint32_t stitches_per_minute) {
@@ -139,6 +115,20 @@ std::string size_text(double width_mm, double height_mm, production::Units units
   return production::fmt(units, width_mm) + " \u00d7 " + production::fmt(units, height_mm);
 }
 
+std::string_view size_label(stitch::diagnostics::HoopFit fit) {
+  switch (fit) {
+    case stitch::diagnostics::HoopFit::Inside: break;
+    case stitch::diagnostics::HoopFit::Outside: return "outside the hoop";
+    case stitch::diagnostics::HoopFit::TooLarge: return "larger than the hoop";
+  }
+  return "size";
+}
+
+bool hoop_warning(std::string_view label) {
+  using stitch::diagnostics::HoopFit;
+  return label == size_label(HoopFit::Outside) || label == size_label(HoopFit::TooLarge);
+}
+
 std::vector<Stat> build_stats(const StatInputs& in) {
   const Counts& c = in.counts;
   std::vector<Stat> s(STAT_COUNT);
@@ -158,7 +148,7 @@ std::vector<Stat> build_stats(const StatInputs& in) {
                 size_text(in.hoop->width, in.hoop->height, in.units) + ". Click to fit the design in view.";
   }
   s[SIZE] = {size_text(c.width_mm, c.height_mm, in.units), std::move(hoop_line),
-             in.too_large ? "larger than the hoop" : "size", StatTarget::FitDesign, !in.too_large, 1};
+             size_label(in.hoop_fit), StatTarget::FitDesign, in.hoop_fit == stitch::diagnostics::HoopFit::Inside, 1};
   s[SEW_TIME] = {sew_time_text(c.stitches, sew_minutes(c, in.machine_speed)),
                  "At " + std::to_string(in.machine_speed) +
                      " stitches a minute, plus about 4 s per trim and 18 s per colour change. Set the machine speed "
@@ -237,7 +227,7 @@ w::Response stat(std::string_view value, std::string_view label, std::string_vie
   w::describe(r, clickable ? w::Role::Button : w::Role::Label, name);
   if (clickable && r.hovered) w::fill_rect(r.min, r.max, STAT_RADIUS, p.hover_fill);
   w::focus_ring(r, FOCUS_GROW, STAT_RADIUS + FOCUS_GROW);
-  const bool warn = label.starts_with("larger");
+  const bool warn = hoop_warning(label);
   const ImVec2 vs = w::text_size(Family::Semibold, VALUE_PT, value);
   const ImVec2 ls = w::text_size(Family::Proportional, LABEL_PT, label);
   const float mid = (r.min.y + r.max.y) / 2;
@@ -351,9 +341,8 @@ void App::timeline() {
   // The counts, fitted to what the simulation controls leave.
   const panels::Counts counts = panels::count(pattern);
   static panels::BoxMemo boxes;  // the interface thread's alone
-  const bool too_large = panels::larger_than_hoop(pattern, counts, design.hoop, panels::objects_centre(design, &boxes));
-  const std::vector<panels::Stat> stats =
-      panels::build_stats({counts, too_large, show_markers, library.units, machine.spm, &design.hoop});
+  const std::vector<panels::Stat> stats = panels::build_stats(
+      {counts, panels::hoop_fit(pattern, design, &boxes), show_markers, library.units, machine.spm, &design.hoop});
   std::vector<float> widths;
   for (const panels::Stat& s : stats) widths.push_back(panels::stat_width(s.value, s.label));
   const float available = rtl.right - origin.x;

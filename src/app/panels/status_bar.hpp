@@ -14,6 +14,7 @@
 
 #include "design/design.hpp"
 #include "production/library.hpp"
+#include "stitch/diagnostics.hpp"
 #include "stitch/types/types.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
@@ -40,7 +41,6 @@ enum StatIndex : std::size_t { STITCHES, COLOURS, TRIMS, STOPS, SIZE, SEW_TIME, 
 struct Counts {
   std::uint64_t stitches = 0, trims = 0, stops = 0, colours = 0;
   double width_mm = 0, height_mm = 0;  // extent of the Stitch and Jump entries
-  stitch::Extents needle_box;          // extent of the Stitch entries alone
 };
 Counts count(const stitch::Pattern& pattern);
 
@@ -50,12 +50,10 @@ Counts count(const stitch::Pattern& pattern);
 struct BoxMemo;
 geom::Pt objects_centre(const design::Design& design, BoxMemo* memo = nullptr);
 
-// Whether some needle point lies outside the hoop measured from the centre
-// (the hoop test the checks share). The needle box decides a frame hoop and
-// a design well inside a round one; otherwise every needle point is tested.
-bool larger_than_hoop(const stitch::Pattern& pattern, const Counts& counts, const design::Hoop& hoop,
-                      geom::Pt centre);
-bool larger_than_hoop(const stitch::Pattern& pattern, const design::Design& design);
+// Where the plan's needle points lie in the design's hoop, by the checks' own
+// test, so the bar, the Checks tab and the checks agree.
+stitch::diagnostics::HoopFit hoop_fit(const stitch::Pattern& pattern, const design::Design& design,
+                                      BoxMemo* memo = nullptr);
 
 // Minutes of sewing at a machine speed: stitches, 4 s a trim, 18 s a colour change.
 double sew_minutes(const Counts& c, std::uint32_t stitches_per_minute);
@@ -67,12 +65,16 @@ std::string size_text(double width_mm, double height_mm, production::Units units
 // What the stats are built from.
 struct StatInputs {
   Counts counts;
-  bool too_large = false;
+  stitch::diagnostics::HoopFit hoop_fit = stitch::diagnostics::HoopFit::Inside;
   bool markers_shown = false;
   production::Units units = production::Units::Millimetres;
   std::uint32_t machine_speed = 0;  // stitches a minute
   const design::Hoop* hoop = nullptr;
 };
+// The size stat's label by the hoop fit, and whether a label is one of the
+// warnings a design not inside the hoop shows.
+std::string_view size_label(stitch::diagnostics::HoopFit fit);
+bool hoop_warning(std::string_view label);
 // The six stats in bar order.
 std::vector<Stat> build_stats(const StatInputs& in);
 

@@ -116,7 +116,16 @@ Figures figures(const stitch::Pattern& plan, const std::optional<diag::DensityMa
   return f;
 }
 
-std::vector<std::pair<std::string_view, std::string>> grid(const Figures& f, const design::Hoop& hoop, bool too_large,
+std::string_view hoop_word(diag::HoopFit fit) {
+  switch (fit) {
+    case diag::HoopFit::Inside: break;
+    case diag::HoopFit::Outside: return "partly outside";
+    case diag::HoopFit::TooLarge: return "too small";
+  }
+  return "fits";
+}
+
+std::vector<std::pair<std::string_view, std::string>> grid(const Figures& f, const design::Hoop& hoop, diag::HoopFit fit,
                                                            production::Units units) {
   return {
       {"Stitches", panels::format_thousands(f.stitches)},
@@ -125,7 +134,7 @@ std::vector<std::pair<std::string_view, std::string>> grid(const Figures& f, con
       {"Trims", std::to_string(f.trims)},
       {"Jumps", std::to_string(f.jumps) + " (" + production::fmt(units, f.jump_mm) + " travelled)"},
       {"Size", panels::size_text(f.width_mm, f.height_mm, units)},
-      {"Hoop", hoop.name + " (" + (too_large ? "too small" : "fits") + ")"},
+      {"Hoop", hoop.name + " (" + std::string(hoop_word(fit)) + ")"},
       {"Densest spot", densest_text(f.densest)},
   };
 }
@@ -163,13 +172,12 @@ void panel(App& app) {
   if (!app.density) app.density = diag::DensityMap::of(app.pattern, DENSITY_CELL);
   const Figures f = figures(app.pattern, app.density);
   static panels::BoxMemo boxes;  // the interface thread's alone
-  const bool too_large =
-      panels::larger_than_hoop(app.pattern, f.counts, app.design.hoop, panels::objects_centre(app.design, &boxes));
+  const diag::HoopFit fit = panels::hoop_fit(app.pattern, app.design, &boxes);
 
   ImGui::Dummy(ImVec2(0, TOP_GAP));
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(GRID_COLUMN_GAP / 2, GRID_ROW_GAP / 2));
   if (ImGui::BeginTable("plan_stats", 2, ImGuiTableFlags_SizingFixedFit)) {
-    for (const auto& [name, value] : grid(f, app.design.hoop, too_large, app.library.units)) {
+    for (const auto& [name, value] : grid(f, app.design.hoop, fit, app.library.units)) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
       label(name, Family::Proportional, LABEL_PT, p.text);

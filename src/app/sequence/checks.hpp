@@ -31,13 +31,15 @@ struct Figures {
   double jump_mm = 0;                 // travelled by the jumps
   double width_mm = 0, height_mm = 0;  // extent of the Stitch and Jump records
   double densest = 0;                 // penetrations per mm² of the busiest cell
-  panels::Counts counts;              // the status bar's counts, for the hoop test
+  panels::Counts counts;              // the status bar's counts
 };
 Figures figures(const stitch::Pattern& plan, const std::optional<stitch::diagnostics::DensityMap>& density);
 
+// The Hoop row's word for where the design lies in the hoop.
+std::string_view hoop_word(stitch::diagnostics::HoopFit fit);
 // The counts grid: label and value, in order.
-std::vector<std::pair<std::string_view, std::string>> grid(const Figures& f, const design::Hoop& hoop, bool too_large,
-                                                           production::Units units);
+std::vector<std::pair<std::string_view, std::string>> grid(const Figures& f, const design::Hoop& hoop,
+                                                           stitch::diagnostics::HoopFit fit, production::Units units);
 
 // Indices of the warnings, errors first; equal severities keep their order.
 std::vector<std::size_t> display_order(const std::vector<stitch::diagnostics::Warning>& warnings);

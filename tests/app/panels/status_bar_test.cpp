@@ -122,11 +122,15 @@ TEST(StatusBar, NarrowingHidesByPriority) {
   // Without stops the stop stat is never drawn, however wide the bar.
   EXPECT_EQ(visible(stats, 5000, false, false), (V{"stitches", "colours", "trims", "size", "sew time"}));
   // A design larger than the hoop keeps its size stat.
-  auto big = inputs(10, 2, 2, 2);
-  big.too_large = true;
-  const auto warned = panels::build_stats(big);
-  EXPECT_EQ(warned[panels::SIZE].label, "larger than the hoop");
-  EXPECT_EQ(visible(warned, 0, false, true), (V{"stitches", "larger than the hoop"}));
+  // So does one partly outside it.
+  for (const auto fit : {stitch::diagnostics::HoopFit::TooLarge, stitch::diagnostics::HoopFit::Outside}) {
+    auto big = inputs(10, 2, 2, 2);
+    big.hoop_fit = fit;
+    const auto warned = panels::build_stats(big);
+    EXPECT_TRUE(panels::hoop_warning(warned[panels::SIZE].label));
+    EXPECT_EQ(visible(warned, 0, false, true), (V{"stitches", warned[panels::SIZE].label}));
+  }
+  EXPECT_FALSE(panels::hoop_warning(panels::build_stats(inputs(10, 2, 2, 2))[panels::SIZE].label));
 }
 
 TEST(StatusBar, WidgetsPlainDropsIconGlyphs) {
@@ -146,26 +150,31 @@ design::Design line_design(design::Hoop hoop) {
   return d;
 }
 
-TEST(StatusBar, HoopFitFromTheCentreOfTheObjects) {
+// Needle points are measured from the hoop's centre, the origin, as placed;
+// a design outside it that fits once centred is only outside.
+TEST(StatusBar, HoopFitAsPlacedAndCentred) {
+  using stitch::diagnostics::HoopFit;
   const design::Hoop rect{"Rect", 100, 100, design::HoopShape::Rect};
   const design::Hoop round{"Round", 100, 100, design::HoopShape::Round};
   const struct {
     design::Hoop hoop;
     stitch::Stitch s;
-    bool larger;
+    HoopFit fit;
   } cases[] = {
-      {rect, {800, 0, Cmd::Stitch}, false},    // 50 mm right of the centre: on the edge
-      {rect, {801, 0, Cmd::Stitch}, true},
-      {rect, {-201, 0, Cmd::Stitch}, true},   // 50.1 mm left
-      {rect, {801, 0, Cmd::Jump}, false},     // jumps are not sewn
-      {round, {800, 0, Cmd::Stitch}, false},
-      {round, {300 + 354, 354, Cmd::Stitch}, true},  // on the diagonal, just outside
-      {round, {300 + 353, 353, Cmd::Stitch}, false},
+      {rect, {500, 0, Cmd::Stitch}, HoopFit::Inside},   // on the hoop's edge
+      {rect, {501, 0, Cmd::Stitch}, HoopFit::Outside},  // 30 to 50.1 mm fits once centred
+      {rect, {801, 0, Cmd::Stitch}, HoopFit::TooLarge}, // 50.1 mm right of the objects' centre
+      {rect, {-201, 0, Cmd::Stitch}, HoopFit::Inside},
+      {rect, {801, 0, Cmd::Jump}, HoopFit::Inside},     // jumps are not sewn
+      {round, {500, 0, Cmd::Stitch}, HoopFit::Inside},
+      {round, {354, 354, Cmd::Stitch}, HoopFit::Outside},  // on the diagonal, just outside
+      {round, {353, 353, Cmd::Stitch}, HoopFit::Inside},
+      {round, {300 + 354, 354, Cmd::Stitch}, HoopFit::TooLarge},
   };
   for (const auto& c : cases) {
     stitch::Pattern p;
     p.stitches = {{300, 0, Cmd::Stitch}, c.s, {300, 0, Cmd::End}};
-    EXPECT_EQ(panels::larger_than_hoop(p, line_design(c.hoop)), c.larger) << c.s.x << "," << c.s.y;
+    EXPECT_EQ(panels::hoop_fit(p, line_design(c.hoop)), c.fit) << c.s.x << "," << c.s.y;
   }
 }
 

@@ -47,10 +47,10 @@ TEST(ChecksPanel, FiguresOfAPlan) {
   EXPECT_DOUBLE_EQ(f.jump_mm, 7.0);
   EXPECT_DOUBLE_EQ(f.width_mm, 3.0);
   EXPECT_DOUBLE_EQ(f.height_mm, 2.0);
-  const auto rows = checks::grid(f, {"Mini", 100, 100}, false, production::Units::Millimetres);
+  const auto rows = checks::grid(f, {"Mini", 100, 100}, diag::HoopFit::Inside, production::Units::Millimetres);
   EXPECT_EQ(value_of(rows, "Jumps"), "2 (7.0 mm travelled)");
   EXPECT_EQ(value_of(rows, "Size"), "3.0 mm \u00d7 2.0 mm");
-  const auto inches = checks::grid(f, {"Mini", 100, 100}, false, production::Units::Inches);
+  const auto inches = checks::grid(f, {"Mini", 100, 100}, diag::HoopFit::Inside, production::Units::Inches);
   EXPECT_EQ(value_of(inches, "Jumps"), "2 (0.28 in travelled)");
   EXPECT_EQ(value_of(inches, "Size"), "0.12 in \u00d7 0.08 in");
 }
@@ -58,7 +58,7 @@ TEST(ChecksPanel, FiguresOfAPlan) {
 TEST(ChecksPanel, AnEmptyPlan) {
   const stitch::Pattern empty;
   const diag::DensityMap map = diag::DensityMap::of(empty, 2.0);
-  const auto rows = checks::grid(checks::figures(empty, map), {"4\u00d74 in (100\u00d7100)", 100, 100}, false,
+  const auto rows = checks::grid(checks::figures(empty, map), {"4\u00d74 in (100\u00d7100)", 100, 100}, diag::HoopFit::Inside,
                                  production::Units::Millimetres);
   const std::vector<std::pair<std::string_view, std::string>> want = {
       {"Stitches", "0"},
@@ -79,27 +79,38 @@ TEST(ChecksPanel, DensestSpot) {
   plan.stitches.push_back({100, 100, Cmd::Stitch});
   const checks::Figures f = checks::figures(plan, diag::DensityMap::of(plan, 2.0));
   EXPECT_DOUBLE_EQ(f.densest, 10.0 / 4.0);
-  EXPECT_EQ(value_of(checks::grid(f, {}, false, production::Units::Millimetres), "Densest spot"),
+  EXPECT_EQ(value_of(checks::grid(f, {}, diag::HoopFit::Inside, production::Units::Millimetres), "Densest spot"),
             "2.5 holes per mm\u00b2 (limit 11)");
 }
 
-// A square object of that side centred on the origin, and a plan whose
+// A square object of that side centred on (shift, 0), and a plan whose
 // stitches reach its corners plus `extra` mm on the right.
 struct Fit {
   design::Design d;
   stitch::Pattern plan;
-  Fit(double side, double extra, design::HoopShape shape) {
+  Fit(double side, double extra, design::HoopShape shape, double shift = 0) {
     d.hoop = {"Hoop", 100, 100, shape};
     const double h = side / 2;
-    d.add(apptest::square(-h, -h, h + extra, h), design::params::Style::Tatami, 0);
+    d.add(apptest::square(shift - h, -h, shift + h + extra, h), design::params::Style::Tatami, 0);
     const auto t = [](double mm) { return static_cast<std::int32_t>(std::lround(mm * 10)); };
-    plan.stitches = {{t(-h), t(-h), Cmd::Stitch}, {t(h + extra), t(-h), Cmd::Stitch},
-                     {t(h + extra), t(h), Cmd::Stitch}, {t(-h), t(h), Cmd::Stitch}};
+    plan.stitches = {{t(shift - h), t(-h), Cmd::Stitch}, {t(shift + h + extra), t(-h), Cmd::Stitch},
+                     {t(shift + h + extra), t(h), Cmd::Stitch}, {t(shift - h), t(h), Cmd::Stitch}};
   }
   std::string hoop_row() const {
-    return value_of(checks::grid(checks::figures(plan, std::nullopt), d.hoop, app::panels::larger_than_hoop(plan, d),
+    return value_of(checks::grid(checks::figures(plan, std::nullopt), d.hoop, app::panels::hoop_fit(plan, d),
                                  production::Units::Millimetres),
                     "Hoop");
+  }
+  std::string_view size_label() const {
+    return app::panels::build_stats({app::panels::count(plan), app::panels::hoop_fit(plan, d)})[app::panels::SIZE].label;
+  }
+  // The message of the checks' hoop warning, empty without one.
+  std::string hoop_check() const {
+    lettering::FontCache fonts;
+    for (const diag::Warning& w : diag::check(d, plan, fonts)) {
+      if (w.category == diag::Category::Hoop) return w.message;
+    }
+    return "";
   }
 };
 
@@ -118,6 +129,34 @@ TEST(ChecksPanel, HoopRowUsesTheSharedHoopTest) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Fit(c.side, c.extra, c.shape).hoop_row(), c.want) << c.side << " + " << c.extra;
+  }
+}
+
+// The grid, the status bar and the checks judge where the design lies, not
+// only its size: a small design moved past the hoop's edge fits by size but
+// not as placed.
+TEST(ChecksPanel, GridStatusBarAndChecksAgreeOnPlacement) {
+  using enum design::HoopShape;
+  const struct {
+    double side, shift;
+    design::HoopShape shape;
+    const char *row, *label, *check;
+  } cases[] = {
+      {60, 0, Rect, "Hoop (fits)", "size", ""},
+      {60, 20, Rect, "Hoop (fits)", "size", ""},  // its right edge on the hoop's
+      {60, 30, Rect, "Hoop (partly outside)", "outside the hoop", "Part of the design is outside the Hoop hoop."},
+      {60, -45, Cap, "Hoop (partly outside)", "outside the hoop", "Part of the design is outside the Hoop hoop."},
+      {60, 30, Round, "Hoop (partly outside)", "outside the hoop", "Part of the design is outside the Hoop hoop."},
+      {110, 0, Rect, "Hoop (too small)", "larger than the hoop",
+       "The design is 110.0 \u00d7 110.0 mm, bigger than the Hoop hoop."},
+      {110, 60, Rect, "Hoop (too small)", "larger than the hoop",
+       "The design is 110.0 \u00d7 110.0 mm, bigger than the Hoop hoop."},
+  };
+  for (const auto& c : cases) {
+    const Fit fit(c.side, 0, c.shape, c.shift);
+    EXPECT_EQ(fit.hoop_row(), c.row) << c.side << " at " << c.shift;
+    EXPECT_EQ(fit.size_label(), c.label) << c.side << " at " << c.shift;
+    EXPECT_EQ(fit.hoop_check(), c.check) << c.side << " at " << c.shift;
   }
 }
 
