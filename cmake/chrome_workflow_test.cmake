@@ -1,7 +1,8 @@
 # The editor's bars in the real window: a two-colour design is stepped through
 # by colour in the sew-out, the view zoomed, fitted and taken back, a fill
 # drawn from the rail, undone and redone, then saved. The saved file must hold
-# the three objects.
+# the three objects. Then the sew-out's read-out is shown beside the hoop's
+# caption and the opened-file message at the smallest and a large window.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
@@ -23,4 +24,13 @@ foreach(shot sewn-first.png)
   if(NOT EXISTS ${OUT}/${shot})
     message(FATAL_ERROR "no picture ${shot}")
   endif()
+endforeach()
+
+# The read-out, caption and message at the smallest and a large window; their
+# rectangles are checked headless, the pictures are to look at.
+file(WRITE ${OUT}/cards/colours.vlm "${doc}")
+foreach(size 980x640 1600x1000)
+  file(REMOVE_RECURSE ${OUT}/chrome-sewout-cards-data)
+  run(chrome-sewout-cards 0 VELMORA_CHROME_VLM=${OUT}/cards/colours.vlm VELMORA_WINDOW=${size}
+      VELMORA_CARDS_SHOT=sewout-${size}.png)
 endforeach()

@@ -88,8 +88,13 @@ constexpr float LABEL_SIZE = 11;
 
 void hoop_name(ImDrawList* dl, const std::string& name, float centre_x, float top) {
   const ImVec2 ts = ui::widgets::text_size(ui::theme::Family::Proportional, LABEL_SIZE, name);
-  dl->AddText(ui::theme::font(ui::theme::Family::Proportional, LABEL_SIZE), ui::theme::text_px(LABEL_SIZE),
-              ImVec2(std::round(centre_x - ts.x / 2), std::round(top)), packed(palette().faint_text), name.c_str());
+  const ImVec2 at(std::round(centre_x - ts.x / 2), std::round(top));
+  dl->AddText(ui::theme::font(ui::theme::Family::Proportional, LABEL_SIZE), ui::theme::text_px(LABEL_SIZE), at,
+              packed(palette().faint_text), name.c_str());
+  ui::widgets::Response r;
+  r.min = at;
+  r.max = ImVec2(at.x + ts.x, at.y + ts.y);
+  ui::widgets::describe(r, ui::access::Role::Label, name);
 }
 
 }  // namespace

@@ -102,18 +102,23 @@ canvas::Gesture read_gesture(ImGuiID id, bool hovered) {
   return out;
 }
 
-void card(ImDrawList* dl, const std::string& text, ImVec2 centre_top, float wrap, bool top_anchored) {
+// A card centred on `centre_x` with its top edge at `top`; returns its bottom edge.
+float card(ImDrawList* dl, const std::string& text, float centre_x, float top, float wrap) {
   constexpr float SIZE = 13, PAD_W = 28, PAD_H = 14, RADIUS = 13, OPACITY = 0.95f;
   const auto& pal = palette();
   ImFont* font = ui::theme::font(ui::theme::Family::Proportional, SIZE);
   const float px = ui::theme::text_px(SIZE);
   const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, wrap, text.c_str());
   const float w = ts.x + PAD_W, h = ts.y + PAD_H;
-  const float top = top_anchored ? centre_top.y : centre_top.y - h / 2;
-  const ImVec2 a(std::round(centre_top.x - w / 2), std::round(top)), b(a.x + w, a.y + h);
+  const ImVec2 a(std::round(centre_x - w / 2), std::round(top)), b(a.x + w, a.y + h);
   dl->AddRectFilled(a, b, packed(scaled(pal.panel_fill, OPACITY)), RADIUS);
   dl->AddRect(a, b, packed(pal.hairline), RADIUS, 0, 1);
   dl->AddText(font, px, ImVec2(a.x + PAD_W / 2, a.y + PAD_H / 2), packed(pal.strong_text), text.c_str(), nullptr, wrap);
+  w::Response r;
+  r.min = a;
+  r.max = b;
+  w::describe(r, ui::access::Role::Label, text);
+  return b.y;
 }
 
 }  // namespace
@@ -326,15 +331,16 @@ std::optional<std::string> App::sew_readout() const {
 void App::paint_cards(ImDrawList* dl, const canvas::View& v) {
   const float W = v.max.x - v.min.x;
   const float cx = (v.min.x + v.max.x) / 2;
+  // The hint card near the top, and the sew-out read-out under it: the
+  // bottom of the canvas holds the hoop's caption, the pills and the toasts.
+  constexpr float TOP = 14, TOP_RULERS = 32, CARD_GAP = 8;
+  float top = v.min.y + (show_rulers ? TOP_RULERS : TOP);
   if (auto hint = hint_text()) {
     // Wrap width: the canvas less a margin, never narrower than this.
-    constexpr float MARGIN = 80, MIN_WRAP = 200, TOP = 14, TOP_RULERS = 32;
-    card(dl, *hint, ImVec2(cx, v.min.y + (show_rulers ? TOP_RULERS : TOP)), std::max(W - MARGIN, MIN_WRAP), true);
+    constexpr float MARGIN = 80, MIN_WRAP = 200;
+    top = card(dl, *hint, cx, top, std::max(W - MARGIN, MIN_WRAP)) + CARD_GAP;
   }
-  if (auto text = sew_readout()) {
-    constexpr float ABOVE_BOTTOM = 72;
-    card(dl, *text, ImVec2(cx, v.max.y - ABOVE_BOTTOM), 0, false);
-  }
+  if (auto text = sew_readout()) card(dl, *text, cx, top, 0);
   if (files_over) {
     constexpr float INSET = 10, RADIUS = 16, BORDER = 2, OPACITY = 0.8f, ICON = 34, ICON_UP = 14, TEXT_DOWN = 20,
                     TEXT = 13;

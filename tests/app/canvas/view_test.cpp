@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/canvas/rules.hpp"
+#include "fixtures/samples.hpp"
 #include "lettering/lettering.hpp"
 #include "stitch/branch.hpp"
 #include "stitch/generate.hpp"
@@ -102,6 +103,59 @@ TEST(CanvasFrame, HintsAndTheReadOut) {
   EXPECT_TRUE(c.app->sew_readout()->starts_with("Block 1 of "));
   c.app->pattern = {};
   EXPECT_FALSE(c.app->sew_readout());
+}
+
+// The cards and captions over the canvas while a sew-out is shown just after a
+// design was opened, at the smallest and a large window, with and without the
+// rulers and a hint card: no text lies over another, and each stays on the
+// canvas.
+TEST(CanvasFrame, TheReadOutTheHoopCaptionTheHintAndTheToastLieApart) {
+  const struct {
+    float width, height;
+  } sizes[] = {{980, 640}, {1600, 1000}};
+  for (const auto& size : sizes) {
+    for (const bool rulers : {false, true}) {
+      for (const app::Tool tool : {app::Tool::Select, app::Tool::Points}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + (rulers ? ", rulers" : "") +
+                     (tool == app::Tool::Points ? ", hint" : ""));
+        apptest::Harness h(size.width, size.height, apptest::setup_done);
+        app::App& a = *h.app;
+        auto d = fixtures::build("fills-with-holes", a.fonts);
+        ASSERT_TRUE(d) << d.error();
+        a.design = *d;
+        a.history.reset(a.design);
+        a.needs_rebuild = true;
+        a.fit_pending = true;
+        a.show_rulers = rulers;
+        a.tool = tool;
+        h.settle();
+        a.sim_active = true;
+        a.sim_pos = a.pattern.stitches.size() / 2;
+        a.toast("Opened fills-with-holes.vlm");
+        h.settle();
+        // The texts drawn over the canvas (the options bar repeats the hint).
+        const app::Rect c = a.canvas_rect;
+        std::vector<ui::access::Node> texts;
+        for (const ui::access::Node& n : ui::access::nodes()) {
+          const bool over = n.x1 > c.x0 && n.x0 < c.x1 && n.y1 > c.y0 && n.y0 < c.y1;
+          if (over && (n.name.starts_with("Block ") || n.name == a.design.hoop.name || n.name.starts_with("Opened ") ||
+                       n.name == a.hint_text())) {
+            texts.push_back(n);
+          }
+        }
+        ASSERT_EQ(texts.size(), tool == app::Tool::Points ? 4u : 3u);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          const ui::access::Node& p = texts[i];
+          EXPECT_TRUE(p.x0 >= c.x0 && p.x1 <= c.x1 && p.y0 >= c.y0 && p.y1 <= c.y1) << p.name;
+          for (std::size_t k = i + 1; k < texts.size(); ++k) {
+            const ui::access::Node& q = texts[k];
+            const bool apart = p.x1 <= q.x0 || q.x1 <= p.x0 || p.y1 <= q.y0 || q.y1 <= p.y0;
+            EXPECT_TRUE(apart) << p.name << " and " << q.name;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(CanvasFrame, HoverLightsTheWholeGroupButNeverASelectedOneOrDuringADrag) {
