@@ -64,3 +64,7 @@ stitches(${OUT}/part-left-out.vlm less)
 if(NOT less LESS whole)
   message(FATAL_ERROR "with its largest part left out the design holds ${less} stitches, without ${whole}")
 endif()
+
+# Controls only a hand reached before: the part card's dropdown and the thread
+# picker's search field, driven by a script.
+run(auto-reach 0 VELMORA_AUTO_ART=${OUT}/cases/logo.png)

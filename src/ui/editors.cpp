@@ -83,13 +83,21 @@ Response drag_field(const char* label, double& v, const FieldSpec& f) {
   r.min = bb.Min;
   r.max = bb.Max;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  r.clickable = true;
   focus::stop(id, bb.Min, bb.Max, focus::Kind::TextEntry);
+  if (access::take(id, access::Action::ScrollIntoView)) ImGui::ScrollToRect(window, bb);
   if (!ImGui::ItemAdd(bb, id, nullptr, ImGuiItemFlags_Inputable)) return r;
   r.tip_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   if (r.tip_hovered) access::hovered(id);
   const bool hovered = ImGui::ItemHoverable(bb, id);
   r.hovered = hovered && r.enabled;
   bool typing = ImGui::TempInputIsActive(id);
+  // A click or focus asked by a script types into the field, as a click does.
+  const bool asked = access::take(id, access::Action::Click) | access::take(id, access::Action::Focus);
+  if (!typing && asked && r.enabled) {
+    g.NavActivateInputId = id;
+    typing = true;
+  }
   // A press released without dragging types into the field, as a double click does.
   if (!typing && r.enabled && g.ActiveId == id && g.ActiveIdSource == ImGuiInputSource_Mouse &&
       ImGui::IsMouseReleased(0) && !ImGui::IsMouseDragPastThreshold(0)) {

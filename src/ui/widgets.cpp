@@ -299,10 +299,10 @@ static void focus_if_asked(const char* id) {
   if (access::take(ImGui::GetID(id), access::Action::Focus)) ImGui::SetKeyboardFocusHere();
 }
 
-bool text_field(const char* id, std::string_view accessible_name, std::string& value) {
+bool text_field(const char* id, std::string_view accessible_name, std::string& value, const char* hint) {
   focus_if_asked(id);
-  const bool edited = ImGui::InputText(id, value.data(), value.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                                       grow_string, &value);
+  const bool edited = ImGui::InputTextEx(id, hint, value.data(), static_cast<int>(value.capacity() + 1), ImVec2(0, 0),
+                                         ImGuiInputTextFlags_CallbackResize, grow_string, &value);
   register_item(Role::TextField, accessible_name);
   access::at(access::nodes().size() - 1).value = value;
   return edited;

@@ -83,7 +83,9 @@ void name_choice(const Response& r, std::string_view name, std::string_view valu
 void text(std::string_view text);
 bool button(const char* caption, ImVec2 size = ImVec2(0, 0));
 bool selectable(const char* label, bool selected);
-bool text_field(const char* id, std::string_view accessible_name, std::string& value);
+// A one-line field, named and showing its text to scripts; the hint shows
+// while it is empty.
+bool text_field(const char* id, std::string_view accessible_name, std::string& value, const char* hint = nullptr);
 // The resize callback of a toolkit text field editing a std::string (its user data).
 int grow_string(ImGuiInputTextCallbackData* data);
 // A multi-line field; the hint shows while it is empty.

@@ -372,9 +372,7 @@ void thread_picker(App& app, const autodigitize::Rgb& colour) {
     close = w::icon_button_sized(ui::icons::glyph(GLYPH_CLOSE), "Close", false, ICON_BUTTON).clicked;
     ImGui::SetNextItemWidth(width);
     std::string& q = app.auto_state.thread_query;
-    ImGui::InputTextWithHint("##thread-query", "Name or number", q.data(), q.capacity() + 1,
-                             ImGuiInputTextFlags_CallbackResize, w::grow_string, &q);
-    w::register_item(w::Role::TextField, "Find a thread by name or number");
+    w::text_field("##thread-query", "Find a thread by name or number", q, "Name or number");
     const auto rows = ws::thread_candidates(*chart, q, colour);
     ImGui::BeginChild("thread-pick", ImVec2(width, std::min(PICK_HEIGHT, ImGui::GetFrameHeightWithSpacing() *
                                                                               static_cast<float>(rows.size() + 1))));

@@ -79,9 +79,7 @@ struct Requests {
 // A text field with a hint, growing with its text.
 void search_field(std::string& text) {
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ImGui::InputTextWithHint("##search", "Search fonts", text.data(), text.capacity() + 1,
-                           ImGuiInputTextFlags_CallbackResize, w::grow_string, &text);
-  w::register_item(w::Role::TextField, "Search fonts");
+  w::text_field("##search", "Search fonts", text, "Search fonts");
 }
 
 void font_menu(App& app, design::Lettering& l, Requests& req) {

@@ -143,6 +143,25 @@ TEST(ColourList, AMenuLeftOpenKeepsItsColourWhenAPreviewRenumbersThem) {
   EXPECT_EQ(r.a.auto_settings.edits, want) << "the menu dropped the colour that took its row";
 }
 
+// The thread picker's search field, asked for the keyboard as a script asks
+// after a pointer click elsewhere, takes typed text and shows it as its value.
+TEST(ThreadPicker, ItsSearchFieldTakesTypedTextAndShowsIt) {
+  Rig r;
+  r.frames(4);
+  r.answer_threads({{"Red", {200, 30, 40}, "", "", 0}});
+  r.frames(2);
+  r.press("Choose another thread");
+  const auto* field = ui::access::find("Find a thread by name or number");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value, "");
+  ui::access::request(field->id, ui::access::Action::Focus);
+  r.frames(2);
+  r.h.queue.type("red");
+  r.h.settle();
+  EXPECT_EQ(r.a.auto_state.thread_query, "red");
+  EXPECT_EQ(ui::access::find("Find a thread by name or number")->value, "red");
+}
+
 TEST(SettingsColumn, TheSubjectRowFollowsItsJob) {
   {
     Rig r;
