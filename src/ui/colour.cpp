@@ -197,13 +197,11 @@ bool colour_picker(Rgb& colour, ImGuiID id) {
       *channels[k] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       rgb_changed = true;
     }
-    Response fr;
-    fr.id = ImGui::GetItemID();
-    fr.min = at;
-    fr.max = ImVec2(at.x + fw, at.y + ImGui::GetFrameHeight());
-    fr.focused = GImGui->NavId == fr.id;
-    focus::stop(fr.id, fr.min, fr.max, focus::Kind::TextEntry);
-    name_value(fr, names[k], *channels[k]);
+    focus::stop(ImGui::GetItemID(), at, ImVec2(at.x + fw, at.y + ImGui::GetFrameHeight()), focus::Kind::TextEntry);
+    register_item(Role::NumericField, names[k]);
+    access::Node& node = access::at(access::nodes().size() - 1);
+    node.numeric = *channels[k];
+    node.value = std::to_string(*channels[k]);
     ImGui::PopID();
   }
   // Hex field.
@@ -216,13 +214,9 @@ bool colour_picker(Rgb& colour, ImGuiID id) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const bool edited = ImGui::InputTextWithHint("##hex", "#RRGGBB", buf, sizeof(buf));
   const bool hex_focused = ImGui::IsItemActive();
-  Response hr;
-  hr.id = ImGui::GetItemID();
-  hr.min = at;
-  hr.max = ImVec2(at.x + PICKER_W, at.y + FIELD_H);
-  hr.focused = GImGui->NavId == hr.id;
-  focus::stop(hr.id, hr.min, hr.max, focus::Kind::TextEntry);
-  name(hr, Role::TextField, "Hex colour");
+  focus::stop(ImGui::GetItemID(), at, ImVec2(at.x + PICKER_W, at.y + FIELD_H), focus::Kind::TextEntry);
+  register_item(Role::TextField, "Hex colour");
+  access::at(access::nodes().size() - 1).value = buf;
   if (hex_focused) {
     if (edited) {
       if (auto parsed = parse_hex(buf)) {

@@ -261,9 +261,11 @@ bool register_item(Role role, std::string_view n, std::optional<bool> selected) 
   if (access::take(id, access::Action::ScrollIntoView)) ImGui::ScrollToRect(g.CurrentWindow, ImRect(r.min, r.max));
   if (access::take(id, access::Action::Focus)) {
     ImGui::ActivateItem(id);
-    // A text field asked for focus takes typed text from the next frame,
-    // whether the last input came from the keys or the pointer.
-    if (role == Role::TextField || role == Role::MultilineTextField) g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    // A text or number field asked for focus takes typed text from the next
+    // frame, whether the last input came from the keys or the pointer.
+    if (role == Role::TextField || role == Role::MultilineTextField || role == Role::NumericField) {
+      g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    }
   }
   return access::take(id, access::Action::Click) && r.enabled;
 }

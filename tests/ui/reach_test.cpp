@@ -81,6 +81,7 @@ std::vector<Form> forms() {
       {"Width", 600, [] { w::name_value(w::length(length, {0, 100}, false, 0.1), "Width", length); }},
       {"Copies", 600, [] { w::name_value(w::value(count, {1, 10}, "", 1), "Copies", count); }},
       {"Thread colour", 600, [] { w::colour_well(colour, "Thread colour"); }},
+      {"Hex colour", 600, [] { w::colour_picker(colour, ImGui::GetID("picker")); }},
       {"Lettering", 600, [] { w::card("card_lettering", "Lettering", true, [] {}); }},
   };
 }
