@@ -6,6 +6,8 @@
 #include <imgui.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -111,6 +113,44 @@ struct Job {
   bool replace = true;
 };
 
+// What a plan worker made of a copy of a tab's design: the copy with its
+// caches filled and, when the plan was asked for, the plan (or why it could
+// not be made), its checks and arrivals, and what the assembly keeps.
+struct PlanMade {
+  design::Design design;
+  bool assembled = false;
+  stitch::Pattern pattern;
+  std::string failure;
+  std::vector<stitch::diagnostics::Warning> warnings;
+  std::vector<std::optional<stitch::plan::Arrival>> arrivals;
+  stitch::plan::Memory memory;
+};
+struct PlanSlot {
+  std::mutex lock;
+  std::condition_variable ready;
+  std::optional<PlanMade> made;
+};
+// A recover-dialog preview being made on a worker thread: the entry, and its
+// picture with its stitch count once made.
+struct PreviewJob {
+  struct Slot {
+    std::mutex lock;
+    std::optional<std::pair<imageio::Image, std::uint64_t>> made;
+  };
+  std::size_t entry = 0;
+  std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+};
+// The stitch engine's fonts of a tab's plan workers, one worker at a time.
+struct PlanFonts {
+  std::mutex lock;
+  lettering::FontCache fonts;
+};
+// A tab's stitch plan being made on a worker thread.
+struct PlanJob {
+  std::shared_ptr<PlanSlot> slot = std::make_shared<PlanSlot>();
+  std::chrono::steady_clock::time_point started;
+};
+
 // One transient message.
 struct Toast {
   std::string text;
@@ -160,6 +200,11 @@ struct Doc {
   std::vector<stitch::diagnostics::Warning> warnings;
   std::vector<std::optional<stitch::plan::Arrival>> arrivals;
   std::optional<stitch::diagnostics::DensityMap> density;
+  // The plan being made off the interface thread, the engine fonts its
+  // workers use, and the objects the last plan could not generate.
+  std::optional<PlanJob> plan_job;
+  std::shared_ptr<PlanFonts> plan_fonts = std::make_shared<PlanFonts>();
+  std::vector<std::uint64_t> plan_gaps;
   float zoom = 4.0f;  // screen points per millimetre (100 %)
   std::pair<float, float> pan{0.0f, 0.0f};
   bool fit_pending = true;
@@ -250,9 +295,11 @@ struct Forms {
   std::size_t setup_chart = 0;
   std::vector<tabs::RecoveredWork> recovered;
   // The dialogs' own fields: the threads dialog's waiting removal (thread,
-  // receiving thread), and the recover dialog's previews (texture, stitches).
+  // receiving thread), the recover dialog's previews (texture, stitches; one
+  // place per entry, empty until made) and the preview being made.
   std::optional<std::pair<std::size_t, std::size_t>> thread_removal;
-  std::vector<std::pair<ImTextureID, std::uint64_t>> recover_previews;
+  std::vector<std::optional<std::pair<ImTextureID, std::uint64_t>>> recover_previews;
+  std::optional<PreviewJob> recover_job;
   // The threads dialog's chart search and the library dialog's last failed import.
   std::string chart_search;
   std::optional<std::string> chart_error;
@@ -594,8 +641,13 @@ class App : public Doc {
   void track_focus();
   void track_selection();
 
-  // The stitch plan (rebuild.cpp).
+  // The stitch plan (rebuild.cpp): brought up to date before returning; in a
+  // frame, waited for only briefly, a heavy plan arriving in a later frame.
   void rebuild();
+  void plan_step();
+  void start_plan();
+  bool take_plan(std::optional<std::chrono::steady_clock::time_point> until);
+  void apply_plan(PlanMade made);
 
   // Panels (layout.cpp) and the canvas (canvas/view.cpp).
   void panels();

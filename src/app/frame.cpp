@@ -228,7 +228,7 @@ void App::frame_ui() {
   // Background jobs.
   collect_jobs();
   // Stitch plan.
-  rebuild();
+  plan_step();
   // Sew-out simulation.
   simulation_step(io.DeltaTime);
   // Title bar.
@@ -246,7 +246,7 @@ void App::frame_ui() {
   // Toasts.
   paint_toasts();
   // Edits of this frame's panels and dialogs.
-  rebuild();
+  plan_step();
   // Undo commit.
   commit_history();
   // Recovery copies.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/harness.hpp"
+#include "app/heavy.hpp"
 #include "app/layout.hpp"
 #include "app/tabs.hpp"
 #include "design/project/project.hpp"
@@ -353,6 +356,64 @@ TEST(Rebuild, EditsReplannedFromTheKeptPlanMatchAFullAssembly) {
     ASSERT_TRUE(expected) << i;
     EXPECT_EQ(h.app->pattern, *expected) << i;
   }
+}
+
+// A design that takes seconds to sew leaves the frame at once with its
+// shapes; its stitches arrive in a later frame, and a tab opens meanwhile.
+TEST(Rebuild, AHeavyPlanIsMadeOffTheFrame) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  a.set_design(apptest::heavy("Heavy"));
+  const auto start = std::chrono::steady_clock::now();
+  h.frame();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_TRUE(a.plan_job.has_value());
+  EXPECT_TRUE(a.pattern.stitches.empty());
+  EXPECT_FALSE(a.needs_rebuild);
+  // The window goes on: a new tab, and back to the heavy one.
+  a.new_design();
+  h.frame();
+  EXPECT_TRUE(a.design.objects.empty());
+  a.switch_tab(0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (a.plan_job && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    h.frame();
+  }
+  ASSERT_FALSE(a.plan_job.has_value());
+  EXPECT_GT(a.pattern.stitches.size(), 1000u);
+  EXPECT_EQ(a.sim_pos, a.pattern.stitches.size());
+  EXPECT_TRUE(a.design.objects[0].blocks);
+}
+
+// Edits while a plan is made: the older plan is dropped for the newer one,
+// both edits are kept, and the newer plan is the full assembly of the design.
+TEST(Rebuild, AnEditDuringAPlanIsPlannedAfterIt) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  lettering::FontCache fonts;
+  auto sample = fixtures::build("routed-logo", fonts);
+  ASSERT_TRUE(sample);
+  a.set_design(*sample);
+  h.frame();
+  const stitch::Pattern first = a.pattern;
+  ASSERT_FALSE(first.stitches.empty());
+  EXPECT_TRUE(move_all(a, {1, 0}));
+  a.start_plan();
+  EXPECT_TRUE(move_all(a, {0, 2}));
+  ASSERT_TRUE(a.take_plan(std::nullopt));
+  EXPECT_EQ(a.pattern, first);  // stale: not shown
+  EXPECT_TRUE(a.needs_rebuild);
+  a.rebuild();
+  EXPECT_FALSE(a.plan_job.has_value());
+  design::Design copy = a.design;
+  ASSERT_TRUE(stitch::ensure_cache(copy, fonts));
+  const auto expected = stitch::plan::assemble(copy, copy.sewing);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(a.pattern, *expected);
+  const geom::BBox now = design::object_bbox(a.design.objects[0]), was = design::object_bbox(sample->objects[0]);
+  EXPECT_NEAR(now.min_x - was.min_x, 1, 0.05);
+  EXPECT_NEAR(now.min_y - was.min_y, 2, 0.05);
 }
 
 TEST(Simulation, AHalfSecondFrameMovesSixtyStitches) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "app/app.hpp"
 #include "app/dialogs/frame.hpp"
@@ -28,6 +29,12 @@ using ui::theme::palette;
 
 // Previews aim at this many pixels on the longer side, within these scales.
 constexpr double PREVIEW_SIDE = 300, MIN_EXTENT = 10, MIN_SCALE = 1, MAX_SCALE = 12;
+// A picture never has more pixels a side than this, twice the aim: the
+// square it is shown in is at most 150 points.
+constexpr double MAX_PICTURE_SIDE = 2 * PREVIEW_SIDE;
+// Previews made in one opening of the dialog, for the rows shown first; the
+// other rows show their fabric. A copy's preview sews its whole design.
+constexpr std::size_t MAX_PREVIEWS = 24;
 // Stitch coordinates are in tenths of a millimetre.
 constexpr double TENTHS = 10;
 // The preview square's corners for one copy or several; the picture keeps a margin.
@@ -55,7 +62,8 @@ double extent_mm(const stitch::Pattern& plan) {
 namespace dialogs {
 
 float recover_scale(double extent) {
-  return static_cast<float>(std::clamp(PREVIEW_SIDE / std::max(extent, MIN_EXTENT), MIN_SCALE, MAX_SCALE));
+  const double within = std::clamp(PREVIEW_SIDE / std::max(extent, MIN_EXTENT), MIN_SCALE, MAX_SCALE);
+  return static_cast<float>(std::min(within, MAX_PICTURE_SIDE / std::max(extent, MIN_EXTENT)));
 }
 
 std::string objects_and_stitches(std::size_t objects, std::uint64_t stitches) {
@@ -80,17 +88,68 @@ RecoverPreview recover_preview(const design::Design& design, lettering::FontCach
 }  // namespace dialogs
 
 void App::leave_recover() {
-  for (std::size_t i = 0; i < forms.recover_previews.size(); ++i) ui::textures::release(texture_name(i));
+  for (std::size_t i = 0; i < forms.recover_previews.size(); ++i) {
+    if (forms.recover_previews[i]) ui::textures::release(texture_name(i));
+  }
   forms.recover_previews.clear();
+  // A worker still running finishes into a slot nobody reads.
+  forms.recover_job.reset();
 }
 
 namespace {
 
+// The worker: one preview from its own copy and fonts. A design the engine
+// fails on shows its bare fabric.
+void preview_worker(design::Design design, std::shared_ptr<PreviewJob::Slot> slot) {
+  lettering::FontCache fonts;
+  dlg::RecoverPreview p;
+  try {
+    p = dlg::recover_preview(design, fonts);
+  } catch (...) {
+    design::Design bare;
+    bare.fabric = design.fabric;
+    p = dlg::recover_preview(bare, fonts);
+  }
+  {
+    std::lock_guard lock(slot->lock);
+    slot->made.emplace(std::move(p.image), p.stitches);
+  }
+  platform::wake();
+}
+
+// The finished preview of the job, loaded as its entry's texture.
+void take_preview(Forms& forms) {
+  if (!forms.recover_job) return;
+  std::optional<std::pair<imageio::Image, std::uint64_t>> made;
+  {
+    std::lock_guard lock(forms.recover_job->slot->lock);
+    made = std::move(forms.recover_job->slot->made);
+  }
+  if (!made) return;
+  const std::size_t i = forms.recover_job->entry;
+  forms.recover_job.reset();
+  if (i >= forms.recover_previews.size()) return;
+  forms.recover_previews[i].emplace(ui::textures::load(texture_name(i), made->first), made->second);
+}
+
+// Starts the preview of the first row on screen that has none, within the cap.
+void want_preview(Forms& forms, std::optional<std::size_t> row) {
+  if (forms.recover_job || !row) return;
+  const auto made = static_cast<std::size_t>(std::ranges::count_if(forms.recover_previews, [](const auto& p) { return p.has_value(); }));
+  if (made >= MAX_PREVIEWS) return;
+  PreviewJob job;
+  job.entry = *row;
+  std::thread(preview_worker, forms.recovered[*row].design, job.slot).detach();
+  forms.recover_job = std::move(job);
+}
+
 // One entry: the picture on its fabric, then the name and what it holds.
-void recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std::uint64_t>* preview, std::size_t i,
+// Returns whether its square is on screen.
+bool recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std::uint64_t>* preview, std::size_t i,
                  std::size_t n, float width) {
   const float side = dlg::recover_side(n);
   const ImVec2 at = ImGui::GetCursorScreenPos();
+  const bool on_screen = ImGui::IsRectVisible(at, ImVec2(at.x + side, at.y + side));
   const auto& f = r.design.fabric;
   ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + side, at.y + side), IM_COL32(f[0], f[1], f[2], 255),
                                             n == 1 ? ONE_RADIUS : MANY_RADIUS);
@@ -129,6 +188,7 @@ void recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std:
   }
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
+  return on_screen;
 }
 
 }  // namespace
@@ -137,11 +197,10 @@ void App::recover_dialog() {
   const std::size_t n = forms.recovered.size();
   if (forms.recover_previews.size() != n) {
     leave_recover();
-    for (std::size_t i = 0; i < n; ++i) {
-      dialogs::RecoverPreview p = dialogs::recover_preview(forms.recovered[i].design, fonts);
-      forms.recover_previews.emplace_back(ui::textures::load(texture_name(i), p.image), p.stitches);
-    }
+    forms.recover_previews.resize(n);
   }
+  take_preview(forms);
+  std::optional<std::size_t> wanted;
   bool discard = false, restore = false;
   shell(
       Dialog::Recover,
@@ -149,8 +208,9 @@ void App::recover_dialog() {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
         for (std::size_t i = 0; i < n; ++i) {
           if (i > 0) ImGui::Dummy(ImVec2(0, ROW_GAP));
-          recover_row(forms.recovered[i], i < forms.recover_previews.size() ? &forms.recover_previews[i] : nullptr, i,
-                      n, width);
+          const auto& preview = forms.recover_previews[i];
+          const bool on_screen = recover_row(forms.recovered[i], preview ? &*preview : nullptr, i, n, width);
+          if (on_screen && !preview && !wanted) wanted = i;
         }
         if (n >= 2) {
           ImGui::Dummy(ImVec2(0, ROW_GAP));
@@ -168,6 +228,7 @@ void App::recover_dialog() {
           restore = primary(true, "Restore");
         });
       });
+  want_preview(forms, wanted);
   if (restore) {
     restore_recovered();
     forms.dialog = Dialog::None;

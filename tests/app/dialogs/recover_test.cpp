@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/app.hpp"
 #include "app/dialogs/parts.hpp"
 #include "app/harness.hpp"
+#include "app/heavy.hpp"
 #include "design/project/project.hpp"
 #include "ui/access.hpp"
 #include "ui/textures.hpp"
@@ -20,7 +23,9 @@ TEST(RecoverDialog, PreviewScaleAims300PixelsWithin1And12) {
     double extent;
     float scale;
   };
-  const Case cases[] = {{0, 12}, {5, 12}, {10, 12}, {25, 12}, {100, 3}, {300, 1}, {600, 1}};
+  // Beyond 600 mm the picture keeps to 600 pixels a side: a 10 m design once
+  // asked for 10,000.
+  const Case cases[] = {{0, 12}, {5, 12}, {10, 12}, {25, 12}, {100, 3}, {300, 1}, {600, 1}, {1200, 0.5f}, {10000, 0.06f}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(dlg::recover_scale(c.extent), c.scale) << c.extent;
 }
 
@@ -69,6 +74,23 @@ void stage(app::App& a, std::size_t n, bool with_source = false) {
 
 bool shown(std::string_view text) { return ui::access::find(text) != nullptr; }
 
+// Previews are made on a worker for the rows laid out: frames (the first
+// lays out nothing) until none is being made any more.
+constexpr auto PREVIEW_LIMIT = std::chrono::seconds(60);
+constexpr int LAYOUT_FRAMES = 3;
+void until_previewed(Harness& h) {
+  const auto deadline = std::chrono::steady_clock::now() + PREVIEW_LIMIT;
+  for (int i = 0; (i < LAYOUT_FRAMES || h.app->forms.recover_job) && std::chrono::steady_clock::now() < deadline; ++i) {
+    h.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  h.frame();
+}
+
+std::size_t previews_made(const app::App& a) {
+  return static_cast<std::size_t>(std::ranges::count_if(a.forms.recover_previews, [](const auto& p) { return p.has_value(); }));
+}
+
 TEST(RecoverDialog, OneCopyOrSeveral) {
   struct Case {
     std::size_t n;
@@ -85,8 +107,7 @@ TEST(RecoverDialog, OneCopyOrSeveral) {
   for (const Case& c : cases) {
     Harness h(1600, 1000, apptest::setup_done);
     stage(*h.app, c.n);
-    h.frame();
-    h.frame();
+    until_previewed(h);
     EXPECT_EQ(dlg::recover_side(c.n), c.n == 1 ? 150 : 72);
     EXPECT_EQ(h.app->forms.recover_previews.size(), c.n);
     EXPECT_EQ(ui::textures::size("recovery-0").has_value(), true);
@@ -104,6 +125,32 @@ TEST(RecoverDialog, OneCopyOrSeveral) {
     EXPECT_TRUE(h.app->forms.recover_previews.empty());
     EXPECT_EQ(h.app->tab_count(), c.n);
   }
+}
+
+// Two hundred copies, one of them a design that takes seconds to sew: the
+// first frame makes no preview, and the worker makes them one at a time for
+// the rows on screen only, never more than the cap.
+TEST(RecoverDialog, ManyCopiesArePreviewedOffTheFrameForTheRowsShown) {
+  Harness h(1600, 1000, apptest::setup_done);
+  stage(*h.app, 200);
+  h.app->forms.recovered[0].design = apptest::heavy("Heavy");
+  h.frame();
+  h.frame();
+  EXPECT_EQ(previews_made(*h.app), 0u);
+  ASSERT_TRUE(h.app->forms.recover_job.has_value());
+  EXPECT_EQ(h.app->forms.recover_job->entry, 0u);
+  EXPECT_TRUE(shown("Restore unsaved work?"));
+  until_previewed(h);
+  const std::size_t made = previews_made(*h.app);
+  EXPECT_GT(made, 1u);
+  EXPECT_LE(made, 24u);
+  EXPECT_FALSE(h.app->forms.recover_previews.back().has_value());
+  const auto picture = ui::textures::size("recovery-0");
+  ASSERT_TRUE(picture);
+  EXPECT_LE(std::max(picture->x, picture->y), 601.0f);  // 600 and the 3 mm margins rounded up
+  h.click("Discard");
+  h.frame();
+  EXPECT_TRUE(h.app->forms.recover_previews.empty());
 }
 
 // A copy's name and source come from the file: a 17,000-character source once
