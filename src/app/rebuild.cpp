@@ -87,8 +87,9 @@ std::vector<std::uint64_t> without_blocks(const design::Design& d) {
 
 // Whether an object lacks the caches no plan has tried to make yet.
 bool caches_wanted(const design::Design& d, const std::vector<std::uint64_t>& gaps) {
-  return std::ranges::any_of(d.objects,
-                             [&](const design::EmbObject& o) { return !o.blocks && std::ranges::find(gaps, o.id) == gaps.end(); });
+  return std::ranges::any_of(d.objects, [&](const design::EmbObject& o) {
+    return !o.blocks && std::ranges::find(gaps, o.id) == gaps.end();
+  });
 }
 
 }  // namespace

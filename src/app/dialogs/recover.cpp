@@ -135,7 +135,8 @@ void take_preview(Forms& forms) {
 // Starts the preview of the first row on screen that has none, within the cap.
 void want_preview(Forms& forms, std::optional<std::size_t> row) {
   if (forms.recover_job || !row) return;
-  const auto made = static_cast<std::size_t>(std::ranges::count_if(forms.recover_previews, [](const auto& p) { return p.has_value(); }));
+  const auto made = static_cast<std::size_t>(
+      std::ranges::count_if(forms.recover_previews, [](const auto& p) { return p.has_value(); }));
   if (made >= MAX_PREVIEWS) return;
   PreviewJob job;
   job.entry = *row;

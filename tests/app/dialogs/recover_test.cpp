@@ -25,7 +25,8 @@ TEST(RecoverDialog, PreviewScaleAims300PixelsWithin1And12) {
   };
   // Beyond 600 mm the picture keeps to 600 pixels a side: a 10 m design once
   // asked for 10,000.
-  const Case cases[] = {{0, 12}, {5, 12}, {10, 12}, {25, 12}, {100, 3}, {300, 1}, {600, 1}, {1200, 0.5f}, {10000, 0.06f}};
+  const Case cases[] = {{0, 12},  {5, 12},  {10, 12},     {25, 12},      {100, 3},
+                        {300, 1}, {600, 1}, {1200, 0.5f}, {10000, 0.06f}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(dlg::recover_scale(c.extent), c.scale) << c.extent;
 }
 
@@ -80,7 +81,8 @@ constexpr auto PREVIEW_LIMIT = std::chrono::seconds(60);
 constexpr int LAYOUT_FRAMES = 3;
 void until_previewed(Harness& h) {
   const auto deadline = std::chrono::steady_clock::now() + PREVIEW_LIMIT;
-  for (int i = 0; (i < LAYOUT_FRAMES || h.app->forms.recover_job) && std::chrono::steady_clock::now() < deadline; ++i) {
+  for (int i = 0; (i < LAYOUT_FRAMES || h.app->forms.recover_job) && std::chrono::steady_clock::now() < deadline;
+       ++i) {
     h.frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -88,7 +90,8 @@ void until_previewed(Harness& h) {
 }
 
 std::size_t previews_made(const app::App& a) {
-  return static_cast<std::size_t>(std::ranges::count_if(a.forms.recover_previews, [](const auto& p) { return p.has_value(); }));
+  return static_cast<std::size_t>(
+      std::ranges::count_if(a.forms.recover_previews, [](const auto& p) { return p.has_value(); }));
 }
 
 TEST(RecoverDialog, OneCopyOrSeveral) {
