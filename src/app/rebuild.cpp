@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/app.hpp"
+#include "app/plan_wait.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 
@@ -18,9 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 // Side of a density-map cell, mm.
 constexpr double DENSITY_CELL = 2.0;
-// A frame waits this long for a new plan before it draws without it: a light
-// design's stitches are there in the same frame, a heavy one's arrive later.
-constexpr auto PLAN_WAIT = std::chrono::milliseconds(150);
+// How long a frame waits for a plan; none: until it is made.
+std::optional<std::chrono::milliseconds> frame_wait;
 
 // Fills the copy's caches and, when asked, makes its plan, checks and arrivals.
 PlanMade make_plan(design::Design& copy, stitch::plan::Memory memory, bool assemble, lettering::FontCache& fonts) {
@@ -147,11 +147,17 @@ void App::rebuild() {
   if (show_density && !density) density = stitch::diagnostics::DensityMap::of(pattern, DENSITY_CELL);
 }
 
+void set_plan_wait(std::optional<std::chrono::milliseconds> wait) { frame_wait = wait; }
+
 void App::plan_step() {
-  if (plan_job) take_plan(plan_job->started + PLAN_WAIT);
+  const auto until = [&]() -> std::optional<Clock::time_point> {
+    if (!frame_wait) return std::nullopt;
+    return plan_job->started + *frame_wait;
+  };
+  if (plan_job) take_plan(until());
   if (!plan_job && (needs_rebuild || caches_wanted(design, plan_gaps))) {
     start_plan();
-    take_plan(plan_job->started + PLAN_WAIT);
+    take_plan(until());
   }
   if (show_density && !density) density = stitch::diagnostics::DensityMap::of(pattern, DENSITY_CELL);
 }

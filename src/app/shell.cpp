@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "app/input.hpp"
+#include "app/plan_wait.hpp"
 #include "ui/appicon/app_icon.hpp"
 #include "app/tabs.hpp"
 #include "ui/cursor.hpp"
@@ -59,6 +60,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::open(const Settings& s
   ImGui_ImplOpenGL3_Init("#version 330");
   ui::textures::set_backend(ui::textures::opengl());
   shell->app_ = std::make_unique<App>();
+  set_plan_wait(FRAME_PLAN_WAIT);
   shell->last_time_ = platform::now();
   return shell;
 }

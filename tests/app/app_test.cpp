@@ -10,6 +10,7 @@
 #include "app/harness.hpp"
 #include "app/heavy.hpp"
 #include "app/layout.hpp"
+#include "app/plan_wait.hpp"
 #include "app/tabs.hpp"
 #include "design/project/project.hpp"
 #include "fixtures/samples.hpp"
@@ -358,11 +359,21 @@ TEST(Rebuild, EditsReplannedFromTheKeptPlanMatchAFullAssembly) {
   }
 }
 
+// The window's wait for plans while it lives; other tests' frames wait until
+// the plan is made.
+struct WindowPlanWait {
+  WindowPlanWait() { app::set_plan_wait(app::FRAME_PLAN_WAIT); }
+  ~WindowPlanWait() { app::set_plan_wait(std::nullopt); }
+  WindowPlanWait(const WindowPlanWait&) = delete;
+  WindowPlanWait& operator=(const WindowPlanWait&) = delete;
+};
+
 // A design that takes seconds to sew leaves the frame at once with its
 // shapes; its stitches arrive in a later frame, and a tab opens meanwhile.
 TEST(Rebuild, AHeavyPlanIsMadeOffTheFrame) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
+  const WindowPlanWait wait;
   a.set_design(apptest::heavy("Heavy"));
   const auto start = std::chrono::steady_clock::now();
   h.frame();
