@@ -3,14 +3,11 @@
 // without a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "app/platform.hpp"
 #include "app/shell.hpp"
 #include "fixtures/samples.hpp"
-#include "production/library.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
@@ -23,21 +20,8 @@ app::Shell* rig() {
   static bool tried = false;
   if (tried) return shell.get();
   tried = true;
-  if (!std::getenv("DISPLAY")) return nullptr;
-  const auto data = std::filesystem::temp_directory_path() / "velmora-frame-bench";
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-  ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  if (!production::save_to(lib, data)) return nullptr;
-  app::Settings s;
-  s.window.width = 1600;
-  s.window.height = 1000;
-  s.window.background = true;
-  auto opened = app::Shell::open(s);
-  if (!opened) return nullptr;
-  shell = std::move(*opened);
+  shell = benchwindow::open("velmora-frame-bench");
+  if (!shell) return nullptr;
   app::App& a = shell->app();
   auto sample = fixtures::build("routed-logo", a.fonts);
   if (!sample) return nullptr;
@@ -48,10 +32,7 @@ app::Shell* rig() {
   return shell.get();
 }
 
-void whole_frame(app::Shell& s) {
-  s.frame(0);
-  app::platform::finish_drawing();
-}
+using benchwindow::whole_frame;
 
 void BM_FrameIdle(benchmark::State& state) {
   app::Shell* s = rig();

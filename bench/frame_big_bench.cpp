@@ -8,14 +8,12 @@
 
 #include <sys/resource.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstdint>
 #include <memory>
 
-#include "app/platform.hpp"
 #include "app/shell.hpp"
-#include "production/library.hpp"
 #include "stitch_rows.hpp"
+#include "window_rig.hpp"
 
 namespace {
 
@@ -31,28 +29,11 @@ app::Shell* shell() {
   static bool tried = false;
   if (tried) return s.get();
   tried = true;
-  if (!std::getenv("DISPLAY")) return nullptr;
-  const auto data = std::filesystem::temp_directory_path() / "velmora-frame-big-bench";
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-  ::setenv("VELMORA_DATA_DIR", data.c_str(), 1);
-  production::Library lib;
-  lib.setup_done = true;
-  if (!production::save_to(lib, data)) return nullptr;
-  app::Settings settings;
-  settings.window.width = 1600;
-  settings.window.height = 1000;
-  settings.window.background = true;
-  auto opened = app::Shell::open(settings);
-  if (!opened) return nullptr;
-  s = std::move(*opened);
+  s = benchwindow::open("velmora-frame-big-bench");
   return s.get();
 }
 
-void whole_frame(app::Shell& s) {
-  s.frame(0);
-  app::platform::finish_drawing();
-}
+using benchwindow::whole_frame;
 
 // The main thread's minor page faults so far: fresh pages it touched.
 double page_faults() {
