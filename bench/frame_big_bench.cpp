@@ -85,7 +85,9 @@ void BM_FramePanBig(benchmark::State& state) {
   state.counters["stitches"] = static_cast<double>(a.pattern.stitches.size());
 }
 
-void BM_FrameZoomBig(benchmark::State& state) {
+// Wheel notches in and out, each followed by `frames` frames: one, or two
+// for the frame after the notch, where the view has come to rest.
+void zoom_steps(benchmark::State& state, int frames) {
   app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
   if (!s) {
     state.SkipWithError("no display");
@@ -97,29 +99,13 @@ void BM_FrameZoomBig(benchmark::State& state) {
   for (auto _ : state) {
     a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
     in = !in;
-    whole_frame(*s);
+    for (int i = 0; i < frames; ++i) whole_frame(*s);
   }
   count_vertices(state, faults);
 }
 
-// A wheel notch and the frame after it, where the view has come to rest.
-void BM_FrameZoomRestBig(benchmark::State& state) {
-  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
-  if (!s) {
-    state.SkipWithError("no display");
-    return;
-  }
-  app::App& a = s->app();
-  bool in = true;
-  const double faults = page_faults();
-  for (auto _ : state) {
-    a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
-    in = !in;
-    whole_frame(*s);
-    whole_frame(*s);
-  }
-  count_vertices(state, faults);
-}
+void BM_FrameZoomBig(benchmark::State& state) { zoom_steps(state, 1); }
+void BM_FrameZoomRestBig(benchmark::State& state) { zoom_steps(state, 2); }
 
 void BM_FrameIdleBig(benchmark::State& state) {
   app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
