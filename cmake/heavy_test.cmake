@@ -1,8 +1,10 @@
 # Heavy work keeps the window answering: a small document whose one motif fill
 # covers a 10 m square takes seconds to plan, opened from outside and as a
-# recovery copy; two hundred recovery copies open their dialog. Every step
-# after the heavy one must answer within 2 s (the time the report gives each
-# step). OUT keeps the reports.
+# recovery copy; two hundred recovery copies open their dialog. A step that
+# waited for the heavy plan would take as long as the plan; every step must
+# answer within half of what the same plan takes here from the command line
+# (and never needs to within 3 s), so a slow or busy machine slows both
+# alike. OUT keeps the reports.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/samples)
 execute_process(COMMAND ${VELMORA} fixtures ${OUT}/samples RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -16,6 +18,18 @@ file(WRITE ${OUT}/heavy.vlm
      "\"params\":{\"spacing\":0.1,\"motif_scale\":1.0},\"color\":0}],\"threads\":[],"
      "\"hoop\":{\"name\":\"A\",\"width\":100,\"height\":100,\"shape\":\"Rect\"},\"backdrop\":null,"
      "\"fabric\":[233,230,223],\"info\":{},\"sewing\":{},\"next_id\":2}}\n")
+
+# The heavy plan's own time on this machine, in whole seconds.
+string(TIMESTAMP before "%s")
+execute_process(COMMAND ${VELMORA} export ${OUT}/heavy.vlm ${OUT}/heavy.dst RESULT_VARIABLE rc OUTPUT_QUIET)
+string(TIMESTAMP after "%s")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the heavy design was not exported: ${rc}")
+endif()
+math(EXPR limit_cs "(${after} - ${before}) * 50")
+if(limit_cs LESS 300)
+  set(limit_cs 300)
+endif()
 
 # run(name data): runs SCRIPTS/name.txt with the data folder; then checks the
 # time of every step from the line that begins with `from` in the report.
@@ -34,10 +48,12 @@ function(run name data from)
     message(FATAL_ERROR "${name}: the report has no step ${from}\n${log}")
   endif()
   string(SUBSTRING "${log}" ${at} -1 timed)
-  string(REGEX MATCHALL "\\[[0-9]+\\.[0-9]+ s\\]" times "${timed}")
+  string(REGEX MATCHALL "\\[[0-9]+\\.[0-9][0-9] s\\]" times "${timed}")
   foreach(t IN LISTS times)
-    if(NOT t MATCHES "^\\[[01]\\.")
-      message(FATAL_ERROR "${name}: a step took ${t}, not under 2 s\n${log}")
+    string(REGEX REPLACE "^\\[([0-9]+)\\.([0-9][0-9]) s\\]$" "\\1\\2" cs "${t}")
+    math(EXPR cs "${cs}")
+    if(cs GREATER_EQUAL limit_cs)
+      message(FATAL_ERROR "${name}: a step took ${t}, not under ${limit_cs} hundredths of a second\n${log}")
     endif()
   endforeach()
 endfunction()

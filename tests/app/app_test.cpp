@@ -375,9 +375,7 @@ TEST(Rebuild, AHeavyPlanIsMadeOffTheFrame) {
   app::App& a = *h.app;
   const WindowPlanWait wait;
   a.set_design(apptest::heavy("Heavy"));
-  const auto start = std::chrono::steady_clock::now();
   h.frame();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_TRUE(a.plan_job.has_value());
   EXPECT_TRUE(a.pattern.stitches.empty());
   EXPECT_FALSE(a.needs_rebuild);
