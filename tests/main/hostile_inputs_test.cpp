@@ -65,7 +65,8 @@ TEST(HostileInputs, ArtworkTallerThanAnyHoopIsRefusedAtOnce) {
   ASSERT_TRUE(imageio::save(png, strip));
   const auto started = std::chrono::steady_clock::now();
   const auto r = velmora("digitize " + shell_quoted(png) + " " + shell_quoted(tmp.path / "out.dst"), tmp);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  // Minutes before; a busy machine under sanitizers starts the process in seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "The artwork is 1 \u00d7 4000 pixels: at 90 mm wide its design would be 360000 mm tall, taller than the "

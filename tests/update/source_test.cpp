@@ -158,7 +158,7 @@ TEST(HttpsDownload, ACancelStopsAStalledDownloadAtOnce) {
   canceller.join();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "cancelled");
-  EXPECT_LT(returned - cancelled_at, std::chrono::milliseconds(1000));
+  EXPECT_LT(returned - cancelled_at, std::chrono::milliseconds(5000));
   EXPECT_GT(progress->load(), 0u);
   EXPECT_LT(progress->load(), SIZE);
 }

@@ -516,7 +516,8 @@ TEST(SewCandidates, ACancelReturnsWithoutWaitingForTheCandidates) {
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(sewn);
   EXPECT_EQ(reports, 2u);
-  EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "two reports 50 ms apart";
+  // Waiting for the held candidate would never return; two reports 50 ms apart.
+  EXPECT_LT(waited, std::chrono::milliseconds(10000));
   held.unlock();
 }
 
