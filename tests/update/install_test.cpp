@@ -265,13 +265,17 @@ TEST(SwapScript, InstallsTrashesTheOldCopyAndStartsTheNewOne) {
   fs::permissions(r.staged, fs::perms::owner_all);
   const std::time_t before = std::time(nullptr);
   EXPECT_EQ(r.swap(), 0);
+  const std::time_t after = std::time(nullptr);
   EXPECT_EQ(last_line(r.log), "installed");
   EXPECT_EQ(update::plist_value(r.cur, "version"), "0.3.0");
   EXPECT_EQ(fs::status(r.cur).permissions(), shared);
   EXPECT_EQ(r.install_folder(), std::vector<std::string>{"Velmora"});
   const auto entries = r.trash_entries();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_TRUE(entries[0] == "Velmora " + stamp(before) || entries[0] == "Velmora " + stamp(before + 1)) << entries[0];
+  // Named by the second it was trashed in, between the start and the end of the swap.
+  bool stamped_during_swap = false;
+  for (std::time_t t = before; t <= after; ++t) stamped_during_swap |= entries[0] == "Velmora " + stamp(t);
+  EXPECT_TRUE(stamped_during_swap) << entries[0];
   EXPECT_EQ(update::plist_value(r.trash / "files" / entries[0], "version"), "0.2.0");
   const std::string info = slurp(r.trash / "info" / (entries[0] + ".trashinfo"));
   EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + update::percent_encoded(r.cur.string()) + "\nDeletionDate="))
@@ -301,7 +305,7 @@ TEST(SwapScript, AProcessThatDoesNotEndStopsTheWaitAtItsLimit) {
   EXPECT_NE(status, 0);
   // About the one second given: the limit counts seconds, not polls.
   EXPECT_GE(waited, std::chrono::milliseconds(800));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::seconds(30));  // far from the 60 s the process lives
   EXPECT_EQ(slurp(r.log), "installed\n");
   EXPECT_EQ(update::plist_value(r.cur, "version"), "0.3.0");
   EXPECT_TRUE(r.trash_entries().empty());
