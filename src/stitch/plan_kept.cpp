@@ -54,10 +54,16 @@ constexpr std::size_t kStitchesRoom = 4096;
 // Above this many changed objects their cover boxes are tested as one box.
 constexpr std::size_t kChangedBoxesTestedApart = 64;
 
-// Objects whose assembly inputs are equal: the saved content and the same
-// generated caches (regeneration gives new ones).
+// Objects whose assembly inputs are equal: the same generated caches
+// (regeneration gives new ones) and the same saved content. Every change to
+// what the caches are made from (shape, spec, guide, hand stitches) drops
+// them, so objects that share generated caches differ at most in the fields
+// compared here; without caches the whole object is compared.
 bool same_object(const design::EmbObject& a, const design::EmbObject& b) {
-  return a.blocks == b.blocks && a.outline == b.outline && a == b;
+  if (a.blocks != b.blocks || a.outline != b.outline) return false;
+  if (!a.blocks) return a == b;
+  return a.id == b.id && a.style == b.style && a.color == b.color && a.visible == b.visible && a.seq == b.seq &&
+         a.group == b.group && a.params == b.params && a.name == b.name;
 }
 
 // The outline box of an object's area rings, the box its cover is found by.

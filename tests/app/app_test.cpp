@@ -16,6 +16,7 @@
 #include "fixtures/samples.hpp"
 #include "production/library.hpp"
 #include "stitch/generate.hpp"
+#include "support/param_name.hpp"
 
 namespace {
 
@@ -358,6 +359,99 @@ TEST(Rebuild, EditsReplannedFromTheKeptPlanMatchAFullAssembly) {
     EXPECT_EQ(h.app->pattern, *expected) << i;
   }
 }
+
+// An editor command applied to the open sample.
+struct EditCommand {
+  std::string name;
+  std::function<void(app::App&)> apply;
+};
+
+void select_objects(app::App& a, std::initializer_list<std::size_t> at) {
+  a.selection.clear();
+  for (std::size_t i : at) a.selection.push_back(a.design.objects[i].id);
+}
+
+// Each command changes one thing the plan is made from, through the editor.
+const EditCommand kEditCommands[] = {
+    {"a move", [](app::App& a) { select_objects(a, {4}); a.translate_selected(1.0, -0.5); }},
+    {"a turn", [](app::App& a) { select_objects(a, {2}); a.transform_selected(0.0, -1.0, 1.0, 0.0); }},
+    {"a new thread", [](app::App& a) { select_objects(a, {5}); a.set_selected_color(a.design.threads.size() - 1); }},
+    {"a deletion", [](app::App& a) { select_objects(a, {3}); a.delete_selected(); }},
+    {"a duplicate", [](app::App& a) { select_objects(a, {1}); a.duplicate_selected(); }},
+    {"a paste", [](app::App& a) { select_objects(a, {0, 6}); a.copy_selected(false); a.paste(); }},
+    {"a cut and paste", [](app::App& a) { select_objects(a, {2}); a.copy_selected(true); a.paste(); }},
+    {"a group", [](app::App& a) { select_objects(a, {1, 2}); a.group_selected(); }},
+    {"a point moved", [](app::App& a) {
+       const geom::Pt p = a.design.objects[3].shape.points().front();
+       a.move_node(a.design.objects[3].id, 0, p.x + 2.0, p.y);
+     }},
+    {"an object hidden", [](app::App& a) {
+       a.op("", [](design::Design& d, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+         d.objects[4].visible = false;
+         return {};
+       });
+     }},
+    {"a stop after an object, then a rename", [](app::App& a) {
+       a.op("", [](design::Design& d, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+         d.objects[2].seq.stop_after = true;
+         return {};
+       });
+       a.history.commit(a.design);
+       a.op("", [](design::Design& d, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+         d.objects[2].name = "Renamed";
+         return {};
+       });
+     }},
+    {"a trim after an object", [](app::App& a) {
+       a.op("", [](design::Design& d, std::vector<std::uint64_t>) -> std::expected<void, std::string> {
+         d.objects[1].seq.trim = design::params::Trim::Always;
+         return {};
+       });
+     }},
+};
+
+class EditReplan : public ::testing::TestWithParam<EditCommand> {};
+
+// After the command, its undo and its redo, the plan re-sewn from the kept
+// one is the plan of the design made afresh (every cache dropped), and the
+// undo gives back the design exactly.
+TEST_P(EditReplan, EachStepGivesTheFreshPlan) {
+  Harness h(1600, 1000, setup_done);
+  app::App& a = *h.app;
+  lettering::FontCache fonts;
+  auto sample = fixtures::build("routed-logo", fonts);
+  ASSERT_TRUE(sample);
+  a.set_design(*sample);
+  h.frame();
+  ASSERT_TRUE(a.plan_memory.kept);
+  const design::Design original = a.design;
+  const auto fresh = [&] {
+    design::Design copy = a.design;
+    copy.invalidate_all();
+    EXPECT_TRUE(stitch::ensure_cache(copy, fonts));
+    return stitch::plan::assemble(copy, copy.sewing);
+  };
+  const auto check = [&](const char* step) {
+    h.frame();
+    const auto expected = fresh();
+    ASSERT_TRUE(expected) << step;
+    EXPECT_EQ(a.pattern, *expected) << step;
+  };
+  GetParam().apply(a);
+  a.history.commit(a.design);
+  ASSERT_NE(a.design, original);
+  check("edit");
+  const design::Design edited = a.design;
+  while (a.history.undo_stack.size() > 0) a.undo();
+  EXPECT_EQ(a.design, original);
+  check("undo");
+  while (!a.history.redo_stack.empty()) a.redo();
+  EXPECT_EQ(a.design, edited);
+  check("redo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EditReplan, ::testing::ValuesIn(kEditCommands),
+                         [](const auto& tp) { return test_support::param_name(tp.param.name); });
 
 // The window's wait for plans while it lives; other tests' frames wait until
 // the plan is made.
