@@ -366,6 +366,8 @@ struct EditCommand {
   std::function<void(app::App&)> apply;
 };
 
+void PrintTo(const EditCommand& c, std::ostream* os) { *os << c.name; }
+
 void select_objects(app::App& a, std::initializer_list<std::size_t> at) {
   a.selection.clear();
   for (std::size_t i : at) a.selection.push_back(a.design.objects[i].id);
