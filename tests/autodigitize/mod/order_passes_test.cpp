@@ -161,10 +161,11 @@ TEST(OrderPasses, CancellingAtTheFirstReportReturnsNothing) {
     return false;
   }, TRIM_LEN));
   EXPECT_EQ(calls, 1);
-  // Uncancelled, every pass reports at its steps 0 and 8.
+  // Uncancelled, every pass reports at its steps 0 and 8, and more often
+  // when a step outlasts the report wait (a slow machine).
   calls = 0;
   EXPECT_TRUE(order_of(*nine(), &calls));
-  EXPECT_EQ(calls, 20);
+  EXPECT_GE(calls, 20);
 }
 
 // Four colours: two touching fills under a satin bar, a T of two columns, and
