@@ -258,7 +258,9 @@ TEST(OrderSearch, AsksForProgressEveryEighthStepAndStopsWhenTold) {
     calls.push_back(f);
     return true;
   }));
-  EXPECT_EQ(calls, (std::vector<float>{0.99f, 0.99f, 0.99f}));
+  // Steps 0, 8 and 16, and more when a step outlasts the report wait.
+  EXPECT_GE(calls.size(), 3u);
+  EXPECT_TRUE(std::ranges::all_of(calls, [](float f) { return f == 0.99f; }));
   calls.clear();
   EXPECT_FALSE(search(data, {}, [&](float f) {
     calls.push_back(f);
