@@ -144,6 +144,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   a.px_per_mm = w.size.natural;
 
   work::label_pixels(w, opts);
+  const bool noise = work::looks_like_noise(w);
   work::dissolve_blends(w);
   a.dropped = work::dropped_colours(w.swatches, opts);
   if (opts.remove_background) {
@@ -157,8 +158,8 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   for (const auto& word : opts.words)
     if (auto ink = lift_text(word, w.labels, w.geometry)) lifted.emplace_back(word, *ink);
 
-  const work::Specks specks = work::bound_regions(
-      w.labels, {work::merge_specks(w.labels, opts.speck_mm2, w.size.s), opts.speck_mm2}, w.size.s);
+  work::Specks specks{work::merge_specks(w.labels, opts.speck_mm2, w.size.s), opts.speck_mm2};
+  if (noise) specks = work::bound_regions(w.labels, specks, w.size.s);
 
   const bool photo = opts.preset == Preset::Photo;
   if (photo || opts.gradients)

@@ -1,5 +1,6 @@
-// A bound on the regions of noisy artwork.
+// Noise in artwork, and a bound on its regions.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "autodigitize/mod/work.hpp"
@@ -11,6 +12,17 @@ namespace {
 
 // Each round merges specks up to this many times the last round's size.
 constexpr double SPECK_GROWTH = 2.0;
+
+// The smallest patch (mm²) a fill sews cleanly, the default speck size.
+constexpr double STITCHABLE_MM2 = 1.0;
+// A patch of fewer artwork pixels than this (2 × 2) is the artwork's own grain,
+// however large enlarging makes it: random pixels of a small image come out as
+// squares of several mm² each.
+constexpr double GRAIN_PX = 4.0;
+// Artwork with at least this share of its pixels in specks is noise. Random
+// pixels (30 to 2,000 pixels wide, PNG or dithered GIF) measured 0.82-1.0,
+// clip art with hatching, shading and dots up to 0.04, photographs up to 0.14.
+constexpr double NOISE_SHARE = 0.5;
 
 std::size_t colour_regions(const raster::Labels& labels) { return raster::components(labels, false).pixels.size(); }
 
@@ -26,7 +38,27 @@ void drop_smallest(raster::Labels& labels) {
     for (const std::uint32_t p : comps.pixels[order[k]]) labels.data[p] = raster::NO_LABEL;
 }
 
+// The share of labelled pixels in components smaller than the limit.
+double speck_share(const raster::Labels& labels, double limit_px) {
+  const raster::Components comps = raster::components(labels, false);
+  std::size_t in_specks = 0, labelled = 0;
+  for (const auto& pixels : comps.pixels) {
+    labelled += pixels.size();
+    if (static_cast<double>(pixels.size()) < limit_px) in_specks += pixels.size();
+  }
+  return labelled ? static_cast<double>(in_specks) / static_cast<double>(labelled) : 0.0;
+}
+
 }  // namespace
+
+bool looks_like_noise(const Work& w) {
+  const double s = w.size.s, grain = s / w.size.natural;  // working pixels per artwork pixel
+  const double limit_px = std::max(std::ceil(STITCHABLE_MM2 * s * s), GRAIN_PX * grain * grain);
+  // A photograph's labels come from a softened image that hides its grain.
+  const double share =
+      w.softened.empty() ? speck_share(w.labels, limit_px) : speck_share(nearest_labels(w, w.colour), limit_px);
+  return share >= NOISE_SHARE;
+}
 
 Specks bound_regions(raster::Labels& labels, Specks merged, double s) {
   if (colour_regions(labels) <= MAX_REGIONS) return merged;

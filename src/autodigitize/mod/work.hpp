@@ -41,6 +41,8 @@ struct Quantised {
 std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts);
 // The label image and the nearest detected colour of every opaque pixel.
 void label_pixels(Work& w, const AutoOpts& opts);
+// The nearest detected colour of every opaque pixel of the image; none elsewhere.
+raster::Labels nearest_labels(const Work& w, const std::vector<color::Oklab>& image);
 // The thread of the first Assign edit for the detected colour, if any.
 std::optional<design::Thread> assigned_thread(Rgb colour, std::span<const ColourEdit> edits);
 // One thread per detected colour.
@@ -73,6 +75,10 @@ struct Specks {
 // Most colour regions an analysis hands on: each becomes an object to stitch
 // and to place in the sewing order.
 inline constexpr std::size_t MAX_REGIONS = 150;
+// Whether the artwork is noise rather than drawn parts: most of its pixels,
+// labelled by their own colour, lie in specks too small to sew or to have
+// been drawn at the artwork's resolution. Called with the labels of label_pixels.
+bool looks_like_noise(const Work& w);
 // Noise leaves thousands of regions: specks of twice, four times … the size
 // merge until at most MAX_REGIONS remain, then the smallest of any left over
 // (islands in empty space) are dropped. Artwork within the cap is untouched.

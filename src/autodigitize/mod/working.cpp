@@ -450,10 +450,13 @@ void label_pixels(Work& w, const AutoOpts& opts) {
     const auto radius = std::max<std::size_t>(round_half_away(SOFTEN_MM * w.size.s), 1);
     w.softened = soften(w.colour, w.size.w, w.size.h, radius);
   }
+  w.labels = nearest_labels(w, w.label_image());
+}
+
+raster::Labels nearest_labels(const Work& w, const std::vector<Oklab>& img) {
   std::vector<Oklab> centres;
   for (const auto& s : w.swatches) centres.push_back(s.lab);
-  const auto& img = w.label_image();
-  w.labels = raster::Labels::sized(w.size.w, w.size.h, raster::NO_LABEL);
+  auto labels = raster::Labels::sized(w.size.w, w.size.h, raster::NO_LABEL);
   bool have_last = false;
   Oklab last{};
   std::uint16_t last_label = 0;
@@ -464,8 +467,9 @@ void label_pixels(Work& w, const AutoOpts& opts) {
       last_label = static_cast<std::uint16_t>(nearest_colour(last, centres));
       have_last = true;
     }
-    w.labels.data[i] = last_label;
+    labels.data[i] = last_label;
   }
+  return labels;
 }
 
 design::Thread named_thread(Rgb colour) {

@@ -204,21 +204,62 @@ TEST(MergeSpecks, ASpeckBorderedMostlyByEmptySpaceBecomesNone) {
   EXPECT_GE(n, 1u);
 }
 
-// Noise once left thousands of regions, each an object to stitch and to place
-// in the sewing order: 64 × 64 random pixels took minutes to digitize.
-TEST(RegionBound, NoiseIsMergedDownToTheCap) {
-  imageio::Image noise{64, 64, {}};
+// side × side pixels, each of a random colour.
+imageio::Image random_pixels(std::uint32_t side) {
+  imageio::Image noise{side, side, {}};
   std::uint32_t seed = 7;
-  for (std::size_t i = 0; i < std::size_t{64} * 64; ++i) {
+  for (std::size_t i = 0; i < std::size_t{side} * side; ++i) {
     seed = seed * 1664525u + 1013904223u;  // a fixed sequence of bytes
     noise.rgba.insert(noise.rgba.end(), {std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8), 255});
   }
-  const auto a = analyze(noise, AutoOpts{}, nullptr, ALWAYS);
-  ASSERT_TRUE(a);
-  EXPECT_LE(a->regions.size(), work::MAX_REGIONS);
-  EXPECT_GT(a->regions.size(), 10u);
-  ASSERT_FALSE(a->notes.empty());
-  EXPECT_NE(a->notes[0].find("mm² took the colour around them."), std::string::npos) << a->notes[0];
+  return noise;
+}
+
+// Noise once left thousands of regions, each an object to stitch and to place
+// in the sewing order: 64 × 64 random pixels took minutes to digitize.
+TEST(RegionBound, NoiseIsMergedDownToTheCap) {
+  struct Case {
+    const char* what;
+    std::uint32_t side;
+    double width_mm;
+    Preset preset;
+  };
+  const Case cases[] = {
+      {"64 pixels enlarged to 90 mm", 64, 90.0, Preset::Logo},
+      {"300 pixels at their own 10 px/mm", 300, 30.0, Preset::Logo},
+      {"a photograph's softened labels", 64, 90.0, Preset::Photo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AutoOpts o = AutoOpts::for_preset(c.preset);
+    o.width_mm = c.width_mm;
+    const auto a = analyze(random_pixels(c.side), o, nullptr, ALWAYS);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->regions_bounded);
+    EXPECT_LE(a->regions.size(), work::MAX_REGIONS);
+    EXPECT_GT(a->regions.size(), 10u);
+    ASSERT_FALSE(a->notes.empty());
+    EXPECT_NE(a->notes[0].find("mm² took the colour around them."), std::string::npos) << a->notes[0];
+  }
+}
+
+// Drawn artwork of more parts than the cap, each large enough to sew, keeps
+// every one: hatching lost its strokes and a grid of dots half its dots.
+TEST(RegionBound, ManySmallDrawnPartsAreAllKept) {
+  constexpr std::size_t PARTS = 200;
+  // 200 strokes 0.2 mm wide and 10 mm long, 0.6 mm apart, 3 mm in from the edges.
+  test_art::Canvas hatching(PARTS * 6 + 60, 160);
+  for (std::size_t i = 0; i < PARTS; ++i) hatching.band(30 + 6 * i, 30, 32 + 6 * i, 130, test_art::BLACK);
+  // 20 × 10 dots 1.4 mm across, 2 mm apart, 3.3 mm in from the edges.
+  test_art::Canvas dots(460, 260);
+  for (std::size_t i = 0; i < PARTS; ++i) dots.disc(40.0 + 20.0 * double(i % 20), 40.0 + 20.0 * double(i / 20), 7.0, test_art::NAVY);
+  for (const auto* art : {&hatching, &dots}) {
+    SCOPED_TRACE(art == &dots ? "dots" : "hatching");
+    const Analysis a = run(art->image);
+    EXPECT_FALSE(a.regions_bounded);
+    ASSERT_EQ(a.regions.size(), PARTS);
+    for (const Region& r : a.regions) EXPECT_NE(r.kind, RegionKind::DontSew);
+  }
 }
 
 TEST(RegionBound, LabelsWithinTheCapAreUntouched) {
