@@ -171,7 +171,9 @@ bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design
     fill.params.spacing = k.spacing;
     fill.params.pull_comp = k.pull_comp;
     fill.params.angle = k.colour_angle(region.colour);
-    if (!region.gradient) {
+    // Noise merged down by the region bound has no direction to find, and its
+    // ragged regions cost the most to sew at every angle.
+    if (!region.gradient && !a.regions_bounded) {
       TrialPool& pool = scene.trials ? *scene.trials : TrialPool::shared();
       if (!sews_best(fill, design, progress, entry_progress(entry.entry, entry.entries), pool)) return false;
     }
