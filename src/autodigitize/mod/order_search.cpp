@@ -110,6 +110,27 @@ std::size_t pieces_without(const Data& data, const std::vector<std::size_t>& isl
   return pieces;
 }
 
+// Whether an unsewn object of `colour` waits, directly or through other unsewn
+// objects of the colour, on an unsewn object of another colour. Objects wait
+// mostly on earlier ones; `after` lists may name later ones, so the marks are
+// spread until they settle.
+bool waits_on_other_colour(const Data& data, const std::vector<char>& done, std::size_t colour) {
+  const std::vector<std::size_t>& own = data.objects_of(colour);
+  std::vector<char> stuck(data.size(), 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const std::size_t j : own) {
+      if (done[j] || stuck[j]) continue;
+      const auto blocks = [&](std::size_t b) { return !done[b] && (data.colour(b) != colour || stuck[b]); };
+      if (std::any_of(data.below[j].begin(), data.below[j].end(), blocks)) {
+        stuck[j] = 1;
+        changed = true;
+      }
+    }
+  }
+  return std::any_of(own.begin(), own.end(), [&](std::size_t j) { return stuck[j] != 0; });
+}
+
 // One state under expansion, with its island numberings made on demand.
 class Expansion {
  public:
@@ -132,10 +153,21 @@ class Expansion {
 
   std::size_t colours_open() const { return colours_open_; }
 
+  // Whether the colour's block, once begun, must end before all its objects
+  // are sewn: one of them waits on an unsewn object of another colour.
+  bool comes_back(std::size_t colour) {
+    for (const auto& [c, back] : comes_back_) {
+      if (c == colour) return back;
+    }
+    comes_back_.emplace_back(colour, waits_on_other_colour(data_, state_.done, colour));
+    return comes_back_.back().second;
+  }
+
  private:
   const Data& data_;
   const Order& state_;
   std::deque<std::pair<std::size_t, Islands>> islands_;  // by colour; a deque keeps references valid
+  std::vector<std::pair<std::size_t, bool>> comes_back_;  // by colour
   std::size_t colours_open_ = 0;
 };
 
@@ -253,10 +285,11 @@ bool next_island_near(const Data& data, const Order& s, std::size_t k, geom::Pt 
   return false;
 }
 
-double estimate_in(const Data& data, const Order& s, const Expansion& ex, std::size_t k, std::size_t islands,
+double estimate_in(const Data& data, const Order& s, Expansion& ex, std::size_t k, std::size_t islands,
                    geom::Pt e) {
   if (islands > 0 && next_island_near(data, s, k, e)) --islands;
-  const std::size_t colours_left = ex.colours_open() - 1;
+  // k's colour counts as left too when part of it must wait for another colour.
+  const std::size_t colours_left = ex.colours_open() - (ex.comes_back(data.colour(k)) ? 0 : 1);
   return TRIM_CHARGE * static_cast<double>(islands) + COLOUR_CHARGE * static_cast<double>(colours_left);
 }
 

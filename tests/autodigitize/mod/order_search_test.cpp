@@ -151,6 +151,37 @@ TEST(OrderSearch, FinishesAColourBeforeTheNextAndPaysAChangeOnce) {
   }
 }
 
+// Colour blocks of a sequence: one more at every change of thread.
+std::size_t blocks_of(const Data& data, const std::vector<std::size_t>& sequence) {
+  std::size_t blocks = 0;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    if (i == 0 || data.colour(sequence[i]) != data.exit_colour(sequence[i - 1])) ++blocks;
+  }
+  return blocks;
+}
+
+TEST(OrderSearch, BeginsWithAColourItCanFinish) {
+  // Thread 0: one island of two fills, the second lying partly over the
+  // thread-1 fill and so waiting for it. Beginning with thread 0 would leave
+  // that fill for a third block.
+  Maker m;
+  const auto first = m.fill(0, 0, 10, 10, 0, 0);
+  const auto under = m.fill(20, 0, 30, 10, 1, 1);
+  const auto over = m.fill(2, 0, 25, 10, 0, 2);
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  ASSERT_EQ(data.below[over], (std::vector<std::size_t>{under}));
+  const Order start = initial_order(data);
+  // Thread 0 begun now must come back: a block for each thread is still to come.
+  EXPECT_DOUBLE_EQ(estimate(data, start, first, {5, 5}), 2 * 400.0);
+  EXPECT_DOUBLE_EQ(estimate(data, start, under, {25, 5}), 400.0);
+  for (const std::size_t width : {NARROW_BEAM, WIDE_BEAM}) {
+    const auto o = search(data, {.width = width}, nullptr);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->sequence.front(), under) << width;
+    EXPECT_EQ(blocks_of(data, o->sequence), 2u) << width;
+  }
+}
+
 TEST(OrderSearch, ABlendedFillLeadsIntoItsSecondThread) {
   // Apart from each other: a fill of thread 0 blended into thread 1, and one
   // plain fill of each thread.
