@@ -106,8 +106,9 @@ std::optional<std::expected<stitch::Pattern, std::string>> fix_trims(design::Des
 // Applies a fix: a branched object first stops branching, else it trims.
 void apply_fix(design::EmbObject& object);
 
-// Visible travel and trims of a plan on the scale of the sewing-order charges.
-double order_score(const std::vector<std::pair<double, double>>& showing, std::size_t trims);
+// Visible travel, trims and colour changes of a plan on the scale of the
+// sewing-order charges.
+double order_score(const std::vector<std::pair<double, double>>& showing, std::size_t trims, std::size_t changes);
 
 // Whether a candidate scoring `score` replaces the best so far.
 bool beats(std::optional<double> best, double score);

@@ -32,8 +32,10 @@ constexpr std::size_t STITCHES_EVERY = 8;
 // Reported after every trim fix and every candidate.
 constexpr float CHOOSING = 0.99f;
 constexpr float DONE = 1.0f;
-// A trim costs 40, a visible millimetre 40 / 1.5, as in the sewing-order charges.
+// A trim costs 40, a visible millimetre 40 / 1.5 and a colour change 400, as in
+// the sewing-order charges.
 constexpr double TRIM_COST = 40.0;
+constexpr double COLOUR_CHANGE_COST = 400.0;
 constexpr double VISIBLE_MM_COST = 40.0 / 1.5;
 // A later candidate must beat the best by more than this.
 constexpr double TIE_MARGIN = 1e-9;
@@ -42,9 +44,9 @@ constexpr auto CANDIDATE_WAIT = std::chrono::milliseconds(50);
 
 using Plan = std::expected<stitch::Pattern, std::string>;
 
-std::size_t trims_in(const stitch::Pattern& plan) {
+std::size_t count_of(const stitch::Pattern& plan, stitch::Cmd cmd) {
   std::size_t n = 0;
-  for (const auto& s : plan.stitches) n += s.cmd == stitch::Cmd::Trim;
+  for (const auto& s : plan.stitches) n += s.cmd == cmd;
   return n;
 }
 
@@ -184,7 +186,8 @@ std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Can
   if (!plan || !go_on()) return std::nullopt;
   // A candidate that cannot be sewn scores worst but still stands when it is the only one.
   double score = std::numeric_limits<double>::infinity();
-  if (*plan) score = order_score(stitch::plan::travel_showing(**plan, d.objects.size()), trims_in(**plan));
+  if (*plan) score = order_score(stitch::plan::travel_showing(**plan, d.objects.size()), count_of(**plan, stitch::Cmd::Trim),
+                                  count_of(**plan, stitch::Cmd::ColorChange));
   d.objects.erase(d.objects.begin(), d.objects.begin() + static_cast<std::ptrdiff_t>(saved));
   return SewnCandidate{std::move(d.objects), score};
 }
@@ -276,10 +279,11 @@ void apply_fix(design::EmbObject& object) {
     object.seq.trim = design::params::Trim::Always;
 }
 
-double order_score(const std::vector<std::pair<double, double>>& showing, std::size_t trims) {
+double order_score(const std::vector<std::pair<double, double>>& showing, std::size_t trims, std::size_t changes) {
   double visible = 0.0;
   for (const auto& [before, after] : showing) visible += before + after;
-  return VISIBLE_MM_COST * visible + TRIM_COST * static_cast<double>(trims);
+  return VISIBLE_MM_COST * visible + TRIM_COST * static_cast<double>(trims) +
+         COLOUR_CHANGE_COST * static_cast<double>(changes);
 }
 
 bool beats(std::optional<double> best, double score) { return !best || score < *best - TIE_MARGIN; }

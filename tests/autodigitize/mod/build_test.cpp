@@ -491,9 +491,12 @@ TEST(SewCandidates, GiveEachCandidateAsSewingItAloneDoes) {
       alone.objects.insert(alone.objects.end(), orders[k].begin(), orders[k].end());
       const auto plan = fix_trims(alone, 1, [](float) { return true; });
       ASSERT_TRUE(plan && *plan);
+      const auto count = [&](stitch::Cmd cmd) {
+        return std::size_t(std::count_if((*plan)->stitches.begin(), (*plan)->stitches.end(),
+                                         [&](const auto& s) { return s.cmd == cmd; }));
+      };
       const double score = order_score(stitch::plan::travel_showing(**plan, alone.objects.size()),
-                                       std::size_t(std::count_if((*plan)->stitches.begin(), (*plan)->stitches.end(),
-                                                                 [](const auto& s) { return s.cmd == stitch::Cmd::Trim; })));
+                                       count(stitch::Cmd::Trim), count(stitch::Cmd::ColorChange));
       EXPECT_EQ((*sewn)[k].score, score) << "candidate " << k << ", " << threads << " threads";
       EXPECT_EQ((*sewn)[k].objects, Candidate(alone.objects.begin() + 1, alone.objects.end()))
           << "candidate " << k << " with its trim fixes, " << threads << " threads";
@@ -522,8 +525,10 @@ TEST(SewCandidates, ACancelReturnsWithoutWaitingForTheCandidates) {
 }
 
 TEST(Score, FortyPerTrimAndFortyPerOneAndAHalfVisibleMillimetres) {
-  EXPECT_DOUBLE_EQ(order_score({{1.5, 0.0}, {0.0, 1.5}}, 0), 80.0);
-  EXPECT_DOUBLE_EQ(order_score({}, 3), 120.0);
+  EXPECT_DOUBLE_EQ(order_score({{1.5, 0.0}, {0.0, 1.5}}, 0, 0), 80.0);
+  EXPECT_DOUBLE_EQ(order_score({}, 3, 0), 120.0);
+  // A colour change is a stop and a re-thread: it outweighs nine trims.
+  EXPECT_DOUBLE_EQ(order_score({}, 0, 2), 800.0);
   EXPECT_TRUE(beats(std::nullopt, 1e300));
   EXPECT_FALSE(beats(100.0, 100.0 - 1e-9));
   EXPECT_FALSE(beats(100.0, 100.0));
