@@ -149,7 +149,10 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   a.dropped = work::dropped_colours(w.swatches, opts);
   if (opts.remove_background) {
     a.background = work::find_background(w.labels, w.swatches.size(), work::background_band_px(w.size.s));
-    if (a.background) a.dropped.push_back(*a.background);
+    if (a.background) {
+      work::keep_enclosed_marks(w, *a.background);
+      a.dropped.push_back(*a.background);
+    }
   }
   work::clear_dropped(w.labels, a.dropped);
   work::relabel_edges(w);

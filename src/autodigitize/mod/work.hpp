@@ -62,6 +62,10 @@ std::optional<std::size_t> find_background(const raster::Labels& labels, std::si
                                            std::size_t band_px);
 // How far in (pixels) the background must reach at scale s (px/mm).
 std::size_t background_band_px(double s);
+// Pieces of the background's colour inside the artwork whose own colour is
+// visibly not the page's (a light patch k-means put with a white page) take
+// the nearest other colour, so that they are sewn.
+void keep_enclosed_marks(Work& w, std::size_t background);
 void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped);
 void relabel_edges(Work& w);
 // Speck merging; the number of specks merged.
