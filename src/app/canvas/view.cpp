@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/canvas/rules.hpp"
 #include "app/canvas/tools.hpp"
@@ -120,6 +123,66 @@ float card(ImDrawList* dl, const std::string& text, float centre_x, float top, f
   w::describe(r, ui::access::Role::Label, text);
   return b.y;
 }
+
+
+// The object under the pointer as last found, with the objects it was found
+// among: found again only when the pointer, the tolerance or an object
+// changes. An object's generated blocks stand for its shape (an edit drops
+// them); without them nothing is kept.
+class HoverMemo {
+ public:
+  std::optional<std::uint64_t> find(const App& a, geom::Pt p, double tol) {
+    if (!(valid_ && p.x == at_.x && p.y == at_.y && tol == tol_ && same_objects(a.design.objects))) {
+      hit_ = a.hit_test(p, tol);
+      at_ = p;
+      tol_ = tol;
+      valid_ = keep(a.design.objects);
+    }
+    return hit_;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t id;
+    bool visible;
+    double width;
+    std::weak_ptr<const design::BlockList> blocks;
+    std::weak_ptr<const design::OutlineList> outline;
+  };
+
+  template <class T>
+  static bool same_owner(const std::weak_ptr<T>& a, const std::shared_ptr<T>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+  }
+
+  bool same_objects(const std::vector<design::EmbObject>& objects) const {
+    if (objects.size() != kept_.size()) return false;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const design::EmbObject& o = objects[i];
+      const Entry& e = kept_[i];
+      if (e.id != o.id || e.visible != o.visible || e.width != o.params.width || e.blocks.expired() ||
+          !same_owner(e.blocks, o.blocks) || !same_owner(e.outline, o.outline)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool keep(const std::vector<design::EmbObject>& objects) {
+    kept_.clear();
+    for (const design::EmbObject& o : objects) {
+      if (!o.blocks) return false;
+      kept_.push_back({o.id, o.visible, o.params.width, o.blocks, o.outline});
+    }
+    return true;
+  }
+
+  std::vector<Entry> kept_;
+  geom::Pt at_{0, 0};
+  double tol_ = 0;
+  std::optional<std::uint64_t> hit_;
+  bool valid_ = false;
+};
 
 }  // namespace
 
@@ -260,7 +323,8 @@ void App::route_pointer(const canvas::Gesture& g, const canvas::View& v) {
     case Tool::Select:
     case Tool::Points:
     case Tool::Stitches:
-      hovered = drag_state || !pointer_over ? std::nullopt : hit_test(v.to_design(*g.pointer), tol);
+      static HoverMemo hover;  // the interface thread's alone
+      hovered = drag_state || !pointer_over ? std::nullopt : hover.find(*this, v.to_design(*g.pointer), tol);
       if (tool == Tool::Select) {
         select_input(tg, v, shift_held, tol);
       } else if (tool == Tool::Points) {

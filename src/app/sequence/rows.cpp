@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "app/panels/status_bar.hpp"
 #include "app/sequence/list.hpp"
@@ -188,27 +190,34 @@ std::vector<Span> scan_fill(const std::vector<std::vector<ImVec2>>& rings, float
   return out;
 }
 
-void paint_thumb(ImDrawList* dl, ImVec2 min, ImVec2 max, const design::EmbObject& object, design::Rgb thread,
-                 Rgba text) {
+namespace {
+
+// A thumbnail's lines and fill in screen points, worked out from the object.
+struct ThumbLines {
+  struct Mapped {
+    std::vector<ImVec2> pts;
+    bool closed;
+  };
+  bool icon = false;  // too small to draw: the kind pictogram instead
+  std::vector<Mapped> mapped;
+  std::vector<Span> spans;
+};
+
+ThumbLines thumb_lines(ImVec2 min, ImVec2 max, const design::EmbObject& object, float pixel) {
   const std::vector<design::FlatPath> paths = object.paths();
   geom::BBox box;
   for (const design::FlatPath& p : paths) {
     for (const geom::Pt& q : p.pts) box.extend(q);
   }
+  ThumbLines out;
   const double side = box.is_empty() ? 0 : std::max(box.width(), box.height());
   if (box.is_empty() || side < THUMB_MIN_MM) {
-    panels::kind_icon(dl, min, max, object, text);
-    return;
+    out.icon = true;
+    return out;
   }
-  const ThumbColour tc = thumb_colour(thread, ui::theme::DARK_MODE);
   const float s = static_cast<float>(((max.x - min.x) - THUMB_INSET) / side);
   const ImVec2 mid((min.x + max.x) / 2, (min.y + max.y) / 2);
   const geom::Pt c = box.centre();
-  struct Mapped {
-    std::vector<ImVec2> pts;
-    bool closed;
-  };
-  std::vector<Mapped> mapped;
   std::vector<std::vector<ImVec2>> rings;
   // A hand-placed list of a thousand runs would otherwise draw every needle
   // point into a 20-point picture: about 64 polylines are drawn too.
@@ -222,18 +231,77 @@ void paint_thumb(ImDrawList* dl, ImVec2 min, ImVec2 max, const design::EmbObject
     std::vector<ImVec2> kept = thin(all);
     if (kept.size() < 2) continue;
     if (p.closed && kept.size() > 2) rings.push_back(kept);
-    mapped.push_back({std::move(kept), p.closed});
+    out.mapped.push_back({std::move(kept), p.closed});
   }
+  out.spans = scan_fill(rings, pixel);
+  return out;
+}
+
+// Thumbnail lines as last worked out, by object id, while the object's
+// generated blocks and outline stay the ones they were made with: an edit of
+// the shape drops them.
+struct KeptThumb {
+  std::weak_ptr<const design::BlockList> blocks;
+  std::weak_ptr<const design::OutlineList> outline;
+  ImVec2 min, max;
+  float pixel = 0;
+  ThumbLines lines;
+  std::uint64_t used = 0;  // the frame it was last shown in
+};
+
+template <class T>
+bool same_owner(const std::weak_ptr<T>& a, const std::shared_ptr<T>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+const ThumbLines& kept_thumb(ImVec2 min, ImVec2 max, const design::EmbObject& object, float pixel) {
+  static std::unordered_map<std::uint64_t, KeptThumb> kept;  // the interface thread's alone
+  static int frame = -1;
+  // Thumbnails not shown in the frame before are let go.
+  if (ImGui::GetFrameCount() != frame) {
+    frame = ImGui::GetFrameCount();
+    std::erase_if(kept, [](const auto& e) { return e.second.used + 1 < static_cast<std::uint64_t>(frame); });
+  }
+  KeptThumb& k = kept[object.id];
+  k.used = static_cast<std::uint64_t>(frame);
+  const bool same = !k.blocks.expired() && same_owner(k.blocks, object.blocks) &&
+                    same_owner(k.outline, object.outline) && k.min.x == min.x && k.min.y == min.y &&
+                    k.max.x == max.x && k.max.y == max.y && k.pixel == pixel;
+  if (!same) {
+    k.lines = thumb_lines(min, max, object, pixel);
+    // Without generated blocks nothing tells an edit: worked out every time.
+    k.blocks = object.blocks;
+    k.outline = object.outline;
+    k.min = min;
+    k.max = max;
+    k.pixel = pixel;
+  }
+  return k.lines;
+}
+
+}  // namespace
+
+void paint_thumb(ImDrawList* dl, ImVec2 min, ImVec2 max, const design::EmbObject& object, design::Rgb thread,
+                 Rgba text) {
   const float pixel = 1.0f / std::max(ImGui::GetIO().DisplayFramebufferScale.y, 1.0f);
+  const ThumbLines& lines = kept_thumb(min, max, object, pixel);
+  if (lines.icon) {
+    panels::kind_icon(dl, min, max, object, text);
+    return;
+  }
+  const ThumbColour tc = thumb_colour(thread, ui::theme::DARK_MODE);
   const ImU32 fill = w::col(tc.colour);
-  for (const Span& sp : scan_fill(rings, pixel)) {
+  for (const Span& sp : lines.spans) {
     dl->AddRectFilled(ImVec2(sp.x0, sp.y - pixel / 2), ImVec2(sp.x1, sp.y + pixel / 2), fill);
   }
   const ImU32 weak = w::col(palette().weak_text);
-  for (Mapped& m : mapped) {
+  std::vector<ImVec2> ring;
+  for (const ThumbLines::Mapped& m : lines.mapped) {
     if (m.closed && m.pts.size() > 2) {
-      m.pts.push_back(m.pts.front());
-      if (tc.pale) dl->AddPolyline(m.pts.data(), static_cast<int>(m.pts.size()), weak, 0, PALE_OUTLINE);
+      if (!tc.pale) continue;
+      ring.assign(m.pts.begin(), m.pts.end());
+      ring.push_back(m.pts.front());
+      dl->AddPolyline(ring.data(), static_cast<int>(ring.size()), weak, 0, PALE_OUTLINE);
       continue;
     }
     const int n = static_cast<int>(m.pts.size());
