@@ -70,31 +70,27 @@ ImDrawList& prologue() {
   return *list;
 }
 
-}  // namespace
-
-// The renderer is asked first: headless frames never load the window's libraries.
-bool available() { return ImGui::GetIO().BackendRendererUserData != nullptr && glfwGetCurrentContext() != nullptr; }
-
-// A new context may take a closed one's address; its framebuffers are ours.
-bool holds(const Picture& p) {
-  return p.framebuffer != 0 && p.context == glfwGetCurrentContext() && glIsFramebuffer(p.framebuffer);
-}
-
-bool paint(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size) {
+// Renders the list into the picture's framebuffer, on a cleared picture
+// when `clear`.
+bool render(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size, bool clear) {
   if (!available()) return false;
   const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
   const int width = static_cast<int>(std::lround(size.x * scale.x));
   const int height = static_cast<int>(std::lround(size.y * scale.y));
+  // A picture of another size holds nothing to paint over.
+  if (!clear && (p.width != width || p.height != height || !holds(p))) return false;
   if (!fit(p, width, height)) return false;
   GLint bound_fb = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound_fb);
   glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
+  if (clear) {
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+  }
   ImDrawList* lists[] = {&prologue(), &list};
   ImDrawData data;
   data.Valid = true;
@@ -110,6 +106,24 @@ bool paint(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size) {
   ImGui_ImplOpenGL3_RenderDrawData(&data);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound_fb));
   return true;
+}
+
+}  // namespace
+
+// The renderer is asked first: headless frames never load the window's libraries.
+bool available() { return ImGui::GetIO().BackendRendererUserData != nullptr && glfwGetCurrentContext() != nullptr; }
+
+// A new context may take a closed one's address; its framebuffers are ours.
+bool holds(const Picture& p) {
+  return p.framebuffer != 0 && p.context == glfwGetCurrentContext() && glIsFramebuffer(p.framebuffer);
+}
+
+bool paint(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size) {
+  return render(p, list, top_left, size, true);
+}
+
+bool paint_over(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size) {
+  return render(p, list, top_left, size, false);
 }
 
 void draw(ImDrawList* dl, const Picture& p, ImVec2 min, ImVec2 max) {

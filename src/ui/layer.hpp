@@ -23,6 +23,10 @@ bool holds(const Picture& p);
 // corner. The picture holds premultiplied colour. False when the driver
 // refuses the picture.
 bool paint(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size);
+// Paints the draw list over what the picture already holds, placed as
+// `paint` places it: a painting split into parts comes out as when painted
+// whole. False when the picture holds nothing of that size.
+bool paint_over(Picture& p, ImDrawList& list, ImVec2 top_left, ImVec2 size);
 // Adds the picture to the draw list over min..max, blended as it was painted.
 void draw(ImDrawList* dl, const Picture& p, ImVec2 min, ImVec2 max);
 

@@ -19,6 +19,12 @@ constexpr float HOLD_SHARE = 0.5f;
 // shows the stitches beyond the canvas once it comes to rest.
 constexpr float PICTURE_SHARE = 0.0f;
 
+// Quads of the stitch mesh painted into its picture per frame: a software
+// renderer paints about this many thread quads in a tenth of a second, so a
+// frame stays well under a second while a million-stitch picture is painted
+// over a few frames.
+constexpr std::size_t QUADS_PER_FRAME = 100'000;
+
 // What the meshes depend on besides the plan and the region.
 struct Inputs {
   float zoom = 0;
@@ -53,11 +59,18 @@ struct Layer {
   bool built = false;
   Region held;
   Mesh mesh;  // relative to the design origin
-  // The meshes as a draw list, and the list state it was made in.
-  std::unique_ptr<ImDrawList> list;
-  ListState list_made;
-  bool list_current = false;
+  // The last finished picture, shown until the next one is finished.
   KeptPicture kept;
+  bool shown = false;  // `kept` holds a finished picture
+  // The picture being painted a part at a time: its view, the quads painted
+  // so far and the list state they were painted in.
+  ui::layer::Picture next;
+  View next_view;
+  std::size_t next_done = 0;
+  bool painting = false;
+  ListState next_made;
+  // The list one part is made in.
+  std::unique_ptr<ImDrawList> part;
 };
 
 Inputs inputs_of(const StitchView& v, bool stitches, bool needles) {
@@ -100,8 +113,8 @@ void build_meshes(Layer& l, const stitch::Pattern& p, const StitchView& v, Regio
   if (l.inputs.needles) needle_mesh(p, at, l.mesh);
   l.held = held;
   l.built = true;
-  l.list_current = false;
   l.kept.current = false;
+  l.painting = false;
 }
 
 // The list state the kept list depends on: the font atlas and the list flags.
@@ -140,9 +153,9 @@ bool show_picture(ImDrawList* dl, KeptPicture& k, ImDrawList& list, const View& 
 
 // While the zoom moves, draws the kept picture scaled about the design origin
 // instead of remaking it every frame; true when it did.
-bool follow_zoom(ImDrawList* dl, KeptPicture& k, const View& v, bool& lagging) {
+bool follow_zoom(ImDrawList* dl, KeptPicture& k, const View& v, bool& lagging, bool shown) {
   const bool moving = !same_view(v, k.last);
-  if (!k.current || !moving || v.zoom == k.painted.zoom || !same_canvas_rect(v, k.painted) ||
+  if (!shown || !moving || v.zoom == k.painted.zoom || !same_canvas_rect(v, k.painted) ||
       !ui::layer::holds(k.picture)) {
     return false;
   }
@@ -171,14 +184,6 @@ void start_list(std::unique_ptr<ImDrawList>& list, const ImDrawList* dl, Region 
 void end_list(ImDrawList& list) {
   list.PopTextureID();
   list.PopClipRect();
-}
-
-void build_list(Layer& l, const ImDrawList* dl) {
-  start_list(l.list, dl, l.held);
-  draw_mesh(l.list.get(), l.mesh);
-  end_list(*l.list);
-  l.list_made = list_needs(dl);
-  l.list_current = true;
 }
 
 // Outlines as last stroked, with what they were stroked from.
@@ -220,6 +225,72 @@ void keep_objects(KeptOutlines& k, const std::vector<const design::EmbObject*>& 
   }
 }
 
+
+// Draws a finished picture at the view `v`: moved, and scaled about the
+// design origin, from the view it was painted at.
+void draw_kept(ImDrawList* dl, const KeptPicture& k, const View& v) {
+  const float scale = v.zoom / k.painted.zoom;
+  const Region r = around(k.painted, PICTURE_SHARE);
+  ui::layer::draw(dl, k.picture, ImVec2(v.origin.x + r.min.x * scale, v.origin.y + r.min.y * scale),
+                  ImVec2(v.origin.x + r.max.x * scale, v.origin.y + r.max.y * scale));
+}
+
+// Paints the next part of the mesh into the picture being painted at `v`,
+// starting it afresh when it was painted at another view or list state.
+// False when the window refuses the picture.
+bool paint_part(Layer& l, const ImDrawList* dl, const View& v) {
+  const ListState made = list_needs(dl);
+  if (!l.painting || !same_view(l.next_view, v) || !(l.next_made == made)) {
+    l.painting = true;
+    l.next_view = v;
+    l.next_made = made;
+    l.next_done = 0;
+  }
+  const Region r = around(v, PICTURE_SHARE);
+  const std::size_t end = std::min(l.mesh.quads(), l.next_done + QUADS_PER_FRAME);
+  start_list(l.part, dl, l.held);
+  draw_mesh(l.part.get(), l.mesh, ImVec2(0, 0), l.next_done, end);
+  end_list(*l.part);
+  const ImVec2 size(r.max.x - r.min.x, r.max.y - r.min.y);
+  const bool painted = l.next_done == 0 ? ui::layer::paint(l.next, *l.part, r.min, size)
+                                        : ui::layer::paint_over(l.next, *l.part, r.min, size);
+  if (!painted) {
+    l.painting = false;
+    return false;
+  }
+  l.next_done = end;
+  return true;
+}
+
+// Shows the stitch picture at `v`, painting a part of a new one when the
+// shown one is stale; the shown one stays until the new one is finished.
+// False when the window refuses a picture.
+bool show_stitch_picture(ImDrawList* dl, Layer& l, const View& v, bool& lagging) {
+  KeptPicture& k = l.kept;
+  const bool resting = same_view(v, k.last);
+  k.last = v;
+  l.shown = l.shown && ui::layer::holds(k.picture);
+  const bool stale = !k.current || !l.shown || !same_canvas(v, k.painted) || (resting && !same_view(v, k.painted));
+  if (stale) {
+    if (!paint_part(l, dl, v)) return false;
+    if (l.next_done == l.mesh.quads()) {
+      std::swap(k.picture, l.next);
+      k.painted = v;
+      k.current = l.shown = true;
+      l.painting = false;
+    }
+  }
+  if (l.shown) {
+    draw_kept(dl, k, v);
+  } else {
+    const Region r = around(v, PICTURE_SHARE);
+    ui::layer::draw(dl, l.next, ImVec2(r.min.x + v.origin.x, r.min.y + v.origin.y),
+                    ImVec2(r.max.x + v.origin.x, r.max.y + v.origin.y));
+  }
+  lagging = lagging || l.painting || !same_view(v, k.painted);
+  return true;
+}
+
 }  // namespace
 
 bool paint_outline_layer(ImDrawList* dl, Outlines kind, const std::vector<const design::EmbObject*>& objects,
@@ -230,7 +301,7 @@ bool paint_outline_layer(ImDrawList* dl, Outlines kind, const std::vector<const 
   KeptOutlines& k = kept[static_cast<std::size_t>(kind)];
   const ui::theme::ThemePalette* pal = &ui::theme::palette();
   const bool same_strokes = k.built && k.palette == pal && k.list_made == list_needs(dl) && same_objects(k, objects);
-  if (same_strokes && follow_zoom(dl, k.kept, v, lagging)) return true;
+  if (same_strokes && follow_zoom(dl, k.kept, v, lagging, k.kept.current)) return true;
   const bool same = same_strokes && k.zoom == v.zoom;
   if (!same) keep_objects(k, objects);
   if (!same || !k.held.holds(around(v, PICTURE_SHARE))) {
@@ -255,7 +326,8 @@ bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchVi
   Inputs at_kept_zoom = in;
   at_kept_zoom.zoom = l.inputs.zoom;
   bool lagging = false;
-  if (same_plan_now && at_kept_zoom == l.inputs && ui::layer::available() && follow_zoom(dl, l.kept, v, lagging)) {
+  if (same_plan_now && at_kept_zoom == l.inputs && ui::layer::available() &&
+      follow_zoom(dl, l.kept, v, lagging, l.shown && ui::layer::holds(l.kept.picture))) {
     return lagging;
   }
   const bool same = same_plan_now && l.inputs == in;
@@ -264,10 +336,7 @@ bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchVi
     l.inputs = in;
   }
   if (!same || !l.held.holds(around(v, PICTURE_SHARE))) build_meshes(l, p, sv, around(v, HOLD_SHARE));
-  if (ui::layer::available()) {
-    if (!l.list_current || !(l.list_made == list_needs(dl))) build_list(l, dl);
-    if (show_picture(dl, l.kept, *l.list, v, lagging)) return lagging;
-  }
+  if (ui::layer::available() && show_stitch_picture(dl, l, v, lagging)) return lagging;
   draw_mesh(dl, l.mesh, v.origin);
   return false;
 }

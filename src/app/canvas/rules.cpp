@@ -202,12 +202,13 @@ bool ScreenPixels::first(ImVec2 p) {
   return true;
 }
 
-void draw_mesh(ImDrawList* dl, const Mesh& m, ImVec2 by) {
+void draw_mesh(ImDrawList* dl, const Mesh& m, ImVec2 by, std::size_t first, std::size_t last) {
   // 16-bit indices address 65,536 vertices per draw command.
   constexpr std::size_t QUADS_PER_CHUNK = 16000;
   const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-  for (std::size_t start = 0; start < m.quads(); start += QUADS_PER_CHUNK) {
-    const std::size_t n = std::min(QUADS_PER_CHUNK, m.quads() - start);
+  last = std::min(last, m.quads());
+  for (std::size_t start = first; start < last; start += QUADS_PER_CHUNK) {
+    const std::size_t n = std::min(QUADS_PER_CHUNK, last - start);
     dl->PrimReserve(static_cast<int>(n * 6), static_cast<int>(n * 4));
     for (std::size_t q = start; q < start + n; ++q) {
       const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);

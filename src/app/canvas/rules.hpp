@@ -125,9 +125,10 @@ void stitch_mesh(const stitch::Pattern& p, const StitchView& v, Mesh& out);
 // The needle points as one mesh (zoom at least NEEDLE_ZOOM).
 inline constexpr float NEEDLE_ZOOM = 2.5f;
 void needle_mesh(const stitch::Pattern& p, const StitchView& v, Mesh& out);
-// Uploads a mesh into the draw list in chunks the 16-bit indices can address,
-// every vertex moved by `by`.
-void draw_mesh(ImDrawList* dl, const Mesh& m, ImVec2 by = ImVec2(0, 0));
+// Uploads a mesh's quads [first, last) into the draw list in chunks the
+// 16-bit indices can address, every vertex moved by `by`.
+void draw_mesh(ImDrawList* dl, const Mesh& m, ImVec2 by = ImVec2(0, 0), std::size_t first = 0,
+               std::size_t last = SIZE_MAX);
 
 // Points of an ellipse outline (or a rounded rectangle) for filling and stroking.
 std::vector<ImVec2> ellipse_points(ImVec2 centre, float rx, float ry);
