@@ -63,6 +63,11 @@ class PaintRecord {
   bool ready_ = false;
 };
 
+// Copies the list's commands [first, last) with the vertices and indices
+// they use into `part`, whose commands then address them from its start: a
+// list painted in such parts paints its triangles in order.
+void copy_commands(const ImDrawList& list, int first, int last, ImDrawList& part);
+
 // The Stitches tool's marks over an editable list: the stitch lines, a dot
 // per needle point (the selected ones grown in the accent), jumps dashed and
 // ringed, trims and stops as markers.

@@ -1,6 +1,8 @@
 // The stitch layer: the plan's stitch and needle meshes kept between frames,
 // and their picture where the window keeps one.
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/canvas/cache.hpp"
@@ -24,6 +26,10 @@ constexpr float PICTURE_SHARE = 0.0f;
 // frame stays well under a second while a million-stitch picture is painted
 // over a few frames.
 constexpr std::size_t QUADS_PER_FRAME = 100'000;
+// The same bound for stroked outlines, in triangle indices: their feathered
+// edges cost the software renderer about two and a half times a thread
+// quad's six indices.
+constexpr std::size_t INDICES_PER_FRAME = 250'000;
 
 // What the meshes depend on besides the plan and the region.
 struct Inputs {
@@ -41,13 +47,26 @@ struct Region {
   bool holds(const Region& r) const { return r.min.x >= min.x && r.min.y >= min.y && r.max.x <= max.x && r.max.y <= max.y; }
 };
 
+// A picture being painted a part at a time: the view and list state it is
+// painted at and how far the painting has come.
+struct Repaint {
+  ui::layer::Picture picture;
+  View view;
+  ListState made;
+  std::size_t done = 0;
+  bool active = false;
+};
+
 // A picture of a painting relative to the design origin, the view it was
-// painted at, and the view of the frame before.
+// painted at, and the view of the frame before; the next picture is painted
+// beside it while this one stays shown.
 struct KeptPicture {
   ui::layer::Picture picture;
   View painted;
   bool current = false;
+  bool shown = false;  // `picture` holds a finished painting
   View last;
+  Repaint next;
 };
 
 struct Layer {
@@ -59,17 +78,8 @@ struct Layer {
   bool built = false;
   Region held;
   Mesh mesh;  // relative to the design origin
-  // The last finished picture, shown until the next one is finished.
   KeptPicture kept;
-  bool shown = false;  // `kept` holds a finished picture
-  // The picture being painted a part at a time: its view, the quads painted
-  // so far and the list state they were painted in.
-  ui::layer::Picture next;
-  View next_view;
-  std::size_t next_done = 0;
-  bool painting = false;
-  ListState next_made;
-  // The list one part is made in.
+  // The list one part of the mesh is painted from.
   std::unique_ptr<ImDrawList> part;
 };
 
@@ -114,7 +124,7 @@ void build_meshes(Layer& l, const stitch::Pattern& p, const StitchView& v, Regio
   l.held = held;
   l.built = true;
   l.kept.current = false;
-  l.painting = false;
+  l.kept.next.active = false;
 }
 
 // The list state the kept list depends on: the font atlas and the list flags.
@@ -130,26 +140,6 @@ bool same_canvas_rect(const View& a, const View& b) {
 }
 
 bool same_canvas(const View& a, const View& b) { return a.zoom == b.zoom && same_canvas_rect(a, b); }
-
-// Draws the kept picture of `list`, painting it first when it is missing or
-// stale, when the canvas changed, or when a pan came to rest; while the view
-// moves it is drawn moved. False when the window refuses a picture.
-bool show_picture(ImDrawList* dl, KeptPicture& k, ImDrawList& list, const View& v, bool& lagging) {
-  const bool resting = same_view(v, k.last);
-  k.last = v;
-  if (!k.current || !ui::layer::holds(k.picture) || !same_canvas(v, k.painted) ||
-      (resting && !same_view(v, k.painted))) {
-    const Region r = around(v, PICTURE_SHARE);
-    k.current = ui::layer::paint(k.picture, list, r.min, ImVec2(r.max.x - r.min.x, r.max.y - r.min.y));
-    if (!k.current) return false;
-    k.painted = v;
-  }
-  const Region r = around(k.painted, PICTURE_SHARE);
-  ui::layer::draw(dl, k.picture, ImVec2(r.min.x + v.origin.x, r.min.y + v.origin.y),
-                  ImVec2(r.max.x + v.origin.x, r.max.y + v.origin.y));
-  lagging = lagging || !same_view(v, k.painted);
-  return true;
-}
 
 // While the zoom moves, draws the kept picture scaled about the design origin
 // instead of remaking it every frame; true when it did.
@@ -199,6 +189,7 @@ struct KeptOutlines {
   ListState list_made;
   bool built = false;
   KeptPicture kept;
+  std::unique_ptr<ImDrawList> part;  // the list one part is painted from
 };
 
 bool same_objects(const KeptOutlines& k, const std::vector<const design::EmbObject*>& objects) {
@@ -226,68 +217,86 @@ void keep_objects(KeptOutlines& k, const std::vector<const design::EmbObject*>& 
 }
 
 
-// Draws a finished picture at the view `v`: moved, and scaled about the
-// design origin, from the view it was painted at.
-void draw_kept(ImDrawList* dl, const KeptPicture& k, const View& v) {
-  const float scale = v.zoom / k.painted.zoom;
-  const Region r = around(k.painted, PICTURE_SHARE);
-  ui::layer::draw(dl, k.picture, ImVec2(v.origin.x + r.min.x * scale, v.origin.y + r.min.y * scale),
+// Draws a picture painted at the view `painted` at the view `v`: moved, and
+// scaled about the design origin.
+void draw_at(ImDrawList* dl, const ui::layer::Picture& p, const View& painted, const View& v) {
+  const float scale = v.zoom / painted.zoom;
+  const Region r = around(painted, PICTURE_SHARE);
+  ui::layer::draw(dl, p, ImVec2(v.origin.x + r.min.x * scale, v.origin.y + r.min.y * scale),
                   ImVec2(v.origin.x + r.max.x * scale, v.origin.y + r.max.y * scale));
 }
 
-// Paints the next part of the mesh into the picture being painted at `v`,
-// starting it afresh when it was painted at another view or list state.
-// False when the window refuses the picture.
-bool paint_part(Layer& l, const ImDrawList* dl, const View& v) {
-  const ListState made = list_needs(dl);
-  if (!l.painting || !same_view(l.next_view, v) || !(l.next_made == made)) {
-    l.painting = true;
-    l.next_view = v;
-    l.next_made = made;
-    l.next_done = 0;
+// Paints the next part of a painting into `n`, placed at `top_left` with
+// `size`; sets `finished` once the last part is painted. False when the
+// window refuses the picture.
+using PartPainter = std::function<bool(Repaint& n, ImVec2 top_left, ImVec2 size, bool& finished)>;
+
+// Paints `part` into the picture, over what it holds after the first part.
+bool paint_into(Repaint& n, ImDrawList& part, ImVec2 top_left, ImVec2 size) {
+  return n.done == 0 ? ui::layer::paint(n.picture, part, top_left, size)
+                     : ui::layer::paint_over(n.picture, part, top_left, size);
+}
+
+// Shows the kept picture at `v`, first painting a part of a new one when it
+// is missing or stale, when the canvas changed, or when a pan came to rest.
+// A painting under way goes on at its own view while the canvas holds (a pan
+// does not start it again); the finished picture stays shown, moved or
+// scaled, until the new one is done, and with none yet the new one is shown
+// as far as it is painted. False when the window refuses a picture.
+bool show_stepped(ImDrawList* dl, KeptPicture& k, const View& v, const PartPainter& part, bool& lagging) {
+  const bool resting = same_view(v, k.last);
+  k.last = v;
+  k.shown = k.shown && ui::layer::holds(k.picture);
+  Repaint& n = k.next;
+  if (!k.current || !k.shown || !same_canvas(v, k.painted) || (resting && !same_view(v, k.painted))) {
+    const ListState made = list_needs(dl);
+    if (!n.active || !same_canvas(n.view, v) || !(n.made == made)) {
+      n.active = true;
+      n.view = v;
+      n.made = made;
+      n.done = 0;
+    }
+    const Region r = around(n.view, PICTURE_SHARE);
+    bool finished = false;
+    if (!part(n, r.min, ImVec2(r.max.x - r.min.x, r.max.y - r.min.y), finished)) {
+      n.active = false;
+      return false;
+    }
+    if (finished) {
+      std::swap(k.picture, n.picture);
+      k.painted = n.view;
+      k.current = k.shown = true;
+      n.active = false;
+    }
   }
-  const Region r = around(v, PICTURE_SHARE);
-  const std::size_t end = std::min(l.mesh.quads(), l.next_done + QUADS_PER_FRAME);
-  start_list(l.part, dl, l.held);
-  draw_mesh(l.part.get(), l.mesh, ImVec2(0, 0), l.next_done, end);
-  end_list(*l.part);
-  const ImVec2 size(r.max.x - r.min.x, r.max.y - r.min.y);
-  const bool painted = l.next_done == 0 ? ui::layer::paint(l.next, *l.part, r.min, size)
-                                        : ui::layer::paint_over(l.next, *l.part, r.min, size);
-  if (!painted) {
-    l.painting = false;
-    return false;
+  if (k.shown) {
+    draw_at(dl, k.picture, k.painted, v);
+  } else {
+    draw_at(dl, n.picture, n.view, v);
   }
-  l.next_done = end;
+  lagging = lagging || n.active || !same_view(v, k.painted);
   return true;
 }
 
-// Shows the stitch picture at `v`, painting a part of a new one when the
-// shown one is stale; the shown one stays until the new one is finished.
-// False when the window refuses a picture.
-bool show_stitch_picture(ImDrawList* dl, Layer& l, const View& v, bool& lagging) {
-  KeptPicture& k = l.kept;
-  const bool resting = same_view(v, k.last);
-  k.last = v;
-  l.shown = l.shown && ui::layer::holds(k.picture);
-  const bool stale = !k.current || !l.shown || !same_canvas(v, k.painted) || (resting && !same_view(v, k.painted));
-  if (stale) {
-    if (!paint_part(l, dl, v)) return false;
-    if (l.next_done == l.mesh.quads()) {
-      std::swap(k.picture, l.next);
-      k.painted = v;
-      k.current = l.shown = true;
-      l.painting = false;
-    }
+// Paints the list's next commands, about INDICES_PER_FRAME indices of them.
+bool paint_list_part(Repaint& n, const ImDrawList& list, std::unique_ptr<ImDrawList>& part, ImVec2 top_left,
+                     ImVec2 size, bool& finished) {
+  if (!part || part->_Data != list._Data) part = std::make_unique<ImDrawList>(list._Data);
+  const auto commands = static_cast<std::size_t>(list.CmdBuffer.Size);
+  std::size_t end = n.done, indices = 0;
+  while (end < commands && (end == n.done || indices < INDICES_PER_FRAME)) {
+    indices += list.CmdBuffer[static_cast<int>(end)].ElemCount;
+    ++end;
   }
-  if (l.shown) {
-    draw_kept(dl, k, v);
+  if (end > n.done) {
+    part->Flags = list.Flags;
+    copy_commands(list, static_cast<int>(n.done), static_cast<int>(end), *part);
   } else {
-    const Region r = around(v, PICTURE_SHARE);
-    ui::layer::draw(dl, l.next, ImVec2(r.min.x + v.origin.x, r.min.y + v.origin.y),
-                    ImVec2(r.max.x + v.origin.x, r.max.y + v.origin.y));
+    part->_ResetForNewFrame();
   }
-  lagging = lagging || l.painting || !same_view(v, k.painted);
+  if (!paint_into(n, *part, top_left, size)) return false;
+  n.done = end;
+  finished = end == commands;
   return true;
 }
 
@@ -314,8 +323,12 @@ bool paint_outline_layer(ImDrawList* dl, Outlines kind, const std::vector<const 
     k.list_made = list_needs(dl);
     k.built = true;
     k.kept.current = false;
+    k.kept.next.active = false;
   }
-  return show_picture(dl, k.kept, *k.list, v, lagging);
+  const PartPainter part = [&](Repaint& n, ImVec2 top_left, ImVec2 size, bool& finished) {
+    return paint_list_part(n, *k.list, k.part, top_left, size, finished);
+  };
+  return show_stepped(dl, k.kept, v, part, lagging);
 }
 
 bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchView& sv, bool stitches, bool needles) {
@@ -327,7 +340,7 @@ bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchVi
   at_kept_zoom.zoom = l.inputs.zoom;
   bool lagging = false;
   if (same_plan_now && at_kept_zoom == l.inputs && ui::layer::available() &&
-      follow_zoom(dl, l.kept, v, lagging, l.shown && ui::layer::holds(l.kept.picture))) {
+      follow_zoom(dl, l.kept, v, lagging, l.kept.shown && ui::layer::holds(l.kept.picture))) {
     return lagging;
   }
   const bool same = same_plan_now && l.inputs == in;
@@ -336,9 +349,45 @@ bool paint_stitch_layer(ImDrawList* dl, const stitch::Pattern& p, const StitchVi
     l.inputs = in;
   }
   if (!same || !l.held.holds(around(v, PICTURE_SHARE))) build_meshes(l, p, sv, around(v, HOLD_SHARE));
-  if (ui::layer::available() && show_stitch_picture(dl, l, v, lagging)) return lagging;
+  const PartPainter part = [&](Repaint& n, ImVec2 top_left, ImVec2 size, bool& finished) {
+    const std::size_t end = std::min(l.mesh.quads(), n.done + QUADS_PER_FRAME);
+    start_list(l.part, dl, l.held);
+    draw_mesh(l.part.get(), l.mesh, ImVec2(0, 0), n.done, end);
+    end_list(*l.part);
+    if (!paint_into(n, *l.part, top_left, size)) return false;
+    n.done = end;
+    finished = end == l.mesh.quads();
+    return true;
+  };
+  if (ui::layer::available() && show_stepped(dl, l.kept, v, part, lagging)) return lagging;
   draw_mesh(dl, l.mesh, v.origin);
   return false;
+}
+
+void copy_commands(const ImDrawList& list, int first, int last, ImDrawList& part) {
+  const ImDrawCmd& from = list.CmdBuffer[first];
+  const ImDrawCmd& to = list.CmdBuffer[last - 1];
+  // A command's vertices reach up to the next command that starts its own.
+  int vtx_end = list.VtxBuffer.Size;
+  for (int c = last; c < list.CmdBuffer.Size; ++c) {
+    if (list.CmdBuffer[c].VtxOffset > to.VtxOffset) {
+      vtx_end = static_cast<int>(list.CmdBuffer[c].VtxOffset);
+      break;
+    }
+  }
+  const int vtx0 = static_cast<int>(from.VtxOffset), idx0 = static_cast<int>(from.IdxOffset);
+  const int idx_end = static_cast<int>(to.IdxOffset + to.ElemCount);
+  part.VtxBuffer.resize(vtx_end - vtx0);
+  part.IdxBuffer.resize(idx_end - idx0);
+  part.CmdBuffer.resize(last - first);
+  std::copy(list.VtxBuffer.Data + vtx0, list.VtxBuffer.Data + vtx_end, part.VtxBuffer.Data);
+  std::copy(list.IdxBuffer.Data + idx0, list.IdxBuffer.Data + idx_end, part.IdxBuffer.Data);
+  for (int c = first; c < last; ++c) {
+    ImDrawCmd cmd = list.CmdBuffer[c];
+    cmd.VtxOffset -= static_cast<unsigned>(vtx0);
+    cmd.IdxOffset -= static_cast<unsigned>(idx0);
+    part.CmdBuffer[c - first] = cmd;
+  }
 }
 
 }  // namespace app::canvas

@@ -81,6 +81,64 @@ TEST(CanvasCache, AReplayGivesThePaintedTrianglesAcrossVertexOffsets) {
   }
 }
 
+TEST(CanvasCache, AListPaintedInPartsGivesItsTrianglesInOrder) {
+  apptest::Harness h(800, 600, apptest::setup_done);
+  // Three commands under one vertex offset (a clip change between), then
+  // more squares than 16-bit indices address at once: later commands start
+  // vertex offsets of their own.
+  List whole;
+  squares(&whole.dl, 30);
+  whole.dl.PushClipRect(ImVec2(0, 0), ImVec2(100, 100));
+  squares(&whole.dl, 40);
+  whole.dl.PopClipRect();
+  squares(&whole.dl, 40000);
+  const int commands = whole.dl.CmdBuffer.Size;
+  ASSERT_GE(commands, 5);
+  const std::vector<Corner> want = triangles(whole.dl);
+  // Where the list is cut: whole, at each command, and in uneven parts.
+  const std::vector<std::vector<int>> cuts = {
+      {0, commands}, {0, 1, 2, 3, commands}, {0, 2, commands}, {0, 1, commands - 1, commands}};
+  for (const std::vector<int>& cut : cuts) {
+    std::vector<Corner> got;
+    for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
+      ImDrawList part(ImGui::GetDrawListSharedData());
+      app::canvas::copy_commands(whole.dl, cut[k], cut[k + 1], part);
+      for (int c = 0; c < part.CmdBuffer.Size; ++c) {
+        const ImDrawCmd& mine = part.CmdBuffer[c];
+        const ImDrawCmd& theirs = whole.dl.CmdBuffer[cut[k] + c];
+        EXPECT_EQ(mine.ClipRect.z, theirs.ClipRect.z);
+        EXPECT_EQ(mine.GetTexID(), theirs.GetTexID());
+      }
+      const std::vector<Corner> t = triangles(part);
+      got.insert(got.end(), t.begin(), t.end());
+    }
+    EXPECT_EQ(got, want) << "cut in " << cut.size() - 1 << " parts";
+  }
+}
+
+TEST(CanvasCache, AMeshDrawnInRangesGivesItsTrianglesInOrder) {
+  apptest::Harness h(800, 600, apptest::setup_done);
+  app::canvas::Mesh m;
+  constexpr int QUADS = 40000;  // past one 16-bit command
+  for (int i = 0; i < QUADS; ++i) {
+    const auto x = static_cast<float>(i % 400), y = static_cast<float>(i / 400);
+    app::canvas::add_square(m, ImVec2(x, y), 0.4f, IM_COL32(i % 256, 5, 9, 255));
+  }
+  List whole;
+  app::canvas::draw_mesh(&whole.dl, m, ImVec2(3, 4));
+  const std::vector<Corner> want = triangles(whole.dl);
+  for (const std::size_t step : {std::size_t{7}, std::size_t{16000}, std::size_t{25000}, std::size_t{QUADS}}) {
+    std::vector<Corner> got;
+    for (std::size_t from = 0; from < m.quads(); from += step) {
+      List part;
+      app::canvas::draw_mesh(&part.dl, m, ImVec2(3, 4), from, from + step);
+      const std::vector<Corner> t = triangles(part.dl);
+      got.insert(got.end(), t.begin(), t.end());
+    }
+    EXPECT_EQ(got, want) << "ranges of " << step;
+  }
+}
+
 TEST(CanvasCache, APainterThatClipsIsNotKept) {
   apptest::Harness h(800, 600, apptest::setup_done);
   List l;
