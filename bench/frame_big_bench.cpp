@@ -1,8 +1,9 @@
 // Whole frames of the real window at 1600 x 1000 with large hand-placed
-// designs open (none, 100,000 and 1,000,000 stitches): panning, wheel zoom and
-// frames drawn while nothing changes. Wall time includes waiting for the
-// renderer; CPU time is the main thread's. Skipped without a display (run
-// under xvfb-run).
+// designs open (none, 100,000 and 1,000,000 stitches): panning, wheel zoom,
+// frames drawn while nothing changes and the whole repaint after a zoom.
+// Each starts once the pictures of the one before are finished. Wall time
+// includes waiting for the renderer; CPU time is the main thread's. Skipped
+// without a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -35,6 +36,20 @@ app::Shell* shell() {
 
 using benchwindow::whole_frame;
 
+// Most frames a settling waits: a million-stitch picture takes a few dozen
+// parts.
+constexpr int MOST_SETTLE_FRAMES = 1000;
+
+// Frames until the window asks for no further one: pictures painted a part
+// per frame are finished. The frames it took.
+int settle(app::Shell& s) {
+  for (int i = 1; i <= MOST_SETTLE_FRAMES; ++i) {
+    whole_frame(s);
+    if (!s.app().tk.repaint_after) return i;
+  }
+  return MOST_SETTLE_FRAMES;
+}
+
 // The main thread's minor page faults so far: fresh pages it touched.
 double page_faults() {
   rusage u{};
@@ -64,6 +79,7 @@ app::Shell* rig(std::size_t stitches) {
   a.needs_rebuild = true;
   a.fit_pending = true;
   for (int i = 0; i < WARM_FRAMES; ++i) whole_frame(*s);
+  settle(*s);
   return s;
 }
 
@@ -73,6 +89,7 @@ void BM_FramePanBig(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
+  settle(*s);
   app::App& a = s->app();
   float step = PAN_STEP;
   const double faults = page_faults();
@@ -93,6 +110,7 @@ void zoom_steps(benchmark::State& state, int frames) {
     state.SkipWithError("no display");
     return;
   }
+  settle(*s);
   app::App& a = s->app();
   bool in = true;
   const double faults = page_faults();
@@ -113,9 +131,30 @@ void BM_FrameIdleBig(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
+  settle(*s);
   const double faults = page_faults();
   for (auto _ : state) whole_frame(*s);
   count_vertices(state, faults);
+}
+
+// A wheel notch in or out, then frames until the pictures at the new zoom
+// are finished: the whole repaint, however many frames it is spread over.
+void BM_FrameZoomSettleBig(benchmark::State& state) {
+  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
+  if (!s) {
+    state.SkipWithError("no display");
+    return;
+  }
+  settle(*s);
+  app::App& a = s->app();
+  bool in = true;
+  int frames = 0;
+  for (auto _ : state) {
+    a.zoom = in ? a.zoom * ZOOM_STEP : a.zoom / ZOOM_STEP;
+    in = !in;
+    frames += settle(*s);
+  }
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 
 // By design size first, so each design is opened once.
@@ -126,7 +165,8 @@ struct Case {
 constexpr Case CASES[] = {{"BM_FramePanBig", BM_FramePanBig},
                           {"BM_FrameZoomBig", BM_FrameZoomBig},
                           {"BM_FrameZoomRestBig", BM_FrameZoomRestBig},
-                          {"BM_FrameIdleBig", BM_FrameIdleBig}};
+                          {"BM_FrameIdleBig", BM_FrameIdleBig},
+                          {"BM_FrameZoomSettleBig", BM_FrameZoomSettleBig}};
 const bool REGISTERED = [] {
   for (const std::int64_t stitches : {0, 100000, 1000000}) {
     for (const Case& c : CASES) {
