@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -139,9 +141,56 @@ class CommonTable {
     table_.clear();
   }
 
+  // The value remembered under the key, else the one `make` returns, which
+  // is then remembered. Trial assemblies of one design on several threads
+  // meet the same large shapes at about the same time: a thread asking for a
+  // value another thread is making waits for it rather than make it again
+  // beside it (a failure to make it reaches the waiters too).
+  template <class Make>
+  Value find_or_make(std::uint64_t key, std::uint64_t check, Make&& make) {
+    std::unique_lock lock(mutex_);
+    if (auto hit = table_.lookup(key, check)) return std::move(*hit);
+    const auto it = making_.find(key);
+    if (it != making_.end()) {
+      if (it->second.check != check) {
+        // Another value with the same key: made here, remembered by its maker.
+        lock.unlock();
+        return make();
+      }
+      const std::shared_future<Value> pending = it->second.value;
+      lock.unlock();
+      return pending.get();
+    }
+    std::promise<Value> promise;
+    making_.emplace(key, Making{check, promise.get_future().share()});
+    lock.unlock();
+    try {
+      Value value = make();
+      lock.lock();
+      table_.insert(key, check, value, bytes_of(value));
+      making_.erase(key);
+      lock.unlock();
+      promise.set_value(value);
+      return value;
+    } catch (...) {
+      lock.lock();
+      making_.erase(key);
+      lock.unlock();
+      promise.set_exception(std::current_exception());
+      throw;
+    }
+  }
+
  private:
+  // A value one thread is making, for the threads that ask for it meanwhile.
+  struct Making {
+    std::uint64_t check;
+    std::shared_future<Value> value;
+  };
+
   std::mutex mutex_;
   Table<std::uint64_t, std::uint64_t, Value> table_;
+  std::unordered_map<std::uint64_t, Making, KeyHash> making_;
 };
 
 // This thread's table first, then the common one; a common hit is kept here too.
@@ -225,14 +274,10 @@ SharedRings placed_memo_at(Table<std::uint64_t, std::uint64_t, SharedRings>& tab
   hash_placed(h, set, corner);
   for (const double v : params) h.coord(v);
   const std::uint64_t key = h.finish(), check = h.check();
-  if (auto hit = common ? lookup_both(table, *common, key, check) : table.lookup(key, check))
-    return put_back(*hit, corner);
-  SharedRings made = std::make_shared<const geom::RingSet>(work(placed_at_origin(set, corner)));
-  if (common) {
-    insert_both(table, *common, key, check, made);
-  } else {
-    table.insert(key, check, made, bytes_of(*made));
-  }
+  if (auto hit = table.lookup(key, check)) return put_back(*hit, corner);
+  const auto make = [&] { return std::make_shared<const geom::RingSet>(work(placed_at_origin(set, corner))); };
+  const SharedRings made = common ? common->find_or_make(key, check, make) : make();
+  table.insert(key, check, made, bytes_of(*made));
   return put_back(made, corner);
 }
 

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -159,6 +164,54 @@ TEST(BranchMemo, TablesAreBoundedInBytes) {
   EXPECT_LT(table.size(), 8u);
   EXPECT_TRUE(table.lookup(49, ~std::uint64_t{49}));
   EXPECT_FALSE(table.lookup(49, 49)) << "another check hash is another geometry";
+}
+
+// Threads asking the common table for a value one of them is making get
+// that one value: it is made once, not again beside the first making.
+TEST(BranchMemo, ValuesBeingMadeAreSharedNotMadeAgain) {
+  branch::memo::CommonTable<branch::memo::SharedRings> table(16, std::size_t{1} << 20);
+  std::atomic<int> makings{0};
+  std::mutex m;
+  std::condition_variable second_making;
+  // The first making waits a while for a second one to start: long enough
+  // for the second thread to ask, never a bound on how long anything takes.
+  constexpr auto kRoomToAsk = std::chrono::milliseconds(300);
+  const auto make = [&] {
+    std::unique_lock lock(m);
+    if (++makings == 1) {
+      second_making.wait_for(lock, kRoomToAsk, [&] { return makings.load() > 1; });
+    } else {
+      second_making.notify_all();
+    }
+    return std::make_shared<const RingSet>(rect_set(0, 0, 1, 1));
+  };
+  branch::memo::SharedRings first, second;
+  std::thread a([&] { first = table.find_or_make(7, 11, make); });
+  std::thread b([&] { second = table.find_or_make(7, 11, make); });
+  a.join();
+  b.join();
+  EXPECT_EQ(makings.load(), 1);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(table.lookup(7, 11), first);
+}
+
+// A making that fails reaches its caller and leaves nothing behind: the next
+// ask makes the value again.
+TEST(BranchMemo, AFailedMakingIsMadeAgainWhenAskedAgain) {
+  branch::memo::CommonTable<branch::memo::SharedRings> table(16, std::size_t{1} << 20);
+  int makings = 0;
+  const auto failing = [&]() -> branch::memo::SharedRings {
+    ++makings;
+    throw std::runtime_error("could not grow");
+  };
+  EXPECT_THROW(table.find_or_make(7, 11, failing), std::runtime_error);
+  EXPECT_FALSE(table.lookup(7, 11));
+  const auto made = table.find_or_make(7, 11, [&] {
+    ++makings;
+    return std::make_shared<const RingSet>(rect_set(0, 0, 1, 1));
+  });
+  EXPECT_EQ(makings, 2);
+  EXPECT_EQ(table.lookup(7, 11), made);
 }
 
 // Grown covers are remembered by shape and distance.
