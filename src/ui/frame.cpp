@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include <string_view>
 #include <vector>
 
+#include "files/files.hpp"
 #include "ui/access.hpp"
 #include "ui/cards.hpp"
 #include "ui/cursor.hpp"
@@ -14,8 +16,40 @@
 
 namespace ui {
 namespace {
-std::string g_state_file;  // the toolkit keeps a pointer to it
+std::filesystem::path g_state_file;  // empty: the state is not kept
 std::string g_tooltip;
+
+// The saved window state is a few kilobytes; a file beyond this is not one.
+constexpr std::uint64_t MAX_STATE_BYTES = files::MIB;
+
+// The toolkit's own reader would block on a FIFO and its writer follows a link
+// out of the data folder: the state is read and written here instead. A file
+// that is no regular one, or too large, gives the default layout.
+void load_state() {
+  if (g_state_file.empty()) return;
+  const auto bytes = files::read_regular(g_state_file, MAX_STATE_BYTES);
+  if (!bytes) return;
+  ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+// Through a renamed temporary sibling: a link at the file's place is replaced.
+// A failure keeps the old file; the next change tries again.
+void save_state() {
+  ImGui::GetIO().WantSaveIniSettings = false;
+  if (g_state_file.empty()) return;
+  std::size_t size = 0;
+  const char* text = ImGui::SaveIniSettingsToMemory(&size);
+  (void)files::write_atomic(g_state_file, std::string_view(text, size));
+}
+
+// Saves a last time when the context ends, as the toolkit's own file would.
+void save_state_at_shutdown(ImGuiContext* ctx, ImGuiContextHook*) {
+  if (!ctx->SettingsLoaded) return;
+  ImGuiContext* was = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(ctx);
+  save_state();
+  ImGui::SetCurrentContext(was);
+}
 
 // Where each shown window is and how big, to see the layout still moving.
 struct Place {
@@ -91,13 +125,16 @@ void record_tooltip(std::string_view text) { g_tooltip = std::string(text); }
 
 void setup(const std::filesystem::path& state_dir, theme::Preference pref, theme::SystemAppearance system) {
   ImGuiIO& io = ImGui::GetIO();
-  if (state_dir.empty()) {
-    io.IniFilename = nullptr;
-  } else {
+  io.IniFilename = nullptr;
+  g_state_file.clear();
+  if (!state_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(state_dir, ec);
-    g_state_file = (state_dir / STATE_FILE).string();
-    io.IniFilename = g_state_file.c_str();
+    g_state_file = state_dir / STATE_FILE;
+    ImGuiContextHook at_end;
+    at_end.Type = ImGuiContextHookType_Shutdown;
+    at_end.Callback = save_state_at_shutdown;
+    ImGui::AddContextHook(GImGui, &at_end);
   }
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   widgets::install_card_memory();
@@ -114,6 +151,7 @@ void begin_frame(input::Queue* queue) {
   access::clear();
   cursor::clear();
   g_tooltip.clear();
+  if (!GImGui->SettingsLoaded) load_state();
   ImGui::NewFrame();
   focus::handle_tab();
 }
@@ -121,6 +159,7 @@ void begin_frame(input::Queue* queue) {
 void end_frame() {
   focus::end_frame();
   ImGui::Render();
+  if (ImGui::GetIO().WantSaveIniSettings) save_state();
   note_layout();
   access::drop_requests();
   for (const auto& hook : g_frame_end) hook();
