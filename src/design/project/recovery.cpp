@@ -33,7 +33,8 @@ std::once_flag g_moved;  // the former folder is moved at most once per run
 }  // namespace
 
 std::filesystem::path data_dir() {
-  if (auto v = env_text("VELMORA_DATA_DIR")) return *v;
+  // An empty value names no folder: the files would land in the working folder.
+  if (auto v = env_text("VELMORA_DATA_DIR"); v && !v->empty()) return *v;
   const std::string home = env_text("HOME").value_or(".");
   // The per-user data folder: $XDG_DATA_HOME when it is absolute, else ~/.local/share.
   std::filesystem::path base = std::filesystem::path(home) / ".local" / "share";

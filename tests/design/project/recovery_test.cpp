@@ -92,6 +92,19 @@ TEST(DataFolder, UnderTheUserDataFolder) {
   });
 }
 
+// An empty value once put the session, the library and the recovery copies in
+// whatever folder the program was started from.
+TEST(DataFolder, AnEmptyVariableNamesNoFolder) {
+  TempDir tmp;
+  expect_zero_in_fresh_process(tmp, [&] {
+    ScopedEnv env;
+    env.set("VELMORA_DATA_DIR", "");
+    env.set("XDG_DATA_HOME", std::nullopt);
+    env.set("HOME", tmp.path.string());
+    return dp::data_dir() == tmp.path / ".local/share/Velmora" ? 0 : 1;
+  });
+}
+
 TEST(DataFolder, FormerFolderIsMovedOncePerRun) {
   TempDir tmp;
   expect_zero_in_fresh_process(tmp, [&] {
