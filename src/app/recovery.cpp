@@ -25,7 +25,8 @@ constexpr std::string_view LOCK_EXT = ".lock";
 // a few tries are enough to win against starts that come one by one.
 constexpr int LOCK_TRIES = 4;
 
-std::filesystem::path recovery_dir() { return design::project::data_dir() / "Recovery"; }
+// Empty when the folder is refused (a link): no lock is taken or swept there.
+std::filesystem::path recovery_dir() { return design::project::recovery_folder().value_or(std::filesystem::path()); }
 
 std::filesystem::path lock_path(std::string_view tag) { return recovery_dir() / (std::string(tag) + std::string(LOCK_EXT)); }
 
@@ -55,7 +56,7 @@ void sweep_stale_locks() {
 
 RunLock RunLock::take(std::string_view tag) {
   RunLock lock;
-  if (!design::project::create_private_dirs(recovery_dir())) return lock;
+  if (recovery_dir().empty() || !design::project::create_private_dirs(recovery_dir())) return lock;
   const std::filesystem::path path = lock_path(tag);
   for (int i = 0; i < LOCK_TRIES; ++i) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -106,7 +107,7 @@ std::string tag_of_copy(const std::filesystem::path& copy) {
 }
 
 bool run_alive(std::string_view tag) {
-  if (tag.empty()) return false;
+  if (tag.empty() || recovery_dir().empty()) return false;
   const std::filesystem::path path = lock_path(tag);
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;

@@ -66,6 +66,10 @@ std::filesystem::path data_dir();
 // for the folders kept in the data folder. The error is the system's text.
 std::expected<void, std::string> create_private_dirs(const std::filesystem::path& dir);
 
+// Data folder / Recovery. A link in its place is refused: copies are never
+// listed, written or deleted through one, so none reaches a folder of the user's.
+std::expected<std::filesystem::path, std::string> recovery_folder();
+
 // Data folder / Recovery / <key>.vlm. Copies live only inside Recovery: a
 // key that is empty, holds a path separator or a NUL, or is a dot segment is
 // refused, so deleting the answer can never reach outside that folder.

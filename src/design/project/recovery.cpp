@@ -61,9 +61,19 @@ std::expected<void, std::string> create_private_dirs(const std::filesystem::path
   return {};
 }
 
+std::expected<std::filesystem::path, std::string> recovery_folder() {
+  std::filesystem::path dir = data_dir() / "Recovery";
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return std::unexpected("the Recovery folder in the data folder is a link to another place");
+  return dir;
+}
+
 std::expected<std::filesystem::path, std::string> recovery_file(std::string_view key) {
   if (!plain_key(key)) return std::unexpected("the recovery key \"" + std::string(key) + "\" is not a plain file name");
-  return data_dir() / "Recovery" / (std::string(key) + ".vlm");
+  auto dir = recovery_folder();
+  if (!dir) return std::unexpected(dir.error());
+  return *dir / (std::string(key) + ".vlm");
 }
 
 std::expected<void, std::string> write_recovery(std::string_view key, const Design& design,
@@ -80,8 +90,10 @@ std::expected<void, std::string> write_recovery(std::string_view key, const Desi
 
 std::vector<Recovered> read_recoveries() {
   std::vector<Recovered> out;
+  const auto dir = recovery_folder();
+  if (!dir) return out;
   std::error_code ec;
-  std::filesystem::directory_iterator it(data_dir() / "Recovery", ec);
+  std::filesystem::directory_iterator it(*dir, ec);
   if (ec) return out;
   std::vector<std::filesystem::path> paths;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "design/project/project.hpp"
@@ -215,4 +216,21 @@ TEST(Recovery, ListingSkipsOtherFilesAndBrokenCopies) {
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].path.filename(), "a.vlm");
   EXPECT_EQ(listed[1].path.filename(), "b.vlm");
+}
+
+// A link named Recovery to a folder of the user's own once offered the designs
+// there as unsaved work, and discarding them deleted them.
+TEST(Recovery, ALinkInPlaceOfTheFolderIsNeverFollowed) {
+  TempDir tmp;
+  ScopedEnv env;
+  env.set("VELMORA_DATA_DIR", (tmp.path / "data").string());
+  fs::create_directories(tmp.path / "mine");
+  ASSERT_TRUE(dp::save(design::Design{}, tmp.path / "mine/1000000000000000-0001.vlm"));
+  fs::create_directories(tmp.path / "data");
+  fs::create_directory_symlink(tmp.path / "mine", tmp.path / "data/Recovery");
+  const std::string refused = "the Recovery folder in the data folder is a link to another place";
+  EXPECT_TRUE(dp::read_recoveries().empty());
+  EXPECT_EQ(dp::recovery_file("1000000000000000-0001").error(), refused);
+  EXPECT_EQ(dp::write_recovery("tab-1", design::Design{}, std::nullopt).error(), refused);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path / "mine"), fs::directory_iterator()), 1);
 }
