@@ -29,7 +29,7 @@ constexpr float BLEND_EPS = 1e-9f;
 // Dropped colours are matched within this CIEDE2000.
 constexpr double DROP_DE = 10.0;
 // Edge pixels look for flat colours this far around them (a 5 × 5 window).
-constexpr std::ptrdiff_t EDGE_REACH = 2;
+constexpr std::size_t EDGE_REACH = 2;
 // Islands in empty space this large (mm²) stay.
 constexpr double ISLAND_MM2 = 0.2;
 constexpr int SPECK_PASSES = 3;
@@ -103,6 +103,18 @@ void each_neighbour(std::size_t i, std::size_t W, std::size_t H, F&& f) {
   if (x + 1 < W) f(i + 1);
   if (y > 0) f(i - W);
   if (y + 1 < H) f(i + W);
+}
+
+// The first and last index of an edge pixel's window along one axis. Near the
+// image border the window keeps its full span, moved inside: the border rows
+// are never flat, and a clipped window would reach only two pixels in, so a
+// rendering's anti-aliased cut edge two pixels deep would keep a colour of its
+// own and be sewn as a hairline along that side alone.
+std::pair<std::size_t, std::size_t> edge_window(std::size_t at, std::size_t size) {
+  const std::size_t span = 2 * EDGE_REACH + 1;
+  if (size <= span) return {0, size - 1};
+  const std::size_t lo = std::min(at >= EDGE_REACH ? at - EDGE_REACH : 0, size - span);
+  return {lo, lo + span - 1};
 }
 
 bool is_sliver(const std::vector<std::uint32_t>& pixels, const raster::Ids& ids, std::uint32_t id) {
@@ -246,8 +258,8 @@ void relabel_edges(Work& w) {
       const std::uint16_t own = before.data[i];
       if (own == NO_LABEL || w.flat[i]) continue;
       found.clear();
-      const std::size_t ylo = y >= EDGE_REACH ? y - EDGE_REACH : 0, yhi = std::min(H - 1, y + EDGE_REACH);
-      const std::size_t xlo = x >= EDGE_REACH ? x - EDGE_REACH : 0, xhi = std::min(W - 1, x + EDGE_REACH);
+      const auto [ylo, yhi] = edge_window(y, H);
+      const auto [xlo, xhi] = edge_window(x, W);
       for (std::size_t yy = ylo; yy <= yhi; ++yy) {
         for (std::size_t xx = xlo; xx <= xhi; ++xx) {
           const std::size_t j = yy * W + xx;

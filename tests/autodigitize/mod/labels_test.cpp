@@ -122,6 +122,61 @@ TEST(Background, AFrameLineIsNoBackground) {
   EXPECT_EQ(color::oklab_to_rgb(b.swatches[*b.background].lab), test_art::WHITE);
 }
 
+// A flag drawn as clip art is rendered: a green field with white marks (discs
+// and a band across it), either on a white margin of paper or running to the
+// image's edge, where its outline leaves a dark hairline on three sides and a
+// cut edge two pixels deep (darker green, then light grey) along the bottom.
+struct FlagCase {
+  const char* name;
+  bool margin;
+};
+
+imageio::Image flag_art(bool margin) {
+  constexpr Rgb GREEN{35, 158, 70};
+  test_art::Canvas c(300, 200, margin ? test_art::WHITE : GREEN);
+  if (margin) {
+    c.band(20, 20, 280, 180, GREEN);
+  } else {
+    c.band(0, 0, 300, 1, {41, 77, 51});
+    c.band(0, 0, 1, 200, {41, 77, 51});
+    c.band(299, 0, 300, 200, {41, 77, 51});
+    c.band(0, 198, 300, 199, {32, 104, 52});
+    c.band(0, 199, 300, 200, {198, 198, 198});
+  }
+  for (const double x : {80.0, 150.0, 220.0}) c.disc(x, 130, 8, test_art::WHITE);
+  c.band(60, 70, 240, 82, test_art::WHITE);
+  return c.image;
+}
+
+TEST(Background, AFlagsFieldIsSewnAndItsWhiteMarksKept) {
+  for (const FlagCase& fc : {FlagCase{"on a white margin", true}, FlagCase{"running to the edge", false}}) {
+    SCOPED_TRACE(fc.name);
+    const Analysis a = run(flag_art(fc.margin));
+    const auto green = nearest_swatch(a.swatches, {35, 158, 70});
+    ASSERT_TRUE(green);
+    const bool field_sewn = std::any_of(a.regions.begin(), a.regions.end(), [&](const Region& r) {
+      return r.colour == *green && r.kind != RegionKind::DontSew && r.area > 100.0;
+    });
+    EXPECT_TRUE(field_sewn);
+    EXPECT_EQ(a.labels.at(40, 40), *green);
+    // The marks stay apart from the field: holes on paper, white thread on a flag that fills the image.
+    const auto white = nearest_swatch(a.swatches, test_art::WHITE);
+    ASSERT_TRUE(white);
+    const std::uint16_t mark = fc.margin ? NO_LABEL : std::uint16_t(*white);
+    for (const auto& [x, y] : {std::pair{80, 130}, {150, 130}, {220, 130}, {150, 76}}) EXPECT_EQ(a.labels.at(x, y), mark);
+    if (fc.margin) {
+      ASSERT_TRUE(a.background);
+      EXPECT_EQ(*a.background, *white);
+      continue;
+    }
+    EXPECT_FALSE(a.background);
+    // The hairline along the edge goes to the field on every side alike.
+    for (const auto& [x, y] : {std::pair{150, 0}, {0, 100}, {299, 100}, {150, 198}, {150, 199}})
+      EXPECT_EQ(a.labels.at(x, y), *green) << x << "," << y;
+    for (const Region& r : a.regions) EXPECT_TRUE(r.colour == *green || r.colour == *white) << r.colour;
+  }
+}
+
 TEST(Background, CountsTheBorderAsTheRuleSays) {
   // Two colours, white on 3 of 4 sides: white wins; half the border is not enough.
   EXPECT_EQ(work::find_background(labels_of({"0000", "0110", "0111", "0111"}), 2, 2), 0u);
