@@ -8,6 +8,8 @@
 
 #include "autodigitize/bench/bench.hpp"
 #include "autodigitize/color/color.hpp"
+#include "autodigitize/mod/work.hpp"
+#include "autodigitize/raster/raster.hpp"
 
 namespace autodigitize::bench {
 
@@ -104,26 +106,19 @@ Truth truth_from_artwork(Case& c, const imageio::Image& art) {
   t.w = art.width;
   t.h = art.height;
   for (const auto& s : merged) t.rgb.push_back(color::oklab_to_rgb(s.lab));
-  // The background: the lightest and largest swatch, the later one on equal products.
-  std::optional<std::size_t> background;
-  double best = 0.0;
-  for (std::size_t i = 0; i < merged.size(); ++i) {
-    const double weight = double(merged[i].lab[0]) * double(merged[i].count);
-    if (!background || weight >= best) {
-      background = i;
-      best = weight;
-    }
-  }
   c.palette = t.rgb;
+  raster::Labels labels = raster::Labels::sized(t.w, t.h, raster::NO_LABEL);
+  for (std::size_t i = 0; i < n && !merged.empty(); ++i) {
+    const std::uint8_t* p = &art.rgba[4 * i];
+    if (p[3] >= OPAQUE_ALPHA) labels.data[i] = static_cast<std::uint16_t>(nearest_swatch(color::oklab({p[0], p[1], p[2]}), merged));
+  }
+  // The background is the page the artwork lies on, found as the engine finds
+  // it; a coloured field running to the image's edge, like a flag's, is artwork.
+  const auto background = work::find_background(labels, merged, work::background_band_px(double(t.w) / c.width_mm));
   if (background) c.drop = {t.rgb[*background]};
   t.labels.assign(std::size_t{t.w} * t.h, NO_LABEL);
-  if (merged.empty()) return t;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* p = &art.rgba[4 * i];
-    if (p[3] < OPAQUE_ALPHA) continue;
-    const std::size_t k = nearest_swatch(color::oklab({p[0], p[1], p[2]}), merged);
-    if (k != background) t.labels[i] = static_cast<std::uint8_t>(k);
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (labels.data[i] != raster::NO_LABEL && labels.data[i] != background) t.labels[i] = static_cast<std::uint8_t>(labels.data[i]);
   return t;
 }
 

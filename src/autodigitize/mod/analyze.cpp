@@ -148,7 +148,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   work::dissolve_blends(w);
   a.dropped = work::dropped_colours(w.swatches, opts);
   if (opts.remove_background) {
-    a.background = work::find_background(w.labels, w.swatches.size(), work::background_band_px(w.size.s));
+    a.background = work::find_background(w.labels, w.swatches, work::background_band_px(w.size.s));
     if (a.background) {
       work::keep_enclosed_marks(w, *a.background);
       a.dropped.push_back(*a.background);

@@ -55,6 +55,11 @@ constexpr double BACKGROUND_MIN_SHARE = 0.1;
 // many pixels): wider than any frame line, narrower than a margin of paper.
 constexpr double BACKGROUND_BAND_MM = 1.5;
 constexpr std::size_t MIN_BACKGROUND_BAND_PX = 2;
+// The background is a page: light and nearly grey. White and cream paper or a
+// light grey canvas pass (cream is about 0.02 from grey, light grey about 0.81
+// light); a flag's coloured field, even the palest tint, is artwork to sew.
+constexpr float PAGE_MIN_LIGHTNESS = 0.8f;
+constexpr float PAGE_MAX_CHROMA = 0.04f;
 
 // The colour holding most of the ring of pixels `inset` in from the border
 // (the top and bottom rows, then the left and right columns, corners counted
@@ -226,8 +231,8 @@ std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatc
   return out;
 }
 
-std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count,
-                                           std::size_t band_px) {
+std::optional<std::size_t> border_ground(const raster::Labels& labels, std::size_t colour_count,
+                                         std::size_t band_px) {
   if (colour_count == 0 || labels.empty()) return std::nullopt;
   const auto best = ring_majority(labels, colour_count, 0);
   if (!best) return std::nullopt;
@@ -236,6 +241,18 @@ std::optional<std::size_t> find_background(const raster::Labels& labels, std::si
   if (2 * band_px < std::min(labels.w, labels.h) && ring_majority(labels, colour_count, band_px) != best)
     return std::nullopt;
   return best;
+}
+
+bool is_page(const Oklab& c) {
+  return c[0] >= PAGE_MIN_LIGHTNESS && std::hypot(c[1], c[2]) <= PAGE_MAX_CHROMA;
+}
+
+std::optional<std::size_t> find_background(const raster::Labels& labels, const std::vector<color::Swatch>& swatches,
+                                           std::size_t band_px) {
+  const auto ground = border_ground(labels, swatches.size(), band_px);
+  // A lone colour is the artwork and its paper merged: the border decides.
+  if (ground && (swatches.size() == 1 || is_page(swatches[*ground].lab))) return ground;
+  return std::nullopt;
 }
 
 std::size_t background_band_px(double s) {

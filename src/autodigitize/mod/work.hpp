@@ -56,9 +56,15 @@ design::Thread named_thread(Rgb colour);
 // Label clean-up before the words: blends, dropped colours, background, edges.
 void dissolve_blends(Work& w);
 std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts);
-// The background: the colour holding most of the border that also covers a
-// good share of the image and holds the ring `band_px` further in.
-std::optional<std::size_t> find_background(const raster::Labels& labels, std::size_t colour_count,
+// The ground the artwork lies on: the colour holding most of the border that
+// also covers a good share of the image and holds the ring `band_px` further in.
+std::optional<std::size_t> border_ground(const raster::Labels& labels, std::size_t colour_count,
+                                         std::size_t band_px);
+// Whether a colour can be the page: light and nearly grey.
+bool is_page(const color::Oklab& c);
+// The background: the border's ground when it is a page, or the only colour;
+// a coloured field running to the image's edge is artwork.
+std::optional<std::size_t> find_background(const raster::Labels& labels, const std::vector<color::Swatch>& swatches,
                                            std::size_t band_px);
 // How far in (pixels) the background must reach at scale s (px/mm).
 std::size_t background_band_px(double s);

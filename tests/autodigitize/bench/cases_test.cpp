@@ -238,6 +238,22 @@ TEST(BenchTruth, DerivedTruthDropsWhitePaper) {
   EXPECT_DOUBLE_EQ(t->px_per_mm, 10.0);
 }
 
+TEST(BenchTruth, DerivedTruthOfAFlagToTheEdgeKeepsItsField) {
+  // The field is the largest colour and lighter than the marks: still artwork.
+  constexpr Rgb GREEN{35, 158, 70};
+  test_art::Canvas art(200, 100, GREEN);
+  art.band(40, 30, 160, 70, test_art::NAVY);
+  TempDir dir;
+  Case c = case_in(dir, 20.0);
+  const auto t = load_truth(c, art.image);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(c.drop.empty());
+  const std::uint8_t field = t->labels[0];
+  ASSERT_NE(field, NO_LABEL);
+  EXPECT_EQ(t->rgb[field], GREEN);
+  EXPECT_EQ(t->colours().size(), 2u);
+}
+
 TEST(BenchTruth, TransparentArtworkKeepsTheFileDrop) {
   TempDir dir;
   Case c = case_in(dir, 20.0);

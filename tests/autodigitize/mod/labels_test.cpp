@@ -124,19 +124,20 @@ TEST(Background, AFrameLineIsNoBackground) {
 
 // A flag drawn as clip art is rendered: a green field with white marks (discs
 // and a band across it), either on a white margin of paper or running to the
-// image's edge, where its outline leaves a dark hairline on three sides and a
-// cut edge two pixels deep (darker green, then light grey) along the bottom.
+// image's edge, bare or with its outline, which leaves a dark hairline on three
+// sides and a cut edge two pixels deep (darker green, then light grey) along
+// the bottom.
 struct FlagCase {
   const char* name;
-  bool margin;
+  bool margin, outline;
 };
 
-imageio::Image flag_art(bool margin) {
+imageio::Image flag_art(bool margin, bool outline) {
   constexpr Rgb GREEN{35, 158, 70};
   test_art::Canvas c(300, 200, margin ? test_art::WHITE : GREEN);
   if (margin) {
     c.band(20, 20, 280, 180, GREEN);
-  } else {
+  } else if (outline) {
     c.band(0, 0, 300, 1, {41, 77, 51});
     c.band(0, 0, 1, 200, {41, 77, 51});
     c.band(299, 0, 300, 200, {41, 77, 51});
@@ -149,9 +150,10 @@ imageio::Image flag_art(bool margin) {
 }
 
 TEST(Background, AFlagsFieldIsSewnAndItsWhiteMarksKept) {
-  for (const FlagCase& fc : {FlagCase{"on a white margin", true}, FlagCase{"running to the edge", false}}) {
+  for (const FlagCase& fc : {FlagCase{"on a white margin", true, false}, FlagCase{"to the edge", false, false},
+                             FlagCase{"to the edge in its outline", false, true}}) {
     SCOPED_TRACE(fc.name);
-    const Analysis a = run(flag_art(fc.margin));
+    const Analysis a = run(flag_art(fc.margin, fc.outline));
     const auto green = nearest_swatch(a.swatches, {35, 158, 70});
     ASSERT_TRUE(green);
     const bool field_sewn = std::any_of(a.regions.begin(), a.regions.end(), [&](const Region& r) {
@@ -179,10 +181,20 @@ TEST(Background, AFlagsFieldIsSewnAndItsWhiteMarksKept) {
 
 TEST(Background, CountsTheBorderAsTheRuleSays) {
   // Two colours, white on 3 of 4 sides: white wins; half the border is not enough.
-  EXPECT_EQ(work::find_background(labels_of({"0000", "0110", "0111", "0111"}), 2, 2), 0u);
-  EXPECT_EQ(work::find_background(labels_of({"0011", "0011", "0011", "0011"}), 2, 2), std::nullopt);
-  EXPECT_EQ(work::find_background(labels_of({"....", ".00.", ".00.", "...."}), 1, 2), std::nullopt);
-  EXPECT_EQ(work::find_background(labels_of({"0000"}), 0, 2), std::nullopt);
+  EXPECT_EQ(work::border_ground(labels_of({"0000", "0110", "0111", "0111"}), 2, 2), 0u);
+  EXPECT_EQ(work::border_ground(labels_of({"0011", "0011", "0011", "0011"}), 2, 2), std::nullopt);
+  EXPECT_EQ(work::border_ground(labels_of({"....", ".00.", ".00.", "...."}), 1, 2), std::nullopt);
+  EXPECT_EQ(work::border_ground(labels_of({"0000"}), 0, 2), std::nullopt);
+}
+
+TEST(Background, IsAPageNotAColouredField) {
+  const std::pair<Rgb, bool> cases[] = {
+      {{255, 255, 255}, true},  {{255, 248, 231}, true},   // white and cream paper
+      {{200, 200, 200}, true},  {{180, 180, 180}, false},  // light grey canvas; mid grey is a colour
+      {{255, 255, 153}, false}, {{35, 158, 70}, false},    // a pale tint and a flag's green
+      {{0, 0, 0}, false},
+  };
+  for (const auto& [rgb, page] : cases) EXPECT_EQ(work::is_page(color::oklab(rgb)), page) << int(rgb[0]);
 }
 
 TEST(DroppedColours, AreMatchedWithinTenAndLeaveNoLabel) {
