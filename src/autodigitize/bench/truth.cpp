@@ -27,7 +27,11 @@ constexpr unsigned TRUTH_CLUSTERS = 6;
 constexpr unsigned TRUTH_ITERATIONS = 25;
 // then merges clusters closer than this CIEDE2000 or holding under 1 % of the samples.
 constexpr double MERGE_BELOW_DE = 8.0;
-constexpr double MERGE_SMALLEST_SHARE = 0.01;
+constexpr double MERGE_SMALLEST_SHARE = 0.002;
+// Flat pixels differ from each of their eight neighbours by less than this
+// squared OKLab distance (0.03): the clusters see the artwork's own colours,
+// not the blends along their edges.
+constexpr float FLAT_DIST2 = 0.0009f;
 // Rec. 709 luma weights in ten-thousandths, for truth images given in colour.
 constexpr std::uint32_t LUMA_R = 2126, LUMA_G = 7152, LUMA_B = 722, LUMA_SCALE = 10000;
 
@@ -88,13 +92,27 @@ std::size_t nearest_swatch(const color::Oklab& lab, const std::vector<color::Swa
   return best;
 }
 
+// Whether pixel i is flat: opaque, inside the border, and its eight
+// neighbours opaque and of nearly its colour. Blends along edges are not.
+bool flat(const imageio::Image& art, std::size_t i) {
+  const std::size_t w = art.width, h = art.height, x = i % w, y = i / w;
+  if (x == 0 || y == 0 || x + 1 >= w || y + 1 >= h) return false;
+  const color::Oklab c = color::oklab({art.rgba[4 * i], art.rgba[4 * i + 1], art.rgba[4 * i + 2]});
+  for (std::size_t yy = y - 1; yy <= y + 1; ++yy)
+    for (std::size_t xx = x - 1; xx <= x + 1; ++xx) {
+      const std::uint8_t* q = &art.rgba[4 * (yy * w + xx)];
+      if (q[3] < OPAQUE_ALPHA || dist2(c, color::oklab({q[0], q[1], q[2]})) >= FLAT_DIST2) return false;
+    }
+  return true;
+}
+
 Truth truth_from_artwork(Case& c, const imageio::Image& art) {
   const std::size_t n = usable_image(art) ? std::size_t{art.width} * art.height : 0;
   std::vector<color::Oklab> samples;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = &art.rgba[4 * i];
-    if (p[3] < OPAQUE_ALPHA) continue;
+    if (p[3] < OPAQUE_ALPHA || !flat(art, i)) continue;
     if (kept++ % SAMPLE_EVERY == 0) samples.push_back(color::oklab({p[0], p[1], p[2]}));
   }
   std::vector<color::Swatch> merged;

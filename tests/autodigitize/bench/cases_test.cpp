@@ -254,6 +254,26 @@ TEST(BenchTruth, DerivedTruthOfAFlagToTheEdgeKeepsItsField) {
   EXPECT_EQ(t->colours().size(), 2u);
 }
 
+TEST(BenchTruth, DerivedTruthKeepsASmallPartsOwnColourButNoEdgeBlends) {
+  // An apple: a red body on paper, its edges anti-aliased, and a brown stem
+  // holding under 1 % of the image.
+  constexpr Rgb BROWN{74, 42, 0};
+  for (const bool stem : {false, true}) {
+    SCOPED_TRACE(stem);
+    test_art::Canvas art(200, 200);
+    art.disc(100, 110, 60, test_art::RED);
+    if (stem) art.band(96, 20, 104, 60, BROWN);
+    TempDir dir;
+    Case c = case_in(dir, 20.0);
+    const auto t = load_truth(c, art.image);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->colours().size(), stem ? 2u : 1u);
+    if (stem) {
+      EXPECT_EQ(t->rgb[t->labels[40 * 200 + 100]], BROWN);
+    }
+  }
+}
+
 TEST(BenchTruth, TransparentArtworkKeepsTheFileDrop) {
   TempDir dir;
   Case c = case_in(dir, 20.0);
