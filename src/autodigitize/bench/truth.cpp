@@ -25,7 +25,9 @@ constexpr std::size_t SAMPLE_EVERY = 7;
 // ...into six clusters with 25 iterations,
 constexpr unsigned TRUTH_CLUSTERS = 6;
 constexpr unsigned TRUTH_ITERATIONS = 25;
-// then merges clusters closer than this CIEDE2000 or holding under 1 % of the samples.
+// then merges clusters closer than this CIEDE2000 or holding under 0.2 % of
+// the samples: a part the artwork draws in its own colour, like an apple's
+// stem (about 0.5 % of a rendering), stays a colour of its own.
 constexpr double MERGE_BELOW_DE = 8.0;
 constexpr double MERGE_SMALLEST_SHARE = 0.002;
 // Flat pixels differ from each of their eight neighbours by less than this
@@ -92,18 +94,27 @@ std::size_t nearest_swatch(const color::Oklab& lab, const std::vector<color::Swa
   return best;
 }
 
-// Whether pixel i is flat: opaque, inside the border, and its eight
-// neighbours opaque and of nearly its colour. Blends along edges are not.
+color::Oklab colour_at(const imageio::Image& art, std::size_t i) {
+  return color::oklab({art.rgba[4 * i], art.rgba[4 * i + 1], art.rgba[4 * i + 2]});
+}
+
+// Whether pixel i is flat: opaque, with both neighbours along a row (or a
+// column) opaque and of nearly its colour, and no blend of its two neighbours
+// across. A line one pixel wide is flat along its length; the blended rows
+// along an anti-aliased edge are not.
 bool flat(const imageio::Image& art, std::size_t i) {
   const std::size_t w = art.width, h = art.height, x = i % w, y = i / w;
-  if (x == 0 || y == 0 || x + 1 >= w || y + 1 >= h) return false;
-  const color::Oklab c = color::oklab({art.rgba[4 * i], art.rgba[4 * i + 1], art.rgba[4 * i + 2]});
-  for (std::size_t yy = y - 1; yy <= y + 1; ++yy)
-    for (std::size_t xx = x - 1; xx <= x + 1; ++xx) {
-      const std::uint8_t* q = &art.rgba[4 * (yy * w + xx)];
-      if (q[3] < OPAQUE_ALPHA || dist2(c, color::oklab({q[0], q[1], q[2]})) >= FLAT_DIST2) return false;
-    }
-  return true;
+  const color::Oklab c = colour_at(art, i);
+  const auto near = [&](std::size_t j) {
+    return art.rgba[4 * j + 3] >= OPAQUE_ALPHA && dist2(c, colour_at(art, j)) < FLAT_DIST2;
+  };
+  const auto blend = [&](std::size_t a, std::size_t b) {
+    return work::is_blend(c, colour_at(art, a), colour_at(art, b));
+  };
+  const bool inner_x = x > 0 && x + 1 < w, inner_y = y > 0 && y + 1 < h;
+  const bool along_row = inner_x && near(i - 1) && near(i + 1) && !(inner_y && blend(i - w, i + w));
+  const bool along_column = inner_y && near(i - w) && near(i + w) && !(inner_x && blend(i - 1, i + 1));
+  return along_row || along_column;
 }
 
 Truth truth_from_artwork(Case& c, const imageio::Image& art) {
@@ -128,15 +139,18 @@ Truth truth_from_artwork(Case& c, const imageio::Image& art) {
   raster::Labels labels = raster::Labels::sized(t.w, t.h, raster::NO_LABEL);
   for (std::size_t i = 0; i < n && !merged.empty(); ++i) {
     const std::uint8_t* p = &art.rgba[4 * i];
-    if (p[3] >= OPAQUE_ALPHA) labels.data[i] = static_cast<std::uint16_t>(nearest_swatch(color::oklab({p[0], p[1], p[2]}), merged));
+    if (p[3] >= OPAQUE_ALPHA)
+      labels.data[i] = static_cast<std::uint16_t>(nearest_swatch(color::oklab({p[0], p[1], p[2]}), merged));
   }
   // The background is the page the artwork lies on, found as the engine finds
   // it; a coloured field running to the image's edge, like a flag's, is artwork.
-  const auto background = work::find_background(labels, merged, work::background_band_px(double(t.w) / c.width_mm));
+  const auto band = work::background_band_px(double(t.w) / c.width_mm);
+  const auto background = work::find_background(labels, merged, band);
   if (background) c.drop = {t.rgb[*background]};
   t.labels.assign(std::size_t{t.w} * t.h, NO_LABEL);
   for (std::size_t i = 0; i < n; ++i)
-    if (labels.data[i] != raster::NO_LABEL && labels.data[i] != background) t.labels[i] = static_cast<std::uint8_t>(labels.data[i]);
+    if (labels.data[i] != raster::NO_LABEL && labels.data[i] != background)
+      t.labels[i] = static_cast<std::uint8_t>(labels.data[i]);
   return t;
 }
 

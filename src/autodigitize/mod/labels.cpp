@@ -169,6 +169,20 @@ std::optional<std::size_t> pixel_at(const Geometry& g, geom::Pt p) {
 
 namespace work {
 
+std::optional<float> blend_residual(const Oklab& m, const Oklab& a, const Oklab& b) {
+  const Oklab d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  if (len2 < BLEND_EPS) return std::nullopt;
+  const float t = ((m[0] - a[0]) * d[0] + (m[1] - a[1]) * d[1] + (m[2] - a[2]) * d[2]) / len2;
+  if (!(t >= BLEND_MIN_T && t <= BLEND_MAX_T)) return std::nullopt;
+  return distance2(m, Oklab{a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]});
+}
+
+bool is_blend(const Oklab& m, const Oklab& a, const Oklab& b) {
+  const auto residual = blend_residual(m, a, b);
+  return residual && *residual < BLEND_RESIDUAL2;
+}
+
 void dissolve_blends(Work& w) {
   raster::Labels& labels = w.labels;
   const std::size_t W = labels.w, H = labels.h;
@@ -195,16 +209,9 @@ void dissolve_blends(Work& w) {
     std::uint16_t best_a = 0, best_b = 0;
     for (std::size_t i = 0; i < around.size(); ++i) {
       for (std::size_t j = i + 1; j < around.size(); ++j) {
-        const Oklab& A = w.swatches[around[i]].lab;
-        const Oklab& B = w.swatches[around[j]].lab;
-        const Oklab d{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
-        const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        if (len2 < BLEND_EPS) continue;
-        const float t = ((m[0] - A[0]) * d[0] + (m[1] - A[1]) * d[1] + (m[2] - A[2]) * d[2]) / len2;
-        if (!(t >= BLEND_MIN_T && t <= BLEND_MAX_T)) continue;
-        const float residual = distance2(m, Oklab{A[0] + t * d[0], A[1] + t * d[1], A[2] + t * d[2]});
-        if (residual < best) {
-          best = residual;
+        const auto residual = blend_residual(m, w.swatches[around[i]].lab, w.swatches[around[j]].lab);
+        if (residual && *residual < best) {
+          best = *residual;
           best_a = around[i];
           best_b = around[j];
         }

@@ -54,6 +54,11 @@ std::vector<design::Thread> thread_candidates(const AutoOpts& opts, const produc
 design::Thread named_thread(Rgb colour);
 
 // Label clean-up before the words: blends, dropped colours, background, edges.
+// The squared distance from m to the blend of a and b, when m lies between 5 %
+// and 95 % of the way from a to b; none otherwise.
+std::optional<float> blend_residual(const color::Oklab& m, const color::Oklab& a, const color::Oklab& b);
+// Whether m is a blend of a and b: between them and close to their mixture.
+bool is_blend(const color::Oklab& m, const color::Oklab& a, const color::Oklab& b);
 void dissolve_blends(Work& w);
 std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts);
 // The ground the artwork lies on: the colour holding most of the border that

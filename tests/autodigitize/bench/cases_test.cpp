@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,21 +256,27 @@ TEST(BenchTruth, DerivedTruthOfAFlagToTheEdgeKeepsItsField) {
 }
 
 TEST(BenchTruth, DerivedTruthKeepsASmallPartsOwnColourButNoEdgeBlends) {
-  // An apple: a red body on paper, its edges anti-aliased, and a brown stem
-  // holding under 1 % of the image.
+  // An apple: a red body on paper, its edges anti-aliased, with a brown stem
+  // or a navy hairline holding under 1 % of the image.
   constexpr Rgb BROWN{74, 42, 0};
-  for (const bool stem : {false, true}) {
-    SCOPED_TRACE(stem);
+  struct Small {
+    const char* name;
+    std::optional<Rgb> colour;
+    std::size_t x0, y0, x1, y1;
+  };
+  for (const Small& k : {Small{"nothing", std::nullopt, 0, 0, 0, 0}, Small{"a stem", BROWN, 96, 20, 104, 60},
+                         Small{"a hairline", test_art::NAVY, 20, 190, 180, 191}}) {
+    SCOPED_TRACE(k.name);
     test_art::Canvas art(200, 200);
     art.disc(100, 110, 60, test_art::RED);
-    if (stem) art.band(96, 20, 104, 60, BROWN);
+    if (k.colour) art.band(k.x0, k.y0, k.x1, k.y1, *k.colour);
     TempDir dir;
     Case c = case_in(dir, 20.0);
     const auto t = load_truth(c, art.image);
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->colours().size(), stem ? 2u : 1u);
-    if (stem) {
-      EXPECT_EQ(t->rgb[t->labels[40 * 200 + 100]], BROWN);
+    EXPECT_EQ(t->colours().size(), k.colour ? 2u : 1u);
+    if (k.colour) {
+      EXPECT_EQ(t->rgb[t->labels[k.y0 * 200 + k.x0 + 1]], *k.colour);
     }
   }
 }

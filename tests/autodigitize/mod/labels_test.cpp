@@ -165,7 +165,8 @@ TEST(Background, AFlagsFieldIsSewnAndItsWhiteMarksKept) {
     const auto white = nearest_swatch(a.swatches, test_art::WHITE);
     ASSERT_TRUE(white);
     const std::uint16_t mark = fc.margin ? NO_LABEL : std::uint16_t(*white);
-    for (const auto& [x, y] : {std::pair{80, 130}, {150, 130}, {220, 130}, {150, 76}}) EXPECT_EQ(a.labels.at(x, y), mark);
+    for (const auto& [x, y] : {std::pair{80, 130}, {150, 130}, {220, 130}, {150, 76}})
+      EXPECT_EQ(a.labels.at(x, y), mark) << x << "," << y;
     if (fc.margin) {
       ASSERT_TRUE(a.background);
       EXPECT_EQ(*a.background, *white);
