@@ -16,9 +16,10 @@ namespace {
 using color::Oklab;
 using raster::NO_LABEL;
 
-// A component with no pixel farther than this from its outside is a sliver.
-// Only a pixel whose eight neighbours all belong to the component lies farther
-// (the next pixels out are 2 away), so the test needs no distance transform.
+// A component with no pixel farther than this (artwork pixels) from its
+// outside is a sliver. At the artwork's own scale only a pixel whose eight
+// neighbours all belong to the component lies farther (the next pixels out
+// are 2 away), so that test needs no distance transform.
 constexpr float SLIVER_MAX_DISTANCE = 1.6f;
 // A sliver dissolves when its mean colour lies this close (squared) to a blend
 // of two neighbour colours, between 5 % and 95 % of the way.
@@ -122,9 +123,26 @@ std::pair<std::size_t, std::size_t> edge_window(std::size_t at, std::size_t size
   return {lo, lo + span - 1};
 }
 
-bool is_sliver(const std::vector<std::uint32_t>& pixels, const raster::Ids& ids, std::uint32_t id) {
+// Working pixels an artwork pixel spans: above 1 only where the artwork was
+// enlarged, and an anti-aliased edge, one artwork pixel wide, then spans as many.
+float working_per_artwork_px(const WorkingSize& size) {
+  if (size.resample != Resample::Enlarge || !(size.natural > 0.0)) return 1.0f;
+  return static_cast<float>(std::max(size.s / size.natural, 1.0));
+}
+
+// No pixel of an enlarged component lies farther than the sliver distance,
+// counted in artwork pixels, from its outside.
+bool is_enlarged_sliver(const std::vector<std::uint32_t>& pixels, std::size_t W, std::size_t H, float widen) {
+  const Crop c = crop(pixels, W, H, 1);
+  const raster::Distances d = raster::edt(c.mask, true);
+  const float limit = SLIVER_MAX_DISTANCE * widen;
+  return std::none_of(d.data.begin(), d.data.end(), [limit](float v) { return v > limit; });
+}
+
+bool is_sliver(const std::vector<std::uint32_t>& pixels, const raster::Ids& ids, std::uint32_t id, float widen) {
   static_assert(SLIVER_MAX_DISTANCE > std::numbers::sqrt2_v<float> && SLIVER_MAX_DISTANCE < 2.0f);
   const std::size_t W = ids.w, H = ids.h;
+  if (widen > 1.0f) return is_enlarged_sliver(pixels, W, H, widen);
   for (const std::uint32_t p : pixels) {
     const std::size_t x = p % W, y = p / W;
     if (x == 0 || y == 0 || x + 1 == W || y + 1 == H) continue;
@@ -188,10 +206,11 @@ void dissolve_blends(Work& w) {
   const std::size_t W = labels.w, H = labels.h;
   const auto comps = raster::components(labels, false);
   const auto& img = w.label_image();
+  const float widen = working_per_artwork_px(w.size);
   for (std::size_t k = 0; k < comps.pixels.size(); ++k) {
     const auto& pixels = comps.pixels[k];
     const auto id = static_cast<std::uint32_t>(k);
-    if (!is_sliver(pixels, comps.ids, id)) continue;
+    if (!is_sliver(pixels, comps.ids, id, widen)) continue;
     const std::uint16_t own = labels.data[pixels.front()];
     std::vector<std::uint16_t> around;
     std::array<double, 3> sum{0, 0, 0};

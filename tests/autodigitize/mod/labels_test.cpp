@@ -77,6 +77,48 @@ TEST(DissolveBlends, AWideComponentIsNoSliver) {
   EXPECT_EQ(w.labels.at(2, 2), 2);
 }
 
+// Columns A A, a band of the A–B blend `band` pixels wide, B B, on a working
+// image enlarged from the artwork by `enlarged` (1: the artwork's own scale).
+work::Work blend_band(std::size_t band, double enlarged) {
+  constexpr std::size_t H = 16;
+  const std::size_t W = band + 4;
+  work::Work w;
+  w.size.w = W;
+  w.size.h = H;
+  w.size.s = 6.0;
+  w.size.natural = 6.0 / enlarged;
+  w.size.resample = enlarged > 1.0 ? Resample::Enlarge : Resample::Keep;
+  const color::Oklab A{0.3f, 0.1f, 0.0f}, B{0.7f, -0.1f, 0.0f}, M{0.5f, 0.0f, 0.0f};
+  w.swatches = {{A, 10}, {B, 10}, {M, 5}};
+  w.labels = raster::Labels::sized(W, H);
+  for (std::size_t y = 0; y < H; ++y)
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::uint16_t l = x < 2 ? 0 : x < 2 + band ? 2 : 1;
+      w.labels.set(x, y, l);
+      w.colour.push_back(w.swatches[l].lab);
+    }
+  w.opaque.assign(W * H, 1);
+  w.flat.assign(W * H, 0);
+  return w;
+}
+
+TEST(DissolveBlends, AnEnlargedArtworksEdgeDissolvesAsWideAsItsArtworkPixels) {
+  // An artwork pixel spans 1.8 working pixels: a band whose middle lies 2 (4
+  // wide) working pixels in is one blended artwork pixel, 3 (6 wide) is more.
+  const struct {
+    std::size_t band;
+    double enlarged;
+    bool dissolves;
+  } cases[] = {{2, 1.0, true}, {3, 1.0, false}, {4, 1.8, true}, {6, 1.8, false}, {6, 4.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.band << " px at " << c.enlarged);
+    work::Work w = blend_band(c.band, c.enlarged);
+    work::dissolve_blends(w);
+    const bool gone = std::none_of(w.labels.data.begin(), w.labels.data.end(), [](auto l) { return l == 2; });
+    EXPECT_EQ(gone, c.dissolves);
+  }
+}
+
 TEST(Background, AWhiteFrameIsTheBackgroundAndATransparentBorderIsNot) {
   test_art::Canvas framed(200, 200, test_art::WHITE);
   framed.disc(100, 100, 60, test_art::RED);
