@@ -118,6 +118,14 @@ std::expected<void, std::string> write(design::Design& design, const stitch::Pat
   return document::write_output(out, plan, name);
 }
 
+// The plan the build made while choosing the sewing order, or, when it made
+// none, the design planned now.
+std::expected<stitch::Pattern, std::string> plan_of(autodigitize::AutoResult& result, design::Design& design) {
+  if (result.plan) return std::move(*result.plan);
+  lettering::FontCache fonts;
+  return document::plan(design, fonts);
+}
+
 void report(const autodigitize::AutoResult& result, const stitch::Pattern& plan, const std::string& out) {
   for (const auto& note : result.notes) print("note: " + note + "\n");
   const geom::Pt size = plan_size(plan);
@@ -224,10 +232,9 @@ std::expected<void, std::string> digitize_command(const Args& args) {
   if (!analysis) return std::unexpected("cancelled");
   if (opts->preset != Preset::Photo && autodigitize::looks_photographic(*analysis)) print_error(PHOTO_HINT);
   if (auto why = autodigitize::nothing_sewn_reason(*analysis, *opts)) return std::unexpected(std::move(*why));
-  const auto result = autodigitize::build(*analysis, *opts, design, progress);
+  auto result = autodigitize::build(*analysis, *opts, design, progress);
   if (!result) return std::unexpected("cancelled");
-  lettering::FontCache fonts;
-  const auto plan = document::plan(design, fonts);
+  const auto plan = plan_of(*result, design);
   if (!plan) return std::unexpected(plan.error());
   const std::string& out = args[2];
   if (auto written = write(design, *plan, out); !written) return written;

@@ -74,10 +74,12 @@ std::vector<std::pair<Layer, std::size_t>> group_colours(const std::vector<std::
 std::optional<AutoResult> finish(std::vector<Made> made, AutoResult result, design::Design& design,
                                  const Progress& progress, lettering::FontCache& fonts);
 
-// A candidate order sewn with its trim fixes: its objects and its score.
+// A candidate order sewn with its trim fixes: its objects, its score and the
+// design's plan with them (none when it could not be sewn).
 struct SewnCandidate {
   std::vector<design::EmbObject> objects;
   double score = 0.0;
+  std::optional<stitch::Pattern> plan;
 };
 
 // Each candidate appended to a copy of the design, trimmed by `fix_trims` and

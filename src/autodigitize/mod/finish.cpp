@@ -182,14 +182,18 @@ std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Can
   design::Design d = base;
   const std::size_t saved = d.objects.size();
   d.objects.insert(d.objects.end(), candidate.begin(), candidate.end());
-  const auto plan = fix_trims(d, saved, [&](float) { return go_on(); });
+  auto plan = fix_trims(d, saved, [&](float) { return go_on(); });
   if (!plan || !go_on()) return std::nullopt;
   // A candidate that cannot be sewn scores worst but still stands when it is the only one.
   double score = std::numeric_limits<double>::infinity();
-  if (*plan) score = order_score(stitch::plan::travel_showing(**plan, d.objects.size()), count_of(**plan, stitch::Cmd::Trim),
-                                  count_of(**plan, stitch::Cmd::ColorChange));
+  std::optional<stitch::Pattern> sewn;
+  if (*plan) {
+    score = order_score(stitch::plan::travel_showing(**plan, d.objects.size()), count_of(**plan, stitch::Cmd::Trim),
+                        count_of(**plan, stitch::Cmd::ColorChange));
+    sewn = std::move(**plan);
+  }
   d.objects.erase(d.objects.begin(), d.objects.begin() + static_cast<std::ptrdiff_t>(saved));
-  return SewnCandidate{std::move(d.objects), score};
+  return SewnCandidate{std::move(d.objects), score, std::move(sewn)};
 }
 
 }  // namespace
@@ -210,7 +214,7 @@ std::optional<std::vector<SewnCandidate>> sew_candidates(const design::Design& d
         c = sew_candidate(*base, (*shared)[k], [&] { return !batch->cancelled && !stopping; });
       } catch (...) {
         // A trial that fails is scored as one that cannot be sewn.
-        c = SewnCandidate{{}, std::numeric_limits<double>::infinity()};
+        c = SewnCandidate{{}, std::numeric_limits<double>::infinity(), std::nullopt};
       }
       batch->finish(k, std::move(c));
     };
@@ -298,18 +302,20 @@ std::optional<AutoResult> finish(std::vector<Made> made, AutoResult result, desi
   auto sewn = sew_candidates(design, std::move(*candidates), progress, TrialPool::shared());
   if (!sewn) return std::nullopt;
   std::optional<double> best_score;
-  std::vector<design::EmbObject>* best = nullptr;
+  SewnCandidate* best = nullptr;
   for (SewnCandidate& c : *sewn) {
     if (beats(best_score, c.score)) {
       best_score = c.score;
-      best = &c.objects;
+      best = &c;
     }
     if (!progress(CHOOSING)) return std::nullopt;
   }
   design.objects.resize(saved);
-  if (best)
-    design.objects.insert(design.objects.end(), std::make_move_iterator(best->begin()),
-                          std::make_move_iterator(best->end()));
+  if (best) {
+    design.objects.insert(design.objects.end(), std::make_move_iterator(best->objects.begin()),
+                          std::make_move_iterator(best->objects.end()));
+    result.plan = std::move(best->plan);
+  }
   (void)progress(DONE);
   return result;
 }

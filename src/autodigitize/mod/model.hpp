@@ -17,6 +17,7 @@
 #include "autodigitize/raster/grid.hpp"
 #include "design/design.hpp"
 #include "geom/geom.hpp"
+#include "stitch/types/types.hpp"
 #include "vision/vision.hpp"
 
 namespace autodigitize {
@@ -163,6 +164,9 @@ struct AutoResult {
   std::vector<std::string> notes;
   std::size_t objects = 0;
   std::size_t colours = 0;
+  // The stitch plan of the design as the build left it, made while choosing
+  // the sewing order; none when the chosen order could not be sewn.
+  std::optional<stitch::Pattern> plan;
   bool operator==(const AutoResult&) const = default;
 };
 

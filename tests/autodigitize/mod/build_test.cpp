@@ -146,6 +146,28 @@ TEST(Build, AppendsAfterTheCallersObjectsWithFreshIds) {
   for (const auto& o : d.objects) EXPECT_TRUE(ids.insert(o.id).second);
 }
 
+// The plan the result carries is the one the built design makes, after the
+// caller's objects as well as alone, so callers need not plan it again.
+TEST(Build, TheResultsPlanIsTheBuiltDesignsPlan) {
+  Scene s(40, 30);
+  s.add(rect(2, 2, 18, 18), 0);
+  s.add(rect(22, 2, 38, 18), 1);
+  s.add(rect(2, 24, 38, 24.3), 2, RegionKind::Run, 0.3);
+  for (const bool callers : {false, true}) {
+    SCOPED_TRACE(callers ? "after the caller's objects" : "alone");
+    design::Design d = callers ? callers_design() : design::Design{};
+    auto r = build(s.a, s.opts, d, [](float) { return true; });
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->plan);
+    lettering::FontCache fonts;
+    ASSERT_TRUE(stitch::ensure_cache(d, fonts));
+    const auto fresh = stitch::plan::assemble(d, d.sewing);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(r->plan->stitches.empty());
+    EXPECT_TRUE(*r->plan == *fresh);
+  }
+}
+
 TEST(Build, NothingToSewGivesTheNoteAndNoObjects) {
   Scene s(20, 20);
   s.add(rect(2, 2, 18, 18), 0, RegionKind::DontSew);
@@ -500,6 +522,7 @@ TEST(SewCandidates, GiveEachCandidateAsSewingItAloneDoes) {
       EXPECT_EQ((*sewn)[k].score, score) << "candidate " << k << ", " << threads << " threads";
       EXPECT_EQ((*sewn)[k].objects, Candidate(alone.objects.begin() + 1, alone.objects.end()))
           << "candidate " << k << " with its trim fixes, " << threads << " threads";
+      EXPECT_TRUE((*sewn)[k].plan == **plan) << "candidate " << k << ", " << threads << " threads";
     }
   }
   EXPECT_EQ(callers.objects, callers_design().objects) << "the caller's design is only read";
@@ -547,7 +570,7 @@ TEST(Finish, TwentyObjectsReportTheStitchStepEveryEighth) {
   }
   Marks marks;
   lettering::FontCache fonts;
-  const auto r = finish(made, AutoResult{{}, 20, 1}, d, marks.callback(), fonts);
+  const auto r = finish(made, AutoResult{{}, 20, 1, {}}, d, marks.callback(), fonts);
   ASSERT_TRUE(r);
   std::vector<float> stitch_marks;
   for (const float p : marks.seen)
