@@ -57,8 +57,10 @@ PreviewOutcome make_preview(const imageio::Image& art, const autodigitize::AutoO
   if (!analysis) return std::optional<Preview>{};
   auto result = autodigitize::build(*analysis, opts, design, progress);
   if (!result) return std::optional<Preview>{};
-  // 3-4. Plan and density.
-  auto plan = stitch::plan::assemble(design, design.sewing);
+  // 3-4. Plan (the one the build chose the order with) and density.
+  std::expected<stitch::Pattern, std::string> plan =
+      result->plan ? std::move(*result->plan) : stitch::plan::assemble(design, design.sewing);
+  result->plan.reset();
   if (!plan) return std::unexpected(plan.error());
   const auto density = stitch::diagnostics::DensityMap::of(*plan, DENSITY_CELL_MM);
   // 5-6. Picture and region map at the label grid's size.
