@@ -83,13 +83,21 @@ app::Shell* rig(std::size_t stitches) {
   return s;
 }
 
-void BM_FramePanBig(benchmark::State& state) {
+// The rig for the benchmark's stitch count, its pictures finished; none
+// (the benchmark skipped) without a display.
+app::Shell* settled_rig(benchmark::State& state) {
   app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
   if (!s) {
     state.SkipWithError("no display");
-    return;
+    return nullptr;
   }
   settle(*s);
+  return s;
+}
+
+void BM_FramePanBig(benchmark::State& state) {
+  app::Shell* s = settled_rig(state);
+  if (!s) return;
   app::App& a = s->app();
   float step = PAN_STEP;
   const double faults = page_faults();
@@ -105,12 +113,8 @@ void BM_FramePanBig(benchmark::State& state) {
 // Wheel notches in and out, each followed by `frames` frames: one, or two
 // for the frame after the notch, where the view has come to rest.
 void zoom_steps(benchmark::State& state, int frames) {
-  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
-  if (!s) {
-    state.SkipWithError("no display");
-    return;
-  }
-  settle(*s);
+  app::Shell* s = settled_rig(state);
+  if (!s) return;
   app::App& a = s->app();
   bool in = true;
   const double faults = page_faults();
@@ -126,12 +130,8 @@ void BM_FrameZoomBig(benchmark::State& state) { zoom_steps(state, 1); }
 void BM_FrameZoomRestBig(benchmark::State& state) { zoom_steps(state, 2); }
 
 void BM_FrameIdleBig(benchmark::State& state) {
-  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
-  if (!s) {
-    state.SkipWithError("no display");
-    return;
-  }
-  settle(*s);
+  app::Shell* s = settled_rig(state);
+  if (!s) return;
   const double faults = page_faults();
   for (auto _ : state) whole_frame(*s);
   count_vertices(state, faults);
@@ -140,12 +140,8 @@ void BM_FrameIdleBig(benchmark::State& state) {
 // A wheel notch in or out, then frames until the pictures at the new zoom
 // are finished: the whole repaint, however many frames it is spread over.
 void BM_FrameZoomSettleBig(benchmark::State& state) {
-  app::Shell* s = rig(static_cast<std::size_t>(state.range(0)));
-  if (!s) {
-    state.SkipWithError("no display");
-    return;
-  }
-  settle(*s);
+  app::Shell* s = settled_rig(state);
+  if (!s) return;
   app::App& a = s->app();
   bool in = true;
   int frames = 0;
