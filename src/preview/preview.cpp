@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace preview {
 
@@ -155,7 +158,11 @@ struct Shade4 {
     const __m128 ex = _mm_sub_ps(_mm_add_ps(x0, _mm_mul_ps(dx, t)), cx);
     const __m128 ey = _mm_sub_ps(_mm_add_ps(y0, _mm_mul_ps(dy, t)), vy);
     const __m128 e = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_sub_ps(reach, e), zero), one);
+    blend(px, _mm_min_ps(_mm_max_ps(_mm_sub_ps(reach, e), zero), one));
+  }
+
+  // Blends four pixels toward the colour by their coverages a.
+  void blend(std::uint8_t* px, __m128 a) const {
     const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(a, zero));
     if (_mm_movemask_epi8(touched) == 0) return;
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
@@ -179,6 +186,53 @@ struct Shade4 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_or_si128(_mm_andnot_si128(alpha, rgb), opaque));
   }
 };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELMORA_WIDE_SHADING 1
+// Eight pixels at a time pay the division and the square root once per eight;
+// each lane takes the IEEE operations of `Shade4`, so the bits stay the same.
+// Without FMA in the target the compiler cannot fuse a product into a sum.
+bool wide_shading() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Groups of eight pixels whose coverages are worked out together.
+constexpr std::int64_t CHUNK_GROUPS = 8;
+
+// Shades from col on in groups of eight while at least five pixels of the run
+// [col, last] remain and the group ends within the row; the next column to shade.
+__attribute__((target("avx2"))) std::int64_t shade8_from(std::uint8_t* base, std::int64_t col, std::int64_t last,
+                                                         std::int64_t width, const Segment& s, const Shade4& four,
+                                                         float cy) {
+  const __m256 x0 = _mm256_set1_ps(s.x0), y0 = _mm256_set1_ps(s.y0), dx = _mm256_set1_ps(s.dx),
+               dy = _mm256_set1_ps(s.dy), len2 = _mm256_set1_ps(s.len2), reach = _mm256_set1_ps(s.r + 0.5f),
+               zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), vy = _mm256_set1_ps(cy),
+               ahead = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+  const __m256 ry = _mm256_mul_ps(_mm256_sub_ps(vy, y0), dy);
+  // Coverages of a chunk are all worked out before any pixel is blended, so
+  // the divisions and roots of neighbouring groups overlap.
+  alignas(32) float cover[CHUNK_GROUPS * 8];
+  for (;;) {
+    const std::int64_t room = std::min(last - 4, width - 8) - col;
+    if (room < 0) break;
+    const std::int64_t groups = std::min<std::int64_t>(room / 8 + 1, CHUNK_GROUPS);
+    for (std::int64_t g = 0; g < groups; ++g) {
+      const __m256 cx = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(col + 8 * g) + 0.5f), ahead);
+      __m256 t = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(cx, x0), dx), ry), len2);
+      t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
+      const __m256 ex = _mm256_sub_ps(_mm256_add_ps(x0, _mm256_mul_ps(dx, t)), cx);
+      const __m256 ey = _mm256_sub_ps(_mm256_add_ps(y0, _mm256_mul_ps(dy, t)), vy);
+      const __m256 e = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+      _mm256_store_ps(cover + 8 * g, _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, e), zero), one));
+    }
+    std::uint8_t* px = base + static_cast<std::size_t>(col) * 4;
+    for (std::int64_t k = 0; k < 2 * groups; ++k) four.blend(px + 16 * k, _mm_load_ps(cover + 4 * k));
+    col += 8 * groups;
+  }
+  return col;
+}
+#endif
 #endif
 
 // Columns [lo, hi] of one row; empty when lo > hi.
@@ -274,6 +328,23 @@ void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float
 #if defined(__SSE2__)
   const Shade4 shade4(seg, colour);
 #endif
+#if defined(VELMORA_WIDE_SHADING)
+  const bool wide = wide_shading();
+#endif
+  // Pixels of a soft run one by one or in groups; a group may reach past the
+  // run's end within the row (into the covered run or beyond the band), where
+  // it shades those pixels exactly as well. The column after the last shaded.
+  auto shade_run = [&](std::uint8_t* base, Cols run, float cy) {
+    std::int64_t col = run.lo;
+#if defined(VELMORA_WIDE_SHADING)
+    if (wide) col = shade8_from(base, col, run.hi, width_px, seg, shade4, cy);
+#endif
+#if defined(__SSE2__)
+    for (; col <= run.hi && col + 3 < width_px; col += 4) shade4(base + col * 4, col, cy);
+#endif
+    for (; col <= run.hi; ++col) shade(base + col * 4, seg, colour, static_cast<float>(col) + 0.5f, cy);
+    return col;
+  };
   for (std::int64_t row = r0; row <= r1; ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     const Cols o = capsule.cols(cy, static_cast<double>(r) + 0.5 + margin);
@@ -281,25 +352,15 @@ void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float
     const Cols i = capsule.cols(cy, static_cast<double>(r) - 0.5 - margin);
     const Cols inner{std::max(i.lo, outer.lo), std::min(i.hi, outer.hi)};
     std::uint8_t* const base = img.rgba.data() + static_cast<std::size_t>(row) * img.width * 4;
-    // Each pixel of [outer.lo, outer.hi] once: covered runs filled, the rest
-    // shaded four at a time where the row allows (a group reaching into the
-    // covered run or past the band shades those pixels exactly as well).
-    for (std::int64_t col = outer.lo; col <= outer.hi;) {
-      std::uint8_t* px = base + static_cast<std::size_t>(col) * 4;
-      if (col >= inner.lo && col <= inner.hi) {
-        for (; col <= inner.hi; ++col, px += 4) std::memcpy(px, full.data(), 4);
-        continue;
-      }
-#if defined(__SSE2__)
-      if (col + 3 < width_px) {
-        shade4(px, col, cy);
-        col += 4;
-        continue;
-      }
-#endif
-      shade(px, seg, colour, static_cast<float>(col) + 0.5f, cy);
-      ++col;
+    if (inner.lo > inner.hi) {
+      shade_run(base, outer, cy);
+      continue;
     }
+    // A group of the left run reaching over the covered run shades no pixel
+    // twice: the right run starts after it.
+    const std::int64_t after = shade_run(base, Cols{outer.lo, inner.lo - 1}, cy);
+    for (std::int64_t col = after; col <= inner.hi; ++col) std::memcpy(base + col * 4, full.data(), 4);
+    shade_run(base, Cols{std::max(after, inner.hi + 1), outer.hi}, cy);
   }
 }
 
