@@ -50,10 +50,16 @@ void chunk(std::vector<std::uint8_t>& out, std::string_view type, const std::uin
   put32(out, static_cast<std::uint32_t>(crc));
 }
 
+// One worker's buffers, reused from band to band: no fresh pages per band.
+struct Scratch {
+  std::vector<std::uint8_t> raw, out;
+};
+
 // Deflates the band's rows (each after a "no filter" byte). Every band but the
 // last ends in a full flush, byte-aligned, so the bands join into one stream.
-void deflate_band(Band& band, std::size_t row_bytes, const std::uint8_t* px, bool last) {
-  std::vector<std::uint8_t> raw;
+void deflate_band(Band& band, std::size_t row_bytes, const std::uint8_t* px, bool last, Scratch& scratch) {
+  std::vector<std::uint8_t>& raw = scratch.raw;
+  raw.clear();
   raw.reserve(std::size_t{band.rows} * (row_bytes + 1));
   for (std::uint32_t r = 0; r < band.rows; ++r) {
     raw.push_back(0);
@@ -66,15 +72,16 @@ void deflate_band(Band& band, std::size_t row_bytes, const std::uint8_t* px, boo
   [[maybe_unused]] const int init = deflateInit2(&z, LEVEL, Z_DEFLATED, RAW_WINDOW_BITS, MEM_LEVEL, Z_DEFAULT_STRATEGY);
   assert(init == Z_OK);
   // A flush marker and block headers add a few bytes beyond the bound.
-  band.deflated.resize(deflateBound(&z, raw.size()) + 16);
+  std::vector<std::uint8_t>& out = scratch.out;
+  out.resize(deflateBound(&z, raw.size()) + 16);
   z.next_in = raw.data();
   z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = band.deflated.data();
-  z.avail_out = static_cast<uInt>(band.deflated.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
   [[maybe_unused]] const int done = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
   assert(last ? done == Z_STREAM_END : done == Z_OK);
   assert(z.avail_in == 0);
-  band.deflated.resize(band.deflated.size() - z.avail_out);
+  band.deflated.assign(out.begin(), out.end() - z.avail_out);
   deflateEnd(&z);
 }
 
@@ -91,7 +98,9 @@ std::vector<Band> bands_of(std::uint32_t height, std::size_t row_bytes) {
 void deflate_all(std::vector<Band>& bands, std::size_t row_bytes, const std::uint8_t* px) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < bands.size(); i = next++) deflate_band(bands[i], row_bytes, px, i + 1 == bands.size());
+    Scratch scratch;
+    for (std::size_t i = next++; i < bands.size(); i = next++)
+      deflate_band(bands[i], row_bytes, px, i + 1 == bands.size(), scratch);
   };
   const std::size_t threads = std::min<std::size_t>(bands.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::jthread> helpers;
