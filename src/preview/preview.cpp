@@ -132,6 +132,16 @@ void shade(std::uint8_t* px, const Segment& s, stitch::Rgb colour, float cx, flo
   px[3] = 255;
 }
 
+// Four neighbouring pixels of a row, waiting to be shaded.
+struct Group {
+  std::uint8_t* px;
+  float cx, cy;  // the first pixel's centre
+};
+
+// Groups gathered before any is shaded: the rows of a stitch's line fit, and
+// the divisions and roots of their coverages overlap instead of waiting in turn.
+constexpr std::size_t PENDING_GROUPS = 64;
+
 #if defined(__SSE2__)
 // Shades four neighbouring pixels of a row at once as `shade` does one: the
 // same IEEE operations in the same order round alike, so every pixel gets the
@@ -148,17 +158,17 @@ struct Shade4 {
         ahead(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)), alpha(_mm_set1_epi32(static_cast<int>(0xFF000000u))),
         nothing(_mm_setzero_si128()) {}
 
-  // Pixels col to col + 3 of the row at px; column centres are exact in float
-  // (images are far narrower than 2^23 pixels).
-  void operator()(std::uint8_t* px, std::int64_t col, float cy) const {
+  // Coverages of the four pixels whose centres are (cx + k, cy), k = 0 to 3;
+  // the centres are exact in float (images are far narrower than 2^23 pixels).
+  __m128 coverage(float cx0, float cy) const {
     const __m128 vy = _mm_set1_ps(cy);
-    const __m128 cx = _mm_add_ps(_mm_set1_ps(static_cast<float>(col) + 0.5f), ahead);
+    const __m128 cx = _mm_add_ps(_mm_set1_ps(cx0), ahead);
     __m128 t = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(cx, x0), dx), _mm_mul_ps(_mm_sub_ps(vy, y0), dy)), len2);
     t = _mm_min_ps(_mm_max_ps(t, zero), one);
     const __m128 ex = _mm_sub_ps(_mm_add_ps(x0, _mm_mul_ps(dx, t)), cx);
     const __m128 ey = _mm_sub_ps(_mm_add_ps(y0, _mm_mul_ps(dy, t)), vy);
     const __m128 e = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-    blend(px, _mm_min_ps(_mm_max_ps(_mm_sub_ps(reach, e), zero), one));
+    return _mm_min_ps(_mm_max_ps(_mm_sub_ps(reach, e), zero), one);
   }
 
   // Blends four pixels toward the colour by their coverages a.
@@ -189,48 +199,75 @@ struct Shade4 {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VELMORA_WIDE_SHADING 1
-// Eight pixels at a time pay the division and the square root once per eight;
-// each lane takes the IEEE operations of `Shade4`, so the bits stay the same.
-// Without FMA in the target the compiler cannot fuse a product into a sum.
+// Two groups to a vector pay the division and the square root once per eight
+// pixels; each lane takes the IEEE operations of `Shade4`, so the bits stay
+// the same. Without FMA in the target the compiler cannot fuse a product into
+// a sum.
 bool wide_shading() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 
-// Groups of eight pixels whose coverages are worked out together.
-constexpr std::int64_t CHUNK_GROUPS = 8;
+// Blends eight pixels toward the colour by their coverages a as
+// `Shade4::blend` does four, two pixels to a vector.
+__attribute__((target("avx2"), always_inline)) inline void blend8(std::uint8_t* px, __m256 a, __m256 paint) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), top = _mm256_set1_ps(255.0f);
+  const __m256i touched = _mm256_castps_si256(_mm256_cmp_ps(a, zero, _CMP_GT_OQ));
+  if (_mm256_movemask_epi8(touched) == 0) return;
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+  __m256i now[4];
+  for (int k = 0; k < 4; ++k) {
+    // Pixels 2k and 2k + 1: their channels and each one's coverage four times.
+    const __m256 was =
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + 8 * k))));
+    const __m256 each = _mm256_permutevar8x32_ps(
+        a, _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1));
+    // channel(): truncation limited to 0 to 255.
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, each), was), _mm256_mul_ps(each, paint));
+    now[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), top));
+  }
+  // The packs work within halves, leaving pixels in the order 0 2 4 6 1 3 5 7.
+  const __m256i mixed = _mm256_packus_epi16(_mm256_packs_epi32(now[0], now[1]), _mm256_packs_epi32(now[2], now[3]));
+  const __m256i rgb = _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  // Alpha becomes opaque where the line touches and stays elsewhere.
+  const __m256i opaque =
+      _mm256_or_si256(_mm256_and_si256(touched, alpha), _mm256_andnot_si256(touched, _mm256_and_si256(old, alpha)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_or_si256(_mm256_andnot_si256(alpha, rgb), opaque));
+}
 
-// Shades from col on in groups of eight while at least five pixels of the run
-// [col, last] remain and the group ends within the row; the next column to shade.
-__attribute__((target("avx2"))) std::int64_t shade8_from(std::uint8_t* base, std::int64_t col, std::int64_t last,
-                                                         std::int64_t width, const Segment& s, const Shade4& four,
-                                                         float cy) {
+// Shades n groups: every coverage first, then the blending, neighbouring
+// groups eight pixels at once.
+__attribute__((target("avx2"))) void shade_groups_wide(const Group* g, std::size_t n, const Segment& s,
+                                                       const Shade4& four, stitch::Rgb colour) {
   const __m256 x0 = _mm256_set1_ps(s.x0), y0 = _mm256_set1_ps(s.y0), dx = _mm256_set1_ps(s.dx),
                dy = _mm256_set1_ps(s.dy), len2 = _mm256_set1_ps(s.len2), reach = _mm256_set1_ps(s.r + 0.5f),
-               zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), vy = _mm256_set1_ps(cy),
-               ahead = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
-  const __m256 ry = _mm256_mul_ps(_mm256_sub_ps(vy, y0), dy);
-  // Coverages of a chunk are all worked out before any pixel is blended, so
-  // the divisions and roots of neighbouring groups overlap.
-  alignas(32) float cover[CHUNK_GROUPS * 8];
-  for (;;) {
-    const std::int64_t room = std::min(last - 4, width - 8) - col;
-    if (room < 0) break;
-    const std::int64_t groups = std::min<std::int64_t>(room / 8 + 1, CHUNK_GROUPS);
-    for (std::int64_t g = 0; g < groups; ++g) {
-      const __m256 cx = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(col + 8 * g) + 0.5f), ahead);
-      __m256 t = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(cx, x0), dx), ry), len2);
-      t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
-      const __m256 ex = _mm256_sub_ps(_mm256_add_ps(x0, _mm256_mul_ps(dx, t)), cx);
-      const __m256 ey = _mm256_sub_ps(_mm256_add_ps(y0, _mm256_mul_ps(dy, t)), vy);
-      const __m256 e = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
-      _mm256_store_ps(cover + 8 * g, _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, e), zero), one));
-    }
-    std::uint8_t* px = base + static_cast<std::size_t>(col) * 4;
-    for (std::int64_t k = 0; k < 2 * groups; ++k) four.blend(px + 16 * k, _mm_load_ps(cover + 4 * k));
-    col += 8 * groups;
+               zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f),
+               ahead = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f),
+               paint = _mm256_setr_ps(colour[0], colour[1], colour[2], 0.0f, colour[0], colour[1], colour[2], 0.0f);
+  alignas(32) float cover[PENDING_GROUPS * 4];
+  std::size_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m256 cx = _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(g[k].cx), _mm_set1_ps(g[k + 1].cx)), ahead);
+    const __m256 vy = _mm256_setr_m128(_mm_set1_ps(g[k].cy), _mm_set1_ps(g[k + 1].cy));
+    __m256 t = _mm256_div_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(cx, x0), dx), _mm256_mul_ps(_mm256_sub_ps(vy, y0), dy)), len2);
+    t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
+    const __m256 ex = _mm256_sub_ps(_mm256_add_ps(x0, _mm256_mul_ps(dx, t)), cx);
+    const __m256 ey = _mm256_sub_ps(_mm256_add_ps(y0, _mm256_mul_ps(dy, t)), vy);
+    const __m256 e = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+    _mm256_store_ps(cover + 4 * k, _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, e), zero), one));
   }
-  return col;
+  if (k < n) _mm_store_ps(cover + 4 * k, four.coverage(g[k].cx, g[k].cy));
+  for (k = 0; k < n;) {
+    if (k + 1 < n && g[k + 1].px == g[k].px + 16) {
+      blend8(g[k].px, _mm256_loadu_ps(cover + 4 * k), paint);
+      k += 2;
+    } else {
+      four.blend(g[k].px, _mm_load_ps(cover + 4 * k));
+      ++k;
+    }
+  }
 }
 #endif
 #endif
@@ -331,16 +368,32 @@ void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float
 #if defined(VELMORA_WIDE_SHADING)
   const bool wide = wide_shading();
 #endif
-  // Pixels of a soft run one by one or in groups; a group may reach past the
-  // run's end within the row (into the covered run or beyond the band), where
-  // it shades those pixels exactly as well. The column after the last shaded.
-  auto shade_run = [&](std::uint8_t* base, Cols run, float cy) {
-    std::int64_t col = run.lo;
+  std::array<Group, PENDING_GROUPS> pending;
+  std::size_t waiting = 0;
+  auto flush = [&] {
 #if defined(VELMORA_WIDE_SHADING)
-    if (wide) col = shade8_from(base, col, run.hi, width_px, seg, shade4, cy);
+    if (wide) {
+      shade_groups_wide(pending.data(), waiting, seg, shade4, colour);
+      waiting = 0;
+      return;
+    }
 #endif
 #if defined(__SSE2__)
-    for (; col <= run.hi && col + 3 < width_px; col += 4) shade4(base + col * 4, col, cy);
+    for (std::size_t k = 0; k < waiting; ++k) shade4.blend(pending[k].px, shade4.coverage(pending[k].cx, pending[k].cy));
+#endif
+    waiting = 0;
+  };
+  // Pixels of a soft run in groups of four where the row allows, the rest one
+  // by one. A group may reach past the run's end within the row (into the
+  // covered run or beyond the band), where it shades those pixels exactly as
+  // well. The column after the last shaded.
+  auto shade_run = [&](std::uint8_t* base, Cols run, float cy) {
+    std::int64_t col = run.lo;
+#if defined(__SSE2__)
+    for (; col <= run.hi && col + 3 < width_px; col += 4) {
+      pending[waiting++] = Group{base + col * 4, static_cast<float>(col) + 0.5f, cy};
+      if (waiting == pending.size()) flush();
+    }
 #endif
     for (; col <= run.hi; ++col) shade(base + col * 4, seg, colour, static_cast<float>(col) + 0.5f, cy);
     return col;
@@ -362,6 +415,7 @@ void line_in(Image& img, stitch::Rgb colour, float x0, float y0, float x1, float
     for (std::int64_t col = after; col <= inner.hi; ++col) std::memcpy(base + col * 4, full.data(), 4);
     shade_run(base, Cols{std::max(after, inner.hi + 1), outer.hi}, cy);
   }
+  flush();
 }
 
 // Plans with fewer stitches are drawn on the calling thread alone: starting
