@@ -282,9 +282,13 @@ struct Cols {
 // segment (the discs at both ends and the band between) in one interval.
 struct Capsule {
   double x0, y0, x1, y1, dx, dy, l2, l;
+  // 1 / dx and 1 / dy, 0 where dx or dy is: bounds found by multiplying stray
+  // from those found by dividing far less than the margins they are grown by.
+  double per_dx, per_dy;
 
   Capsule(float ax, float ay, float bx, float by)
-      : x0(ax), y0(ay), x1(bx), y1(by), dx(x1 - x0), dy(y1 - y0), l2(dx * dx + dy * dy), l(std::sqrt(l2)) {}
+      : x0(ax), y0(ay), x1(bx), y1(by), dx(x1 - x0), dy(y1 - y0), l2(dx * dx + dy * dy), l(std::sqrt(l2)),
+        per_dx(dx == 0.0 ? 0.0 : 1.0 / dx), per_dy(dy == 0.0 ? 0.0 : 1.0 / dy) {}
 
   Cols cols(double cy, double radius) const {
     if (!(radius > 0.0)) return {};
@@ -302,26 +306,37 @@ struct Capsule {
       // u = x - x0 with 0 <= u dx + h dy <= l2 and |u dy - h dx| <= radius l.
       const double h = cy - y0;
       double a = -std::numeric_limits<double>::infinity(), b = -a;
-      auto keep = [&](double coef, double base, double from, double to) {  // from <= coef u + base <= to
+      // from <= coef u + base <= to, per the reciprocal of coef.
+      auto keep = [&](double coef, double per, double base, double from, double to) {
         if (coef == 0.0) {
           if (base < from || base > to) a = b + 1.0;
           return;
         }
-        double u = (from - base) / coef, v = (to - base) / coef;
+        double u = (from - base) * per, v = (to - base) * per;
         if (u > v) std::swap(u, v);
         a = std::max(a, u);
         b = std::min(b, v);
       };
-      keep(dx, h * dy, 0.0, l2);
-      keep(dy, -h * dx, -radius * l, radius * l);
+      keep(dx, per_dx, h * dy, 0.0, l2);
+      keep(dy, per_dy, -h * dx, -radius * l, radius * l);
       if (a <= b) {
         lo = std::min(lo, x0 + a);
         hi = std::max(hi, x0 + b);
       }
     }
     if (!(lo <= hi)) return {};
-    // Column centres at col + 0.5.
-    return {static_cast<std::int64_t>(std::ceil(lo - 0.5)), static_cast<std::int64_t>(std::floor(hi - 0.5))};
+    // Column centres at col + 0.5; the ends lie well within 64-bit integers
+    // (only segments nearer than FAR get here).
+    return {ceil_int(lo - 0.5), floor_int(hi - 0.5)};
+  }
+
+  static std::int64_t floor_int(double v) {
+    const auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) > v ? i - 1 : i;
+  }
+  static std::int64_t ceil_int(double v) {
+    const auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) < v ? i + 1 : i;
   }
 };
 
