@@ -506,10 +506,15 @@ void draw_all(Image& img, const stitch::Pattern& plan, float s, Place place) {
     draw(img, plan, s, place, Rows{0, height - 1});
     return;
   }
-  const std::vector<Rows> bands = balanced_bands(lines_per_row(plan, s, place, height), workers * BANDS_PER_WORKER);
+  // Every stitch placed once, not once per band.
+  std::vector<Pos> at;
+  at.reserve(plan.stitches.size());
+  for (const stitch::Stitch& st : plan.stitches) at.push_back(place(st));
+  auto placed = [&](const stitch::Stitch& st) { return at[static_cast<std::size_t>(&st - plan.stitches.data())]; };
+  const std::vector<Rows> bands = balanced_bands(lines_per_row(plan, s, placed, height), workers * BANDS_PER_WORKER);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t b = next++; b < bands.size(); b = next++) draw(img, plan, s, place, bands[b]);
+    for (std::size_t b = next++; b < bands.size(); b = next++) draw(img, plan, s, placed, bands[b]);
   };
   std::vector<std::thread> pool;
   pool.reserve(workers - 1);
