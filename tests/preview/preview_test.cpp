@@ -205,6 +205,25 @@ TEST(Preview, LinesShadeOnlyAlongThemselves) {
   EXPECT_TRUE(fast.rgba == every.rgba);
 }
 
+// Images a few pixels wide, where a row's last pixels fit no whole group of
+// four: each line comes out as a visit of every pixel shades it, to the edge.
+TEST(Preview, NarrowImagesShadeExactlyToTheirEdges) {
+  const std::vector<std::array<float, 5>> lines = {
+      {-2.0f, 3.3f, 40.0f, 3.3f, 4.5f},  {0.2f, 0.4f, 13.1f, 19.6f, 2.3f}, {12.7f, 1.0f, -0.6f, 18.0f, 6.0f},
+      {5.5f, 9.5f, 5.6f, 9.5f, 3.0f},    {30.0f, 12.0f, -9.0f, 14.5f, 1.1f}, {2.5f, 16.0f, 2.5f, 16.0f, 0.4f}};
+  for (const std::uint32_t width : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 11u, 12u, 13u}) {
+    preview::Image fast{width, 20, std::vector<std::uint8_t>(std::size_t{width} * 20 * 4, 0)};
+    preview::Image every = fast;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& l = lines[i];
+      const stitch::Rgb c{static_cast<std::uint8_t>(40 * i), 200, static_cast<std::uint8_t>(250 - 30 * i)};
+      preview::line(fast, c, l[0], l[1], l[2], l[3], l[4]);
+      line_everywhere(every, c, l[0], l[1], l[2], l[3], l[4]);
+    }
+    EXPECT_TRUE(fast.rgba == every.rgba) << "width " << width;
+  }
+}
+
 // Many lines of every kind over one another on a transparent canvas, each
 // shaded exactly as a visit of every pixel shades it: sub-pixel ends, widths
 // from a hair to a thick cord, dots, lines along rows and columns, lines
