@@ -20,8 +20,16 @@ constexpr double TRACE_SPLICE_DEG = 45.0;
 constexpr double TRACE_REACH_ARTWORK_PX = 1.5;
 constexpr double TRACE_REACH_MIN_PX = 2.4;
 constexpr double TRACE_SMOOTH_PX = 1.0;
+// An edge drawn in the artwork is known to about this share of its pixel: the
+// anti-aliased blend places it no closer. Below 0.44 a rail fitted to 0.04 mm
+// at the usual 11 px/mm is left as it is.
+constexpr double ARTWORK_PX_SHARE = 0.4;
 
 }  // namespace
+
+double fit_tolerance(double stitch_tol_mm, double artwork_px_mm) {
+  return std::max(stitch_tol_mm, ARTWORK_PX_SHARE * artwork_px_mm);
+}
 
 double RunConstants::colour_angle(std::size_t c) const {
   if (!turn_per_colour) return base_angle;
@@ -56,6 +64,7 @@ RunConstants run_constants(const AutoOpts& opts, const Analysis& analysis) {
   k.base_angle = opts.angle;
   k.turn_per_colour = opts.turn_per_colour;
   k.hold_back = k.pull_comp + HOLD_BACK_EXTRA;
+  k.artwork_px_mm = 1.0 / analysis.px_per_mm;
   k.trace.tolerance_px = TRACE_TOLERANCE_PX;
   k.trace.corner_deg = TRACE_CORNER_DEG;
   k.trace.length_threshold = TRACE_LENGTH_THRESHOLD;

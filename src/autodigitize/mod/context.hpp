@@ -58,11 +58,17 @@ struct RunConstants {
   double base_angle = 45.0;              // degrees
   bool turn_per_colour = true;
   double hold_back = DEFAULT_PULL_COMP + HOLD_BACK_EXTRA;  // mm
+  double artwork_px_mm = 0.0;            // the artwork's own pixel, mm
   trace::TraceOpts trace;
 
   // The fill stitch direction of detected colour c, degrees.
   double colour_angle(std::size_t c) const;
 };
+
+// The tolerance a rail or run is fitted to: `stitch_tol_mm`, or a share of
+// the artwork's own pixel when that is coarser, so an enlarged artwork's
+// outlines do not follow the staircase its pixels leave.
+double fit_tolerance(double stitch_tol_mm, double artwork_px_mm);
 
 // The first built-in fabric preset named exactly `name`.
 std::optional<production::FabricPreset> fabric_named(const std::string& name);

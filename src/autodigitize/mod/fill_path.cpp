@@ -116,7 +116,7 @@ void add_arms(const BuildScene& scene, const RegionEntry& entry, const raster::M
     if (made[k].region == entry.region) first.push_back(k);
   const std::size_t from = made.size();
   const SatinJob job{frame_of(scene.analysis, entry.crop), scene.k.trace, entry.thread, entry.region, scene.k.s,
-                     scene.k.pull_comp, scene.k.density, scene.k.underlap};
+                     scene.k.pull_comp, scene.k.density, scene.k.underlap, scene.k.artwork_px_mm};
   for (const raster::Mask& piece : pieces(arms)) satins(piece, &body, job, design, made);
   std::vector<std::uint64_t> ids;
   for (std::size_t k = from; k < made.size(); ++k) ids.push_back(made[k].object.id);

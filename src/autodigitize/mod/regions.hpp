@@ -70,6 +70,7 @@ struct SatinJob {
   double pull_comp = DEFAULT_PULL_COMP;  // mm
   double density = DEFAULT_DENSITY;
   double underlap = DEFAULT_UNDERLAP;    // mm
+  double artwork_px_mm = 0.0;            // the artwork's own pixel, mm
 };
 
 // Satin columns along the region's strokes, bean runs where they are too thin

@@ -60,10 +60,11 @@ void centre_lines(const BuildScene& scene, const RegionEntry& entry, const Regio
   const auto graph = raster::prune(raster::skeleton_graph(skeleton), strokes::spur_limit(field), false);
   const auto frame = frame_of(scene.analysis, entry.crop);
   const auto style = region.width >= BEAN_FROM_MM ? design::params::Style::Bean : design::params::Style::Run;
+  const double tol = fit_tolerance(LINE_FIT_TOL_MM, scene.k.artwork_px_mm);
   for (const auto& st : strokes::strokes(graph, field, false)) {
     const auto pts = strokes::centreline(st, frame);
     if (pts.size() < 2 || length_of(pts) < MIN_CENTRE_LINE_MM) continue;
-    auto nodes = trace::fit_polyline_reach(pts, st.closed, LINE_FIT_TOL_MM, LINE_CORNER_DEG, LINE_REACH_MM);
+    auto nodes = trace::fit_polyline_reach(pts, st.closed, tol, LINE_CORNER_DEG, LINE_REACH_MM);
     made.push_back(Made{run_object(design, std::move(nodes), st.closed, style, entry.thread), {}, entry.region,
                         Layer::Run});
   }
@@ -78,7 +79,7 @@ void satin_path(const BuildScene& scene, const RegionEntry& entry, design::Desig
   const RunConstants& k = scene.k;
   const std::size_t before = made.size();
   const SatinJob job{frame_of(a, entry.crop), k.trace, entry.thread, entry.region, k.s, k.pull_comp, k.density,
-                     k.underlap};
+                     k.underlap, k.artwork_px_mm};
   satins(entry.crop.mask, nullptr, job, design, made);
   if (made.size() != before) return;
 

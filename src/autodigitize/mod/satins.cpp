@@ -278,7 +278,8 @@ struct Walk {
   void run(const strokes::Stroke& st) {
     const std::vector<Pt> pts = strokes::centreline(st, job.frame);
     if (pts.size() < 2) return;
-    auto nodes = trace::fit_polyline_reach(pts, false, RUN_FIT_TOL_MM, RUN_CORNER_DEG, RUN_REACH_MM);
+    const double tol = fit_tolerance(RUN_FIT_TOL_MM, job.artwork_px_mm);
+    auto nodes = trace::fit_polyline_reach(pts, false, tol, RUN_CORNER_DEG, RUN_REACH_MM);
     design::EmbObject o = new_object(design, design::Shape(design::Path{std::move(nodes), false}),
                                      design::params::Style::Bean, job.thread);
     o.params.stitch_len = RUN_STITCH_MM;
@@ -292,8 +293,9 @@ struct Walk {
 
   void satin(const strokes::Stroke& st, const strokes::ColumnGeom& col) {
     design::Column shape;
-    shape.left = trace::fit_polyline_reach(col.left, false, RAIL_FIT_TOL_MM, RAIL_CORNER_DEG, RAIL_REACH_MM);
-    shape.right = trace::fit_polyline_reach(col.right, false, RAIL_FIT_TOL_MM, RAIL_CORNER_DEG, RAIL_REACH_MM);
+    const double tol = fit_tolerance(RAIL_FIT_TOL_MM, job.artwork_px_mm);
+    shape.left = trace::fit_polyline_reach(col.left, false, tol, RAIL_CORNER_DEG, RAIL_REACH_MM);
+    shape.right = trace::fit_polyline_reach(col.right, false, tol, RAIL_CORNER_DEG, RAIL_REACH_MM);
     shape.rungs = shape_rungs(col);
     design::EmbObject o = new_object(design, design::Shape(std::move(shape)), design::params::Style::Satin, job.thread);
     o.params.spacing = satin_spacing(col.width_mid, job.density);

@@ -104,6 +104,55 @@ TEST(Satins, SewsABandAsOneColumnWithItsRules) {
   }
 }
 
+// A band 2.5 mm across rising 1 in 10 over 56 mm: its edges step a pixel
+// every millimetre.
+raster::Mask slanted_band() {
+  return shape(64, 14, [](double x, double y) {
+    const double mid = 4.0 + x / 10.0;
+    return x > 4 && x < 60 && std::abs(y - mid) < 1.25;
+  });
+}
+
+// How far the point lies from the band's nearer drawn edge, mm.
+double off_slanted_edge(Pt p) {
+  const double across = (p.y - 4.0 - p.x / 10.0) / std::hypot(1.0, 0.1);
+  return std::abs(std::abs(across) - 1.25);
+}
+
+TEST(Satins, FitsRailsNoCloserThanTheArtworksOwnPixel) {
+  const auto rails = [](double artwork_px_mm) {
+    SatinJob j = job();
+    j.artwork_px_mm = artwork_px_mm;
+    design::Design d;
+    std::vector<Made> made;
+    satins(slanted_band(), nullptr, j, d, made);
+    EXPECT_EQ(made.size(), 1u);
+    const auto* col = made.empty() ? nullptr : made[0].object.shape.get_if<design::Column>();
+    return col ? *col : design::Column{};
+  };
+  // Fine artwork: the stitch tolerance holds and the rails follow the pixel steps.
+  const design::Column fine = rails(0.09);
+  EXPECT_EQ(fine.left.size() + fine.right.size(), rails(0.0).left.size() + rails(0.0).right.size());
+  // An artwork pixel of 0.5 mm enlarged five times: its steps are not the drawn edge.
+  const design::Column coarse = rails(0.5);
+  EXPECT_LT(2 * (coarse.left.size() + coarse.right.size()), fine.left.size() + fine.right.size());
+  for (const auto* rail : {&coarse.left, &coarse.right}) {
+    for (const Pt p : design::geometry::flatten(*rail, false)) {
+      if (p.x > 6 && p.x < 58) {
+        EXPECT_LT(off_slanted_edge(p), 0.3) << p.x << ", " << p.y;
+      }
+    }
+  }
+}
+
+TEST(FitTolerance, IsTheStitchToleranceOrAShareOfACoarserArtworkPixel) {
+  struct Case {
+    double stitch_mm, artwork_px_mm, want;
+  };
+  for (const Case c : {Case{0.04, 0.0, 0.04}, Case{0.04, 0.09, 0.04}, Case{0.04, 0.3, 0.12}, Case{0.05, 0.1, 0.05}})
+    EXPECT_DOUBLE_EQ(fit_tolerance(c.stitch_mm, c.artwork_px_mm), c.want) << c.stitch_mm << " " << c.artwork_px_mm;
+}
+
 TEST(Satins, SewsAThinBandAsABeanRun) {
   const auto made = run(band(0.5));
   ASSERT_EQ(made.size(), 1u);
