@@ -20,15 +20,19 @@ constexpr double TRACE_SPLICE_DEG = 45.0;
 constexpr double TRACE_REACH_ARTWORK_PX = 1.5;
 constexpr double TRACE_REACH_MIN_PX = 2.4;
 constexpr double TRACE_SMOOTH_PX = 1.0;
-// An edge drawn in the artwork is known to about this share of its pixel: the
-// anti-aliased blend places it no closer. Below 0.44 a rail fitted to 0.04 mm
-// at the usual 11 px/mm is left as it is.
+// An outline traced from the artwork's pixels steps by up to half of one;
+// fitted closer than this share of a pixel it follows the steps, not the
+// drawn edge. Below 0.44 the 0.04 mm rail tolerance still rules at the usual
+// 11 px/mm, so full-size artwork is fitted as before.
 constexpr double ARTWORK_PX_SHARE = 0.4;
+// However coarse the artwork, a fit strays no more than a fifth of the
+// narrowest satin column (0.6 mm) from the traced edge.
+constexpr double MAX_FIT_TOL_MM = 0.12;
 
 }  // namespace
 
 double fit_tolerance(double stitch_tol_mm, double artwork_px_mm) {
-  return std::max(stitch_tol_mm, ARTWORK_PX_SHARE * artwork_px_mm);
+  return std::max(stitch_tol_mm, std::min(ARTWORK_PX_SHARE * artwork_px_mm, MAX_FIT_TOL_MM));
 }
 
 double RunConstants::colour_angle(std::size_t c) const {

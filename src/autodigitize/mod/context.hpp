@@ -66,8 +66,8 @@ struct RunConstants {
 };
 
 // The tolerance a rail or run is fitted to: `stitch_tol_mm`, or a share of
-// the artwork's own pixel when that is coarser, so an enlarged artwork's
-// outlines do not follow the staircase its pixels leave.
+// the artwork's own pixel (up to 0.12 mm) when that is coarser, so an
+// enlarged artwork's rails do not follow the staircase its pixels leave.
 double fit_tolerance(double stitch_tol_mm, double artwork_px_mm);
 
 // The first built-in fabric preset named exactly `name`.

@@ -145,11 +145,12 @@ TEST(Satins, FitsRailsNoCloserThanTheArtworksOwnPixel) {
   }
 }
 
-TEST(FitTolerance, IsTheStitchToleranceOrAShareOfACoarserArtworkPixel) {
+TEST(FitTolerance, IsTheStitchToleranceOrACappedShareOfACoarserArtworkPixel) {
   struct Case {
     double stitch_mm, artwork_px_mm, want;
   };
-  for (const Case c : {Case{0.04, 0.0, 0.04}, Case{0.04, 0.09, 0.04}, Case{0.04, 0.3, 0.12}, Case{0.05, 0.1, 0.05}})
+  for (const Case c : {Case{0.04, 0.0, 0.04}, Case{0.04, 0.09, 0.04}, Case{0.04, 0.25, 0.1}, Case{0.05, 0.1, 0.05},
+                       Case{0.04, 0.6, 0.12}})
     EXPECT_DOUBLE_EQ(fit_tolerance(c.stitch_mm, c.artwork_px_mm), c.want) << c.stitch_mm << " " << c.artwork_px_mm;
 }
 
