@@ -1,6 +1,7 @@
 #include "autodigitize/mod/order_data.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "design/geometry.hpp"
@@ -381,9 +382,10 @@ bool covered(const Data& data, std::size_t k, geom::Pt p, double tol) {
   return data.line_index[k].near(p, tol);
 }
 
-double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
-                      geom::Pt p, geom::Pt q) {
-  const double L = p.dist(q);
+namespace {
+
+// The objects of the colour whose outline box meets the move's box grown by TOUCH.
+std::vector<std::size_t> objects_near_move(const Data& data, std::size_t colour, geom::Pt p, geom::Pt q) {
   const geom::BBox move = geom::BBox::spanning(p, q).grown(TOUCH);
   std::vector<std::size_t> near;
   for (const std::size_t k : data.objects_of(colour)) {
@@ -392,6 +394,44 @@ double visible_length(const Data& data, const std::vector<char>& done, std::size
       near.push_back(k);
     }
   }
+  return near;
+}
+
+// The sample's run: hidden under `self`, else the listed objects over it.
+MoveCover::Run run_at(const Data& data, const std::vector<std::size_t>& near, std::size_t self, geom::Pt s) {
+  MoveCover::Run run;
+  run.samples = 1;
+  if (std::find(near.begin(), near.end(), self) != near.end() && covered(data, self, s, data.cover_margin[self])) {
+    run.hidden = true;
+    return run;
+  }
+  for (const std::size_t k : near) {
+    if (k != self && covered(data, k, s, data.cover_margin[k])) run.under.push_back(k);
+  }
+  return run;
+}
+
+// A run's weight per sample: hidden under itself or an unsewn object, a
+// quarter under sewn ones only, whole where nothing lies.
+double run_weight(const MoveCover::Run& run, const std::vector<char>& done) {
+  if (run.hidden) return 0.0;
+  if (run.under.empty()) return 1.0;
+  const bool unsewn = std::any_of(run.under.begin(), run.under.end(), [&](std::size_t k) { return !done[k]; });
+  return unsewn ? 0.0 : SEWN_WEIGHT;
+}
+
+std::size_t bytes_of(const MoveCover& cover) {
+  std::size_t bytes = sizeof(MoveCover) + cover.runs.capacity() * sizeof(MoveCover::Run);
+  for (const MoveCover::Run& run : cover.runs) bytes += run.under.capacity() * sizeof(std::size_t);
+  return bytes;
+}
+
+}  // namespace
+
+double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
+                      geom::Pt p, geom::Pt q) {
+  const double L = p.dist(q);
+  const std::vector<std::size_t> near = objects_near_move(data, colour, p, q);
   if (near.empty()) return L;
   const std::size_t m = sample_count(L, STEP);
   double weights = 0.0;
@@ -409,6 +449,69 @@ double visible_length(const Data& data, const std::vector<char>& done, std::size
     weights += w;
   }
   return L * weights / static_cast<double>(m);
+}
+
+MoveCover move_cover(const Data& data, std::size_t colour, std::size_t self, geom::Pt p, geom::Pt q) {
+  MoveCover cover;
+  cover.length = p.dist(q);
+  const std::vector<std::size_t> near = objects_near_move(data, colour, p, q);
+  cover.open = near.empty();
+  if (cover.open) return cover;
+  const std::size_t m = sample_count(cover.length, STEP);
+  for (std::size_t i = 0; i < m; ++i) {
+    MoveCover::Run run = run_at(data, near, self, sample_point(p, q, i, m));
+    if (!cover.runs.empty() && cover.runs.back().hidden == run.hidden && cover.runs.back().under == run.under) {
+      ++cover.runs.back().samples;
+    } else {
+      cover.runs.push_back(std::move(run));
+    }
+  }
+  return cover;
+}
+
+double visible_length(const MoveCover& cover, const std::vector<char>& done) {
+  if (cover.open) return cover.length;
+  // Summed sample by sample, in order, as the samples themselves would be.
+  double weights = 0.0;
+  std::size_t m = 0;
+  for (const MoveCover::Run& run : cover.runs) {
+    const double w = run_weight(run, done);
+    for (std::size_t i = 0; i < run.samples; ++i) weights += w;
+    m += run.samples;
+  }
+  return cover.length * weights / static_cast<double>(m);
+}
+
+std::size_t MoveMemo::KeyHash::operator()(const Key& key) const {
+  // The SplitMix64 finaliser over each word: every bit of the ends reaches the hash.
+  std::uint64_t h = key.colour * 0x9E3779B97F4A7C15ull ^ key.self;
+  for (const std::uint64_t word : key.ends) {
+    h ^= word + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+double MoveMemo::visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
+                                geom::Pt p, geom::Pt q) {
+  const Key key{{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                 std::bit_cast<std::uint64_t>(q.x), std::bit_cast<std::uint64_t>(q.y)},
+                colour,
+                self};
+  auto it = covers_.find(key);
+  if (it == covers_.end()) {
+    MoveCover cover = move_cover(data, colour, self, p, q);
+    const std::size_t bytes = bytes_of(cover);
+    if (bytes_ + bytes > MOVE_MEMO_BYTES) {
+      covers_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += bytes;
+    it = covers_.emplace(key, std::move(cover)).first;
+  }
+  return order::visible_length(it->second, done);
 }
 
 double travel_charge(double d, double vis) { return d + vis * TRIM_CHARGE / VISIBLE_DIVISOR; }

@@ -199,6 +199,47 @@ bool covered(const Data& data, std::size_t k, geom::Pt p, double tol);
 double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
                       geom::Pt p, geom::Pt q);
 
+// What lies under each sample of one move, run by run: its visible length
+// under any sewn set is read from it without testing a sample again.
+struct MoveCover {
+  struct Run {
+    std::size_t samples = 0;
+    bool hidden = false;             // under the moving object itself: never shows
+    std::vector<std::size_t> under;  // the other objects of the colour over it
+  };
+  double length = 0.0;
+  bool open = false;  // no object of the colour near the move: all of it shows
+  std::vector<Run> runs;
+};
+MoveCover move_cover(const Data& data, std::size_t colour, std::size_t self, geom::Pt p, geom::Pt q);
+
+// The visible length of the move under the sewn set `done`, as visible_length gives it.
+double visible_length(const MoveCover& cover, const std::vector<char>& done);
+
+// Bytes of move covers a MoveMemo keeps before it starts again empty: a search
+// asks about the same moves again and again (every state of a beam with its
+// needle at the same end, every pass), far fewer than this for thousands of objects.
+inline constexpr std::size_t MOVE_MEMO_BYTES = std::size_t{64} << 20;
+
+// visible_length with the cover of each move kept for the next ask.
+class MoveMemo {
+ public:
+  double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
+                        geom::Pt p, geom::Pt q);
+
+ private:
+  struct Key {
+    std::array<std::uint64_t, 4> ends;  // the bits of p and q
+    std::size_t colour = 0, self = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  std::unordered_map<Key, MoveCover, KeyHash> covers_;
+  std::size_t bytes_ = 0;
+};
+
 // The charge of a move that is neither free nor a forced trim.
 double travel_charge(double d, double vis);
 

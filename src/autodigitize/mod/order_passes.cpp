@@ -71,11 +71,12 @@ std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, co
   const order::Data data = order::prepare(std::move(made), trim_len);
   const std::size_t cap = candidate_cap(data.size());
   std::vector<order::Result> results;
+  order::MoveMemo memo;  // the passes ask about many of the same moves
   for (const bool weigh_travel : {false, true}) {
     for (const SearchPass& pass : SEARCH_PASSES) {
       if (results.size() == cap) break;
       const order::SearchSettings settings{pass.width, pass.flip_columns, weigh_travel};
-      auto found = order::search(data, settings, progress);
+      auto found = order::search(data, settings, progress, memo);
       if (!found) return std::nullopt;
       order::Result r{std::move(found->sequence), std::move(found->entries)};
       order::reorder_runs(data, r.sequence, r.entries, pass.columns_in_runs);

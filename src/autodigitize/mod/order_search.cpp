@@ -23,6 +23,7 @@ struct State {
 struct Islands {
   std::vector<std::size_t> number;
   std::vector<std::vector<std::size_t>> members;
+  std::vector<std::size_t> pieces;  // per object: the pieces its island falls into without it
 };
 
 constexpr std::size_t NO_ISLAND = static_cast<std::size_t>(-1);
@@ -75,36 +76,44 @@ Islands number_islands(const Data& data, const std::vector<char>& done, std::siz
   return isl;
 }
 
-// The pieces an island falls into when object k leaves it.
-std::size_t pieces_without(const Data& data, const std::vector<std::size_t>& island, std::size_t k) {
-  if (island.size() <= 1) return 0;
-  std::vector<std::size_t> left;
-  for (const std::size_t j : island) {
-    if (j != k) left.push_back(j);
-  }
-  std::sort(left.begin(), left.end());
-  std::vector<char> seen(left.size(), 0);
-  const auto slot = [&](std::size_t j) {
-    const auto it = std::lower_bound(left.begin(), left.end(), j);
-    return it != left.end() && *it == j ? static_cast<std::size_t>(it - left.begin()) : left.size();
+// For each member of an island of two or more, the pieces the island falls
+// into when it leaves: one depth-first walk per island finds every cut at
+// once (a member whose subtree reaches no higher than it is cut off by it).
+std::vector<std::size_t> pieces_without_each(const Data& data, const Islands& isl) {
+  std::vector<std::size_t> pieces(data.size(), 0);
+  std::vector<std::size_t> found(data.size(), 0), low(data.size(), 0);  // walk order from 1; 0 unvisited
+  struct Visit {
+    std::size_t j, parent, next = 0;
   };
-  std::size_t pieces = 0;
-  std::vector<std::size_t> stack;
-  for (std::size_t s = 0; s < left.size(); ++s) {
-    if (seen[s]) continue;
-    ++pieces;
-    seen[s] = 1;
-    stack.push_back(left[s]);
-    while (!stack.empty()) {
-      const std::size_t j = stack.back();
-      stack.pop_back();
-      for (const std::size_t t : data.touching[j]) {
-        const std::size_t i = slot(t);
-        if (i < left.size() && !seen[i]) {
-          seen[i] = 1;
-          stack.push_back(t);
+  std::vector<Visit> walk;
+  std::size_t clock = 0;
+  for (std::size_t id = 0; id < isl.members.size(); ++id) {
+    if (isl.members[id].size() <= 1) continue;
+    const std::size_t root = isl.members[id].front();
+    found[root] = low[root] = ++clock;
+    walk.push_back({root, NO_ISLAND});
+    while (!walk.empty()) {
+      Visit& v = walk.back();
+      const std::vector<std::size_t>& next = data.touching[v.j];
+      if (v.next < next.size()) {
+        const std::size_t t = next[v.next++];
+        if (isl.number[t] != id) continue;
+        if (found[t] == 0) {
+          found[t] = low[t] = ++clock;
+          walk.push_back({t, v.j});
+        } else if (t != v.parent) {
+          low[v.j] = std::min(low[v.j], found[t]);
         }
+        continue;
       }
+      const Visit done = v;
+      walk.pop_back();
+      if (done.parent == NO_ISLAND) continue;
+      low[done.parent] = std::min(low[done.parent], low[done.j]);
+      if (done.parent == root || low[done.j] >= found[done.parent]) ++pieces[done.parent];
+    }
+    for (const std::size_t j : isl.members[id]) {
+      if (j != root) ++pieces[j];  // the part that keeps the walk's start
     }
   }
   return pieces;
@@ -147,8 +156,9 @@ class Expansion {
     for (const auto& [c, isl] : islands_) {
       if (c == colour) return isl;
     }
-    islands_.emplace_back(colour, number_islands(data_, state_.done, colour, NO_ISLAND));
-    return islands_.back().second;
+    Islands& isl = islands_.emplace_back(colour, number_islands(data_, state_.done, colour, NO_ISLAND)).second;
+    isl.pieces = pieces_without_each(data_, isl);
+    return isl;
   }
 
   std::size_t colours_open() const { return colours_open_; }
@@ -203,16 +213,15 @@ std::vector<std::size_t> candidates(const Data& data, const State& s) {
   return {lowest_unsewn(s)};
 }
 
-// An island at the needle holds a fill that lies under it.
+// An island at the needle holds a fill that lies under it; only the objects
+// listed near the needle can.
 std::vector<char> islands_at_needle(const Data& data, const Islands& isl, geom::Pt needle) {
   std::vector<char> at(isl.members.size(), 0);
-  for (std::size_t i = 0; i < isl.members.size(); ++i) {
-    for (const std::size_t j : isl.members[i]) {
-      if (data.has_fill(j) && covered(data, j, needle, VISIBLE_LIMIT)) {
-        at[i] = 1;
-        break;
-      }
-    }
+  const std::vector<std::size_t>* near = data.within_trim.near(needle);
+  if (!near) return at;
+  for (const std::size_t j : *near) {
+    const std::size_t i = isl.number[j];
+    if (i != NO_ISLAND && !at[i] && data.has_fill(j) && covered(data, j, needle, VISIBLE_LIMIT)) at[i] = 1;
   }
   return at;
 }
@@ -242,7 +251,7 @@ std::vector<Option> options(const Data& data, std::size_t k, const std::optional
 
 // The arrival charge of a step from the needle to `start` of object k.
 double arrival_charge(const Data& data, const Order& o, std::size_t k, geom::Pt start, bool in_needle_island,
-                      const SearchSettings& settings) {
+                      const SearchSettings& settings, MoveMemo& memo) {
   if (o.sequence.empty()) return 0.0;
   const std::size_t last = o.sequence.back();
   if (data.colour(k) != data.exit_colour(last)) return COLOUR_CHARGE;
@@ -250,11 +259,11 @@ double arrival_charge(const Data& data, const Order& o, std::size_t k, geom::Pt 
   const double d = needle.dist(start);
   if (in_needle_island) {
     if (d < NEAR || !settings.weigh_travel) return d;
-    return travel_charge(d, visible_length(data, o.done, data.colour(k), k, needle, start));
+    return travel_charge(d, memo.visible_length(data, o.done, data.colour(k), k, needle, start));
   }
   if (d > data.trim_len) return TRIM_CHARGE;
   if (d < NEAR) return d;
-  const double vis = visible_length(data, o.done, data.colour(k), k, needle, start);
+  const double vis = memo.visible_length(data, o.done, data.colour(k), k, needle, start);
   return vis > VISIBLE_LIMIT ? TRIM_CHARGE : travel_charge(d, vis);
 }
 
@@ -270,7 +279,7 @@ double inner_charge(const Data& data, std::size_t k, geom::Pt start) {
 // The islands of k's colour left once k is sewn.
 std::size_t islands_after(const Data& data, Expansion& ex, std::size_t k) {
   const Islands& isl = ex.islands(data.colour(k));
-  return isl.members.size() - 1 + pieces_without(data, isl.members[isl.number[k]], k);
+  return isl.members.size() - 1 + isl.pieces[k];
 }
 
 // Whether an unsewn object of k's colour other than k comes within trim_len
@@ -294,7 +303,7 @@ double estimate_in(const Data& data, const Order& s, Expansion& ex, std::size_t 
 }
 
 void expand(const Data& data, const std::vector<State>& beam, std::size_t parent, const SearchSettings& settings,
-            std::vector<Child>& out) {
+            MoveMemo& memo, std::vector<Child>& out) {
   const State& s = beam[parent];
   Expansion ex(data, s.order);
   const std::vector<std::size_t> cands = candidates(data, s);
@@ -314,7 +323,7 @@ void expand(const Data& data, const std::vector<State>& beam, std::size_t parent
       c.end = opt.end;
       c.entry = opt.entry;
       c.d = s.order.needle ? s.order.needle->dist(opt.start) : 0.0;
-      c.g = arrival_charge(data, s.order, k, opt.start, in_island, settings) + inner_charge(data, k, opt.start);
+      c.g = arrival_charge(data, s.order, k, opt.start, in_island, settings, memo) + inner_charge(data, k, opt.start);
       c.f = s.order.cost + c.g + estimate_in(data, s.order, ex, k, islands, opt.end);
       out.push_back(c);
     }
@@ -392,9 +401,9 @@ State state_of(const Data& data, Order order) {
 }
 
 std::vector<State> step(const Data& data, const std::vector<std::vector<std::size_t>>& above,
-                        const std::vector<State>& beam, const SearchSettings& settings) {
+                        const std::vector<State>& beam, const SearchSettings& settings, MoveMemo& memo) {
   std::vector<Child> children;
-  for (std::size_t i = 0; i < beam.size(); ++i) expand(data, beam, i, settings, children);
+  for (std::size_t i = 0; i < beam.size(); ++i) expand(data, beam, i, settings, memo, children);
   const std::vector<Child> kept = select(beam, std::move(children), std::max<std::size_t>(settings.width, 1));
   std::vector<State> next;
   next.reserve(kept.size());
@@ -424,7 +433,8 @@ std::vector<Order> search_step(const Data& data, const std::vector<Order>& beam,
   std::vector<State> states;
   for (const Order& o : beam) states.push_back(state_of(data, o));
   std::vector<Order> next;
-  for (State& s : step(data, above_relation(data), states, settings)) next.push_back(std::move(s.order));
+  MoveMemo memo;
+  for (State& s : step(data, above_relation(data), states, settings, memo)) next.push_back(std::move(s.order));
   return next;
 }
 
@@ -436,7 +446,8 @@ double step_charge(const Data& data, const Order& state, std::size_t k, geom::Pt
     const Islands& isl = ex.islands(data.exit_colour(state.sequence.back()));
     if (isl.number[k] != NO_ISLAND) in_island = islands_at_needle(data, isl, *state.needle)[isl.number[k]];
   }
-  return arrival_charge(data, state, k, start, in_island, settings) + inner_charge(data, k, start);
+  MoveMemo memo;
+  return arrival_charge(data, state, k, start, in_island, settings, memo) + inner_charge(data, k, start);
 }
 
 double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt end) {
@@ -445,6 +456,12 @@ double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt en
 }
 
 std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress) {
+  MoveMemo memo;
+  return search(data, settings, progress, memo);
+}
+
+std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress,
+                            MoveMemo& memo) {
   const auto above = above_relation(data);
   std::vector<State> beam{state_of(data, initial_order(data))};
   auto reported = std::chrono::steady_clock::now();
@@ -454,7 +471,7 @@ std::optional<Order> search(const Data& data, const SearchSettings& settings, co
       reported = now;
       if (!progress(SEARCH_PROGRESS)) return std::nullopt;
     }
-    beam = step(data, above, beam, settings);
+    beam = step(data, above, beam, settings, memo);
   }
   return best_of(beam);
 }

@@ -50,6 +50,9 @@ double estimate(const Data& data, const Order& state, std::size_t k, geom::Pt en
 // callback (asked with SEARCH_PROGRESS at every PROGRESS_EVERY-th step, and
 // at any step REPORT_WAIT after the last report) cancels.
 std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress);
+// The same with the move covers kept in `memo`, to share them between searches of the same data.
+std::optional<Order> search(const Data& data, const SearchSettings& settings, const Progress& progress,
+                            MoveMemo& memo);
 
 }  // namespace order
 }  // namespace autodigitize
