@@ -397,18 +397,60 @@ std::vector<std::size_t> objects_near_move(const Data& data, std::size_t colour,
   return near;
 }
 
-// The sample's run: hidden under `self`, else the listed objects over it.
-MoveCover::Run run_at(const Data& data, const std::vector<std::size_t>& near, std::size_t self, geom::Pt s) {
-  MoveCover::Run run;
-  run.samples = 1;
-  if (std::find(near.begin(), near.end(), self) != near.end() && covered(data, self, s, data.cover_margin[self])) {
-    run.hidden = true;
-    return run;
-  }
+// Samples [first, last] of a move of m samples: an empty span has first > last.
+struct SampleSpan {
+  std::size_t first = 1, last = 0;
+};
+
+// A span holding every sample of the move p→q that may lie within tol of
+// `box`: the move clipped to the grown box, widened by a sample each way
+// against rounding; the whole move when the clipping is not a number.
+SampleSpan samples_near_box(const geom::BBox& box, double tol, geom::Pt p, geom::Pt q, std::size_t m) {
+  double t0 = 0.0, t1 = 1.0;
+  const auto clip = [&](double from, double delta, double lo, double hi) {
+    if (delta == 0.0) {
+      if (from < lo || from > hi) t1 = -1.0;
+      return;
+    }
+    const double a = (lo - from) / delta, b = (hi - from) / delta;
+    t0 = std::max(t0, std::min(a, b));
+    t1 = std::min(t1, std::max(a, b));
+  };
+  clip(p.x, q.x - p.x, box.min_x - tol, box.max_x + tol);
+  clip(p.y, q.y - p.y, box.min_y - tol, box.max_y + tol);
+  if (!std::isfinite(t0) || !std::isfinite(t1)) return {0, m - 1};
+  if (t0 > t1) return {};
+  // Sample i lies at t = (i + 1/2) / m.
+  const double n = static_cast<double>(m);
+  const double first = std::floor(t0 * n - 0.5) - 1.0, last = std::ceil(t1 * n - 0.5) + 1.0;
+  if (last < 0.0 || first > n - 1.0) return {};
+  return {static_cast<std::size_t>(std::max(first, 0.0)), static_cast<std::size_t>(std::min(last, n - 1.0))};
+}
+
+// Per sample of the move: whether `self` lies over it, and the other near
+// objects that do, in the order of `near`.
+struct SampleCovers {
+  std::vector<char> hidden;
+  std::vector<std::vector<std::size_t>> under;
+};
+
+SampleCovers sample_covers(const Data& data, const std::vector<std::size_t>& near, std::size_t self, geom::Pt p,
+                           geom::Pt q, std::size_t m) {
+  SampleCovers covers{std::vector<char>(m, 0), std::vector<std::vector<std::size_t>>(m)};
   for (const std::size_t k : near) {
-    if (k != self && covered(data, k, s, data.cover_margin[k])) run.under.push_back(k);
+    const double tol = data.cover_margin[k];
+    const SampleSpan span = samples_near_box(data.outline_box[k], tol, p, q, m);
+    for (std::size_t i = span.first; i <= span.last && span.first <= span.last; ++i) {
+      if (k != self && covers.hidden[i]) continue;
+      if (!covered(data, k, sample_point(p, q, i, m), tol)) continue;
+      if (k == self) {
+        covers.hidden[i] = 1;
+      } else {
+        covers.under[i].push_back(k);
+      }
+    }
   }
-  return run;
+  return covers;
 }
 
 // A run's weight per sample: hidden under itself or an unsewn object, a
@@ -458,13 +500,20 @@ MoveCover move_cover(const Data& data, std::size_t colour, std::size_t self, geo
   cover.open = near.empty();
   if (cover.open) return cover;
   const std::size_t m = sample_count(cover.length, STEP);
+  SampleCovers covers = sample_covers(data, near, self, p, q, m);
   for (std::size_t i = 0; i < m; ++i) {
-    MoveCover::Run run = run_at(data, near, self, sample_point(p, q, i, m));
-    if (!cover.runs.empty() && cover.runs.back().hidden == run.hidden && cover.runs.back().under == run.under) {
-      ++cover.runs.back().samples;
-    } else {
-      cover.runs.push_back(std::move(run));
+    const bool hidden = covers.hidden[i] != 0;
+    if (hidden) covers.under[i].clear();  // nothing else counts under the object itself
+    MoveCover::Run* back = cover.runs.empty() ? nullptr : &cover.runs.back();
+    if (back && back->hidden == hidden && back->under == covers.under[i]) {
+      ++back->samples;
+      continue;
     }
+    MoveCover::Run run;
+    run.samples = 1;
+    run.hidden = hidden;
+    run.under = std::move(covers.under[i]);
+    cover.runs.push_back(std::move(run));
   }
   return cover;
 }
