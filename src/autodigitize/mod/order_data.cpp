@@ -182,9 +182,10 @@ std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>&
 std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
                                                      const std::vector<geom::BBox>& anchor,
                                                      const std::unordered_map<std::uint64_t, std::size_t>& index_of,
-                                                     const Footprints& footprints) {
+                                                     const Footprints& footprints, const GoOn& go_on) {
   std::vector<std::vector<std::size_t>> below(made.size());
   for (std::size_t i = 0; i < made.size(); ++i) {
+    if (!go_on()) break;
     for (std::size_t j = 0; j < i; ++j) {
       if (made[j].object.color != made[i].object.color && boxes_meet(anchor[j], anchor[i], NEAR) &&
           footprints.meet(j, i)) {
@@ -237,9 +238,11 @@ std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj) {
 
 std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>& made,
                                                         const std::vector<geom::BBox>& anchor,
-                                                        const std::vector<std::optional<geom::RingSet>>& fill) {
+                                                        const std::vector<std::optional<geom::RingSet>>& fill,
+                                                        const GoOn& go_on) {
   std::vector<std::vector<std::size_t>> touching(made.size());
   for (std::size_t i = 0; i < made.size(); ++i) {
+    if (!go_on()) break;
     if (!fill[i]) continue;
     std::optional<geom::RingSet> grown;  // made on the first pair that needs it
     for (std::size_t j = i + 1; j < made.size(); ++j) {
@@ -304,7 +307,14 @@ double cover_margin(const design::EmbObject& obj, bool has_fill) {
   return (std::isnan(pull) ? 0.0 : std::max(pull, 0.0)) + COVER_BASE;
 }
 
-Data prepare(std::vector<Made> made, double trim_len) {
+Data prepare(std::vector<Made> made, double trim_len) { return *prepare(std::move(made), trim_len, Progress{}); }
+
+std::optional<Data> prepare(std::vector<Made> made, double trim_len, const Progress& progress) {
+  bool cancelled = false;
+  const GoOn go_on = [&] {
+    if (!cancelled && progress && !progress(SEARCH_PROGRESS)) cancelled = true;
+    return !cancelled;
+  };
   Data d;
   d.trim_len = trim_len;
   d.anchor_box = anchor_boxes(made);
@@ -314,9 +324,10 @@ Data prepare(std::vector<Made> made, double trim_len) {
   d.fill_locator.reserve(made.size());
   for (const auto& rings : d.fill)
     d.fill_locator.push_back(rings ? std::optional<geom::RingLocator>(*rings) : std::nullopt);
-  d.touching = touching_relation(made, d.anchor_box, d.fill);
+  d.touching = touching_relation(made, d.anchor_box, d.fill, go_on);
   for (const Made& m : made) d.lines.push_back(outline_lines(m.object));
-  d.below = below_relation(made, d.anchor_box, d.index_of, Footprints(d.fill, d.lines));
+  d.below = below_relation(made, d.anchor_box, d.index_of, Footprints(d.fill, d.lines), go_on);
+  if (cancelled) return std::nullopt;
   for (const auto& lines : d.lines) d.line_index.emplace_back(lines);
   for (const auto& lines : d.lines) {
     geom::BBox box;
@@ -330,6 +341,7 @@ Data prepare(std::vector<Made> made, double trim_len) {
     d.oriented.push_back({oriented_ends(d, k, false), oriented_ends(d, k, true)});
   }
   for (std::size_t k = 0; k < d.made.size(); ++k) {
+    if (!go_on()) return std::nullopt;
     d.inner.push_back(inner_charges(d.made[k].object, d.reversible[k], d.fill[k], trim_len));
   }
   for (std::size_t k = 0; k < d.made.size(); ++k) {

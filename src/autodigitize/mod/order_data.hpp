@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -167,18 +168,26 @@ inline constexpr double FOOTPRINT_STEP = NEAR / 2;
 // Prepares the data of the made list for trim distance `trim_len`.
 Data prepare(std::vector<Made> made, double trim_len);
 
+// The same, asking `progress` with SEARCH_PROGRESS once per object of each
+// step that looks at pairs of objects or at an object's moves; nothing when it cancels.
+std::optional<Data> prepare(std::vector<Made> made, double trim_len, const Progress& progress);
+
+// Asked once per object by the slow steps of `prepare`; false stops them.
+using GoOn = std::function<bool()>;
+
 // The steps of `prepare`, in the order it runs them.
 std::vector<geom::BBox> anchor_boxes(const std::vector<Made>& made);
 std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>& made);
 std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj);
 std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>& made,
                                                         const std::vector<geom::BBox>& anchor,
-                                                        const std::vector<std::optional<geom::RingSet>>& fill);
+                                                        const std::vector<std::optional<geom::RingSet>>& fill,
+                                                        const GoOn& go_on);
 std::vector<geom::Polyline> outline_lines(const design::EmbObject& obj);
 std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
                                                      const std::vector<geom::BBox>& anchor,
                                                      const std::unordered_map<std::uint64_t, std::size_t>& index_of,
-                                                     const Footprints& footprints);
+                                                     const Footprints& footprints, const GoOn& go_on);
 std::optional<Ends> reversible_ends(const design::EmbObject& obj);
 std::array<double, 2> inner_charges(const design::EmbObject& obj, const std::optional<Ends>& ends,
                                     const std::optional<geom::RingSet>& fill, double trim_len);

@@ -68,7 +68,9 @@ std::size_t candidate_cap(std::size_t objects) {
 
 std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
                                                       double trim_len) {
-  const order::Data data = order::prepare(std::move(made), trim_len);
+  const std::optional<order::Data> prepared = order::prepare(std::move(made), trim_len, progress);
+  if (!prepared) return std::nullopt;
+  const order::Data& data = *prepared;
   const std::size_t cap = candidate_cap(data.size());
   std::vector<order::Result> results;
   order::MoveMemo memo;  // the passes ask about many of the same moves
