@@ -47,6 +47,64 @@ TEST(OrderData, VisibleLengthWeighsSamplesByWhatLiesOverThem) {
   EXPECT_NEAR(half, 2.0, STEP);
 }
 
+// The kept covers give every move, asked again under other sewn sets, the
+// very length the samples give: overlapping fills with holes between them,
+// a line, moves along box edges, diagonals and a move of no length.
+TEST(OrderData, KeptMoveCoversGiveTheSampledLengthExactly) {
+  Maker m;
+  const auto a = m.fill(0, 0, 10, 10, 0);
+  const auto b = m.fill(8, 2, 18, 6, 0);
+  const auto c = m.fill(12, 8, 20, 14, 0);
+  const auto line = m.path({{0, 12}, {6, 16}, {9, 12}}, 0);
+  m.fill(0, 0, 20, 20, 1);  // another colour
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  const std::vector<std::vector<char>> sewn_sets{
+      {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 1, 0}, {0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}};
+  const struct {
+    std::size_t self;
+    Pt p, q;
+  } moves[] = {
+      {c, {1, 1}, {19, 13}},     {b, {-1, 4}, {21, 4}},   {a, {10, -1}, {10, 21}}, {line, {3, 14}, {15, 3}},
+      {c, {0, 10}, {20, 10}},    {b, {5, 5}, {5, 5}},     {a, {19, 19}, {-1, -1}}, {line, {-5, 12}, {12.45, 12}},
+      {c, {8.3, 2.2}, {8.3, 5.8}},
+  };
+  MoveMemo memo;
+  for (int round = 0; round < 2; ++round) {  // the second round reads the kept covers
+    for (const auto& sewn : sewn_sets) {
+      for (const auto& mv : moves) {
+        EXPECT_EQ(memo.visible_length(data, sewn, 0, mv.self, mv.p, mv.q),
+                  visible_length(data, sewn, 0, mv.self, mv.p, mv.q))
+            << mv.p.x << "," << mv.p.y << " -> " << mv.q.x << "," << mv.q.y << " round " << round;
+      }
+    }
+  }
+}
+
+// Preparing asks for progress once per object in each of its slow steps, and
+// a cancel stops it at once with nothing made.
+TEST(OrderData, PreparingAsksForProgressPerObjectAndStopsWhenCancelled) {
+  constexpr std::size_t OBJECTS = 12;
+  const auto made = [&] {
+    Maker m;
+    for (std::size_t i = 0; i < OBJECTS; ++i) m.fill(6.0 * static_cast<double>(i), 0, 6.0 * static_cast<double>(i) + 5, 5, 0);
+    return std::move(m.made);
+  };
+  std::size_t asks = 0;
+  const auto counted = prepare(made(), TRIM_LEN, [&](float f) {
+    EXPECT_EQ(f, SEARCH_PROGRESS);
+    ++asks;
+    return true;
+  });
+  ASSERT_TRUE(counted);
+  EXPECT_GE(asks, 3 * OBJECTS);  // touching, below and the inner charges
+  for (const std::size_t stop_at : {std::size_t{1}, OBJECTS + 2, 3 * OBJECTS}) {
+    std::size_t seen = 0;
+    const auto cancelled = prepare(made(), TRIM_LEN, [&](float) { return ++seen < stop_at; });
+    EXPECT_FALSE(cancelled) << stop_at;
+    EXPECT_EQ(seen, stop_at);
+  }
+}
+
 TEST(OrderData, TravelChargeAddsVisibleMillimetresAtTheTrimRate) {
   const struct {
     double d, vis, want;

@@ -113,6 +113,72 @@ TEST(OrderSearch, EstimateCountsIslandsLeftAndOtherColours) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(estimate(sc.data, state, c.k, c.end), c.want) << c.what;
 }
 
+namespace {
+
+// The islands of unsewn objects of `colour` other than `skip`, found afresh by a walk.
+std::size_t islands_recounted(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t skip) {
+  std::vector<char> seen(data.size(), 0);
+  const auto open = [&](std::size_t j) { return !done[j] && j != skip && data.colour(j) == colour && !seen[j]; };
+  std::size_t islands = 0;
+  for (std::size_t start = 0; start < data.size(); ++start) {
+    if (!open(start)) continue;
+    ++islands;
+    std::vector<std::size_t> stack{start};
+    seen[start] = 1;
+    while (!stack.empty()) {
+      const std::size_t j = stack.back();
+      stack.pop_back();
+      for (const std::size_t t : data.touching[j]) {
+        if (open(t)) {
+          seen[t] = 1;
+          stack.push_back(t);
+        }
+      }
+    }
+  }
+  return islands;
+}
+
+}  // namespace
+
+// A 2 × 3 block of touching fills (every one on a loop), a tail of two hung
+// on its corner (the corner and the tail's first cut the island), a lone fill
+// and a path; the islands counted for each object and sewn set agree with a
+// walk made afresh.
+TEST(OrderSearch, IslandsLeftAgreeWithAFreshCount) {
+  Maker m;
+  constexpr double SIDE = 4.0, GAP = 0.1;
+  std::vector<std::size_t> grid;
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      const double x = col * (SIDE + GAP), y = row * (SIDE + GAP);
+      grid.push_back(m.fill(x, y, x + SIDE, y + SIDE, 0, 0, false));
+    }
+  }
+  const std::size_t tail1 = m.fill(3 * (SIDE + GAP), 0, 4 * (SIDE + GAP) - GAP, SIDE, 0, 0, false);
+  const std::size_t tail2 = m.fill(4 * (SIDE + GAP), 0, 5 * (SIDE + GAP) - GAP, SIDE, 0, 0, false);
+  m.fill(100, 100, 104, 104, 0, 0, false);
+  m.path({{200, 0}, {205, 0}}, 0, 0, false);
+  const Data data = prepare(std::move(m.made), TRIM_LEN);
+  const Pt far{500, 500};  // no island near the needle
+  const std::vector<std::vector<std::size_t>> sewn_sets{
+      {}, {grid[0]}, {grid[1], grid[4]}, {tail1}, {grid[2], tail2}, {grid[0], grid[1], grid[2]}};
+  std::size_t cuts = 0;
+  for (const auto& sewn : sewn_sets) {
+    Order state = initial_order(data);
+    for (const std::size_t j : sewn) state.done[j] = 1;
+    const std::size_t before = islands_recounted(data, state.done, 0, data.size());
+    for (std::size_t k = 0; k < data.size(); ++k) {
+      if (state.done[k]) continue;
+      const std::size_t want = islands_recounted(data, state.done, 0, k);
+      EXPECT_DOUBLE_EQ(estimate(data, state, k, far), TRIM_CHARGE * static_cast<double>(want))
+          << "object " << k << " after " << sewn.size() << " sewn";
+      cuts += want > before;  // k cut its island in two or more
+    }
+  }
+  EXPECT_GT(cuts, 0u);  // the fixture does split islands
+}
+
 TEST(OrderSearch, StaysInTheRegionThenTheColour) {
   Maker m;
   const auto p1 = m.path({{0, 0}, {5, 0}}, 0, 0);
