@@ -172,7 +172,7 @@ Data prepare(std::vector<Made> made, double trim_len);
 // step that looks at pairs of objects or at an object's moves; nothing when it cancels.
 std::optional<Data> prepare(std::vector<Made> made, double trim_len, const Progress& progress);
 
-// Asked once per object by the slow steps of `prepare`; false stops them.
+// Asked by a slow step between pieces of its work; false stops it.
 using GoOn = std::function<bool()>;
 
 // The steps of `prepare`, in the order it runs them.

@@ -400,10 +400,16 @@ State state_of(const Data& data, Order order) {
   return s;
 }
 
+// The next beam; `go_on` is asked before each state is expanded, and the
+// beam is empty when it stops the step.
 std::vector<State> step(const Data& data, const std::vector<std::vector<std::size_t>>& above,
-                        const std::vector<State>& beam, const SearchSettings& settings, MoveMemo& memo) {
+                        const std::vector<State>& beam, const SearchSettings& settings, MoveMemo& memo,
+                        const GoOn& go_on) {
   std::vector<Child> children;
-  for (std::size_t i = 0; i < beam.size(); ++i) expand(data, beam, i, settings, memo, children);
+  for (std::size_t i = 0; i < beam.size(); ++i) {
+    if (go_on && !go_on()) return {};
+    expand(data, beam, i, settings, memo, children);
+  }
   const std::vector<Child> kept = select(beam, std::move(children), std::max<std::size_t>(settings.width, 1));
   std::vector<State> next;
   next.reserve(kept.size());
@@ -434,7 +440,7 @@ std::vector<Order> search_step(const Data& data, const std::vector<Order>& beam,
   for (const Order& o : beam) states.push_back(state_of(data, o));
   std::vector<Order> next;
   MoveMemo memo;
-  for (State& s : step(data, above_relation(data), states, settings, memo)) next.push_back(std::move(s.order));
+  for (State& s : step(data, above_relation(data), states, settings, memo, {})) next.push_back(std::move(s.order));
   return next;
 }
 
@@ -465,13 +471,23 @@ std::optional<Order> search(const Data& data, const SearchSettings& settings, co
   const auto above = above_relation(data);
   std::vector<State> beam{state_of(data, initial_order(data))};
   auto reported = std::chrono::steady_clock::now();
+  bool cancelled = false;
+  const auto report = [&](std::chrono::steady_clock::time_point now) {
+    reported = now;
+    cancelled = !progress(SEARCH_PROGRESS);
+    return !cancelled;
+  };
+  // A step that weighs many long moves for the first time can outlast the
+  // wait: its states are expanded one by one between reports.
+  const GoOn waited = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return !progress || now - reported < REPORT_WAIT || report(now);
+  };
   for (std::size_t t = 0; t < data.size(); ++t) {
     const auto now = std::chrono::steady_clock::now();
-    if (progress && (t % PROGRESS_EVERY == 0 || now - reported >= REPORT_WAIT)) {
-      reported = now;
-      if (!progress(SEARCH_PROGRESS)) return std::nullopt;
-    }
-    beam = step(data, above, beam, settings, memo);
+    if (progress && (t % PROGRESS_EVERY == 0 || now - reported >= REPORT_WAIT) && !report(now)) return std::nullopt;
+    beam = step(data, above, beam, settings, memo, waited);
+    if (cancelled) return std::nullopt;
   }
   return best_of(beam);
 }
