@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "polyops/polyops.hpp"
 #include "stitch/branch.hpp"
@@ -384,6 +385,42 @@ Cover near_part(const geom::RingSet& hidden, const geom::RingSet& extra, Pt from
   return part;
 }
 
+// True when no chain of rings whose boxes lie within joining reach of each
+// other links a ring that may hold `from` once grown to one that may hold
+// `to`: rings farther apart never join when grown by kAllowGrow, so the
+// grown cover holds the two ends in different islands, or misses one, and
+// has no route. A long travel between two far rows of separate shapes is
+// then refused without uniting and growing them all.
+bool ends_apart(const Cover& cover, Pt from, Pt to) {
+  std::vector<geom::BBox> boxes;
+  for (const geom::RingSet* set : {&cover.hidden, &cover.extra}) {
+    for (const auto& r : *set) {
+      const geom::BBox b = geom::BBox::of(r);
+      if (!b.is_empty()) boxes.push_back(b);
+    }
+  }
+  const auto may_hold = [](const geom::BBox& b, Pt p) { return box_holds(b.grown(kAllowGrow + kBoxSlack), p); };
+  std::vector<char> linked(boxes.size(), 0);
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (!may_hold(boxes[i], from)) continue;
+    linked[i] = 1;
+    stack.push_back(i);
+  }
+  while (!stack.empty()) {
+    const std::size_t k = stack.back();
+    stack.pop_back();
+    if (may_hold(boxes[k], to)) return false;
+    const geom::BBox reach = boxes[k].grown(kJoinReach);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (linked[i] || !boxes_meet(reach, boxes[i])) continue;
+      linked[i] = 1;
+      stack.push_back(i);
+    }
+  }
+  return true;
+}
+
 std::size_t bytes_of(const memo::Prepared& p) {
   std::size_t n = sizeof(p);
   for (const auto& island : p.islands) n += memo::bytes_of(island);
@@ -421,7 +458,7 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
   const auto near_inputs = [&](Pt p) {
     return near.min_x <= p.x && p.x <= near.max_x && near.min_y <= p.y && p.y <= near.max_y;
   };
-  if (!near_inputs(from) || !near_inputs(to)) return std::nullopt;
+  if (!near_inputs(from) || !near_inputs(to) || ends_apart(cover, from, to)) return std::nullopt;
   const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
   const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
   if (united->empty()) return std::nullopt;
