@@ -710,6 +710,49 @@ TEST(BranchRoute, SeparateIslandsOnlyThroughABridge) {
   EXPECT_GT(branch::shown_length(*r, two), 2.0);
 }
 
+// A travel along a row of separate squares: when growing them by half a
+// millimetre joins each to the next, the route follows the row; when the gaps
+// are wider no route exists, and it is refused without uniting or growing
+// the squares.
+struct RowCase {
+  std::string name;
+  double gap;
+  bool found;
+};
+
+class BranchRouteRow : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(BranchRouteRow, RouteOnlyWhenGrowthJoinsTheRow) {
+  constexpr double kSide = 4.0;
+  constexpr int kSquares = 30;
+  RingSet row;
+  for (int i = 0; i < kSquares; ++i) {
+    // Each square a step higher than the one before: the straight line leaves the row.
+    const double x = i * (kSide + GetParam().gap), y = i * 1.5;
+    row.push_back(rect(x, y, x + kSide, y + kSide));
+  }
+  const Pt from{2, 2};
+  const Pt to{(kSquares - 1) * (kSide + GetParam().gap) + 2, (kSquares - 1) * 1.5 + 2};
+  std::optional<std::vector<Pt>> r;
+  branch::MemoStats stats;
+  on_fresh_thread([&] {
+    r = branch::route_cached({row, {}}, from, to);
+    stats = branch::memo_stats();
+  });
+  ASSERT_EQ(r.has_value(), GetParam().found);
+  if (r) {
+    EXPECT_TRUE(inside_grown(row, 0.5, *r));
+  } else {
+    EXPECT_EQ(stats.unions, 0u) << "the squares were united";
+    EXPECT_EQ(stats.covers, 0u) << "the squares were grown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, BranchRouteRow,
+                         ::testing::Values(RowCase{"joined_0_6", 0.6, true}, RowCase{"apart_1_2", 1.2, false},
+                                           RowCase{"apart_3", 3.0, false}),
+                         [](const auto& p) { return p.param.name; });
+
 // A travel inside one letter of a long word: the route is found in the rings
 // near its ends (and those that join them when grown), never in the whole word.
 TEST(BranchRoute, OnlyTheNearPartOfALargeCoverIsGrown) {
