@@ -96,6 +96,7 @@ void App::auto_tick() {
     t.design.objects.clear();
     t.design.threads.clear();
     if (std::getenv("VELMORA_SLOW_JOBS") != nullptr) t.delay = ws::SLOW_JOB_PAUSE;
+    t.wake = platform::wake;
     return t;
   };
   env.launch = auto_launch;

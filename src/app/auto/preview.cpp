@@ -87,8 +87,11 @@ void run_preview(PreviewTask task) {
                         PreviewGate{task.delay, task.cancel, [](auto d) { std::this_thread::sleep_for(d); }});
   };
   PreviewOutcome out = guarded<std::optional<Preview>>(job);
-  std::lock_guard lock(task.slot->lock);
-  task.slot->outcome = std::move(out);
+  {
+    std::lock_guard lock(task.slot->lock);
+    task.slot->outcome = std::move(out);
+  }
+  if (task.wake) task.wake();
 }
 
 bool launch_preview(PreviewTask task) {

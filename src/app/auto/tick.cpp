@@ -8,7 +8,7 @@
 namespace app::workspace {
 namespace {
 
-// A new artwork key resets what belonged to the old artwork and restarts text recognition.
+// A new artwork key resets what belonged to the old artwork; its text is read after its first preview.
 void notice_artwork(AutoState& s, const TickEnv& env) {
   if (env.art == nullptr) return;
   if (s.art_key && s.art_key->loads == env.loads) return;  // hashed once per load
@@ -21,10 +21,16 @@ void notice_artwork(AutoState& s, const TickEnv& env) {
   s.part.reset();
   s.dim_tex.reset();
   s.text_job = {};
-  if (env.vision.abilities().text) {
-    s.text_job = Pending<std::vector<vision::FoundText>>::start(
-        [art = *env.art, read = env.vision.text] { return read(art); }, env.vision.spawn);
-  }
+  s.words_due = true;
+}
+
+// Text recognition, once the artwork's first preview is on show (or failed).
+void start_words(AutoState& s, const TickEnv& env) {
+  if (!s.words_due || env.art == nullptr || !(s.current() || s.failed())) return;
+  s.words_due = false;
+  if (!env.vision.abilities().text) return;
+  s.text_job = Pending<std::vector<vision::FoundText>>::start(
+      [art = *env.art, read = env.vision.text] { return read(art); }, env.vision.spawn);
 }
 
 // 3-4. The text and subject jobs.
@@ -80,7 +86,7 @@ void start_preview(AutoState& s, const TickEnv& env, const autodigitize::AutoOpt
 void schedule_preview(AutoState& s, const TickEnv& env, const autodigitize::AutoOpts& opts) {
   if (s.running && s.running->generation == s.generation) return;
   if (s.current() || s.failed()) return;
-  if (env.now - s.changed_at < STILLNESS) return;
+  if (s.settle && env.now - s.changed_at < STILLNESS) return;
   start_preview(s, env, opts);
 }
 
@@ -126,11 +132,13 @@ bool tick(AutoState& s, const TickEnv& env) {
   if (!opts) return false;
   LastOptions now{std::move(*opts), s.subject_only, s.art_key.value_or(ArtKey{})};
   if (!s.last_opts || *s.last_opts != now) {
+    s.settle = s.last_opts && s.last_opts->art == now.art;
     s.last_opts = std::move(now);
     s.changed_at = env.now;
     ++s.generation;
   }
   schedule_preview(s, env, s.last_opts->opts);
+  start_words(s, env);
   act(s, env);
   // Pending work keeps the dialog polling.
   return s.running || (!s.current() && !s.failed()) || s.text_job.running() || s.subject_job.running();

@@ -172,6 +172,8 @@ struct PreviewTask {
   CancelFlag cancel;
   std::shared_ptr<PreviewSlot> slot;
   std::optional<std::chrono::milliseconds> delay;
+  // Called once the outcome is in the slot, so the frame loop collects it at once.
+  std::function<void()> wake;
 };
 
 // Density above which a cell counts as too dense, needle penetrations per mm².
@@ -231,6 +233,12 @@ struct AutoState {
   std::string action;
   Pending<autodigitize::Subject> subject_job;
   double changed_at = 0.0;
+  // The last change waits for stillness before its preview starts: false for
+  // new artwork, which is one event with no edits to coalesce.
+  bool settle = true;
+  // Text recognition waits for the artwork's first preview, so it does not
+  // compete with the job the user is waiting for.
+  bool words_due = false;
   std::uint64_t generation = 0;
   std::optional<RunningPreview> running;
   std::optional<std::array<std::uint8_t, 3>> picking;
@@ -274,7 +282,7 @@ struct TickEnv {
   Vision vision;
 };
 
-// Options must stay still this long before a preview job starts, seconds.
+// Edited options must stay still this long before a preview job starts, seconds.
 inline constexpr double STILLNESS = 0.3;
 // While work is pending the dialog repaints after this long, seconds.
 inline constexpr double POLL_REPAINT = 0.06;

@@ -20,6 +20,25 @@ TEST(PreviewJob, ACancelFlagSetBeforeTheStartGivesNothing) {
   EXPECT_FALSE(out->has_value());
 }
 
+// The waker runs after the outcome is stored: the frame it wakes finds it.
+TEST(PreviewJob, TheWakerFindsTheOutcomeStored) {
+  ws::PreviewTask t;
+  t.art = test_art::logo(200, 40);
+  t.opts = AutoOpts::for_preset(autodigitize::Preset::Logo);
+  t.cancel = std::make_shared<std::atomic<bool>>(true);
+  t.slot = std::make_shared<ws::PreviewSlot>();
+  int woken = 0;
+  bool stored = false;
+  t.wake = [&, slot = t.slot] {
+    ++woken;
+    std::lock_guard lock(slot->lock);
+    stored = slot->outcome.has_value();
+  };
+  ws::run_preview(std::move(t));
+  EXPECT_EQ(woken, 1);
+  EXPECT_TRUE(stored);
+}
+
 TEST(PreviewJob, SlowJobsSleepOnlyOnRisingReports) {
   std::vector<std::chrono::milliseconds> slept;
   ws::PreviewGate g{400ms, std::make_shared<std::atomic<bool>>(false),

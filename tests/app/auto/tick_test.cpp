@@ -72,23 +72,43 @@ struct Rig {
 
 TEST(AutoTick, ThreeChangesWithinTheStillnessStartOneJobAfterTheLast) {
   Rig r;
-  r.tick(0.0);
+  r.show_first_preview();
   EXPECT_EQ(r.s.generation, 1u);
   r.settings.spacing = 0.5;
-  r.tick(0.1);
+  r.tick(1.1);
   r.settings.spacing = 0.6;
-  r.tick(0.2);
+  r.tick(1.2);
   r.settings.spacing = 0.7;
-  r.tick(0.25);
+  r.tick(1.25);
   EXPECT_EQ(r.s.generation, 4u);
+  r.tick(1.5);
+  EXPECT_EQ(r.launched.size(), 1u) << "only 0.25 s since the last change";
+  EXPECT_TRUE(r.tick(1.55));
+  ASSERT_EQ(r.launched.size(), 2u);
+  EXPECT_EQ(r.launched[1].generation, 4u);
+  EXPECT_DOUBLE_EQ(r.launched[1].opts.spacing, 0.7);
+  r.tick(1.9);
+  EXPECT_EQ(r.launched.size(), 2u);
+}
+
+// A drop is one event: new artwork starts its preview in the frame it is seen,
+// also over a job still running for the old artwork; an edit after it waits.
+TEST(AutoTick, NewArtworkStartsItsPreviewAtOnce) {
+  Rig r;
+  r.tick(0.0);
+  ASSERT_EQ(r.launched.size(), 1u) << "the first artwork waited for stillness";
+  EXPECT_EQ(r.launched[0].generation, 1u);
+  ++r.loads;
+  r.tick(0.1);
+  ASSERT_EQ(r.launched.size(), 2u) << "the next artwork waited for stillness";
+  EXPECT_TRUE(r.launched[0].cancel->load()) << "the old artwork's job went on";
+  EXPECT_EQ(r.launched[1].generation, 2u);
+  r.settings.spacing = 0.5;
+  r.tick(0.2);
+  r.tick(0.45);
+  EXPECT_EQ(r.launched.size(), 2u) << "an edit started its job before 0.3 s of stillness";
   r.tick(0.5);
-  EXPECT_TRUE(r.launched.empty()) << "only 0.25 s since the last change";
-  EXPECT_TRUE(r.tick(0.55));
-  ASSERT_EQ(r.launched.size(), 1u);
-  EXPECT_EQ(r.launched[0].generation, 4u);
-  EXPECT_DOUBLE_EQ(r.launched[0].opts.spacing, 0.7);
-  r.tick(0.9);
-  EXPECT_EQ(r.launched.size(), 1u);
+  EXPECT_EQ(r.launched.size(), 3u);
 }
 
 TEST(AutoTick, AChangeWhileAJobRunsCancelsItOnlyAfterTheStillness) {
@@ -172,11 +192,42 @@ TEST(AutoTick, TextJobsLeaveOneUntickedFlagPerWord) {
   Rig r;
   r.text = true;
   r.found = {{"ONE", {}, 0.9f}, {"TWO", {}, 0.9f}, {"SIX", {}, 0.9f}};
-  EXPECT_TRUE(r.tick(0.0));
+  r.show_first_preview();
   EXPECT_TRUE(r.s.text_job.running());
   r.run_workers();
-  r.tick(0.1);
+  r.tick(0.5);
   EXPECT_EQ(r.s.keep_words, (std::vector<bool>{false, false, false}));
+}
+
+// Text recognition starts once the artwork's first preview is on show or has
+// failed, and actions wait for it; new artwork reads its words again.
+TEST(AutoTick, TextIsReadAfterTheFirstPreview) {
+  for (const bool fails : {false, true}) {
+    Rig r;
+    r.text = true;
+    r.tick(0.0);
+    EXPECT_TRUE(r.s.text_job.idle()) << "text recognition competed with the first preview";
+    if (fails) {
+      std::lock_guard lock(r.launched[0].slot->lock);
+      r.launched[0].slot->outcome = ws::PreviewOutcome(std::unexpected(std::string("the plan is too large")));
+    } else {
+      r.finish(0);
+    }
+    if (!fails) r.s.action = "pick";
+    EXPECT_TRUE(r.tick(0.1)) << fails;
+    EXPECT_TRUE(r.s.text_job.running()) << fails;
+    EXPECT_FALSE(r.s.settled()) << fails;
+    EXPECT_EQ(r.workers.size(), 1u);
+    r.run_workers();
+    r.tick(0.2);
+    EXPECT_TRUE(r.s.text_job.value()) << fails;
+    EXPECT_TRUE(r.s.action.empty()) << "the action did not run once the words were read";
+    r.tick(0.3);
+    EXPECT_EQ(r.workers.size(), 0u) << "the words were read twice";
+    ++r.loads;
+    r.tick(0.4);
+    EXPECT_TRUE(r.s.text_job.idle()) << fails;
+  }
 }
 
 TEST(AutoTick, NoOptionsNoJobAndNoRepaint) {
@@ -283,9 +334,9 @@ TEST(AutoOptions, KeptWordsMapToTheBackdrop) {
   r.design.backdrop->center = {10, -5};
   r.found = {{"SALE", {{{0, 0}, {40, 0}, {40, 20}, {0, 20}}}, 0.9f}, {"NOW", {}, 0.8f}};
   r.text = true;
-  r.tick(0.0);
+  r.show_first_preview();
   r.run_workers();
-  r.tick(0.1);
+  r.tick(0.5);
   r.s.keep_words = {true, false};
   const auto o = ws::run_options(r.settings, r.design, &r.art, r.s);
   ASSERT_TRUE(o);
