@@ -445,6 +445,22 @@ void remember(std::uint64_t key, std::uint64_t check, const std::shared_ptr<memo
   }
 }
 
+// Whether p may lie in the set grown by `grow`: inside it, or within `grow`
+// (and the slack for the growth's arcs and the grid's rounding) of one of its
+// edges. A union of sets grows into the union of the sets grown, so a point no
+// set may reach lies outside the grown union: that answer needs no offset.
+bool may_reach(const geom::RingSet& set, Pt p, double grow) {
+  const double within = grow + kBoxSlack;
+  if (!box_holds(box_of(set).grown(within), p)) return false;
+  for (const auto& ring : set) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      if (geom::dist_to_segment(p, ring[i], ring[(i + 1) % m]) <= within) return true;
+    }
+  }
+  return geom::point_in_rings(set, p);
+}
+
 // The route within a cover already cut to its near part.
 std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to) {
   ++memo::search_count();
@@ -459,6 +475,10 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     return near.min_x <= p.x && p.x <= near.max_x && near.min_y <= p.y && p.y <= near.max_y;
   };
   if (!near_inputs(from) || !near_inputs(to) || ends_apart(cover, from, to)) return std::nullopt;
+  const auto reachable_end = [&](Pt p) {
+    return may_reach(cover.hidden, p, kAllowGrow) || may_reach(cover.extra, p, kAllowGrow);
+  };
+  if (!reachable_end(from) || !reachable_end(to)) return std::nullopt;
   const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
   const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
   if (united->empty()) return std::nullopt;
@@ -617,6 +637,11 @@ std::optional<std::vector<Pt>> route_under_connected_uncached(std::span<const Ke
   const Pt path[] = {from, to};
   std::vector<const geom::RingSet*> chosen;
   for (std::size_t i : reachable_indices(candidates, path, {})) chosen.push_back(candidates[i].set);
+  // An end no chosen cover reaches has no route: the union is never made.
+  const auto reachable_end = [&](Pt p) {
+    return std::any_of(chosen.begin(), chosen.end(), [&](const geom::RingSet* c) { return may_reach(*c, p, kAllowGrow); });
+  };
+  if (!reachable_end(from) || !reachable_end(to)) return std::nullopt;
   const memo::SharedRings united = memo::union_shared(chosen);
   if (united->empty()) return std::nullopt;  // nothing to route under
   auto found = route_cached_under(*united, {}, from, to);
