@@ -639,7 +639,8 @@ std::optional<std::vector<Pt>> route_under_connected_uncached(std::span<const Ke
   for (std::size_t i : reachable_indices(candidates, path, {})) chosen.push_back(candidates[i].set);
   // An end no chosen cover reaches has no route: the union is never made.
   const auto reachable_end = [&](Pt p) {
-    return std::any_of(chosen.begin(), chosen.end(), [&](const geom::RingSet* c) { return may_reach(*c, p, kAllowGrow); });
+    return std::any_of(chosen.begin(), chosen.end(),
+                       [&](const geom::RingSet* c) { return may_reach(*c, p, kAllowGrow); });
   };
   if (!reachable_end(from) || !reachable_end(to)) return std::nullopt;
   const memo::SharedRings united = memo::union_shared(chosen);

@@ -699,6 +699,35 @@ INSTANTIATE_TEST_SUITE_P(Ends, BranchRouteEnds,
                                            EndCase{"nan", {NAN, 5}, false}),
                          [](const auto& p) { return p.param.name; });
 
+// Ends are judged against each part of the cover grown on its own, before the
+// cover is united or grown: a hole, a corner's arc and the extra region keep
+// the answers the grown union gives.
+TEST(BranchRoute, EndsAreJudgedByEveryPartOfTheCoverGrown) {
+  // A 30 x 20 cover with a 10 x 10 hole, and an extra strip along its right side.
+  const RingSet holed{rect(0, 0, 30, 20), rect(10, 5, 20, 15)};
+  const RingSet strip = rect_set(30, 0, 34, 20);
+  const RingSet grown = polyops::offset(polyops::boolean(holed, strip, polyops::BoolOp::Union), 0.5);
+  const Pt from{5, 10};
+  struct Case {
+    std::string name;
+    Pt to;
+    bool found;
+  };
+  const std::vector<Case> cases{
+      {"the middle of the hole", {15, 10}, false},
+      {"in the hole near its edge", {10.4, 10}, true},
+      {"past the corner within the arc", {-0.2, -0.2}, true},
+      {"past the corner beyond the arc", {-0.4, -0.4}, false},
+      {"past the extra strip", {34.4, 10}, true},
+      {"beyond the extra strip", {34.6, 10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(geom::point_in_rings(grown, c.to), c.found) << "the case sits on the intended side";
+    EXPECT_EQ(branch::route({holed, strip}, from, c.to).has_value(), c.found);
+  }
+}
+
 TEST(BranchRoute, SeparateIslandsOnlyThroughABridge) {
   const RingSet two = {rect(0, 0, 10, 10), rect(13, 0, 23, 10)};
   EXPECT_FALSE(branch::route_cached({two, {}}, {5, 5}, {18, 5}).has_value());
