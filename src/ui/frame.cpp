@@ -3,8 +3,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,44 @@ std::string g_tooltip;
 // The saved window state is a few kilobytes; a file beyond this is not one.
 constexpr std::uint64_t MAX_STATE_BYTES = files::MIB;
 
+// A "[{type}][{name}]" line split as the toolkit splits it: the type up to the
+// first ']', the name after the next '['; each ends at a NUL as the toolkit's do.
+struct SectionHeader {
+  std::string type, name;
+};
+std::optional<SectionHeader> section_header(std::string_view line) {
+  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
+  const std::string_view inner = line.substr(1, line.size() - 2);
+  const std::size_t type_end = inner.find(']');
+  const std::size_t name_start = type_end == std::string_view::npos ? type_end : inner.find('[', type_end + 1);
+  if (name_start == std::string_view::npos) return std::nullopt;
+  return SectionHeader{std::string(inner.substr(0, type_end)).c_str(), std::string(inner.substr(name_start + 1)).c_str()};
+}
+
+// Whether a table's name "0x{id},{columns}" claims a count outside what a table can have.
+bool impossible_columns(const std::string& name) {
+  unsigned id = 0;
+  int columns = 0;
+  if (std::sscanf(name.c_str(), "0x%08X,%d", &id, &columns) < 2) return false;  // the toolkit skips it
+  return columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS;
+}
+
+// The toolkit sizes a table's saved state by the column count its header
+// claims, unchecked: a negative or huge count crashes every start. Such a
+// section is left out; the rest is kept as it is.
+std::string sound_state(std::string_view text) {
+  std::string out;
+  bool skipping = false;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (const auto h = section_header(line)) skipping = h->type == "Table" && impossible_columns(h->name);
+    if (!skipping) (out += line) += '\n';
+  }
+  return out;
+}
+
 // The toolkit's own reader would block on a FIFO and its writer follows a link
 // out of the data folder: the state is read and written here instead. A file
 // that is no regular one, or too large, gives the default layout.
@@ -29,7 +69,8 @@ void load_state() {
   if (g_state_file.empty()) return;
   const auto bytes = files::read_regular(g_state_file, MAX_STATE_BYTES);
   if (!bytes) return;
-  ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const std::string text = sound_state(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
 }
 
 // Through a renamed temporary sibling: a link at the file's place is replaced.

@@ -69,6 +69,20 @@ TEST(WindowState, AStateFileThatIsNoRegularFileGivesTheDefaultsAtOnce) {
   }
 }
 
+// The toolkit sized a table's saved state by the count in its header: a
+// negative or huge count crashed every start until the file was deleted.
+TEST(WindowState, ATableClaimingImpossibleColumnsIsLeftOutAndTheRestKept) {
+  for (const char* table : {"[Table][0x00000001,-5]", "[Table][0x00000001,2000000000]",
+                            "[Table][0x00000001,65]\nColumn 64 Width=3", "[Table]x[0x00000001,0]"}) {
+    SCOPED_TRACE(table);
+    test_support::TempDir tmp;
+    tmp.write(ui::STATE_FILE, std::string(table) + "\n[Window][Kept]\nPos=70,80\n");
+    const ImVec2 at = first_position(tmp.path);
+    EXPECT_EQ(at.x, 70);
+    EXPECT_EQ(at.y, 80);
+  }
+}
+
 // A link in the data folder once had the state written over the file it named.
 TEST(WindowState, ALinkInItsPlaceIsReplacedAndItsTargetLeftAlone) {
   test_support::TempDir tmp;
