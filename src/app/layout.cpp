@@ -25,11 +25,13 @@ using ui::theme::palette;
 constexpr const char* SETTINGS_TYPE = "VelmoraPanels";
 PanelMemory g_memory;
 
+// A width that is no number (nan) would pass the clamp to the panel's range
+// untouched: only finite widths are kept.
 void read_width(std::string_view line) {
   const std::string text(line);
   float v = 0;
-  if (std::sscanf(text.c_str(), "order=%f", &v) == 1) g_memory.order = v;
-  if (std::sscanf(text.c_str(), "props=%f", &v) == 1) g_memory.props = v;
+  if (std::sscanf(text.c_str(), "order=%f", &v) == 1 && std::isfinite(v)) g_memory.order = v;
+  if (std::sscanf(text.c_str(), "props=%f", &v) == 1 && std::isfinite(v)) g_memory.props = v;
 }
 
 std::string write_widths() {

@@ -269,6 +269,18 @@ TEST(Frame, SideWidthsAreKeptWithTheWindowState) {
   EXPECT_FLOAT_EQ(h.app->order_width, 300);
 }
 
+// A saved width of nan once went through the clamp to the panel's range
+// untouched and laid the panels out at no place at all.
+TEST(Frame, SideWidthsThatAreNoNumbersGiveTheDefaults) {
+  Harness h(1600, 1000, setup_done);
+  h.frame();
+  app::panel_memory() = {};
+  ImGui::LoadIniSettingsFromMemory("[VelmoraPanels][widths]\norder=nan\nprops=-nan\n");
+  h.frame();
+  EXPECT_FLOAT_EQ(h.app->order_width, 300);
+  EXPECT_FALSE(app::panel_memory().props.has_value());
+}
+
 TEST(Appearance, SettingItStoresAndSavesThePreference) {
   Harness h(1600, 1000, setup_done);
   h.app->set_appearance(production::Appearance::Light);
