@@ -4,13 +4,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <fstream>
 #include <span>
-#include <sstream>
 
 #include "app/workflow/files.hpp"
 #include "files/files.hpp"
@@ -20,6 +17,8 @@ namespace {
 
 // Controls listed at a failure: the first this many with a name.
 constexpr std::size_t FAILURE_CONTROLS = 160;
+// A script is a few kilobytes of steps; a file beyond this is not one.
+constexpr std::uint64_t MAX_SCRIPT_BYTES = files::MIB;
 
 thread_local bool t_running = false;
 thread_local std::deque<std::optional<std::filesystem::path>> t_answers;
@@ -52,6 +51,12 @@ std::optional<std::string> env(const char* name) {
 
 void exit_now(int status) { ::_exit(status); }
 
+std::expected<std::string, std::string> read_script(const std::filesystem::path& path) {
+  auto bytes = files::read_regular(path, MAX_SCRIPT_BYTES);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return std::string(bytes->begin(), bytes->end());
+}
+
 Workflow Workflow::start(std::string script, std::vector<Entry> steps) {
   Workflow wf;
   wf.script = std::move(script);
@@ -63,17 +68,13 @@ Workflow Workflow::start(std::string script, std::vector<Entry> steps) {
 std::optional<Workflow> Workflow::from_env() {
   const auto path = env("VELMORA_WORKFLOW");
   if (!path) return std::nullopt;
-  errno = 0;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(*path)) {
-    const int error = errno != 0 ? errno : EISDIR;
-    std::fprintf(stderr, "%s: %s\n", path->c_str(), std::strerror(error));
+  const auto text = read_script(*path);
+  if (!text) {
+    std::fprintf(stderr, "%s: %s\n", path->c_str(), text.error().c_str());
     std::fflush(stderr);
     ::_exit(2);
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto steps = parse(text.str());
+  auto steps = parse(*text);
   if (!steps) {
     std::fprintf(stderr, "%s: %s\n", path->c_str(), steps.error().c_str());
     std::fflush(stderr);

@@ -41,6 +41,10 @@ struct Point {
 // Ends the process at once with the status: no exit work runs.
 [[noreturn]] void exit_now(int status);
 
+// A script's text. Only a regular file under 1 MiB is read, never a FIFO,
+// a device or a directory; else the system's error text.
+std::expected<std::string, std::string> read_script(const std::filesystem::path& path);
+
 struct Workflow {
   std::string script;  // the path from the environment
   std::vector<Entry> steps;

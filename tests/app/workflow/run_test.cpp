@@ -255,6 +255,31 @@ TEST_F(Executor, AScreenshotIntoAFifoFailsItsStepAndAFifoReportIsLeftAlone) {
   ::unsetenv("VELMORA_WORKFLOW_LOG");
 }
 
+// The script was once read through a stream: a FIFO blocked the start for
+// good and a link to /dev/zero was read until memory ran out.
+TEST(WorkflowScript, OnlyARegularFileOfAFewKilobytesIsRead) {
+  test_support::TempDir dir;
+  const fs::path fifo = dir.path / "fifo.txt", zero = dir.path / "zero.txt", folder = dir.path / "folder.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  fs::create_directory(folder);
+  const fs::path huge = dir.write("huge.txt", std::string(2 << 20, '#'));
+  const struct {
+    fs::path path;
+    std::string error;
+  } refused[] = {{fifo, "not a regular file"},
+                 {zero, "not a regular file"},
+                 {folder, "Is a directory"},
+                 {huge, "the file is larger than 1 MiB"},
+                 {dir.path / "missing.txt", "No such file or directory"}};
+  for (const auto& c : refused) {
+    const auto read = wf::read_script(c.path);
+    ASSERT_FALSE(read) << c.path;
+    EXPECT_EQ(read.error(), c.error) << c.path;
+  }
+  EXPECT_EQ(wf::read_script(dir.write("quit.txt", "close-window\n")).value_or(""), "close-window\n");
+}
+
 TEST_F(Executor, AScreenshotStepPassesOnceItsPictureIsSaved) {
   const fs::path png = h.data.path / "window.png";
   start("screenshot " + png.string() + "\n");
