@@ -299,6 +299,9 @@ struct Forms {
   // place per entry, empty until made) and the preview being made.
   std::optional<std::pair<std::size_t, std::size_t>> thread_removal;
   std::vector<std::optional<std::pair<ImTextureID, std::uint64_t>>> recover_previews;
+  // Each recover row's height as last laid out (0 until it is): rows off
+  // screen are passed over at that height instead of being laid out.
+  std::vector<float> recover_heights;
   std::optional<PreviewJob> recover_job;
   // The threads dialog's chart search and the library dialog's last failed import.
   std::string chart_search;

@@ -92,6 +92,7 @@ void App::leave_recover() {
     if (forms.recover_previews[i]) ui::textures::release(texture_name(i));
   }
   forms.recover_previews.clear();
+  forms.recover_heights.clear();
   // A worker still running finishes into a slot nobody reads.
   forms.recover_job.reset();
 }
@@ -192,6 +193,17 @@ bool recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std:
   return on_screen;
 }
 
+// A row wholly off screen takes its last laid-out height (its square's until
+// it has been laid out) without being laid out: thousands of copies would
+// otherwise cost a long frame each.
+bool pass_over_row(float height, float side) {
+  const float shown = height > 0 ? height : side;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  if (ImGui::IsRectVisible(at, ImVec2(at.x + side, at.y + shown))) return false;
+  ImGui::Dummy(ImVec2(side, shown));
+  return true;
+}
+
 }  // namespace
 
 void App::recover_dialog() {
@@ -199,6 +211,7 @@ void App::recover_dialog() {
   if (forms.recover_previews.size() != n) {
     leave_recover();
     forms.recover_previews.resize(n);
+    forms.recover_heights.assign(n, 0);
   }
   take_preview(forms);
   std::optional<std::size_t> wanted;
@@ -209,8 +222,11 @@ void App::recover_dialog() {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
         for (std::size_t i = 0; i < n; ++i) {
           if (i > 0) ImGui::Dummy(ImVec2(0, ROW_GAP));
+          if (pass_over_row(forms.recover_heights[i], dlg::recover_side(n))) continue;
+          const float top = ImGui::GetCursorPosY();
           const auto& preview = forms.recover_previews[i];
           const bool on_screen = recover_row(forms.recovered[i], preview ? &*preview : nullptr, i, n, width);
+          forms.recover_heights[i] = ImGui::GetCursorPosY() - top - ImGui::GetStyle().ItemSpacing.y;
           if (on_screen && !preview && !wanted) wanted = i;
         }
         if (n >= 2) {

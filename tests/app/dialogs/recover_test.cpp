@@ -156,6 +156,21 @@ TEST(RecoverDialog, ManyCopiesArePreviewedOffTheFrameForTheRowsShown) {
   EXPECT_TRUE(h.app->forms.recover_previews.empty());
 }
 
+// Thousands of copies: only the rows on screen are laid out, so a frame
+// stays short however many copies an earlier run left.
+TEST(RecoverDialog, OnlyTheRowsOnScreenAreLaidOut) {
+  constexpr std::size_t COPIES = 3000, AT_MOST_ON_SCREEN = 40;
+  Harness h(1600, 1000, apptest::setup_done);
+  stage(*h.app, COPIES);
+  for (int i = 0; i < LAYOUT_FRAMES; ++i) h.frame();
+  EXPECT_TRUE(shown("Lost 0"));
+  EXPECT_FALSE(shown("Lost " + std::to_string(COPIES - 1)));
+  const auto rows = std::ranges::count_if(ui::access::nodes(), [](const auto& n) { return n.name.starts_with("Lost "); });
+  EXPECT_GT(rows, 1);
+  EXPECT_LE(static_cast<std::size_t>(rows), AT_MOST_ON_SCREEN);
+  EXPECT_TRUE(shown("Restore opens them as unsaved work, ready to save. Discard deletes the copies."));
+}
+
 // A copy's name and source come from the file: a 17,000-character source once
 // filled the dialog with one word.
 TEST(RecoverDialog, ALongNameAndSourceAreShortened) {
