@@ -424,6 +424,14 @@ const EditCommand kEditCommands[] = {
      }},
 };
 
+// Opens the routed-logo sample as the window's design and draws a frame.
+void open_routed_logo(Harness& h, lettering::FontCache& fonts) {
+  auto sample = fixtures::build("routed-logo", fonts);
+  ASSERT_TRUE(sample);
+  h.app->set_design(*sample);
+  h.frame();
+}
+
 class EditReplan : public ::testing::TestWithParam<EditCommand> {};
 
 // After the command, its undo and its redo, the plan re-sewn from the kept
@@ -433,10 +441,7 @@ TEST_P(EditReplan, EachStepGivesTheFreshPlan) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
   lettering::FontCache fonts;
-  auto sample = fixtures::build("routed-logo", fonts);
-  ASSERT_TRUE(sample);
-  a.set_design(*sample);
-  h.frame();
+  ASSERT_NO_FATAL_FAILURE(open_routed_logo(h, fonts));
   ASSERT_TRUE(a.plan_memory.kept);
   const design::Design original = a.design;
   const auto fresh = [&] {
@@ -509,10 +514,8 @@ TEST(Rebuild, AnEditDuringAPlanIsPlannedAfterIt) {
   Harness h(1600, 1000, setup_done);
   app::App& a = *h.app;
   lettering::FontCache fonts;
-  auto sample = fixtures::build("routed-logo", fonts);
-  ASSERT_TRUE(sample);
-  a.set_design(*sample);
-  h.frame();
+  ASSERT_NO_FATAL_FAILURE(open_routed_logo(h, fonts));
+  const design::Design opened = a.design;
   const stitch::Pattern first = a.pattern;
   ASSERT_FALSE(first.stitches.empty());
   EXPECT_TRUE(move_all(a, {1, 0}));
@@ -528,7 +531,7 @@ TEST(Rebuild, AnEditDuringAPlanIsPlannedAfterIt) {
   const auto expected = stitch::plan::assemble(copy, copy.sewing);
   ASSERT_TRUE(expected);
   EXPECT_EQ(a.pattern, *expected);
-  const geom::BBox now = design::object_bbox(a.design.objects[0]), was = design::object_bbox(sample->objects[0]);
+  const geom::BBox now = design::object_bbox(a.design.objects[0]), was = design::object_bbox(opened.objects[0]);
   EXPECT_NEAR(now.min_x - was.min_x, 1, 0.05);
   EXPECT_NEAR(now.min_y - was.min_y, 2, 0.05);
 }
