@@ -24,8 +24,9 @@ namespace app::dialogs {
 float recover_scale(double extent);
 // The preview square's side: one copy large, several small.
 inline float recover_side(std::size_t copies) { return copies == 1 ? 150.0f : 72.0f; }
-// "{} object{}, {} stitches": the object count plain, the stitches grouped.
-std::string objects_and_stitches(std::size_t objects, std::uint64_t stitches);
+// "{} object{}, {} stitch{}": the object count plain, the stitches grouped;
+// the objects alone while the stitches are not counted yet.
+std::string objects_and_stitches(std::size_t objects, std::optional<std::uint64_t> stitches);
 // A picture of a design's stitches on its fabric, and its stitch count. Made
 // from a copy; the stitch plan is not kept.
 struct RecoverPreview {

@@ -66,8 +66,10 @@ float recover_scale(double extent) {
   return static_cast<float>(std::min(within, MAX_PICTURE_SIDE / std::max(extent, MIN_EXTENT)));
 }
 
-std::string objects_and_stitches(std::size_t objects, std::uint64_t stitches) {
-  return std::to_string(objects) + " object" + plural(objects) + ", " + panels::format_thousands(stitches) + " stitches";
+std::string objects_and_stitches(std::size_t objects, std::optional<std::uint64_t> stitches) {
+  const std::string counted = std::to_string(objects) + " object" + plural(objects);
+  if (!stitches) return counted;
+  return counted + ", " + panels::format_thousands(*stitches) + " stitch" + (*stitches == 1 ? "" : "es");
 }
 
 RecoverPreview recover_preview(const design::Design& design, lettering::FontCache& fonts) {
@@ -169,7 +171,8 @@ bool recover_row(const tabs::RecoveredWork& r, const std::pair<ImTextureID, std:
   const float column = std::max(width - side - COLUMN_GAP, 1.0f);
   dlg::semibold(text::shorten(r.design.name, SHOWN_NAME_CHARS), NAME_PT, palette().strong_text, column);
   ImGui::PushStyleColor(ImGuiCol_Text, w::col(palette().text));
-  w::text(dlg::objects_and_stitches(r.design.objects.size(), preview ? preview->second : 0));
+  w::text(dlg::objects_and_stitches(r.design.objects.size(),
+                                    preview ? std::optional<std::uint64_t>(preview->second) : std::nullopt));
   ImGui::PopStyleColor();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + column);
   if (n >= 2) dlg::faint("Copy from " + r.age);

@@ -33,7 +33,7 @@ TEST(RecoverDialog, PreviewScaleAims300PixelsWithin1And12) {
 TEST(RecoverDialog, ObjectsArePlainAndStitchesGrouped) {
   struct Case {
     std::size_t objects;
-    std::uint64_t stitches;
+    std::optional<std::uint64_t> stitches;
     const char* text;
   };
   const Case cases[] = {
@@ -41,6 +41,8 @@ TEST(RecoverDialog, ObjectsArePlainAndStitchesGrouped) {
       {1, 0, "1 object, 0 stitches"},
       {0, 999, "0 objects, 999 stitches"},
       {2, 1000000, "2 objects, 1,000,000 stitches"},
+      {3, 1, "3 objects, 1 stitch"},
+      {1, std::nullopt, "1 object"},  // before its preview has counted them
   };
   for (const Case& c : cases) EXPECT_EQ(dlg::objects_and_stitches(c.objects, c.stitches), c.text);
 }
