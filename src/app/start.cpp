@@ -1,5 +1,9 @@
 // Start-up of the application object.
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "app/app.hpp"
 #include "app/layout.hpp"
@@ -8,6 +12,7 @@
 #include "app/workflow/snapshot.hpp"
 #include "design/project/project.hpp"
 #include "lettering/discovery.hpp"
+#include "text/shorten.hpp"
 
 namespace app {
 namespace {
@@ -29,6 +34,19 @@ std::size_t chart_position(const production::Library& library) {
   return 0;
 }
 
+// A data folder path shown in full up to this length; longer ones keep their ends.
+constexpr std::size_t SHOWN_FOLDER_CHARS = 80;
+
+// A data folder that is there as something else (a file, a FIFO, a dangling
+// link) keeps nothing: every write into it fails. Said once at start.
+std::optional<std::string> data_folder_notice(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(dir, ec))) return std::nullopt;
+  if (std::filesystem::is_directory(std::filesystem::status(dir, ec))) return std::nullopt;
+  return "The data folder " + text::shorten(dir.string(), SHOWN_FOLDER_CHARS) +
+         " is not a folder, so settings, sessions and recovery copies can't be kept.";
+}
+
 }  // namespace
 
 App::App() {
@@ -36,6 +54,7 @@ App::App() {
   auto loaded = production::Library::load();
   library = std::move(loaded.library);
   if (loaded.notice) toast_err(*loaded.notice);
+  if (auto notice = data_folder_notice(design::project::data_dir())) toast_err(*notice);
   // Theme preference from the library; the system's theme is unknown here.
   tk.theme = preference_of(library.appearance);
   ui::theme::refresh(tk.theme, ui::theme::SystemAppearance::Unknown);

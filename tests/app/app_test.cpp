@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "app/harness.hpp"
 #include "app/heavy.hpp"
@@ -93,6 +96,31 @@ TEST(StartUp, ADamagedLibraryIsOneErrorToast) {
   ASSERT_EQ(h.app->toasts.size(), 1u);
   EXPECT_TRUE(h.app->toasts[0].error);
   EXPECT_NE(h.app->toasts[0].text.find("library"), std::string::npos) << h.app->toasts[0].text;
+}
+
+TEST(StartUp, ADataFolderThatIsNoFolderIsSaidOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"a file", [](const std::filesystem::path& dir) { std::ofstream(dir) << "x"; }},
+      {"a FIFO", [](const std::filesystem::path& dir) { ASSERT_EQ(::mkfifo(dir.c_str(), 0600), 0); }},
+      {"a dangling link", [](const std::filesystem::path& dir) { std::filesystem::create_symlink(dir / "gone", dir); }},
+  };
+  for (const Case& c : cases) {
+    Harness h(1600, 1000, [&](const std::filesystem::path& dir) {
+      std::filesystem::remove_all(dir);
+      c.make(dir);
+    });
+    const auto said = std::ranges::count_if(h.app->toasts, [](const app::Toast& t) {
+      return t.error && t.text.find("is not a folder, so settings, sessions and recovery copies can't be kept.") !=
+                            std::string::npos;
+    });
+    EXPECT_EQ(said, 1) << c.what;
+  }
+  Harness folder(1600, 1000, setup_done);
+  EXPECT_TRUE(folder.app->toasts.empty());
 }
 
 TEST(StartUp, NamedFilesThatCannotBeReadEachGiveAnErrorToast) {
