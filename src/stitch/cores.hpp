@@ -1,5 +1,6 @@
 #pragma once
-// How many threads the engine's parallel stages may start (internal).
+// How many threads the parallel stages (stitch generation, sewing ahead,
+// auto-digitize trials) may start.
 
 namespace stitch {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "stitch/cores.hpp"
+
 namespace autodigitize {
 
 namespace {
@@ -35,8 +37,9 @@ TrialPool::~TrialPool() {
   for (auto& t : threads_) t.join();
 }
 
+// One thread per core the process may run on: more would only take turns.
 TrialPool& TrialPool::shared() {
-  static TrialPool pool(std::max<std::size_t>(std::thread::hardware_concurrency(), MIN_THREADS));
+  static TrialPool pool(std::max<std::size_t>(stitch::usable_cores(), MIN_THREADS));
   return pool;
 }
 
