@@ -115,6 +115,44 @@ void for_samples(const Grids& g, const Pattern& plan, std::size_t k, F&& f) {
   for (std::int64_t i = 0; i <= steps; ++i) f(fx + (i * dx) / steps, fy + (i * dy) / steps, steps);
 }
 
+// Half the width of the disc in the row `b` rows from its centre.
+constexpr std::int64_t disc_half_width(std::int32_t b) {
+  std::int32_t a = 0;
+  while (a < kDiscRadius && (a + 1) * (a + 1) + b * b <= kDiscLimit) ++a;
+  return a;
+}
+
+struct Span {
+  std::int64_t lo = 0, hi = -1;  // columns, both included; empty when lo > hi
+};
+
+// Calls f(row, first column, last column) once for each row the discs around
+// the move's samples cover. The samples touching a row follow one another,
+// each at most a cell from the last, and every disc reaches at least a cell
+// either side of its sample, so their spans in the row join into one: each
+// cell is visited once, not once per disc over it.
+template <class F>
+void for_disc_spans(const Grids& g, const Pattern& plan, std::size_t k, std::vector<Span>& rows, F&& f) {
+  static_assert(disc_half_width(kDiscRadius) >= 1, "the spans of neighbouring samples must meet");
+  const std::int64_t fy = g.gy(plan.stitches[k - 1].y), ty = g.gy(plan.stitches[k].y);
+  const std::int64_t top = std::min(fy, ty) - kDiscRadius;
+  rows.assign(static_cast<std::size_t>(std::max(fy, ty) + kDiscRadius - top + 1), Span{});
+  for_samples(g, plan, k, [&](std::int64_t c, std::int64_t r, std::int64_t) {
+    for (std::int32_t b = -kDiscRadius; b <= kDiscRadius; ++b) {
+      Span& s = rows[static_cast<std::size_t>(r + b - top)];
+      const std::int64_t w = disc_half_width(b);
+      if (s.lo > s.hi) {
+        s = {c - w, c + w};
+      } else {
+        s = {std::min(s.lo, c - w), std::max(s.hi, c + w)};
+      }
+    }
+  });
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].lo <= rows[i].hi) f(top + static_cast<std::int64_t>(i), rows[i].lo, rows[i].hi);
+  }
+}
+
 }  // namespace
 
 std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::size_t min_len) {
@@ -141,19 +179,16 @@ std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::
   }
 
   Grids g = make_grids(plan);
+  std::vector<Span> rows;
   for (std::size_t k = 1; k < s.size(); ++k) {
     if (!makes_move(k)) continue;
+    // Moves are stamped in order, so each is the latest over its cells.
     const auto idx = static_cast<std::uint32_t>(k);
     const bool sewn = !is_travel(k);
-    for_samples(g, plan, k, [&](std::int64_t c, std::int64_t r, std::int64_t) {
-      for (std::int32_t a = -kDiscRadius; a <= kDiscRadius; ++a) {
-        for (std::int32_t b = -kDiscRadius; b <= kDiscRadius; ++b) {
-          if (a * a + b * b > kDiscLimit) continue;
-          const std::size_t cell = g.cell(c + a, r + b);
-          g.latest[cell] = std::max(g.latest[cell], idx);
-          if (sewn) g.latest_sewn[cell] = idx + 1;
-        }
-      }
+    for_disc_spans(g, plan, k, rows, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+      const std::size_t from = g.cell(first, r), to = g.cell(last, r) + 1;
+      std::fill(g.latest.data.get() + from, g.latest.data.get() + to, idx);
+      if (sewn) std::fill(g.latest_sewn.data.get() + from, g.latest_sewn.data.get() + to, idx + 1);
     });
   }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -89,6 +92,51 @@ TEST(Travel, CrossingHidesOnlyWhereTheLaterMovePasses) {
   const auto got = stitch::plan::travel_showing(h.plan, 2);
   // The crossing's disc hides the five samples from x = 4.8 to 5.2.
   EXPECT_NEAR(got[0].first, 0.1 * 96, 1e-9);
+}
+
+// Samples of the travel from (0, 0) to (10 mm, 0) that lie within a disc
+// (a² + b² ≤ 6 cells of 0.1 mm) of some sample of the move from a to b, both
+// in plan units; each disc counted on its own.
+int hidden_samples(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+  const std::int64_t dx = bx - ax, dy = by - ay;
+  const std::int64_t steps = std::max({std::abs(dx), std::abs(dy), std::int64_t{1}});
+  int hidden = 0;
+  for (std::int64_t c = 0; c <= 100; ++c) {
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const std::int64_t a = ax + (i * dx) / steps - c, b = ay + (i * dy) / steps;
+      if (a * a + b * b <= 6) {
+        ++hidden;
+        break;
+      }
+    }
+  }
+  return hidden;
+}
+
+TEST(Travel, LaterMovesAtEveryAngleHideTheSamplesTheirDiscsReach) {
+  // Later moves through points at 0 to 0.3 mm beside the travel, at angles
+  // from flat to steep, in both directions: each hides exactly the samples its
+  // discs reach, the rounded ends and the corners the discs leave out included.
+  for (const std::int64_t beside : {0, 1, 2, 3}) {
+    for (int deg = 0; deg < 360; deg += 15) {
+      const double t = deg * std::acos(-1.0) / 180.0;
+      const std::int64_t ax = 50, ay = beside;
+      const auto bx = ax + static_cast<std::int64_t>(std::lround(40 * std::cos(t)));
+      const auto by = ay + static_cast<std::int64_t>(std::lround(40 * std::sin(t)));
+      HandPlan h;
+      h.travel(0, 0, 0).travel(10, 0, 0).trim();
+      h.plan.stitches.push_back({static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), stitch::Cmd::Jump});
+      h.plan.meta.push_back({1, Stage::Travel});
+      for (const auto& [x, y] : {std::pair{ax, ay}, std::pair{bx, by}}) {
+        h.plan.stitches.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), stitch::Cmd::Stitch});
+        h.plan.meta.push_back({1, Stage::Top});
+      }
+      h.end();
+      const auto got = stitch::plan::travel_showing(h.plan, 2);
+      EXPECT_NEAR(got[0].first, 0.1 * (101 - hidden_samples(ax, ay, bx, by)), 1e-9)
+          << beside << " beside at " << deg << " degrees";
+    }
+  }
 }
 
 TEST(Travel, AbsurdExtentsStayBounded) {
