@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "cpu_time.hpp"
 #include "design/design.hpp"
 #include "fixtures/samples.hpp"
 #include "lettering/lettering.hpp"
@@ -77,25 +80,66 @@ void BM_SampleReplanWarm(benchmark::State& s) { full_replan(s, false); }
 BENCHMARK(BM_SampleReplanCold)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SampleReplanWarm)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Median and worst of a list of times, in milliseconds.
-void report(benchmark::State& state, std::vector<double> secs) {
-  if (secs.empty()) return;
-  std::sort(secs.begin(), secs.end());
-  state.counters["median_ms"] = secs[secs.size() / 2] * 1e3;
-  state.counters["worst_ms"] = secs.back() * 1e3;
+// Median and worst of a list of times, in milliseconds, as counters named
+// `{prefix}median_ms` and `{prefix}worst_ms`.
+void report(benchmark::State& state, const std::string& prefix, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters[prefix + "median_ms"] = ms[ms.size() / 2];
+  state.counters[prefix + "worst_ms"] = ms.back();
+}
+
+// What one edit cost: wall time, the processor time of the thread that made
+// it (which time spent waiting for the processor on a busy machine does not
+// add to), and that of every thread of the process (the edit's helper
+// threads, if it starts any; nothing else runs meanwhile).
+struct EditCost {
+  double wall_ms = 0, thread_cpu_ms = 0, all_cpu_ms = 0;
+
+  template <class F>
+  static EditCost of(F&& edit) {
+    const double cpu0 = benchdata::cpu_ms(), thread0 = benchdata::thread_cpu_ms();
+    const auto t0 = Clock::now();
+    edit();
+    const double wall = seconds_since(t0) * 1e3;
+    return {wall, benchdata::thread_cpu_ms() - thread0, benchdata::cpu_ms() - cpu0};
+  }
+};
+
+// `costs` holds rounds of `per_round` edits, the same edits in each round.
+// Besides the plain counters, `cpu_worst_best_ms`: the worst over the edits
+// of each edit's least thread time over the rounds. An interrupt or a page
+// reclaim charged to the thread in one round does not make it the worst; an
+// edit slow in every round does.
+void report(benchmark::State& state, const std::vector<EditCost>& costs, std::size_t per_round) {
+  const auto column = [&](double EditCost::* field) {
+    std::vector<double> ms;
+    for (const EditCost& c : costs) ms.push_back(c.*field);
+    return ms;
+  };
+  report(state, "", column(&EditCost::wall_ms));
+  report(state, "cpu_", column(&EditCost::thread_cpu_ms));
+  report(state, "all_threads_cpu_", column(&EditCost::all_cpu_ms));
+  if (per_round == 0 || costs.size() < per_round) return;
+  std::vector<double> best(per_round, std::numeric_limits<double>::infinity());
+  for (std::size_t i = 0; i < costs.size(); ++i) best[i % per_round] = std::min(best[i % per_round], costs[i].thread_cpu_ms);
+  state.counters["cpu_worst_best_ms"] = *std::max_element(best.begin(), best.end());
 }
 
 // Each object in turn moved by a little more than the time before (so no route
 // of an earlier round is remembered), then the design re-planned from what the
 // assembly of the design before the edit kept: the edit the window makes when
-// an object is dragged. Iteration time: the mean edit.
+// an object is dragged. Iteration time: the mean edit. Counters: median and
+// worst edit in wall time, in the editing thread's processor time (`cpu_`)
+// and in that of all threads (`all_threads_cpu_`), and the worst edit's least
+// thread time over the rounds (`cpu_worst_best_ms`).
 void edit_each_object(benchmark::State& state, const design::Design& planned, std::size_t stride) {
   stitch::plan::Memory kept;
   {
     design::Design d = planned;
     replan(d, fonts(), kept);
   }
-  std::vector<double> all;
+  std::vector<EditCost> all;
   double nudge = 0.5;
   for (auto _ : state) {
     double total = 0;
@@ -105,16 +149,13 @@ void edit_each_object(benchmark::State& state, const design::Design& planned, st
       nudge += 0.001;
       d.objects[j].translate({nudge, 0.0});
       stitch::plan::Memory memory = kept;
-      const auto t0 = Clock::now();
-      replan(d, fonts(), memory);
-      const double s = seconds_since(t0);
-      all.push_back(s);
-      total += s;
+      all.push_back(EditCost::of([&] { replan(d, fonts(), memory); }));
+      total += all.back().wall_ms / 1e3;
       ++edits;
     }
     state.SetIterationTime(edits ? total / static_cast<double>(edits) : 0.0);
   }
-  report(state, std::move(all));
+  report(state, all, (planned.objects.size() + stride - 1) / stride);
 }
 
 void BM_SampleEdit(benchmark::State& state) {
