@@ -386,6 +386,11 @@ class Assembly {
   bool unchanged_and_unaffected(std::size_t oi) const;
   std::size_t next_to_sew(std::size_t oi) const;
   Reach kept_reach(const Reach& r) const;
+  // How far the plan's lists before an object moved from the kept plan's.
+  struct ListShifts {
+    std::int64_t stitches, colors, threads, stops;
+  };
+  void take_kept_states(std::size_t from, std::size_t until, std::size_t at, const ListShifts& by);
   std::optional<std::size_t> splice(std::size_t oi);
   void keep();
 

@@ -310,6 +310,23 @@ Reach Assembly::kept_reach(const Reach& r) const {
   return out;
 }
 
+// The kept states and reaches of kept objects from..until, as those of the
+// objects from `at` on, when no object moved in the numbering: every object
+// they name keeps its index, and only the list lengths move.
+void Assembly::take_kept_states(std::size_t from, std::size_t until, std::size_t at, const ListShifts& by) {
+  const auto moved = [](std::size_t v, std::int64_t d) { return static_cast<std::size_t>(static_cast<std::int64_t>(v) + d); };
+  const auto offset = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+  std::copy(prior_->before.begin() + offset(from), prior_->before.begin() + offset(until), before_.begin() + offset(at));
+  std::copy(prior_->reach.begin() + offset(from), prior_->reach.begin() + offset(until), reach_.begin() + offset(at));
+  for (std::size_t k = at; k < at + (until - from); ++k) {
+    Checkpoint& c = before_[k];
+    c.stitches = moved(c.stitches, by.stitches);
+    c.colors = moved(c.colors, by.colors);
+    c.threads = moved(c.threads, by.threads);
+    c.stops = moved(c.stops, by.stops);
+  }
+}
+
 // When the state before an unchanged and unaffected object is the kept state
 // before it, the kept plan from it up to the next object to sew is taken over
 // (its object indices and stop places moved) instead of sewn; gives that
@@ -355,10 +372,14 @@ std::optional<std::size_t> Assembly::splice(std::size_t oi) {
     stop.index = static_cast<std::size_t>(static_cast<std::int64_t>(stop.index) + ds);
     out_.stops.push_back(std::move(stop));
   }
-  for (std::size_t k = from; k < until; ++k) {
-    const std::size_t at = k - from + oi;
-    before_[at] = *kept_state(prior_->before[k], ds, dc, dt, dp);
-    reach_[at] = kept_reach(prior_->reach[k]);
+  if (n == m) {
+    take_kept_states(from, until, oi, {ds, dc, dt, dp});
+  } else {
+    for (std::size_t k = from; k < until; ++k) {
+      const std::size_t at = k - from + oi;
+      before_[at] = *kept_state(prior_->before[k], ds, dc, dt, dp);
+      reach_[at] = kept_reach(prior_->reach[k]);
+    }
   }
   restore_position(*kept_state(end, ds, dc, dt, dp));
   return to;
