@@ -244,11 +244,14 @@ struct Kept {
     std::size_t thread = 0;
     geom::Pt a, b;
     std::vector<std::size_t> found;
+    // The box the chain was searched in: that of the move's ends.
+    geom::BBox search_box() const;
   };
   struct Reach {
     geom::BBox box;
     std::size_t until = 0;
     std::shared_ptr<std::vector<Chain>> chains;  // shared by the assemblies that keep the object
+    geom::BBox chains_box;                       // around the search boxes of the chains
   };
 
   std::vector<std::shared_ptr<const design::EmbObject>> objects;  // shared with the assembly before

@@ -354,9 +354,10 @@ std::vector<branch::Keyed> Assembly::later_covers(std::size_t from, std::size_t 
 }
 
 void Assembly::record_chain(std::size_t from, std::size_t thread, const Move& m, std::vector<std::size_t> found) {
-  auto& chains = reach_[current_].chains;
-  if (!chains) chains = std::make_shared<std::vector<Kept::Chain>>();
-  chains->push_back({from, thread, m.from, m.to, std::move(found)});
+  Reach& r = reach_[current_];
+  if (!r.chains) r.chains = std::make_shared<std::vector<Kept::Chain>>();
+  r.chains->push_back({from, thread, m.from, m.to, std::move(found)});
+  r.chains_box.extend(r.chains->back().search_box());
 }
 
 // The members a chain is found among are those from the move's object on

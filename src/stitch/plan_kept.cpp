@@ -35,6 +35,11 @@ SpareLists& spare_lists() {
 
 }  // namespace
 
+geom::BBox Kept::Chain::search_box() const {
+  const geom::Pt ends[] = {a, b};
+  return branch::search_box(ends);
+}
+
 Kept::~Kept() {
   if (spares_gone) return;
   // Judged by the plan, not by the room kept with it for the next edit.
@@ -177,22 +182,16 @@ bool Assembly::looked_at_change(const Reach& r, std::size_t p, const std::vector
                        [&](const geom::BBox& b) { return branch::boxes_meet(box, b); });
   };
   if (r.until >= p || meets_changed(r.box)) return true;
-  if (!r.chains) return false;
+  // The box holds every chain's search box: the chains are read only when it meets a change.
+  if (!r.chains || !meets_changed(r.chains_box)) return false;
   for (const Kept::Chain& c : *r.chains) {
-    const Pt ends[] = {c.a, c.b};
-    if (!meets_changed(branch::search_box(ends))) continue;
+    if (!meets_changed(c.search_box())) continue;
     if (!(changes_apart_ ? chain_kept(c) : same_chain(c, changed))) return true;
   }
   return false;
 }
 
 namespace {
-
-// The search box a chain of covers was found in: that of its move's ends.
-geom::BBox chain_search(const Kept::Chain& c) {
-  const Pt ends[] = {c.a, c.b};
-  return branch::search_box(ends);
-}
 
 // True when a cover in this box would join the chain: it holds an end of the
 // move or meets one of the chain's links.
@@ -215,7 +214,7 @@ bool Assembly::same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& c
     if (!now) return false;
     links.push_back(cache_.keyed_area(static_cast<std::size_t>(*now)).outline->bbox);
   }
-  const geom::BBox search = chain_search(c);
+  const geom::BBox search = c.search_box();
   for (const geom::BBox& b : changed) {
     if (branch::boxes_meet(b, search) && grows_chain(b, c, links)) return false;
   }
@@ -235,7 +234,7 @@ bool Assembly::chain_kept(const Kept::Chain& c) {
     if (!kept_index(static_cast<std::int64_t>(j)) || !box) return false;
     links.push_back(*box);
   }
-  const geom::BBox search = chain_search(c);
+  const geom::BBox search = c.search_box();
   for (const CoverMember& mem : changed_members()) {
     if (mem.object < c.from || !hides_thread(mem.object, c.thread)) continue;
     if (branch::boxes_meet(mem.box, search) && grows_chain(mem.box, c, links)) return false;
