@@ -254,7 +254,22 @@ struct Kept {
     geom::BBox chains_box;                       // around the search boxes of the chains
   };
 
-  std::vector<std::shared_ptr<const design::EmbObject>> objects;  // shared with the assembly before
+  // The objects in pages shared between kept assemblies: an edit makes new
+  // pages only where objects changed, and shares each unchanged object.
+  struct Objects {
+    // Objects per page: few pages to copy for a large design, few objects to
+    // copy per changed page.
+    static constexpr std::size_t kPage = 256;
+    using Page = std::vector<std::shared_ptr<const design::EmbObject>>;
+    std::vector<std::shared_ptr<const Page>> pages;
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    const std::shared_ptr<const design::EmbObject>& ptr(std::size_t i) const { return (*pages[i / kPage])[i % kPage]; }
+    const design::EmbObject& operator[](std::size_t i) const { return *ptr(i); }
+  };
+
+  Objects objects;
   std::vector<design::Thread> threads;
   design::Hoop hoop;
   design::params::Sewing sewing;
@@ -395,6 +410,7 @@ class Assembly {
   };
   void take_kept_states(std::size_t from, std::size_t until, std::size_t at, const ListShifts& by);
   std::optional<std::size_t> splice(std::size_t oi);
+  Kept::Objects kept_objects() const;
   void keep();
 
   const design::Design& design_;

@@ -141,8 +141,8 @@ std::size_t Assembly::resume() {
   const auto& now = design_.objects;
   const auto& was = prior_->objects;
   const std::size_t n = now.size(), m = was.size(), common = std::min(n, m);
-  while (same_head_ < common && same_object(now[same_head_], *was[same_head_])) ++same_head_;
-  while (same_tail_ < common - same_head_ && same_object(now[n - 1 - same_tail_], *was[m - 1 - same_tail_])) {
+  while (same_head_ < common && same_object(now[same_head_], was[same_head_])) ++same_head_;
+  while (same_tail_ < common - same_head_ && same_object(now[n - 1 - same_tail_], was[m - 1 - same_tail_])) {
     ++same_tail_;
   }
   find_affected(n, m);
@@ -160,7 +160,7 @@ void Assembly::find_affected(std::size_t n, std::size_t m) {
   for (std::size_t j = p; j < n - same_tail_; ++j) {
     if (!cache_.area_rings(j).empty()) boxes.push_back(cache_.keyed_area(j).outline->bbox);
   }
-  for (std::size_t j = p; j < m - same_tail_; ++j) boxes.push_back(cover_box(*prior_->objects[j]));
+  for (std::size_t j = p; j < m - same_tail_; ++j) boxes.push_back(cover_box(prior_->objects[j]));
   if (boxes.size() > kChangedBoxesTestedApart) {
     geom::BBox all;
     for (const auto& b : boxes) all.extend(b);
@@ -384,20 +384,44 @@ std::optional<std::size_t> Assembly::splice(std::size_t oi) {
   return to;
 }
 
+// The objects for the next assembly: the kept pages whose objects are all
+// unchanged and in their places are shared whole, and every unchanged object
+// is shared with the kept assembly; changed objects are copied.
+Kept::Objects Assembly::kept_objects() const {
+  using Page = Kept::Objects::Page;
+  constexpr std::size_t kPage = Kept::Objects::kPage;
+  const std::size_t n = design_.objects.size(), m = prior_ ? prior_->objects.size() : 0;
+  // The changed objects, [first_changed, after_changed); all of them without a kept assembly.
+  const std::size_t first_changed = prior_ ? same_head_ : 0, after_changed = prior_ ? n - same_tail_ : n;
+  Kept::Objects out;
+  out.count = n;
+  out.pages.reserve((n + kPage - 1) / kPage);
+  for (std::size_t start = 0; start < n; start += kPage) {
+    const std::size_t end = std::min(n, start + kPage);
+    const bool unchanged = first_changed >= after_changed || end <= first_changed || start >= after_changed;
+    if (prior_ && n == m && unchanged) {
+      out.pages.push_back(prior_->objects.pages[start / kPage]);
+      continue;
+    }
+    auto page = std::make_shared<Page>();
+    page->reserve(end - start);
+    for (std::size_t i = start; i < end; ++i) {
+      if (i < first_changed || i >= after_changed) {
+        page->push_back(prior_->objects.ptr(i < first_changed ? i : i + m - n));
+      } else {
+        page->push_back(std::make_shared<const design::EmbObject>(design_.objects[i]));
+      }
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 // The objects, settings, states and plan before its finish, for the next
 // assembly. Unchanged objects are shared with the kept assembly, not copied.
 void Assembly::keep() {
   auto k = std::make_shared<Kept>();
-  const std::size_t n = design_.objects.size(), m = prior_ ? prior_->objects.size() : 0;
-  k->objects.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool head = prior_ && i < same_head_, tail = prior_ && i >= n - same_tail_;
-    if (head || tail) {
-      k->objects.push_back(prior_->objects[head ? i : i + m - n]);
-    } else {
-      k->objects.push_back(std::make_shared<const design::EmbObject>(design_.objects[i]));
-    }
-  }
+  k->objects = kept_objects();
   k->threads = design_.threads;
   k->hoop = design_.hoop;
   k->sewing = sewing_;

@@ -256,6 +256,49 @@ TEST_P(PlanMemoryGrid, EditsInTurnGiveTheWholeAssemblysPlan) {
 INSTANTIATE_TEST_SUITE_P(Edits, PlanMemoryGrid, ::testing::ValuesIn(kGridEdits),
                          [](const auto& tp) { return test_support::param_name(tp.param.name); });
 
+// A grid of several hundred objects through one memory: edits in different
+// hundreds of objects, each followed by its undo (the object put back as it
+// was kept before the edit), and removals and insertions that renumber the
+// objects after them. Each plan is the whole assembly's.
+TEST(PlanMemory, EditsAndTheirUndoInALargeDesignGiveTheWholeAssemblysPlan) {
+  lettering::FontCache fonts;
+  design::Design d = grid(21);
+  ASSERT_GT(d.objects.size(), 400u);
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory memory;
+  ASSERT_TRUE(stitch::plan::assemble(d, d.sewing, memory).has_value());
+  const auto move = [](std::size_t j, double dx) {
+    return [j, dx](design::Design& e) { e.objects[j].translate({dx, 0.0}); };
+  };
+  const GridEdit steps[] = {
+      {"an object among the last moved", [&](design::Design& e, std::size_t) { move(300, 0.4)(e); }},
+      {"and moved back", [&](design::Design& e, std::size_t) { move(300, -0.4)(e); }},
+      {"an object among the first moved", [&](design::Design& e, std::size_t) { move(10, 0.4)(e); }},
+      {"and moved back", [&](design::Design& e, std::size_t) { move(10, -0.4)(e); }},
+      {"an object removed", [](design::Design& e, std::size_t) { e.objects.erase(e.objects.begin() + 100); }},
+      {"an object moved after the removal", [&](design::Design& e, std::size_t) { move(380, 0.4)(e); }},
+      {"and moved back", [&](design::Design& e, std::size_t) { move(380, -0.4)(e); }},
+      {"an object copied in", [](design::Design& e, std::size_t) {
+         design::EmbObject copy = e.objects[5];
+         copy.translate({1.0, 1.0});
+         e.objects.insert(e.objects.begin() + 6, copy);
+       }},
+      {"objects in two hundreds recoloured", [](design::Design& e, std::size_t) {
+         e.objects[50].color = (e.objects[50].color + 1) % 3;
+         e.objects[350].color = (e.objects[350].color + 1) % 3;
+       }},
+      {"and recoloured back", [](design::Design& e, std::size_t) {
+         e.objects[50].color = (e.objects[50].color + 2) % 3;
+         e.objects[350].color = (e.objects[350].color + 2) % 3;
+       }},
+  };
+  for (const GridEdit& step : steps) {
+    step.apply(d, 0);
+    const auto expected = whole(d, fonts);
+    EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << step.name;
+  }
+}
+
 // A memory that outlives its thread's own objects, as one held by a static
 // owner does at exit, is dropped cleanly after a larger plan was kept in it.
 TEST(PlanMemory, AMemoryDroppedAfterItsThreadsOwnObjects) {
