@@ -275,8 +275,32 @@ struct Kept {
   design::params::Sewing sewing;
   std::vector<Checkpoint> before;  // one per object, then the state before the finish
   std::vector<Reach> reach;        // one per object
-  std::vector<Stitch> stitches;
-  std::vector<Meta> meta;
+  // One list of stitches with their records.
+  struct Lists {
+    std::vector<Stitch> stitches;
+    std::vector<Meta> meta;
+    Lists() = default;
+    Lists(const Lists&) = delete;
+    Lists& operator=(const Lists&) = delete;
+    ~Lists();
+  };
+  // A stretch of the plan: `count` stitches of the lists from `from` on.
+  struct Piece {
+    std::shared_ptr<const Lists> lists;
+    std::size_t from = 0, count = 0;
+  };
+  // The plan before its finish, in pieces of lists shared between kept
+  // assemblies: after an edit, the stretches taken over from the kept plan
+  // stay pieces of the lists they were in, and only what was sewn is copied.
+  struct Plan {
+    std::vector<Piece> pieces;
+    std::size_t size() const;
+    // Appends stitches [from, to) and their records to the lists.
+    void append_to(std::size_t from, std::size_t to, std::vector<Stitch>& stitches, std::vector<Meta>& meta) const;
+    // Appends the pieces of stitches [from, to) to `out`.
+    void pieces_of(std::size_t from, std::size_t to, std::vector<Piece>& out) const;
+  };
+  Plan plan;
   Pattern lists;  // colours, threads and stops; no stitches
   // The cover index, when the assembly built one.
   std::shared_ptr<const detail::CoverIndex> covers;
@@ -284,7 +308,6 @@ struct Kept {
   Kept() = default;
   Kept(const Kept&) = delete;
   Kept& operator=(const Kept&) = delete;
-  ~Kept();
 };
 
 namespace detail {
@@ -411,6 +434,7 @@ class Assembly {
   void take_kept_states(std::size_t from, std::size_t until, std::size_t at, const ListShifts& by);
   std::optional<std::size_t> splice(std::size_t oi);
   Kept::Objects kept_objects() const;
+  Kept::Plan kept_plan() const;
   void keep();
 
   const design::Design& design_;
@@ -454,6 +478,12 @@ class Assembly {
   std::size_t current_ = 0;
   std::shared_ptr<Kept> kept_;
   bool keeping_ = false;
+  // Stretches of the plan taken over unchanged from the kept plan, in order:
+  // `count` stitches at `at` that were the kept plan's from `from` on.
+  struct Taken {
+    std::size_t at, from, count;
+  };
+  std::vector<Taken> taken_;
   // Chains already found in this assembly, by their ends and the covers
   // their search box held (moves between the same places meet the same chain).
   branch::memo::Table<std::uint64_t, std::uint64_t, std::vector<std::size_t>> chains_found_{kChainsLimit,

@@ -40,7 +40,7 @@ geom::BBox Kept::Chain::search_box() const {
   return branch::search_box(ends);
 }
 
-Kept::~Kept() {
+Kept::Lists::~Lists() {
   if (spares_gone) return;
   // Judged by the plan, not by the room kept with it for the next edit.
   const std::size_t bytes = stitches.size() * sizeof(Stitch) + meta.size() * sizeof(Meta);
@@ -50,11 +50,51 @@ Kept::~Kept() {
   spare.meta = std::move(meta);
 }
 
+std::size_t Kept::Plan::size() const {
+  std::size_t n = 0;
+  for (const Piece& p : pieces) n += p.count;
+  return n;
+}
+
+void Kept::Plan::pieces_of(std::size_t from, std::size_t to, std::vector<Piece>& out) const {
+  std::size_t start = 0;
+  for (const Piece& p : pieces) {
+    const std::size_t end = start + p.count;
+    const std::size_t a = std::max(from, start), b = std::min(to, end);
+    if (a < b) {
+      const Piece part{p.lists, p.from + (a - start), b - a};
+      // A stretch that goes on where the last one ends joins it.
+      if (!out.empty() && out.back().lists == part.lists && out.back().from + out.back().count == part.from) {
+        out.back().count += part.count;
+      } else {
+        out.push_back(part);
+      }
+    }
+    start = end;
+    if (start >= to) break;
+  }
+}
+
+void Kept::Plan::append_to(std::size_t from, std::size_t to, std::vector<Stitch>& stitches,
+                           std::vector<Meta>& meta) const {
+  std::vector<Piece> parts;
+  pieces_of(from, to, parts);
+  for (const Piece& p : parts) {
+    const auto a = static_cast<std::ptrdiff_t>(p.from), b = static_cast<std::ptrdiff_t>(p.from + p.count);
+    stitches.insert(stitches.end(), p.lists->stitches.begin() + a, p.lists->stitches.begin() + b);
+    meta.insert(meta.end(), p.lists->meta.begin() + a, p.lists->meta.begin() + b);
+  }
+}
+
 namespace detail {
 namespace {
 
 // Stitches an edit may add to the kept plan before the lists are moved.
 constexpr std::size_t kStitchesRoom = 4096;
+
+// Pieces a kept plan may be in before it is copied whole: each read of a
+// stretch walks them, and each edit adds a few.
+constexpr std::size_t kMostPieces = 32;
 
 // Above this many changed objects their cover boxes are tested as one box.
 constexpr std::size_t kChangedBoxesTestedApart = 64;
@@ -102,11 +142,13 @@ void Assembly::restore(const Checkpoint& c) {
   // Room for a plan the size of the kept one, in the capacity a whole
   // assembly grows to: the lists are not moved while sewing, and edit after
   // edit the allocator hands back the blocks of the plan before.
-  const std::size_t room = plan_room(k.stitches.size());
+  const std::size_t room = plan_room(k.plan.size());
   a_.stitches.reserve(room);
   a_.meta.reserve(room);
-  a_.stitches.assign(k.stitches.begin(), k.stitches.begin() + static_cast<std::ptrdiff_t>(c.stitches));
-  a_.meta.assign(k.meta.begin(), k.meta.begin() + static_cast<std::ptrdiff_t>(c.stitches));
+  a_.stitches.clear();
+  a_.meta.clear();
+  k.plan.append_to(0, c.stitches, a_.stitches, a_.meta);
+  if (c.stitches > 0) taken_.push_back({0, 0, c.stitches});
   out_.colors.assign(k.lists.colors.begin(), k.lists.colors.begin() + static_cast<std::ptrdiff_t>(c.colors));
   out_.threads.assign(k.lists.threads.begin(), k.lists.threads.begin() + static_cast<std::ptrdiff_t>(c.threads));
   out_.stops.assign(k.lists.stops.begin(), k.lists.stops.begin() + static_cast<std::ptrdiff_t>(c.stops));
@@ -349,9 +391,9 @@ std::optional<std::size_t> Assembly::splice(std::size_t oi) {
   if (!here || !same_state(*here, checkpoint()) || (was.stitches == 0) != a_.stitches.empty()) return std::nullopt;
   if (a_.stitches.size() + (end.stitches - was.stitches) > a_.budget) return std::nullopt;
   const std::size_t kept_from = a_.meta.size();
-  const auto from_kept = [](const auto& list, std::size_t k) { return list.begin() + static_cast<std::ptrdiff_t>(k); };
-  a_.stitches.insert(a_.stitches.end(), from_kept(prior_->stitches, was.stitches), from_kept(prior_->stitches, end.stitches));
-  a_.meta.insert(a_.meta.end(), from_kept(prior_->meta, was.stitches), from_kept(prior_->meta, end.stitches));
+  prior_->plan.append_to(was.stitches, end.stitches, a_.stitches, a_.meta);
+  // With the numbering unchanged the stretch is the kept one as it was.
+  if (n == m && end.stitches > was.stitches) taken_.push_back({kept_from, was.stitches, end.stitches - was.stitches});
   if (n != m) {
     // The kept stitches name unchanged objects only (the state before `from`
     // names none that changed), so each index moves by the tail's shift or not at all.
@@ -417,6 +459,78 @@ Kept::Objects Assembly::kept_objects() const {
   return out;
 }
 
+namespace {
+
+// New lists for a copy of stitches [from, to) of the assembler's lists. A
+// copy of a whole plan goes into the spare lists, with the room a re-sewn
+// plan is given, so that they hold the next whole copy even when an edit
+// makes the plan a little longer.
+std::shared_ptr<Kept::Lists> copied_lists(const Asm& a, std::size_t from, std::size_t to) {
+  auto lists = std::make_shared<Kept::Lists>();
+  if (from == 0 && to == a.stitches.size()) {
+    SpareLists& spare = spare_lists();
+    const std::size_t room = plan_room(a.stitches.size());
+    lists->stitches = std::move(spare.stitches);
+    lists->stitches.reserve(room);
+    lists->meta = std::move(spare.meta);
+    lists->meta.reserve(room);
+  }
+  const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+  lists->stitches.assign(a.stitches.begin() + at(from), a.stitches.begin() + at(to));
+  lists->meta.assign(a.meta.begin() + at(from), a.meta.begin() + at(to));
+  return lists;
+}
+
+// New lists holding the assembler's stitches of each stretch, in order.
+std::shared_ptr<Kept::Lists> sewn_lists(const Asm& a, const std::vector<std::pair<std::size_t, std::size_t>>& stretches,
+                                        std::size_t total) {
+  auto lists = std::make_shared<Kept::Lists>();
+  lists->stitches.reserve(total);
+  lists->meta.reserve(total);
+  const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+  for (const auto& [from, to] : stretches) {
+    lists->stitches.insert(lists->stitches.end(), a.stitches.begin() + at(from), a.stitches.begin() + at(to));
+    lists->meta.insert(lists->meta.end(), a.meta.begin() + at(from), a.meta.begin() + at(to));
+  }
+  return lists;
+}
+
+}  // namespace
+
+// The plan for the next assembly: the stretches taken over from the kept
+// plan as its pieces, what was sewn copied into new lists of its own; copied
+// whole when that would leave it in too many pieces.
+Kept::Plan Assembly::kept_plan() const {
+  const std::size_t size = a_.stitches.size();
+  // The sewn stretches, between the taken ones.
+  std::vector<std::pair<std::size_t, std::size_t>> sewn;
+  std::size_t pos = 0, total = 0;
+  for (const Taken& t : taken_) {
+    if (t.at > pos) sewn.emplace_back(pos, t.at);
+    pos = t.at + t.count;
+  }
+  if (pos < size) sewn.emplace_back(pos, size);
+  for (const auto& [a, b] : sewn) total += b - a;
+  // One list for every sewn stretch, in order.
+  const Kept::Plan fresh{{{total == size ? copied_lists(a_, 0, size) : sewn_lists(a_, sewn, total), 0, total}}};
+  Kept::Plan out;
+  std::size_t next = 0, in_fresh = 0;
+  const auto sewn_before = [&](std::size_t at) {
+    for (; next < sewn.size() && sewn[next].first < at; ++next) {
+      const std::size_t n = sewn[next].second - sewn[next].first;
+      fresh.pieces_of(in_fresh, in_fresh + n, out.pieces);
+      in_fresh += n;
+    }
+  };
+  for (const Taken& t : taken_) {
+    sewn_before(t.at);
+    prior_->plan.pieces_of(t.from, t.from + t.count, out.pieces);
+  }
+  sewn_before(size);
+  if (out.pieces.size() > kMostPieces) out.pieces = {{copied_lists(a_, 0, size), 0, size}};
+  return out;
+}
+
 // The objects, settings, states and plan before its finish, for the next
 // assembly. Unchanged objects are shared with the kept assembly, not copied.
 void Assembly::keep() {
@@ -427,16 +541,7 @@ void Assembly::keep() {
   k->sewing = sewing_;
   k->before = std::move(before_);
   k->reach = std::move(reach_);
-  SpareLists& spare = spare_lists();
-  // Kept with the room a re-sewn plan is given, so that the spare lists
-  // hold the next plan kept even when an edit makes it a little longer.
-  const std::size_t room = plan_room(a_.stitches.size());
-  k->stitches = std::move(spare.stitches);
-  k->stitches.reserve(room);
-  k->stitches.assign(a_.stitches.begin(), a_.stitches.end());
-  k->meta = std::move(spare.meta);
-  k->meta.reserve(room);
-  k->meta.assign(a_.meta.begin(), a_.meta.end());
+  k->plan = kept_plan();
   k->lists.colors = out_.colors;
   k->lists.threads = out_.threads;
   k->lists.stops = out_.stops;

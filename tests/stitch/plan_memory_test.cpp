@@ -258,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Edits, PlanMemoryGrid, ::testing::ValuesIn(kGridEdits),
 
 // A grid of several hundred objects through one memory: edits in different
 // hundreds of objects, each followed by its undo (the object put back as it
-// was kept before the edit), and removals and insertions that renumber the
-// objects after them. Each plan is the whole assembly's.
+// was kept before the edit), removals and insertions that renumber the
+// objects after them, an object that sews nothing for a while, and many
+// edits in turn. Each plan is the whole assembly's.
 TEST(PlanMemory, EditsAndTheirUndoInALargeDesignGiveTheWholeAssemblysPlan) {
   lettering::FontCache fonts;
   design::Design d = grid(21);
@@ -291,11 +292,20 @@ TEST(PlanMemory, EditsAndTheirUndoInALargeDesignGiveTheWholeAssemblysPlan) {
          e.objects[50].color = (e.objects[50].color + 2) % 3;
          e.objects[350].color = (e.objects[350].color + 2) % 3;
        }},
+      {"an object hidden", [](design::Design& e, std::size_t) { e.objects[200].visible = false; }},
+      {"an object after it moved", [&](design::Design& e, std::size_t) { move(260, 0.4)(e); }},
+      {"the hidden object shown", [](design::Design& e, std::size_t) { e.objects[200].visible = true; }},
   };
   for (const GridEdit& step : steps) {
     step.apply(d, 0);
     const auto expected = whole(d, fonts);
     EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << step.name;
+  }
+  // Many more edits through the same memory, each in another place.
+  for (std::size_t j = 7; j < d.objects.size(); j += 17) {
+    move(j, 0.4)(d);
+    const auto expected = whole(d, fonts);
+    EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << "object " << j;
   }
 }
 
