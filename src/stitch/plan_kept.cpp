@@ -461,32 +461,25 @@ Kept::Objects Assembly::kept_objects() const {
 
 namespace {
 
-// New lists for a copy of stitches [from, to) of the assembler's lists. A
-// copy of a whole plan goes into the spare lists, with the room a re-sewn
-// plan is given, so that they hold the next whole copy even when an edit
+// New lists holding the assembler's stitches of each stretch, in order. Lists
+// for most of a plan take the spare lists, with the room a re-sewn plan is
+// given, so that the spare lists hold the next such copy even when an edit
 // makes the plan a little longer.
-std::shared_ptr<Kept::Lists> copied_lists(const Asm& a, std::size_t from, std::size_t to) {
+std::shared_ptr<Kept::Lists> copied_lists(const Asm& a, const std::vector<std::pair<std::size_t, std::size_t>>& stretches) {
+  std::size_t total = 0;
+  for (const auto& [from, to] : stretches) total += to - from;
+  const bool most = total > a.stitches.size() / 2;
   auto lists = std::make_shared<Kept::Lists>();
-  if (from == 0 && to == a.stitches.size()) {
+  if (most) {
     SpareLists& spare = spare_lists();
-    const std::size_t room = plan_room(a.stitches.size());
     lists->stitches = std::move(spare.stitches);
-    lists->stitches.reserve(room);
     lists->meta = std::move(spare.meta);
-    lists->meta.reserve(room);
+    lists->stitches.clear();
+    lists->meta.clear();
   }
-  const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
-  lists->stitches.assign(a.stitches.begin() + at(from), a.stitches.begin() + at(to));
-  lists->meta.assign(a.meta.begin() + at(from), a.meta.begin() + at(to));
-  return lists;
-}
-
-// New lists holding the assembler's stitches of each stretch, in order.
-std::shared_ptr<Kept::Lists> sewn_lists(const Asm& a, const std::vector<std::pair<std::size_t, std::size_t>>& stretches,
-                                        std::size_t total) {
-  auto lists = std::make_shared<Kept::Lists>();
-  lists->stitches.reserve(total);
-  lists->meta.reserve(total);
+  const std::size_t room = most ? plan_room(a.stitches.size()) : total;
+  lists->stitches.reserve(room);
+  lists->meta.reserve(room);
   const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
   for (const auto& [from, to] : stretches) {
     lists->stitches.insert(lists->stitches.end(), a.stitches.begin() + at(from), a.stitches.begin() + at(to));
@@ -512,7 +505,7 @@ Kept::Plan Assembly::kept_plan() const {
   if (pos < size) sewn.emplace_back(pos, size);
   for (const auto& [a, b] : sewn) total += b - a;
   // One list for every sewn stretch, in order.
-  const Kept::Plan fresh{{{total == size ? copied_lists(a_, 0, size) : sewn_lists(a_, sewn, total), 0, total}}};
+  const Kept::Plan fresh{{{copied_lists(a_, sewn), 0, total}}};
   Kept::Plan out;
   std::size_t next = 0, in_fresh = 0;
   const auto sewn_before = [&](std::size_t at) {
@@ -527,7 +520,7 @@ Kept::Plan Assembly::kept_plan() const {
     prior_->plan.pieces_of(t.from, t.from + t.count, out.pieces);
   }
   sewn_before(size);
-  if (out.pieces.size() > kMostPieces) out.pieces = {{copied_lists(a_, 0, size), 0, size}};
+  if (out.pieces.size() > kMostPieces) out.pieces = {{copied_lists(a_, {{0, size}}), 0, size}};
   return out;
 }
 
