@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <deque>
@@ -28,15 +29,24 @@ struct Islands {
 
 constexpr std::size_t NO_ISLAND = static_cast<std::size_t>(-1);
 
-// One extension of a state by one object.
+// One extension of a state by one object. Its charge and estimate start as
+// lower bounds when they need a move weighed or the needle's surroundings
+// tested; `settle` makes them exact, and only the children that may still be
+// selected are settled.
 struct Child {
   std::size_t parent = 0;
   std::size_t k = 0;
+  geom::Pt start;
   geom::Pt end;
   std::optional<geom::Pt> entry;
   double g = 0.0;  // step charge
   double f = 0.0;  // cost so far plus the estimate
   double d = 0.0;  // travel length of the step
+  bool in_island = false;
+  std::size_t islands = 0;       // of k's colour left once k is sewn
+  std::size_t colours_left = 0;  // other than k's
+  bool weigh = false;        // g lacks the visible part of the move
+  bool near_island = false;  // the estimate lacks the test of an island near the end
 };
 
 // Fixed per-object keys of the sewn-set hash: the SplitMix64 mix of the index
@@ -249,22 +259,43 @@ std::vector<Option> options(const Data& data, std::size_t k, const std::optional
   return opts;
 }
 
-// The arrival charge of a step from the needle to `start` of object k.
-double arrival_charge(const Data& data, const Order& o, std::size_t k, geom::Pt start, bool in_needle_island,
-                      const SearchSettings& settings, MoveMemo& memo) {
+// The arrival charge of a step from the needle to `start` of object k, as
+// far as it is known without weighing the move: exact when `weighed` is left
+// false, else the least the weighing can give.
+double arrival_bound(const Data& data, const Order& o, std::size_t k, geom::Pt start, bool in_needle_island,
+                     const SearchSettings& settings, bool& weighed) {
+  weighed = false;
   if (o.sequence.empty()) return 0.0;
   const std::size_t last = o.sequence.back();
   if (data.colour(k) != data.exit_colour(last)) return COLOUR_CHARGE;
-  const geom::Pt needle = *o.needle;
-  const double d = needle.dist(start);
+  const double d = o.needle->dist(start);
   if (in_needle_island) {
     if (d < NEAR || !settings.weigh_travel) return d;
-    return travel_charge(d, memo.visible_length(data, o.done, data.colour(k), k, needle, start));
+    weighed = true;
+    return d;  // its length plus what shows
   }
   if (d > data.trim_len) return TRIM_CHARGE;
   if (d < NEAR) return d;
+  weighed = true;
+  return std::min(TRIM_CHARGE, d);  // a trim, or its length plus what shows
+}
+
+// The arrival charge of a move that `arrival_bound` left to be weighed.
+double weighed_arrival(const Data& data, const Order& o, std::size_t k, geom::Pt start, bool in_needle_island,
+                       MoveMemo& memo) {
+  const geom::Pt needle = *o.needle;
+  const double d = needle.dist(start);
   const double vis = memo.visible_length(data, o.done, data.colour(k), k, needle, start);
+  if (in_needle_island) return travel_charge(d, vis);
   return vis > VISIBLE_LIMIT ? TRIM_CHARGE : travel_charge(d, vis);
+}
+
+// The arrival charge of a step from the needle to `start` of object k.
+double arrival_charge(const Data& data, const Order& o, std::size_t k, geom::Pt start, bool in_needle_island,
+                      const SearchSettings& settings, MoveMemo& memo) {
+  bool weighed = false;
+  const double bound = arrival_bound(data, o, k, start, in_needle_island, settings, weighed);
+  return weighed ? weighed_arrival(data, o, k, start, in_needle_island, memo) : bound;
 }
 
 double inner_charge(const Data& data, std::size_t k, geom::Pt start) {
@@ -294,16 +325,27 @@ bool next_island_near(const Data& data, const Order& s, std::size_t k, geom::Pt 
   return false;
 }
 
-double estimate_in(const Data& data, const Order& s, Expansion& ex, std::size_t k, std::size_t islands,
-                   geom::Pt e) {
-  if (islands > 0 && next_island_near(data, s, k, e)) --islands;
-  // k's colour counts as left too when part of it must wait for another colour.
-  const std::size_t colours_left = ex.colours_open() - (ex.comes_back(data.colour(k)) ? 0 : 1);
+// The estimate from the islands left and the colours left.
+double estimate_of(std::size_t islands, std::size_t colours_left) {
   return TRIM_CHARGE * static_cast<double>(islands) + COLOUR_CHARGE * static_cast<double>(colours_left);
 }
 
+// k's colour counts as left too when part of it must wait for another colour.
+std::size_t colours_left_after(const Data& data, Expansion& ex, std::size_t k) {
+  return ex.colours_open() - (ex.comes_back(data.colour(k)) ? 0 : 1);
+}
+
+double estimate_in(const Data& data, const Order& s, Expansion& ex, std::size_t k, std::size_t islands,
+                   geom::Pt e) {
+  if (islands > 0 && next_island_near(data, s, k, e)) --islands;
+  return estimate_of(islands, colours_left_after(data, ex, k));
+}
+
+// The child's score from its charge and estimate, summed as the search always sums them.
+double score_of(const Order& s, double g, double estimate) { return s.cost + g + estimate; }
+
 void expand(const Data& data, const std::vector<State>& beam, std::size_t parent, const SearchSettings& settings,
-            MoveMemo& memo, std::vector<Child>& out) {
+            std::vector<Child>& out) {
   const State& s = beam[parent];
   Expansion ex(data, s.order);
   const std::vector<std::size_t> cands = candidates(data, s);
@@ -316,15 +358,22 @@ void expand(const Data& data, const std::vector<State>& beam, std::size_t parent
   for (const std::size_t k : cands) {
     const bool in_island = last_islands && last_islands->number[k] != NO_ISLAND && at_needle[last_islands->number[k]];
     const std::size_t islands = islands_after(data, ex, k);
+    const std::size_t colours_left = colours_left_after(data, ex, k);
     for (const Option& opt : options(data, k, s.order.needle, settings)) {
       Child c;
       c.parent = parent;
       c.k = k;
+      c.start = opt.start;
       c.end = opt.end;
       c.entry = opt.entry;
+      c.in_island = in_island;
+      c.islands = islands;
       c.d = s.order.needle ? s.order.needle->dist(opt.start) : 0.0;
-      c.g = arrival_charge(data, s.order, k, opt.start, in_island, settings, memo) + inner_charge(data, k, opt.start);
-      c.f = s.order.cost + c.g + estimate_in(data, s.order, ex, k, islands, opt.end);
+      c.g = arrival_bound(data, s.order, k, opt.start, in_island, settings, c.weigh) + inner_charge(data, k, opt.start);
+      // One island fewer when the needle ends near one: the least it can be.
+      c.near_island = islands > 0;
+      c.colours_left = colours_left;
+      c.f = score_of(s.order, c.g, estimate_of(islands - (c.near_island ? 1 : 0), colours_left));
       out.push_back(c);
     }
   }
@@ -402,15 +451,75 @@ State state_of(const Data& data, Order order) {
 
 // The next beam; `go_on` is asked before each state is expanded, and the
 // beam is empty when it stops the step.
+// The child's charge and estimate made exact.
+void settle(const Data& data, const State& s, Child& c, MoveMemo& memo) {
+  if (c.weigh) {
+    c.g = weighed_arrival(data, s.order, c.k, c.start, c.in_island, memo) + inner_charge(data, c.k, c.start);
+    c.weigh = false;
+  }
+  std::size_t islands = c.islands;
+  if (c.near_island && next_island_near(data, s.order, c.k, c.end)) --islands;
+  c.near_island = false;
+  c.f = score_of(s.order, c.g, estimate_of(islands, c.colours_left));
+}
+
+bool settled(const Child& c) { return !c.weigh && !c.near_island; }
+
+// The children `select` keeps from the whole list, settling only those that
+// may be kept. A child's score before settling is a lower bound of its exact
+// score, so one whose bound lies above the last kept score sorts after every
+// kept child and cannot change what is kept; the settled children are
+// selected in their places of the whole list. Nothing when `go_on` stops it.
+std::optional<std::vector<Child>> select_settled(const Data& data, const std::vector<State>& beam,
+                                                 std::vector<Child> children, std::size_t width, MoveMemo& memo,
+                                                 const GoOn& go_on) {
+  const auto settle_one = [&](Child& c) {
+    if (go_on && !go_on()) return false;
+    settle(data, beam[c.parent], c, memo);
+    return true;
+  };
+  // A bound that is no finite number orders nothing: every child is settled.
+  const bool bounded = std::ranges::all_of(children, [](const Child& c) { return std::isfinite(c.f); });
+  std::vector<std::size_t> open;  // unsettled children by bound, then by place
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (settled(children[i])) continue;
+    if (!bounded && !settle_one(children[i])) return std::nullopt;
+    if (bounded) open.push_back(i);
+  }
+  std::ranges::stable_sort(open, [&](std::size_t a, std::size_t b) {
+    return std::strong_order(children[a].f, children[b].f) < 0;
+  });
+  std::size_t next = 0, batch = width;
+  for (;;) {
+    std::vector<Child> known;
+    for (const Child& c : children) {
+      if (settled(c)) known.push_back(c);
+    }
+    std::vector<Child> kept = select(beam, std::move(known), width);
+    const bool full = kept.size() == width && std::isfinite(kept.back().f);
+    const auto may_be_kept = [&](std::size_t i) {
+      return !full || std::strong_order(children[i].f, kept.back().f) <= 0;
+    };
+    if (next == open.size() || !may_be_kept(open[next])) return kept;
+    for (const std::size_t end = std::min(open.size(), next + batch); next < end && may_be_kept(open[next]); ++next) {
+      if (!settle_one(children[open[next]])) return std::nullopt;
+    }
+    batch *= 2;
+  }
+}
+
 std::vector<State> step(const Data& data, const std::vector<std::vector<std::size_t>>& above,
                         const std::vector<State>& beam, const SearchSettings& settings, MoveMemo& memo,
                         const GoOn& go_on) {
   std::vector<Child> children;
   for (std::size_t i = 0; i < beam.size(); ++i) {
     if (go_on && !go_on()) return {};
-    expand(data, beam, i, settings, memo, children);
+    expand(data, beam, i, settings, children);
   }
-  const std::vector<Child> kept = select(beam, std::move(children), std::max<std::size_t>(settings.width, 1));
+  const auto chosen =
+      select_settled(data, beam, std::move(children), std::max<std::size_t>(settings.width, 1), memo, go_on);
+  if (!chosen) return {};
+  const std::vector<Child>& kept = *chosen;
   std::vector<State> next;
   next.reserve(kept.size());
   for (const Child& c : kept) next.push_back(grow(above, beam[c.parent], c));

@@ -307,6 +307,85 @@ TEST(OrderSearch, WidthOneKeepsTheBestChildAlone) {
   EXPECT_EQ(o->sequence, narrow[0].sequence);
 }
 
+namespace {
+
+// The next beam worked out child by child from the step charges and the
+// estimates, for objects of one colour and one region that are never
+// reversed: every unsewn object is a candidate with one option.
+std::vector<Order> reference_step(const Data& data, const std::vector<Order>& beam, const SearchSettings& settings) {
+  struct Scored {
+    double f, d;
+    std::size_t parent, k;
+  };
+  std::vector<Scored> children;
+  for (std::size_t i = 0; i < beam.size(); ++i) {
+    for (std::size_t k = 0; k < data.size(); ++k) {
+      if (beam[i].done[k]) continue;
+      const auto [start, end] = ends_from(data, k, beam[i].needle);
+      const double f = beam[i].cost + step_charge(data, beam[i], k, start, settings) + estimate(data, beam[i], k, end);
+      children.push_back({f, beam[i].needle ? beam[i].needle->dist(start) : 0.0, i, k});
+    }
+  }
+  std::ranges::stable_sort(children, [&](const Scored& a, const Scored& b) {
+    if (a.f != b.f) return a.f < b.f;
+    if (a.d != b.d) return a.d < b.d;
+    if (beam[a.parent].sequence != beam[b.parent].sequence) return beam[a.parent].sequence < beam[b.parent].sequence;
+    return a.k < b.k;
+  });
+  std::vector<Order> next;
+  for (const Scored& c : children) {
+    if (next.size() == settings.width) break;
+    Order o = beam[c.parent];
+    o.done[c.k] = 1;
+    const auto same = [&](const Order& kept) { return kept.sequence.back() == c.k && kept.done == o.done; };
+    if (std::ranges::any_of(next, same)) continue;
+    o.sequence.push_back(c.k);
+    o.needle = ends_from(data, c.k, beam[c.parent].needle).second;
+    o.cost += c.f - beam[c.parent].cost - estimate(data, beam[c.parent], c.k, o.needle.value());
+    next.push_back(std::move(o));
+  }
+  return next;
+}
+
+}  // namespace
+
+// Small fills scattered on and around a large one and a block of tiles: most
+// moves are long and partly hidden, and the wide search weighs only the children that can still
+// be kept. Each step keeps the children the full reckoning keeps.
+TEST(OrderSearch, AStepKeepsWhatWeighingEveryChildKeeps) {
+  Maker m;
+  m.fill(0, 0, 40, 40, 0, 0, false);
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;  // a fixed sequence on every platform
+    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+  };
+  for (int i = 0; i < 30; ++i) {
+    const double x = -15.0 + 70.0 * next(), y = -15.0 + 70.0 * next(), side = 0.5 + 3.0 * next();
+    m.fill(x, y, x + side, y + side, 0, 0, false);
+  }
+  // A block of touching tiles: moves across it pass mostly over tiles still to come.
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) m.fill(60.0 + 2.1 * col, 2.1 * row, 62.0 + 2.1 * col, 2.0 + 2.1 * row, 0, 0, false);
+  }
+  for (auto& made : m.made) made.object.params.pull_comp = 0.0;
+  const Data data = prepare(std::move(m.made), TRIM_LEN);
+  for (const bool weigh : {false, true}) {
+    const SearchSettings settings{.width = WIDE_BEAM, .weigh_travel = weigh};
+    std::vector<Order> beam{initial_order(data)};
+    for (std::size_t t = 0; t < data.size(); ++t) {
+      const auto want = reference_step(data, beam, settings);
+      const auto got = search_step(data, beam, settings);
+      ASSERT_EQ(got.size(), want.size()) << "step " << t << " weigh " << weigh;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].sequence, want[i].sequence) << "step " << t << " child " << i << " weigh " << weigh;
+        EXPECT_NEAR(got[i].cost, want[i].cost, 1e-9) << "step " << t << " child " << i << " weigh " << weigh;
+      }
+      beam = got;
+    }
+  }
+}
+
 TEST(OrderSearch, ExactTiesGoToTheLowerIndex) {
   for (const double x0 : {0.0, -40.0}) {
     Maker m;
