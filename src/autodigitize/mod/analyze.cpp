@@ -129,7 +129,11 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
                                 const Progress& progress) {
   if (!progress(MARK_START)) return std::nullopt;
   const AutoOpts opts = usable_options(given);
-  work::Work w = work::prepare(image, opts);
+  // The steps over the whole image repeat the last mark between them, so a
+  // cancel is heard after each.
+  auto prepared = work::prepare(image, opts, [&] { return progress(MARK_START); });
+  if (!prepared) return std::nullopt;
+  work::Work w = std::move(*prepared);
   if (!progress(MARK_IMAGE)) return std::nullopt;
 
   auto quantised = work::quantise(w, opts);
@@ -143,9 +147,12 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   a.mm_per_px = w.geometry.mm_per_px;
   a.px_per_mm = w.size.natural;
 
+  const auto beat = [&] { return progress(MARK_COLOURS); };
   work::label_pixels(w, opts);
   const bool noise = work::looks_like_noise(w);
+  if (!beat()) return std::nullopt;
   work::dissolve_blends(w);
+  if (!beat()) return std::nullopt;
   a.dropped = work::dropped_colours(w.swatches, opts);
   if (opts.remove_background) {
     a.background = work::find_background(w.labels, w.swatches, work::background_band_px(w.size.s));
@@ -155,14 +162,18 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
     }
   }
   work::clear_dropped(w.labels, a.dropped);
+  if (!beat()) return std::nullopt;
   work::relabel_edges(w);
 
   std::vector<std::pair<Rebuild, std::uint16_t>> lifted;
   for (const auto& word : opts.words)
     if (auto ink = lift_text(word, w.labels, w.geometry)) lifted.emplace_back(word, *ink);
+  if (!beat()) return std::nullopt;
 
   work::Specks specks{work::merge_specks(w.labels, opts.speck_mm2, w.size.s), opts.speck_mm2};
+  if (!beat()) return std::nullopt;
   if (noise) specks = work::bound_regions(w.labels, specks, w.size.s);
+  if (!beat()) return std::nullopt;
 
   const bool photo = opts.preset == Preset::Photo;
   if (photo || opts.gradients)

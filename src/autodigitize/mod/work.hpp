@@ -2,6 +2,7 @@
 // Working data of one analysis, passed between its steps.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,8 +31,12 @@ struct Work {
   const std::vector<color::Oklab>& label_image() const { return softened.empty() ? colour : softened; }
 };
 
-// Working image, subject, opacity, colours, denoising and flat flags.
-Work prepare(const imageio::Image& artwork, const AutoOpts& opts);
+// Asked between the steps of a stage that works on the whole image; false stops it.
+using GoOn = std::function<bool()>;
+
+// Working image, subject, opacity, colours, denoising and flat flags; `go_on`
+// is asked after each of these steps, and nothing is returned when it stops.
+std::optional<Work> prepare(const imageio::Image& artwork, const AutoOpts& opts, const GoOn& go_on);
 // The detected colours and their count before the requested count applied;
 // nothing when there is no opaque pixel.
 struct Quantised {

@@ -319,7 +319,7 @@ std::vector<Oklab> soften(std::span<const Oklab> image, std::size_t w, std::size
 
 namespace work {
 
-Work prepare(const imageio::Image& artwork, const AutoOpts& opts) {
+std::optional<Work> prepare(const imageio::Image& artwork, const AutoOpts& opts, const GoOn& go_on) {
   Work w;
   const bool usable = artwork.rgba.size() == std::size_t{artwork.width} * artwork.height * 4;
   const std::size_t wa = usable ? artwork.width : 0, ha = usable ? artwork.height : 0;
@@ -331,6 +331,7 @@ Work prepare(const imageio::Image& artwork, const AutoOpts& opts) {
                          opts.centre.y - static_cast<double>(H) / 2.0 * mm_per_px},
                 mm_per_px};
   w.image = working_image(artwork, w.size);
+  if (!go_on()) return std::nullopt;
 
   if (auto grey = subject_at(opts, W, H)) {
     if (opts.preset == Preset::Photo) {
@@ -339,16 +340,20 @@ Work prepare(const imageio::Image& artwork, const AutoOpts& opts) {
       w.subject = raster::Mask::sized(W, H);
       for (std::size_t i = 0; i < grey->grey.size(); ++i) w.subject->data[i] = grey->grey[i] >= SUBJECT_GREY;
     }
+    if (!go_on()) return std::nullopt;
   }
 
   const std::size_t n = W * H;
   w.opaque.resize(n);
   for (std::size_t i = 0; i < n; ++i) w.opaque[i] = w.image.rgba[4 * i + 3] >= OPAQUE_ALPHA;
   w.colour = colour_image(w.image);
+  if (!go_on()) return std::nullopt;
 
   if (noise_of(w) > NOISY) {
     w.image = median3(w.image);
+    if (!go_on()) return std::nullopt;
     w.colour = colour_image(w.image);
+    if (!go_on()) return std::nullopt;
   }
   w.flat = flat_flags(w);
   return w;

@@ -60,8 +60,36 @@ TEST(Analyze, ReportsItsMarksInOrder) {
   std::vector<float> expected = {0.01f, 0.08f, 0.20f, 0.30f};
   for (std::size_t k = 0; k < n; k += 16) expected.push_back(0.30f + 0.10f * float(k) / float(n));
   expected.push_back(0.40f);
-  EXPECT_EQ(marks, expected);
+  // Steps over the whole image repeat the last mark between them.
+  std::vector<float> distinct = marks;
+  const auto repeated = [](float x, float y) { return x == y && (x == 0.01f || x == 0.20f); };
+  distinct.erase(std::unique(distinct.begin(), distinct.end(), repeated), distinct.end());
+  EXPECT_EQ(distinct, expected);
   EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end()));
+}
+
+// Noisy artwork, denoised before its colours are found: preparing the image
+// reports between its steps (working image, colours, denoising, colours
+// again), and so does the labelling (blends, background, edges, specks, the
+// region bound), and a cancel at any report ends the analysis there.
+TEST(Analyze, ReportsBetweenTheStepsOverTheWholeImageAndStopsAtAnyReport) {
+  test_art::Canvas c(160, 120);
+  c.disc(80, 60, 40, test_art::NAVY);
+  c.noise(60);
+  AutoOpts small;
+  small.width_mm = 20.0;  // a small working image keeps the many runs quick
+  std::vector<float> marks;
+  ASSERT_TRUE(analyze(c.image, small, nullptr, [&](float f) {
+    marks.push_back(f);
+    return true;
+  }));
+  EXPECT_GE(std::count(marks.begin(), marks.end(), 0.01f), 5);
+  EXPECT_GE(std::count(marks.begin(), marks.end(), 0.20f), 6);
+  for (std::size_t stop = 0; stop < marks.size(); ++stop) {
+    std::size_t calls = 0;
+    EXPECT_FALSE(analyze(c.image, small, nullptr, [&](float) { return calls++ != stop; })) << stop;
+    EXPECT_EQ(calls, stop + 1) << "went on after a cancel at report " << stop;
+  }
 }
 
 TEST(Analyze, StopsAtOnceWhenCancelled) {
