@@ -81,24 +81,42 @@ std::size_t nearest_colour(const Oklab& c, const std::vector<Oklab>& colours) {
 // remembered in a small table indexed by a hash of the colour.
 constexpr std::size_t COLOUR_CACHE_BITS = 16;
 
-std::vector<Oklab> colour_image(const imageio::Image& img) {
-  const std::size_t n = std::size_t{img.width} * img.height;
-  std::vector<Oklab> out(n);
+// Rows of the working image between two askings of the caller in the steps
+// over every pixel: a few milliseconds of work at the largest working size.
+constexpr std::size_t ROWS_BETWEEN_ASKS = 64;
+
+// Runs `row` for every row 0 … h−1, asking `go_on` after every
+// ROWS_BETWEEN_ASKS rows; false when it stops.
+template <class Row>
+bool by_rows(std::size_t h, const work::GoOn& go_on, Row row) {
+  for (std::size_t y = 0; y < h; ++y) {
+    if (y > 0 && y % ROWS_BETWEEN_ASKS == 0 && !go_on()) return false;
+    row(y);
+  }
+  return true;
+}
+
+std::optional<std::vector<Oklab>> colour_image(const imageio::Image& img, const work::GoOn& go_on) {
+  const std::size_t W = img.width;
+  std::vector<Oklab> out(W * img.height);
   struct Entry {
     std::uint32_t key = 0xFFFFFFFF;  // no colour has all bits set
     Oklab lab{};
   };
   std::vector<Entry> cache(std::size_t{1} << COLOUR_CACHE_BITS);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* p = &img.rgba[4 * i];
-    const std::uint32_t key = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-    Entry& e = cache[(key * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
-    if (e.key != key) {
-      e.key = key;
-      e.lab = color::oklab({p[0], p[1], p[2]});
+  const bool done = by_rows(img.height, go_on, [&](std::size_t y) {
+    for (std::size_t i = y * W; i < (y + 1) * W; ++i) {
+      const std::uint8_t* p = &img.rgba[4 * i];
+      const std::uint32_t key = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      Entry& e = cache[(key * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
+      if (e.key != key) {
+        e.key = key;
+        e.lab = color::oklab({p[0], p[1], p[2]});
+      }
+      out[i] = e.lab;
     }
-    out[i] = e.lab;
-  }
+  });
+  if (!done) return std::nullopt;
   return out;
 }
 
@@ -134,10 +152,10 @@ std::uint8_t median9(std::array<std::uint8_t, 9> p) {
 }
 
 // Red, green and blue each the median of the 3 × 3 neighbourhood (edges clamped).
-imageio::Image median3(const imageio::Image& img) {
+std::optional<imageio::Image> median3(const imageio::Image& img, const work::GoOn& go_on) {
   imageio::Image out = img;
   const std::size_t W = img.width, H = img.height;
-  for (std::size_t y = 0; y < H; ++y) {
+  const bool done = by_rows(H, go_on, [&](std::size_t y) {
     const std::array<std::size_t, 3> rows{y > 0 ? y - 1 : 0, y, std::min(y + 1, H - 1)};
     for (std::size_t x = 0; x < W; ++x) {
       const std::array<std::size_t, 3> cols{x > 0 ? x - 1 : 0, x, std::min(x + 1, W - 1)};
@@ -149,14 +167,16 @@ imageio::Image median3(const imageio::Image& img) {
         out.rgba[4 * (y * W + x) + ch] = median9(v);
       }
     }
-  }
+  });
+  if (!done) return std::nullopt;
   return out;
 }
 
-std::vector<std::uint8_t> flat_flags(const work::Work& w) {
+std::optional<std::vector<std::uint8_t>> flat_flags(const work::Work& w, const work::GoOn& go_on) {
   const std::size_t W = w.size.w, H = w.size.h;
   std::vector<std::uint8_t> flat(W * H, 0);
-  for (std::size_t y = 1; y + 2 <= H; ++y) {
+  const bool done = by_rows(H, go_on, [&](std::size_t y) {
+    if (y < 1 || y + 2 > H) return;
     for (std::size_t x = 1; x + 2 <= W; ++x) {
       const std::size_t i = y * W + x;
       if (!w.opaque[i]) continue;
@@ -171,7 +191,8 @@ std::vector<std::uint8_t> flat_flags(const work::Work& w) {
       }
       flat[i] = ok;
     }
-  }
+  });
+  if (!done) return std::nullopt;
   return flat;
 }
 
@@ -346,16 +367,21 @@ std::optional<Work> prepare(const imageio::Image& artwork, const AutoOpts& opts,
   const std::size_t n = W * H;
   w.opaque.resize(n);
   for (std::size_t i = 0; i < n; ++i) w.opaque[i] = w.image.rgba[4 * i + 3] >= OPAQUE_ALPHA;
-  w.colour = colour_image(w.image);
-  if (!go_on()) return std::nullopt;
+  auto colour = colour_image(w.image, go_on);
+  if (!colour || !go_on()) return std::nullopt;
+  w.colour = std::move(*colour);
 
   if (noise_of(w) > NOISY) {
-    w.image = median3(w.image);
-    if (!go_on()) return std::nullopt;
-    w.colour = colour_image(w.image);
-    if (!go_on()) return std::nullopt;
+    auto denoised = median3(w.image, go_on);
+    if (!denoised || !go_on()) return std::nullopt;
+    w.image = std::move(*denoised);
+    colour = colour_image(w.image, go_on);
+    if (!colour || !go_on()) return std::nullopt;
+    w.colour = std::move(*colour);
   }
-  w.flat = flat_flags(w);
+  auto flat = flat_flags(w, go_on);
+  if (!flat) return std::nullopt;
+  w.flat = std::move(*flat);
   return w;
 }
 

@@ -72,6 +72,7 @@ TEST(Analyze, ReportsItsMarksInOrder) {
 // reports between its steps (working image, colours, denoising, colours
 // again), and so does the labelling (blends, background, edges, specks, the
 // region bound), and a cancel at any report ends the analysis there.
+// Reports are counted, never timed.
 TEST(Analyze, ReportsBetweenTheStepsOverTheWholeImageAndStopsAtAnyReport) {
   test_art::Canvas c(160, 120);
   c.disc(80, 60, 40, test_art::NAVY);
@@ -90,6 +91,17 @@ TEST(Analyze, ReportsBetweenTheStepsOverTheWholeImageAndStopsAtAnyReport) {
     EXPECT_FALSE(analyze(c.image, small, nullptr, [&](float) { return calls++ != stop; })) << stop;
     EXPECT_EQ(calls, stop + 1) << "went on after a cancel at report " << stop;
   }
+  // At the full width the steps over every pixel (colours, denoising, colours
+  // again, flat flags) also report every 64 rows of the working image.
+  std::size_t preparing = 0;
+  const auto full = analyze(c.image, AutoOpts{}, nullptr, [&](float f) {
+    preparing += f == 0.01f;
+    return true;
+  });
+  ASSERT_TRUE(full);
+  const std::size_t rows = full->labels.h;
+  ASSERT_GE(rows, 256u);
+  EXPECT_GE(preparing, 4 * ((rows - 1) / 64));
 }
 
 TEST(Analyze, StopsAtOnceWhenCancelled) {
