@@ -6,6 +6,8 @@
 //   rsvg-convert -w 1000 -h 1000 -a animals/bison_leif_lodahl_01.svg -o bison-1000.png
 //   rsvg-convert -w 300 -h 300 -a animals/bison_leif_lodahl_01.svg -o bison-300.png
 //   rsvg-convert -w 1000 -a animals/crawfish1_bw_ganson.svg -o crawfish-1000.png
+//   rsvg-convert -w 1000 -b white food/breads_and_carbs/hash_browns_bw.svg -o hash-browns-1000.png
+// (dense clip art: hundreds of small fills of one thread over a large one),
 // photo-512.png any 512 × 512 photograph, and noise-2000.png 2,000 × 2,000
 // pixels each of a random colour, a crowded worst case for the work cap
 // (within a minute). Time it on two cores
@@ -38,6 +40,7 @@ struct ArtCase {
 constexpr ArtCase CASES[] = {
     {"bison-1000.png", Preset::Logo},   {"bison-300.png", Preset::Logo},  {"crawfish-1000.png", Preset::Logo},
     {"photo-512.png", Preset::Logo},    {"photo-512.png", Preset::Photo}, {"noise-2000.png", Preset::Logo},
+    {"hash-browns-1000.png", Preset::Logo}, {"hash-browns-1000.png", Preset::LineArt},
 };
 
 std::optional<imageio::Image> artwork(const char* file) {
@@ -55,7 +58,8 @@ void BM_DigitizeArtwork(benchmark::State& state) {
     state.SkipWithError((std::string(c.file) + " not found under VELMORA_BENCH_ARTWORK").c_str());
     return;
   }
-  state.SetLabel(std::string(c.file) + (c.preset == Preset::Photo ? " photo" : " logo"));
+  const char* preset = c.preset == Preset::Photo ? " photo" : c.preset == Preset::LineArt ? " line art" : " logo";
+  state.SetLabel(std::string(c.file) + preset);
   const AutoOpts opts = AutoOpts::for_preset(c.preset);
   double cpu_ms = 0.0, longest_gap_ms = 0.0;
   for (auto _ : state) {
