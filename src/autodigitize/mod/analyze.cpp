@@ -172,7 +172,11 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
 
   work::Specks specks{work::merge_specks(w.labels, opts.speck_mm2, w.size.s), opts.speck_mm2};
   if (!beat()) return std::nullopt;
-  if (noise) specks = work::bound_regions(w.labels, specks, w.size.s);
+  if (noise) {
+    auto bounded = work::bound_regions(w.labels, specks, w.size.s, beat);
+    if (!bounded) return std::nullopt;
+    specks = *bounded;
+  }
   if (!beat()) return std::nullopt;
 
   const bool photo = opts.preset == Preset::Photo;

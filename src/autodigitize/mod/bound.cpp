@@ -61,6 +61,10 @@ bool looks_like_noise(const Work& w) {
 }
 
 Specks bound_regions(raster::Labels& labels, Specks merged, double s) {
+  return *bound_regions(labels, merged, s, [] { return true; });
+}
+
+std::optional<Specks> bound_regions(raster::Labels& labels, Specks merged, double s, const GoOn& go_on) {
   if (colour_regions(labels) <= MAX_REGIONS) return merged;
   // Past the whole image's area a larger size merges nothing more.
   const double image_mm2 = double(labels.w) * double(labels.h) / (s * s);
@@ -69,6 +73,7 @@ Specks bound_regions(raster::Labels& labels, Specks merged, double s) {
     size *= SPECK_GROWTH;
     merged.count += merge_specks(labels, size, s);
     merged.mm2 = size;
+    if (!go_on()) return std::nullopt;
   } while (colour_regions(labels) > MAX_REGIONS && size < image_mm2);
   drop_smallest(labels);
   merged.bounded = true;

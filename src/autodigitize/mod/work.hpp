@@ -103,6 +103,8 @@ bool looks_like_noise(const Work& w);
 // merge until at most MAX_REGIONS remain, then the smallest of any left over
 // (islands in empty space) are dropped. Artwork within the cap is untouched.
 Specks bound_regions(raster::Labels& labels, Specks merged, double s);
+// The same, asking `go_on` after each round of merging; nothing when it stops.
+std::optional<Specks> bound_regions(raster::Labels& labels, Specks merged, double s, const GoOn& go_on);
 // The regions with their kinds; nothing when the progress callback cancels.
 std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress);
 // The notes of the analysis, in order.

@@ -397,6 +397,30 @@ TEST(RegionBound, IslandsPastTheCapKeepTheLargest) {
   EXPECT_EQ(g.at(2 * (small - 1), 0), NO_LABEL);  // the last ones go
 }
 
+// Noise past the cap merges in rounds of growing speck size; a cancel after
+// any round ends the bound there.
+TEST(RegionBound, AsksAfterEachRoundAndStopsWhenTold) {
+  constexpr std::size_t SIDE = 200;
+  auto noise = raster::Labels::sized(SIDE, SIDE, NO_LABEL);
+  std::uint32_t seed = 7;
+  for (std::size_t y = 0; y < SIDE; ++y)
+    for (std::size_t x = 0; x < SIDE; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.set(x, y, static_cast<std::uint16_t>((seed >> 16) % 8));
+    }
+  auto all = noise;
+  std::size_t rounds = 0;
+  ASSERT_TRUE(work::bound_regions(all, {0, 0.0}, 1.0, [&] { return ++rounds, true; }));
+  ASSERT_GE(rounds, 2u);
+  EXPECT_LE(raster::components(all, false).pixels.size(), work::MAX_REGIONS);
+  for (std::size_t stop = 0; stop < rounds; ++stop) {
+    auto g = noise;
+    std::size_t asked = 0;
+    EXPECT_FALSE(work::bound_regions(g, {0, 0.0}, 1.0, [&] { return asked++ != stop; })) << stop;
+    EXPECT_EQ(asked, stop + 1) << stop;
+  }
+}
+
 // 3 red specks (4 × 4 px, 0.16 mm²) inside the navy half of a navy and red picture.
 imageio::Image specks(int count) {
   test_art::Canvas c(200, 100, test_art::NAVY);
