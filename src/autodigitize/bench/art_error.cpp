@@ -78,8 +78,9 @@ struct Scene {
 
   bool inside(geom::Pt p) const {
     if (truth) {
+      // Truth pixel centres lie on whole numbers: the pixel holding p is the rounded one.
       const geom::Pt t = truth->pixel_of(p);
-      const double x = std::trunc(std::max(t.x, 0.0)), y = std::trunc(std::max(t.y, 0.0));
+      const double x = std::trunc(std::max(t.x + 0.5, 0.0)), y = std::trunc(std::max(t.y + 0.5, 0.0));
       if (!(x < double(truth->w) && y < double(truth->h))) return false;
       return truth->labels[std::size_t(y) * truth->w + std::size_t(x)] != NO_LABEL;
     }

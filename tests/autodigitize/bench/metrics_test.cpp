@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -323,6 +324,46 @@ TEST(BenchArtError, WrongColourCountsOnlyWhereSewnAndInside) {
   EXPECT_FALSE(art_colour_error(art.image, p, &t, 20.0, 0, 0));
   // Transparent artwork without a truth has no design area.
   EXPECT_FALSE(art_colour_error(test_art::Canvas(200, 100, RED, 0).image, p, nullptr, 20.0, 0, 0));
+}
+
+// A black block 16 × 8 mm with a window of page white 4 × 4 mm in its middle,
+// on a white page, 20 × 10 mm at 10 px/mm; the truth labels the black only.
+struct WindowArt {
+  test_art::Canvas art{200, 100, test_art::WHITE};
+  Truth truth;
+  WindowArt() {
+    const auto box = [](double x0, double y0, double x1, double y1) {
+      return [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+    };
+    art.paint(20, 10, 180, 90, box(20, 10, 180, 90), test_art::BLACK, false);
+    art.paint(80, 30, 120, 70, box(80, 30, 120, 70), test_art::WHITE, false);
+    truth.w = 200;
+    truth.h = 100;
+    truth.px_per_mm = 10.0;
+    truth.rgb = {test_art::BLACK};
+    truth.labels.assign(200 * 100, NO_LABEL);
+    for (std::size_t i = 0; i < truth.labels.size(); ++i)
+      if (art.image.rgba[4 * i] == 0) truth.labels[i] = 0;
+  }
+};
+
+// The black block sewn around the window, in design mm (centred).
+stitch::Pattern black_around_window() {
+  stitch::Pattern p;
+  for (const auto& [x0, y0, x1, y1] : {std::array{-8.0, -4.0, 8.0, -2.0}, std::array{-8.0, 2.0, 8.0, 4.0},
+                                       std::array{-8.0, -2.0, -2.0, 2.0}, std::array{2.0, -2.0, 8.0, 2.0}}) {
+    p.stitches.push_back(st(x0, y0, Cmd::Jump));
+    fill(p, x0, y0, x1, y1);
+  }
+  p.colors = {entry(test_art::BLACK)};
+  return p;
+}
+
+TEST(BenchArtError, ArtworkIsReadOnlyWhereTheTruthLabelsIt) {
+  const WindowArt w;
+  const auto bare = art_colour_error(w.art.image, black_around_window(), &w.truth, 20.0, 0, 0);
+  ASSERT_TRUE(bare);
+  EXPECT_LT(*bare, 0.5);
 }
 
 TEST(BenchArtError, UnusableWidthGivesNoFigure) {
