@@ -1,5 +1,7 @@
 // Colour error against the artwork: sewn and artwork colours averaged in
 // linear light around the points of a 1 mm grid, compared in CIEDE2000.
+// Both averages read the same ground, the design's area: the page around and
+// inside the artwork is neither sewn colour nor artwork colour.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -73,6 +75,7 @@ struct Scene {
   std::size_t nx = 0, ny = 0;
   std::vector<std::uint8_t> covered;  // per cell
   std::vector<Linear> cell_colour;
+  std::vector<std::uint8_t> in_design;  // per cell: its centre lies on the design's area
 
   geom::Pt cell_of(geom::Pt p) const { return {(p.x + W / 2) * CELLS_PER_MM, (p.y + H / 2) * CELLS_PER_MM}; }
 
@@ -90,6 +93,15 @@ struct Scene {
   }
 };
 
+// Marks the cells whose centres lie on the design's area, the ground both averages read.
+void mark_design(Scene& sc) {
+  sc.in_design.assign(sc.nx * sc.ny, 0);
+  for (std::size_t j = 0; j < sc.ny; ++j)
+    for (std::size_t i = 0; i < sc.nx; ++i)
+      sc.in_design[j * sc.nx + i] = sc.inside({(double(i) + 0.5) / CELLS_PER_MM - sc.W / 2,
+                                               (double(j) + 0.5) / CELLS_PER_MM - sc.H / 2});
+}
+
 void cover(Scene& sc, const LinearTable& table, const stitch::Pattern& plan, geom::Pt offset) {
   sc.covered.assign(sc.nx * sc.ny, 0);
   sc.cell_colour.assign(sc.nx * sc.ny, Linear{});
@@ -105,7 +117,8 @@ void cover(Scene& sc, const LinearTable& table, const stitch::Pattern& plan, geo
   });
 }
 
-// The sewn colour around a point, or nothing when too little of it is covered.
+// The sewn colour over the design's area around a point, or nothing when too
+// little of that area is covered.
 std::optional<Rgb> sewn_average(const Scene& sc, geom::Pt p) {
   const geom::Pt pc = sc.cell_of(p);
   const double x0 = std::max(std::floor(pc.x - AVERAGE_RADIUS_CELLS), 0.0);
@@ -117,8 +130,9 @@ std::optional<Rgb> sewn_average(const Scene& sc, geom::Pt p) {
   for (double j = y0; j < y1; j += 1.0) {
     for (double i = x0; i < x1; i += 1.0) {
       if (std::hypot(i + 0.5 - pc.x, j + 0.5 - pc.y) > AVERAGE_RADIUS_CELLS) continue;
-      ++total;
       const std::size_t cell = std::size_t(j) * sc.nx + std::size_t(i);
+      if (!sc.in_design[cell]) continue;
+      ++total;
       if (!sc.covered[cell]) continue;
       ++covered;
       for (int ch = 0; ch < 3; ++ch) sum[std::size_t(ch)] += sc.cell_colour[cell][std::size_t(ch)];
@@ -160,13 +174,14 @@ std::optional<double> art_colour_error(const imageio::Image& artwork, const stit
                 truth->labels.size() != std::size_t{truth->w} * truth->h))
     truth = nullptr;
   static const LinearTable table;
-  Scene sc{artwork, truth, 0.0, 0.0, 0.0, 0, 0, {}, {}};
+  Scene sc{artwork, truth, 0.0, 0.0, 0.0, 0, 0, {}, {}, {}};
   sc.k = double(artwork.width) / width_mm;
   sc.W = double(artwork.width) / sc.k;
   sc.H = double(artwork.height) / sc.k;
   sc.nx = static_cast<std::size_t>(std::ceil(CELLS_PER_MM * sc.W));
   sc.ny = static_cast<std::size_t>(std::ceil(CELLS_PER_MM * sc.H));
   if (double(sc.nx) * double(sc.ny) > MAX_CELLS) return std::nullopt;
+  mark_design(sc);
   cover(sc, table, plan, {dx, dy});
   double sum = 0.0;
   std::size_t scored = 0;

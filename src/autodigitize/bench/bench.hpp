@@ -133,7 +133,8 @@ void satin_checks(const Truth& truth, const design::Design& design, const stitch
 void angle_figures(std::vector<double> angles, Metrics& m);
 
 // Mean CIEDE2000 between artwork and sewn colour on a 1 mm grid, each averaged
-// over 1 mm in linear light; points less than 40 % covered are not scored.
+// over 1 mm of the design's area (the truth's labels, else the opaque artwork)
+// in linear light; points whose area is less than 40 % covered are not scored.
 // None when no point was scored.
 std::optional<double> art_colour_error(const imageio::Image& artwork, const stitch::Pattern& plan, const Truth* truth,
                                        double width_mm, double dx, double dy);

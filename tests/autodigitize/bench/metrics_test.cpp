@@ -359,11 +359,35 @@ stitch::Pattern black_around_window() {
   return p;
 }
 
+// The window sewn white from `inset` mm inside its edge (negative: over the black).
+stitch::Pattern with_window_sewn(double inset) {
+  stitch::Pattern p = black_around_window();
+  p.stitches.push_back(st(-2 + inset, -2 + inset, Cmd::ColorChange));
+  fill(p, -2 + inset, -2 + inset, 2 - inset, 2 - inset);
+  p.colors.push_back(entry(test_art::WHITE));
+  return p;
+}
+
 TEST(BenchArtError, ArtworkIsReadOnlyWhereTheTruthLabelsIt) {
   const WindowArt w;
   const auto bare = art_colour_error(w.art.image, black_around_window(), &w.truth, 20.0, 0, 0);
   ASSERT_TRUE(bare);
   EXPECT_LT(*bare, 0.5);
+}
+
+TEST(BenchArtError, PageColouredWindowSewnOrBareScoresAlike) {
+  const WindowArt w;
+  const auto bare = art_colour_error(w.art.image, black_around_window(), &w.truth, 20.0, 0, 0);
+  const auto sewn = art_colour_error(w.art.image, with_window_sewn(0.3), &w.truth, 20.0, 0, 0);
+  ASSERT_TRUE(bare && sewn);
+  EXPECT_NEAR(*sewn, *bare, 0.5);
+}
+
+TEST(BenchArtError, WhiteSewnOverTheBlackStillCounts) {
+  const WindowArt w;
+  const auto spread = art_colour_error(w.art.image, with_window_sewn(-1.0), &w.truth, 20.0, 0, 0);
+  ASSERT_TRUE(spread);
+  EXPECT_GT(*spread, 5.0);
 }
 
 TEST(BenchArtError, UnusableWidthGivesNoFigure) {
