@@ -102,7 +102,7 @@ inline constexpr std::size_t kInsetsBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMemoBytes = kJoinedBytes + kRoutesBytes + kUnionsBytes + kOutlinesBytes + kCoversBytes +
                                           kNormalsBytes + kMovesBytes + kRegionsBytes + kInsetsBytes;
 
-// Routes, routes under connected covers, unions and covers are also kept in
+// Routes, routes under connected covers, unions, covers and insets are also kept in
 // tables common to all threads (behind a lock), so that what a worker made
 // ahead of the assembly, or a thread since ended, is found again. Their
 // limits, for the whole process.
@@ -110,10 +110,12 @@ inline constexpr std::size_t kCommonRoutesLimit = 16'384;
 inline constexpr std::size_t kCommonMovesLimit = 16'384;
 inline constexpr std::size_t kCommonUnionsLimit = 4'096;
 inline constexpr std::size_t kCommonCoversLimit = 4'096;
+inline constexpr std::size_t kCommonInsetsLimit = 4'096;
 inline constexpr std::size_t kCommonRoutesBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kCommonMovesBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kCommonUnionsBytes = std::size_t{48} << 20;
 inline constexpr std::size_t kCommonCoversBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kCommonInsetsBytes = std::size_t{32} << 20;
 
 // Empties the common tables (for measuring work from cold).
 void forget_common_memos();

@@ -207,6 +207,7 @@ void forget_common_memos() {
   common.moves.clear();
   common.unions.clear();
   common.covers.clear();
+  common.insets.clear();
 }
 
 MemoStats memo_stats() {
@@ -383,10 +384,13 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(
   hash_shifted(h, set, *shift);
   h.coord(d);
   const std::uint64_t key = h.finish(), check = h.check();
+  // The trials of one object on several threads inset the same shape: the
+  // first to ask makes it, the others wait for it.
   auto& table = memo::insets_table();
   auto made = table.lookup(key, check);
   if (!made) {
-    made = std::make_shared<const geom::RingSet>(make(shifted(set, *shift, -1)));
+    made = memo::common().insets.find_or_make(
+        key, check, [&] { return std::make_shared<const geom::RingSet>(make(shifted(set, *shift, -1))); });
     table.insert(key, check, *made, memo::bytes_of(**made));
   }
   return std::make_shared<const geom::RingSet>(shifted(**made, *shift, 1));

@@ -234,13 +234,14 @@ NormalsTable& normals_table();
 MovesTable& moves_table();
 RegionsTable& regions_table();
 InsetsTable& insets_table();
-// The common tables of routes, routes under connected covers, unions and
-// grown or shrunk covers.
+// The common tables of routes, routes under connected covers, unions, grown
+// or shrunk covers and exact insets.
 struct CommonTables {
   CommonTable<Route> routes{kCommonRoutesLimit, kCommonRoutesBytes};
   CommonTable<Route> moves{kCommonMovesLimit, kCommonMovesBytes};
   CommonTable<SharedRings> unions{kCommonUnionsLimit, kCommonUnionsBytes};
   CommonTable<SharedRings> covers{kCommonCoversLimit, kCommonCoversBytes};
+  CommonTable<SharedRings> insets{kCommonInsetsLimit, kCommonInsetsBytes};
 };
 CommonTables& common();
 std::uint64_t& search_count();
