@@ -139,9 +139,14 @@ double plan_score(const stitch::Pattern& plan);
 // (queued trials are dropped, running ones stop at their next stage).
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p);
-// The same on a pool of one's own.
+// The same on a pool of one's own, in one job per core the process may use
+// (at most one per thread of the pool).
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p, TrialPool& pool);
+// The same with the candidates shared out among `lanes` jobs (1 to 17), each
+// sewing its share one after the other; the choice does not depend on it.
+[[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
+                             float p, TrialPool& pool, std::size_t lanes);
 
 // --- Region paths ---
 

@@ -1,5 +1,8 @@
 // The stitch angle of a fill chosen by sewing it alone at 17 angles on the
 // trial pool and keeping the one with the least visible travel and trims.
+// The angles are shared out among one job per core the process may use: the
+// trials of a job find what the earlier ones made of the same outline still
+// remembered on their thread.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 
 #include "autodigitize/mod/regions.hpp"
 #include "autodigitize/mod/trial_pool.hpp"
+#include "stitch/cores.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
 #include "stitch/travel.hpp"
@@ -103,6 +107,13 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
 
 bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p,
                TrialPool& pool) {
+  const std::size_t lanes = std::min<std::size_t>(stitch::usable_cores(), pool.size());
+  return sews_best(object, design, progress, p, pool, lanes);
+}
+
+bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p,
+               TrialPool& pool, std::size_t lanes) {
+  lanes = std::clamp<std::size_t>(lanes, 1, ANGLE_CANDIDATES);
   const auto candidates = angle_candidates(object.params.angle);
   auto trial = std::make_shared<design::Design>();
   trial->objects.push_back(object);
@@ -112,17 +123,21 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
 
   auto batch = std::make_shared<Batch>();
   const std::uint64_t id = pool.new_batch();
-  for (std::size_t k = 0; k < ANGLE_CANDIDATES; ++k) {
-    const bool queued = pool.submit(id, [batch, trial, k, angle = candidates[k]](const std::atomic<bool>& stopping) {
-      double score = UNSCORED;
-      try {
-        score = sew_trial(*trial, angle, batch->cancelled, stopping).value_or(UNSCORED);
-      } catch (...) {
-        // A trial that fails keeps its candidate out of the running.
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    const bool queued = pool.submit(id, [batch, trial, lane, lanes, candidates](const std::atomic<bool>& stopping) {
+      for (std::size_t k = lane; k < ANGLE_CANDIDATES; k += lanes) {
+        double score = UNSCORED;
+        try {
+          score = sew_trial(*trial, candidates[k], batch->cancelled, stopping).value_or(UNSCORED);
+        } catch (...) {
+          // A trial that fails keeps its candidate out of the running.
+        }
+        batch->finish(k, score);
       }
-      batch->finish(k, score);
     });
-    if (!queued) batch->finish(k, UNSCORED);
+    if (!queued) {
+      for (std::size_t k = lane; k < ANGLE_CANDIDATES; k += lanes) batch->finish(k, UNSCORED);
+    }
   }
 
   // Progress is reported whenever 50 ms pass without one, whether scores come

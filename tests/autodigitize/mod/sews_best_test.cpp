@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "autodigitize/mod/regions.hpp"
@@ -86,6 +87,41 @@ TEST(SewsBest, PicksTheCandidateWithTheLowestScore) {
   ASSERT_TRUE(sews_best(again, d, [](float) { return true; }, 0.5f));
   EXPECT_EQ(again.params.angle, o.params.angle);
   EXPECT_TRUE(d.objects.empty());
+}
+
+// A jagged comb: its teeth split the rows into many sections at most angles,
+// so the scores of neighbouring candidates differ.
+design::EmbObject comb(design::Design& d) {
+  using design::geometry::Node;
+  design::geometry::Nodes ring = {Node::corner({0, 0}), Node::corner({24, 0}), Node::corner({24, 14})};
+  for (int tooth = 5; tooth >= 0; --tooth) {
+    const double x = 4.0 * tooth;
+    ring.push_back(Node::corner({x + 3.0, 14.0 + tooth % 3}));
+    ring.push_back(Node::corner({x + 2.0, 4}));
+    ring.push_back(Node::corner({x + 1.0, 4}));
+    ring.push_back(Node::corner({x, 12.0 - tooth % 2}));
+  }
+  auto o = new_object(d, design::Shape(design::Area{{ring}}), design::params::Style::Tatami, 0);
+  o.params.angle = 80.0;
+  return o;
+}
+
+// Trials sewn one after another on a thread find its memo tables filled by the
+// earlier angles; the choice must be the one of every trial on a thread of its own.
+TEST(SewsBest, ChoosesTheSameAngleHoweverTheTrialsAreSharedOut) {
+  design::Design d;
+  d.threads.push_back(design::Thread{"Red", {200, 30, 40}, "1", "", 0});
+  TrialPool pool(4);
+  for (const auto& make : {dumbbell, comb}) {
+    std::optional<double> alone;
+    for (const std::size_t lanes : {std::size_t{17}, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      SCOPED_TRACE(lanes);
+      auto o = make(d);
+      ASSERT_TRUE(sews_best(o, d, [](float) { return true; }, 0.5f, pool, lanes));
+      if (!alone) alone = o.params.angle;
+      EXPECT_EQ(o.params.angle, *alone);
+    }
+  }
 }
 
 TEST(SewsBest, StartsNothingWhenTheFirstAnswerIsNo) {
