@@ -323,6 +323,23 @@ TEST(BranchMemo, ExactOffsetsAreThePolygonLibrarysWhereverTheSetLies) {
   });
 }
 
+// An inset one thread made is found by every other thread (the trials of one
+// object at several angles), equal to the polygon library's own.
+TEST(BranchMemo, AnInsetMadeOnOneThreadServesTheOthers) {
+  const RingSet letter = {circle({4.2, 1.3}, 2.5, 41), circle({4.6, 1.1}, 0.7, 17)};
+  int made = 0;
+  const auto counted = [&made](const RingSet& moved) {
+    ++made;
+    return polyops::offset(moved, -0.4);
+  };
+  on_fresh_thread([&] { EXPECT_EQ(*branch::offset_exact_cached(letter, -0.4, counted), polyops::offset(letter, -0.4)); });
+  std::thread other([&] {
+    EXPECT_EQ(*branch::offset_exact_cached(letter, -0.4, counted), polyops::offset(letter, -0.4));
+  });
+  other.join();
+  EXPECT_EQ(made, 1);
+}
+
 // ---- outlines and contact ------------------------------------------------------
 
 TEST(BranchOutline, StretchesCloseEveryFiveMillimetres) {
