@@ -143,8 +143,8 @@ double plan_score(const stitch::Pattern& plan);
 // (at most one per thread of the pool).
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p, TrialPool& pool);
-// The same with the candidates shared out among `lanes` jobs (1 to 17), each
-// sewing its share one after the other; the choice does not depend on it.
+// The same in `lanes` jobs (1 to 17), each sewing the next candidate no job
+// has taken until none is left; the choice does not depend on it.
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p, TrialPool& pool, std::size_t lanes);
 

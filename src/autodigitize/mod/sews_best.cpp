@@ -1,8 +1,8 @@
 // The stitch angle of a fill chosen by sewing it alone at 17 angles on the
 // trial pool and keeping the one with the least visible travel and trims.
 // The angles are shared out among one job per core the process may use: the
-// trials of a job find what the earlier ones made of the same outline still
-// remembered on their thread.
+// later trials of a job find what the earlier ones made of the same outline
+// still remembered on their thread.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,8 +41,15 @@ struct Batch {
   std::array<double, ANGLE_CANDIDATES> scores;
   std::size_t finished = 0;
   std::atomic<bool> cancelled{false};
+  std::atomic<std::size_t> next{0};  // the next candidate no job has taken
 
   Batch() { scores.fill(UNSCORED); }
+
+  // The next candidate to sew, none when every one is taken.
+  std::optional<std::size_t> take() {
+    const std::size_t k = next.fetch_add(1);
+    return k < ANGLE_CANDIDATES ? std::optional(k) : std::nullopt;
+  }
 
   void finish(std::size_t k, double score) {
     {
@@ -123,21 +130,24 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
 
   auto batch = std::make_shared<Batch>();
   const std::uint64_t id = pool.new_batch();
+  // Each job takes the next candidate no other job has taken, so the jobs end
+  // together however long each angle takes.
+  std::size_t queued = 0;
   for (std::size_t lane = 0; lane < lanes; ++lane) {
-    const bool queued = pool.submit(id, [batch, trial, lane, lanes, candidates](const std::atomic<bool>& stopping) {
-      for (std::size_t k = lane; k < ANGLE_CANDIDATES; k += lanes) {
+    queued += pool.submit(id, [batch, trial, candidates](const std::atomic<bool>& stopping) {
+      while (const auto k = batch->take()) {
         double score = UNSCORED;
         try {
-          score = sew_trial(*trial, candidates[k], batch->cancelled, stopping).value_or(UNSCORED);
+          score = sew_trial(*trial, candidates[*k], batch->cancelled, stopping).value_or(UNSCORED);
         } catch (...) {
           // A trial that fails keeps its candidate out of the running.
         }
-        batch->finish(k, score);
+        batch->finish(*k, score);
       }
     });
-    if (!queued) {
-      for (std::size_t k = lane; k < ANGLE_CANDIDATES; k += lanes) batch->finish(k, UNSCORED);
-    }
+  }
+  if (queued == 0) {
+    while (const auto k = batch->take()) batch->finish(*k, UNSCORED);
   }
 
   // Progress is reported whenever 50 ms pass without one, whether scores come
