@@ -19,6 +19,10 @@ constexpr std::size_t kSectionsToSewAhead = 2;
 // threads would cost more than they save.
 constexpr std::size_t kSewAheadFrom = 8;
 
+// Assemblies running at once (the candidate orders of a design sewn side by
+// side): they share the cores, and each sews ahead only on its share.
+std::atomic<unsigned> assemblies_running{0};
+
 bool worth_sewing_ahead(const design::EmbObject& o) {
   if (!o.visible || !o.blocks) return false;
   const auto sections = std::ranges::count_if(*o.blocks, [](const Block& b) { return b.walk_alt.has_value(); });
@@ -26,6 +30,11 @@ bool worth_sewing_ahead(const design::EmbObject& o) {
 }
 
 }  // namespace
+
+unsigned sew_ahead_helpers(unsigned cores, unsigned running, unsigned limit) {
+  const unsigned share = std::max(1u, cores / std::max(1u, running));
+  return std::min(share - 1, limit);
+}
 
 void Assembly::sew_ahead(std::size_t oi) {
   const std::size_t n = design_.objects.size();
@@ -63,15 +72,21 @@ SewAhead::SewAhead(const design::Design& design, const design::params::Sewing& s
     if (worth_sewing_ahead(design.objects[i])) todo_.push_back(i);
   }
   if (todo_.size() < kSewAheadFrom) return;
-  const unsigned helpers = std::min(usable_cores() - 1, sew_ahead_threads.load());
+  cores_ = usable_cores();
+  const unsigned helpers = sew_ahead_helpers(cores_, running_.now, sew_ahead_threads.load());
   state_ = std::vector<std::atomic<int>>(todo_.size());
-  for (unsigned t = 0; t < helpers; ++t) workers_.emplace_back([this, &design, &sewing] { work(design, sewing); });
+  for (unsigned t = 0; t < helpers; ++t) {
+    workers_.emplace_back([this, &design, &sewing, t] { work(design, sewing, t); });
+  }
 }
 
 SewAhead::~SewAhead() {
   stop_ = true;
   workers_.clear();  // joins
 }
+
+SewAhead::Running::Running() : now(++assemblies_running) {}
+SewAhead::Running::~Running() { --assemblies_running; }
 
 void SewAhead::reached(std::size_t oi) {
   reached_.store(oi, std::memory_order_relaxed);
@@ -82,9 +97,11 @@ void SewAhead::reached(std::size_t oi) {
   for (int now = state.load(); now == kSewing; now = state.load()) state.wait(now);
 }
 
-void SewAhead::work(const design::Design& design, const design::params::Sewing& sewing) {
+void SewAhead::work(const design::Design& design, const design::params::Sewing& sewing, unsigned helper) {
   Assembly scratch(design, sewing, nullptr, true);
   while (!stop_.load(std::memory_order_relaxed)) {
+    // Assemblies started since leave this one a smaller share of the cores.
+    if (helper >= sew_ahead_helpers(cores_, assemblies_running.load(), sew_ahead_threads.load())) return;
     const std::size_t k = next_.fetch_add(1);
     if (k >= todo_.size()) return;
     if (todo_[k] <= reached_.load(std::memory_order_relaxed)) continue;  // the assembly is there already

@@ -499,6 +499,10 @@ class Assembly {
   void record_chain(std::size_t from, std::size_t thread, const Move& m, std::vector<std::size_t> found);
 };
 
+// Threads an assembly sews ahead with when `running` assemblies (itself
+// among them) share `cores`: its share of them less its own, at most `limit`.
+unsigned sew_ahead_helpers(unsigned cores, unsigned running, unsigned limit);
+
 // Threads that sew the objects an assembly has still to reach on scratch
 // assemblies of the same design; each takes the next object the assembly has
 // not reached. The assembly waits for an object a thread is sewing (its
@@ -517,12 +521,24 @@ class SewAhead {
  private:
   static constexpr int kWaiting = 0, kSewing = 1, kDone = 2;
 
-  void work(const design::Design& design, const design::params::Sewing& sewing);
+  // Helper number `helper` sews ahead while the assembly's share of the cores holds it.
+  void work(const design::Design& design, const design::params::Sewing& sewing, unsigned helper);
 
   std::vector<std::size_t> todo_;
   std::vector<std::atomic<int>> state_;  // per object to sew ahead: kWaiting, kSewing or kDone
   std::atomic<std::size_t> next_{0}, reached_{0};
+  // Counts the assembly among those running while it lives.
+  struct Running {
+    Running();
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    unsigned now;  // assemblies running when this one started, itself among them
+  };
+
   std::atomic<bool> stop_{false};
+  unsigned cores_ = 1;  // the cores the process may use
+  Running running_;     // declared before the workers: counted until they are joined
   std::vector<std::jthread> workers_;
 };
 

@@ -14,6 +14,7 @@
 #include "stitch/branch.hpp"
 #include "stitch/generate.hpp"
 #include "stitch/plan.hpp"
+#include "stitch/plan_assembly.hpp"
 #include "support/memory_ceiling.hpp"
 
 namespace {
@@ -184,6 +185,22 @@ TEST(PlanSewAhead, ThePlanIsTheSameWithOrWithoutThreadsSewingAhead) {
   stitch::plan::sew_ahead_threads = threads;
   EXPECT_EQ(ahead, alone);
   EXPECT_GT(alone.stitches.size(), 1000u);
+}
+
+// Assemblies sewn side by side (the candidate orders of a design) share the
+// cores: each sews ahead only on its share, and never past the limit.
+TEST(PlanSewAhead, HelpersAreTheAssemblysShareOfTheCoresLessItsOwn) {
+  struct Case {
+    unsigned cores, running, limit, helpers;
+  };
+  const Case cases[] = {
+      {2, 1, 7, 1}, {2, 2, 7, 0}, {2, 4, 7, 0}, {8, 1, 7, 7}, {8, 2, 7, 3},
+      {8, 3, 7, 1}, {16, 1, 7, 7}, {1, 1, 7, 0}, {8, 1, 0, 0}, {4, 0, 7, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stitch::plan::detail::sew_ahead_helpers(c.cores, c.running, c.limit), c.helpers)
+        << c.cores << " cores, " << c.running << " running, limit " << c.limit;
+  }
 }
 }  // namespace
 
