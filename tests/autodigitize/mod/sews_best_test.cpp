@@ -59,6 +59,13 @@ TEST(PlanScore, CountsTrimsOfAPlan) {
   EXPECT_DOUBLE_EQ(plan_score(plan), 8.0);
 }
 
+// A tatami fill of one ring at a starting angle.
+design::EmbObject tatami(design::Design& d, design::geometry::Nodes ring, double angle) {
+  auto o = new_object(d, design::Shape(design::Area{{std::move(ring)}}), design::params::Style::Tatami, 0);
+  o.params.angle = angle;
+  return o;
+}
+
 // A fill of two squares joined by a thin bridge: its rows split into sections
 // that need travel between them, more at some angles than at others.
 design::EmbObject dumbbell(design::Design& d) {
@@ -67,9 +74,7 @@ design::EmbObject dumbbell(design::Design& d) {
                                   Node::corner({20, 4}),  Node::corner({20, 0}),  Node::corner({30, 0}),
                                   Node::corner({30, 10}), Node::corner({20, 10}), Node::corner({20, 6}),
                                   Node::corner({10, 6}),  Node::corner({10, 10}), Node::corner({0, 10})};
-  auto o = new_object(d, design::Shape(design::Area{{ring}}), design::params::Style::Tatami, 0);
-  o.params.angle = 45.0;
-  return o;
+  return tatami(d, std::move(ring), 45.0);
 }
 
 TEST(SewsBest, PicksTheCandidateWithTheLowestScore) {
@@ -101,9 +106,7 @@ design::EmbObject comb(design::Design& d) {
     ring.push_back(Node::corner({x + 1.0, 4}));
     ring.push_back(Node::corner({x, 12.0 - tooth % 2}));
   }
-  auto o = new_object(d, design::Shape(design::Area{{ring}}), design::params::Style::Tatami, 0);
-  o.params.angle = 80.0;
-  return o;
+  return tatami(d, std::move(ring), 80.0);
 }
 
 // Trials sewn one after another on a thread find its memo tables filled by the
