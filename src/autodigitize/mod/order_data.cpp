@@ -101,6 +101,26 @@ std::vector<geom::Pt> line_samples(const std::vector<geom::Polyline>& lines) {
   return points;
 }
 
+// The box of an object's finite stitch points; empty when it has none.
+geom::BBox stitch_box(const design::EmbObject& obj) {
+  geom::BBox box;
+  if (!obj.blocks) return box;
+  for (const stitch::Block& b : *obj.blocks) {
+    for (const geom::Pt p : b.points) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) box.extend(p);
+    }
+  }
+  return box;
+}
+
+// How far an object's stitches may reach past its edge: the pull compensation
+// of a fill or column (none when not a number or negative); a line has none.
+double edge_spread(const design::EmbObject& obj) {
+  if (obj.shape.is<design::Path>()) return 0.0;
+  const double pull = obj.params.pull_comp;
+  return std::isnan(pull) ? 0.0 : std::max(pull, 0.0);
+}
+
 }  // namespace
 
 const std::vector<std::size_t>& Data::objects_of(std::size_t c) const {
@@ -187,8 +207,8 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
   for (std::size_t i = 0; i < made.size(); ++i) {
     if (!go_on()) break;
     for (std::size_t j = 0; j < i; ++j) {
-      if (made[j].object.color != made[i].object.color && boxes_meet(anchor[j], anchor[i], NEAR) &&
-          footprints.meet(j, i)) {
+      if (made[j].object.color != made[i].object.color &&
+          (boxes_meet(anchor[j], anchor[i], NEAR) || footprints.stitched_near(j, i)) && footprints.meet(j, i)) {
         below[i].push_back(j);
       }
     }
@@ -200,13 +220,45 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
   return below;
 }
 
-Footprints::Footprints(const std::vector<std::optional<geom::RingSet>>& fill,
+void break_cycles(std::vector<std::vector<std::size_t>>& below) {
+  // Iterative depth-first walk along the waits from each object in turn; a
+  // wait on an object still on the walk's path closes a cycle and is dropped.
+  enum : char { UNSEEN, ON_PATH, FINISHED };
+  std::vector<char> state(below.size(), UNSEEN);
+  std::vector<std::pair<std::size_t, std::size_t>> path;  // object, next wait to follow
+  for (std::size_t start = 0; start < below.size(); ++start) {
+    if (state[start] != UNSEEN) continue;
+    state[start] = ON_PATH;
+    path.emplace_back(start, 0);
+    while (!path.empty()) {
+      auto& [k, next] = path.back();
+      if (next == below[k].size()) {
+        state[k] = FINISHED;
+        path.pop_back();
+        continue;
+      }
+      const std::size_t j = below[k][next];
+      if (state[j] == ON_PATH) {
+        below[k].erase(below[k].begin() + static_cast<std::ptrdiff_t>(next));
+        continue;
+      }
+      ++next;
+      if (state[j] == UNSEEN) {
+        state[j] = ON_PATH;
+        path.emplace_back(j, 0);
+      }
+    }
+  }
+}
+
+Footprints::Footprints(const std::vector<Made>& made, const std::vector<std::optional<geom::RingSet>>& fill,
                        const std::vector<std::vector<geom::Polyline>>& lines)
-    : fill_(fill), grown_(fill.size()) {
+    : made_(made), fill_(fill), grown_(fill.size()), cover_(made.size()) {
   for (const auto& l : lines) {
     line_index_.emplace_back(l);
     samples_.push_back(line_samples(l));
   }
+  for (const Made& m : made) stitch_box_.push_back(stitch_box(m.object));
 }
 
 const geom::RingSet& Footprints::grown(std::size_t k) const {
@@ -214,7 +266,29 @@ const geom::RingSet& Footprints::grown(std::size_t k) const {
   return *grown_[k];
 }
 
+const StitchCover* Footprints::cover(std::size_t k) const {
+  if (!made_[k].object.blocks) return nullptr;
+  if (!cover_[k]) cover_[k] = stitch_cover(*made_[k].object.blocks);
+  return cover_[k]->measured ? &*cover_[k] : nullptr;
+}
+
+bool Footprints::stitched_near(std::size_t a, std::size_t b) const {
+  return boxes_meet(stitch_box_[a], stitch_box_[b], THREAD_WIDTH);
+}
+
 bool Footprints::meet(std::size_t a, std::size_t b) const {
+  const StitchCover* ca = cover(a);
+  const StitchCover* cb = ca ? cover(b) : nullptr;
+  if (!ca || !cb) return outlines_meet(a, b);
+  // The threads' sides, the wider edge's spread and a cell of the grid's rounding:
+  // more than one edge reaching over lets a border eat into small details.
+  const double seam = std::max(edge_spread(made_[a].object), edge_spread(made_[b].object)) + THREAD_WIDTH + COVER_CELL;
+  if (deep_shared_cells(*ca, *cb, seam, DEEP_CELLS + 1) > DEEP_CELLS) return true;
+  const std::size_t half = std::min(ca->cells, cb->cells) / 2;
+  return shared_cells(*ca, *cb, half + 1) > half;
+}
+
+bool Footprints::outlines_meet(std::size_t a, std::size_t b) const {
   const bool fa = fill_[a].has_value(), fb = fill_[b].has_value();
   // Without a shape to test (lettering, hand-placed stitches), the boxes decide.
   if ((!fa && samples_[a].empty()) || (!fb && samples_[b].empty())) return true;
@@ -326,8 +400,9 @@ std::optional<Data> prepare(std::vector<Made> made, double trim_len, const Progr
     d.fill_locator.push_back(rings ? std::optional<geom::RingLocator>(*rings) : std::nullopt);
   d.touching = touching_relation(made, d.anchor_box, d.fill, go_on);
   for (const Made& m : made) d.lines.push_back(outline_lines(m.object));
-  d.below = below_relation(made, d.anchor_box, d.index_of, Footprints(d.fill, d.lines), go_on);
+  d.below = below_relation(made, d.anchor_box, d.index_of, Footprints(made, d.fill, d.lines), go_on);
   if (cancelled) return std::nullopt;
+  break_cycles(d.below);
   for (const auto& lines : d.lines) d.line_index.emplace_back(lines);
   for (const auto& lines : d.lines) {
     geom::BBox box;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "autodigitize/mod/context.hpp"
+#include "autodigitize/mod/stitch_cover.hpp"
 #include "geom/buckets.hpp"
 #include "geom/geom.hpp"
 
@@ -144,23 +145,38 @@ struct Data {
   const std::vector<std::size_t>& objects_of(std::size_t colour) const;
 };
 
-// Whether the stitching of two objects can lie on each other: their fills
-// overlap once one is grown by NEAR, or a line of one passes inside the other's
-// grown fill or within NEAR of its lines. Where neither holds, their order does
-// not show, and objects of one thread may be sewn together across them.
+// Whether the stitching of two objects can lie on each other. Where both are
+// stitched, their stitch covers decide: they must share cells deeper than a
+// seam (where the threads' sides touch and one edge's pull compensation
+// reaches over), or one must lie half on the other (a line along a line).
+// Otherwise their fills overlap once one is grown by NEAR, or
+// a line of one passes inside the other's grown fill or within NEAR of its
+// lines. Where neither holds, their order does not show, and objects of one
+// thread may be sewn together across them.
 class Footprints {
  public:
-  Footprints(const std::vector<std::optional<geom::RingSet>>& fill,
+  Footprints(const std::vector<Made>& made, const std::vector<std::optional<geom::RingSet>>& fill,
              const std::vector<std::vector<geom::Polyline>>& lines);
   bool meet(std::size_t a, std::size_t b) const;
+  // Whether the stitches of a and b come within a thread's width of each other's boxes.
+  bool stitched_near(std::size_t a, std::size_t b) const;
 
  private:
   const geom::RingSet& grown(std::size_t k) const;
+  const StitchCover* cover(std::size_t k) const;
+  bool outlines_meet(std::size_t a, std::size_t b) const;
+  const std::vector<Made>& made_;
   const std::vector<std::optional<geom::RingSet>>& fill_;
   std::vector<LineIndex> line_index_;
   std::vector<std::vector<geom::Pt>> samples_;
+  std::vector<geom::BBox> stitch_box_;
   mutable std::vector<std::optional<geom::RingSet>> grown_;  // made on the first pair that needs it
+  mutable std::vector<std::optional<StitchCover>> cover_;    // likewise
 };
+
+// Shared cells deeper than the seam (0.04 mm²) beyond which stitching lies on
+// stitching rather than beside it: fewer are the grid's rounding at a corner.
+inline constexpr std::size_t DEEP_CELLS = 4;
 
 // Lines are sampled this often when testing whether they lie on another object.
 inline constexpr double FOOTPRINT_STEP = NEAR / 2;
@@ -188,6 +204,10 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
                                                      const std::vector<geom::BBox>& anchor,
                                                      const std::unordered_map<std::uint64_t, std::size_t>& index_of,
                                                      const Footprints& footprints, const GoOn& go_on);
+// Drops the waits that close a cycle (columns ending against each other's
+// sides all round): objects of a cycle would never be ready, and were sewn
+// only when nothing else was, each in a colour block of its own.
+void break_cycles(std::vector<std::vector<std::size_t>>& below);
 std::optional<Ends> reversible_ends(const design::EmbObject& obj);
 std::array<double, 2> inner_charges(const design::EmbObject& obj, const std::optional<Ends>& ends,
                                     const std::optional<geom::RingSet>& fill, double trim_len);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -206,7 +208,7 @@ TEST(OrderData, PointIndexListsEveryObjectWithinReach) {
 TEST(OrderData, BelowListsEarlierOtherColoursThenKnownAfterIds) {
   Maker m;
   const auto a = m.fill(0, 0, 10, 10, 0);
-  const auto b = m.fill(10.4, 0, 20, 10, 1);  // 0.4 from a: within the 0.5 margin
+  const auto b = m.fill(9, 0, 20, 10, 1);  // over a's edge by 1 mm
   const auto c = m.fill(0, 0, 10, 10, 1);     // same colour as b, overlaps a
   const auto far = m.fill(50, 50, 60, 60, 2);
   const auto d = m.fill(0, 0, 10, 10, 0);
@@ -384,6 +386,67 @@ TEST(OrderData, LineIndexAnswersAsEverySegmentTested) {
   }
   EXPECT_TRUE(index.near({-5, 4.5}, 0.5)) << "exactly at the tolerance above a level segment";
   EXPECT_FALSE(LineIndex({}).near({0, 0}, INF));
+}
+
+TEST(OrderData, WaitsThatCloseACycleAreDropped) {
+  // Three columns each ending against the next one's side, all round, and a
+  // fourth waiting on the first: one wait of the ring goes, the rest stay.
+  std::vector<std::vector<std::size_t>> below = {{1}, {2}, {0}, {0}};
+  break_cycles(below);
+  EXPECT_EQ(below, (std::vector<std::vector<std::size_t>>{{1}, {2}, {}, {0}}));
+  std::vector<std::vector<std::size_t>> mutual = {{1}, {0, 2}, {}};
+  break_cycles(mutual);
+  EXPECT_EQ(mutual, (std::vector<std::vector<std::size_t>>{{1}, {2}, {}}));
+  std::vector<std::vector<std::size_t>> chain = {{}, {0}, {1, 0}};  // no cycle: nothing changes
+  const auto kept = chain;
+  break_cycles(chain);
+  EXPECT_EQ(chain, kept);
+}
+
+TEST(OrderData, StitchCoversAreTheCellsUnderTheThread) {
+  // One stitch 2 mm long along y = 0.05: cells whose centres lie within half
+  // a thread of it, the ends rounded.
+  const std::vector<stitch::Block> blocks{stitch::Block{.points = {{0.0, 0.05}, {2.0, 0.05}}}};
+  const StitchCover c = stitch_cover(blocks);
+  ASSERT_TRUE(c.measured);
+  const auto cell = [](double mm) { return static_cast<std::int64_t>(std::floor(mm / COVER_CELL)); };
+  EXPECT_TRUE(c.has(cell(1.0), cell(0.05)));
+  EXPECT_TRUE(c.has(cell(1.0), cell(0.05 + 0.19)));
+  EXPECT_FALSE(c.has(cell(1.0), cell(0.05 + 0.26)));
+  EXPECT_TRUE(c.has(cell(2.14), cell(0.05)));
+  EXPECT_FALSE(c.has(cell(2.26), cell(0.05)));
+  EXPECT_FALSE(c.has(cell(2.16), cell(0.05 + 0.16)));  // past the rounded end's corner
+  EXPECT_LT(shared_cells(c, c, 10), shared_cells(c, c, SIZE_MAX));  // the count stops once it is enough
+  const std::vector<stitch::Block> beside{stitch::Block{.points = {{0.0, 0.45}, {2.0, 0.45}}}};
+  EXPECT_LT(shared_cells(c, stitch_cover(beside), SIZE_MAX), 25u);  // the threads' sides only
+  const std::vector<stitch::Block> broken{stitch::Block{.points = {{NaN, 0.0}, {1e300, 1.0}}}};
+  EXPECT_FALSE(stitch_cover(broken).measured);
+  EXPECT_FALSE(stitch_cover({}).measured);
+}
+
+TEST(OrderData, OnlyStitchesThatLieOnEachOtherForceAnOrder) {
+  struct Case {
+    const char* what;
+    bool waits;
+    std::function<std::size_t(Maker&)> later;  // made after a navy satin bar from (0, 5) to (10, 5), 2 mm wide
+  };
+  const std::vector<Case> cases = {
+      {"a red bar end to end with it", false, [](Maker& m) { return m.bar(10, 20, 5, 2, 1); }},
+      {"a red bar crossing it", true, [](Maker& m) { return m.bar(5, 15, 5, 2, 1); }},
+      // Held back from its side by the pull compensation and 0.2 mm, as the build holds a fill back.
+      {"a red fill beside its side", false, [](Maker& m) { return m.fill(0, 6.4, 10, 12, 1); }},
+      {"a red fill 0.5 mm under its side", true, [](Maker& m) { return m.fill(0, 5.5, 10, 12, 1); }},
+      {"a red fill under half of it", true, [](Maker& m) { return m.fill(0, 5, 10, 12, 1); }},
+      {"a red run along its middle", true, [](Maker& m) { return m.path({{1, 5}, {9, 5}}, 1); }},
+      {"a red run 0.6 mm off its side", false, [](Maker& m) { return m.path({{0, 6.6}, {10, 6.6}}, 1); }},
+  };
+  for (const Case& c : cases) {
+    Maker m;
+    m.bar(0, 10, 5, 2, 0);
+    const std::size_t later = c.later(m);
+    const auto data = prepare(std::move(m.made), TRIM_LEN);
+    EXPECT_EQ(!data.below[later].empty(), c.waits) << c.what;
+  }
 }
 
 }  // namespace

@@ -215,6 +215,41 @@ TEST(OrderPasses, CandidatesSewEveryObjectOnceInOneBlockPerColour) {
 
 // The work cap: every pass's candidate for ordinary artwork, fewer for a
 // crowded design, never none however many objects (nor an overflow).
+// Colour blocks of a candidate: runs of one palette colour.
+std::size_t blocks_of(const Candidate& c) {
+  std::size_t blocks = 0;
+  for (std::size_t k = 0; k < c.size(); ++k) blocks += k == 0 || c[k].color != c[k - 1].color;
+  return blocks;
+}
+
+TEST(OrderPasses, OnlyStitchingThatLiesOnOtherStitchingSplitsAThread) {
+  struct Case {
+    const char* what;
+    double reach;   // how far each red bar reaches over an end of the navy one (none: end to end)
+    bool cycle;     // the two red bars name each other in their after lists
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {"end to end", 0.0, false, 2},
+      {"over both navy ends", 3.0, false, 3},
+      {"end to end, waiting on each other", 0.0, true, 2},
+  };
+  for (const Case& c : cases) {
+    // Red, then navy end to end with it, then red again after the navy.
+    Maker m;
+    const auto first = m.bar(-10, c.reach, 5, 2, 0);
+    m.bar(0, 10, 5, 2, 1);
+    const auto second = m.bar(10 - c.reach, 20, 5, 2, 0);
+    if (c.cycle) {
+      m.made[first].after = {m.made[second].object.id};
+      m.made[second].after = {m.made[first].object.id};
+    }
+    const auto found = order_of(m);
+    ASSERT_TRUE(found);
+    for (const Candidate& cand : *found) EXPECT_EQ(blocks_of(cand), c.blocks) << c.what;
+  }
+}
+
 TEST(OrderPasses, CandidatesAreCappedByTheSquaredObjects) {
   struct Case {
     std::size_t objects, cap;

@@ -203,9 +203,9 @@ TEST(OrderRuns, RunsThatCannotBeOrderedOrAreTooLongStayAsTheyAre) {
     Maker m;
     const auto a = m.path({{50, 0}, {55, 0}}, 0);
     const auto b = m.path({{0, 0}, {5, 0}}, 0);
-    m.made[a].after = {m.made[b].object.id};
-    m.made[b].after = {m.made[a].object.id};
-    const auto data = prepare(std::move(m.made), TRIM_LEN);
+    auto data = prepare(std::move(m.made), TRIM_LEN);
+    data.below[a] = {b};  // a cycle that preparing would have broken
+    data.below[b] = {a};
     EXPECT_FALSE(best_run_order(data, {a, b}, Entries(2), 0, 2));
     Seq seq{a, b};
     Entries entries(2, Pt{1, 1});

@@ -204,6 +204,7 @@ TEST(OrderSearch, FinishesAColourBeforeTheNextAndPaysAChangeOnce) {
   const auto a = m.path({{0, 0}, {5, 0}}, 0);
   const auto b = m.path({{100, 0}, {105, 0}}, 0);
   const auto c = m.path({{5.3, 0}, {10, 0}}, 1);  // beside a, sewn over it
+  m.made[c].after = {m.made[a].object.id};
   const auto data = prepare(std::move(m.made), TRIM_LEN);
   ASSERT_EQ(data.below[c], (std::vector<std::size_t>{a}));
   for (const std::size_t width : {NARROW_BEAM, WIDE_BEAM}) {
@@ -402,9 +403,9 @@ TEST(OrderSearch, ACycleOfAfterIdsFallsBackToTheLowestUnsewn) {
   const auto a = m.path({{0, 0}, {5, 0}}, 0);
   const auto b = m.path({{50, 0}, {55, 0}}, 1);
   const auto c = m.path({{20, 0}, {25, 0}}, 0);
-  m.made[a].after = {m.made[b].object.id};
-  m.made[b].after = {m.made[a].object.id};
-  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  auto data = prepare(std::move(m.made), TRIM_LEN);
+  data.below[a] = {b};  // a cycle that preparing would have broken
+  data.below[b] = {a};
   const auto o = search(data, {.width = WIDE_BEAM}, nullptr);
   ASSERT_TRUE(o);
   // c alone is ready; then nothing is, and the lowest unsewn object breaks the cycle.
