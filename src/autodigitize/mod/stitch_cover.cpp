@@ -123,8 +123,8 @@ void measure_depths(StitchCover& c) {
   constexpr float STRAIGHT = static_cast<float>(COVER_CELL);
   constexpr float DIAGONAL = static_cast<float>(COVER_CELL * 1.41421356);
   constexpr float FAR = 1e30f;
-  c.depth.assign(c.cols * c.rows, 0.0f);
-  const auto at = [&](std::size_t col, std::size_t row) -> float& { return c.depth[row * c.cols + col]; };
+  std::vector<float> depth(c.cols * c.rows, 0.0f);
+  const auto at = [&](std::size_t col, std::size_t row) -> float& { return depth[row * c.cols + col]; };
   for (std::size_t r = 0; r < c.rows; ++r) {
     for (std::size_t col = 0; col < c.cols; ++col) {
       if (!bit(c, col, r)) continue;
@@ -146,6 +146,11 @@ void measure_depths(StitchCover& c) {
       if (r + 1 < c.rows && col + 1 < c.cols) d = std::min(d, at(col + 1, r + 1) + DIAGONAL);
       if (r + 1 < c.rows && col > 0) d = std::min(d, at(col - 1, r + 1) + DIAGONAL);
     }
+  }
+  constexpr double MOST_UNITS = 255.0;
+  c.depth.resize(depth.size());
+  for (std::size_t i = 0; i < depth.size(); ++i) {
+    c.depth[i] = static_cast<std::uint8_t>(std::min(std::round(static_cast<double>(depth[i]) / DEPTH_UNIT), MOST_UNITS));
   }
 }
 
@@ -204,9 +209,9 @@ std::size_t deep_shared_cells(const StitchCover& a, const StitchCover& b, double
   visit_shared(a, b, [&](std::int64_t y, std::int64_t x, std::uint64_t both) {
     for (; both != 0; both &= both - 1) {
       const std::int64_t cx = x + std::countr_zero(both);
-      const float da = a.depth[static_cast<std::size_t>(y - a.y0) * a.cols + static_cast<std::size_t>(cx - a.x0)];
-      const float db = b.depth[static_cast<std::size_t>(y - b.y0) * b.cols + static_cast<std::size_t>(cx - b.x0)];
-      if (static_cast<double>(da) + static_cast<double>(db) > seam) ++deep;
+      const unsigned da = a.depth[static_cast<std::size_t>(y - a.y0) * a.cols + static_cast<std::size_t>(cx - a.x0)];
+      const unsigned db = b.depth[static_cast<std::size_t>(y - b.y0) * b.cols + static_cast<std::size_t>(cx - b.x0)];
+      if (static_cast<double>(da + db) * DEPTH_UNIT > seam) ++deep;
     }
     return deep < enough;
   });

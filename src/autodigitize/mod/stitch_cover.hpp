@@ -20,12 +20,16 @@ inline constexpr double THREAD_WIDTH = 0.4;
 // needs 16 million; an object stitched past that is not measured.
 inline constexpr std::size_t MAX_COVER_CELLS = std::size_t{1} << 26;
 
+// Step of the kept depths, mm: a byte per cell reaches 5.1 mm, far past any
+// seam, at a quarter of the memory of a float.
+inline constexpr double DEPTH_UNIT = 0.02;
+
 struct StitchCover {
   std::int64_t x0 = 0, y0 = 0;  // grid cell of the first bit
   std::size_t cols = 0, rows = 0;
   std::size_t words_per_row = 0;
   std::vector<std::uint64_t> bits;  // row by row, a bit per cell whose centre the thread covers
-  std::vector<float> depth;         // per cell, how far inside the cover it lies, mm (0 outside)
+  std::vector<std::uint8_t> depth;  // per cell, how far inside the cover it lies, in DEPTH_UNITs (0 outside)
   std::size_t cells = 0;            // cells covered
   bool measured = false;            // false: no stitches, or too far spread to grid
 
