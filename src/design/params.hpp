@@ -66,6 +66,16 @@ struct UnderlayLayer {
   bool operator==(const UnderlayLayer&) const = default;
 };
 
+// Which rows of a blended fill an object sews: all of them in both threads,
+// or one thread's share of the same row grid, so that the two shares can be
+// sewn as two objects, each in its own thread's colour block. A share's own
+// colour is its thread; `blend` names the other thread of the pair.
+enum class BlendShare : std::uint8_t {
+  Both = 0,
+  First = 1,   // the rows of the first thread (the fill's colour when sewn whole)
+  Second = 2,  // the rows of the blend thread
+};
+
 // Row spacing at the start and at the end of a fill.
 struct Gradient {
   double from = 0.4;
@@ -107,6 +117,7 @@ struct Params {
   double overlap = 0.0;         // grow edges
   std::optional<Gradient> gradient;
   std::optional<std::size_t> blend;  // palette index of a second thread
+  BlendShare share = BlendShare::Both;  // the rows sewn when blending
   MotifKind motif = MotifKind::Wave;
   double motif_scale = 4.0;
   std::uint64_t seed = 1;

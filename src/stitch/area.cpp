@@ -138,18 +138,34 @@ area::Router router_for(const geom::RingSet& rings, const Params& p, const std::
   };
 }
 
-// The blend thread's own rows, sewn after the object's colour.
+bool blends(const Params& p, Style style) {
+  return p.gradient && p.blend && (style == Style::Tatami || style == Style::SatinFill);
+}
+
+// The blend thread's own rows. Sewn whole, they follow the object's colour
+// in the blend thread after a trim; a second share sews them in its own colour.
 std::vector<Block> blend_rows(const geom::RingSet& rings, Style style, const Params& p) {
   const fill::Rows rows = rows_for(p, true);
   auto lists = style == Style::SatinFill ? fill::satin(rings, p, rows, p.angle, p.pull_comp)
                                          : fill::tatami(rings, p, rows, p.angle, p.pull_comp);
+  const bool whole = p.share == design::params::BlendShare::Both;
   std::vector<Block> out;
   for (auto& pts : lists) {
     Block b{.points = std::move(pts), .reversible = true};
-    b.thread = p.blend;
-    b.trim = out.empty();
+    if (whole) {
+      b.thread = p.blend;
+      b.trim = out.empty();
+    }
     out.push_back(std::move(b));
   }
+  return out;
+}
+
+// The blocks of a second share: the blend thread's rows alone, every one kept
+// as the whole blend keeps them.
+std::vector<Block> second_share(const geom::RingSet& rings, Style style, const Params& p) {
+  std::vector<Block> out = blend_rows(rings, style, p);
+  satin::orient(out);
   return out;
 }
 
@@ -257,6 +273,7 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
   const geom::RingSet rings = p.overlap > 0.0 ? polyops::offset(input, p.overlap) : input;
   if (rings.empty()) return {};
   if (style == Style::Applique) return applique::blocks(rings, p);
+  if (blends(p, style) && p.share == design::params::BlendShare::Second) return second_share(rings, style, p);
 
   std::vector<Block> out = underlay::area(rings, p);
   const fill::Rows rows = rows_for(p, false);
@@ -291,7 +308,7 @@ std::vector<Block> area_blocks(const geom::RingSet& input, Style style, const Pa
     auto& chosen = candidates[area::cheapest(costs)];
     out.insert(out.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
   }
-  if (p.gradient && p.blend && (style == Style::Tatami || style == Style::SatinFill)) {
+  if (blends(p, style) && p.share == design::params::BlendShare::Both) {
     auto blend = blend_rows(rings, style, p);
     out.insert(out.end(), std::make_move_iterator(blend.begin()), std::make_move_iterator(blend.end()));
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,6 +181,85 @@ TEST(AreaBlocks, UnderlayThenTopThenBlendRows) {
     EXPECT_FALSE(blocks[j].walk_alt);
   }
 }
+
+struct ShareCase {
+  const char* name;
+  geom::RingSet rings;
+  double angle;
+  double from, to;
+};
+
+class BlendShares : public testing::TestWithParam<ShareCase> {};
+
+// The rows a list of blocks sews, by their height across the rows (rounded
+// to a micrometre), each with how many points lie on it.
+std::vector<std::pair<long, std::size_t>> rows_of(const std::vector<Block>& blocks, double angle_deg) {
+  const double a = angle_deg * std::numbers::pi / 180.0;
+  std::map<long, std::size_t> rows;
+  for (const Block& b : blocks) {
+    if (b.stage != Stage::Top) continue;
+    for (const Pt& q : b.points) ++rows[std::lround((-q.x * std::sin(a) + q.y * std::cos(a)) * 1e3)];
+  }
+  return {rows.begin(), rows.end()};
+}
+
+std::vector<Pt> forwards(std::vector<Pt> pts) {
+  if (pts.size() > 1 && std::pair{pts.back().x, pts.back().y} < std::pair{pts.front().x, pts.front().y})
+    std::reverse(pts.begin(), pts.end());
+  return pts;
+}
+
+TEST_P(BlendShares, TogetherSewTheWholeBlendsRowsOnce) {
+  using design::params::BlendShare;
+  const auto& c = GetParam();
+  Params p = tatami();
+  p.angle = c.angle;
+  p.gradient = design::params::Gradient{c.from, c.to};
+  p.blend = 3;
+  const auto whole = stitch::area_blocks(c.rings, Style::Tatami, p, std::nullopt);
+  Params first = p, second = p;
+  first.share = BlendShare::First;
+  second.share = BlendShare::Second;
+  second.blend = 0;  // the other thread of the pair
+  second.underlay.clear();
+  const auto own = stitch::area_blocks(c.rings, Style::Tatami, first, std::nullopt);
+  const auto other = stitch::area_blocks(c.rings, Style::Tatami, second, std::nullopt);
+
+  // The first share is the whole blend up to its blend-thread rows.
+  const auto split = std::find_if(whole.begin(), whole.end(), [](const Block& b) { return b.thread.has_value(); });
+  ASSERT_NE(split, whole.end());
+  EXPECT_EQ(own, std::vector<Block>(whole.begin(), split));
+  // The second share sews those rows, in its own colour, without a trim.
+  ASSERT_EQ(other.size(), static_cast<std::size_t>(whole.end() - split));
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    EXPECT_FALSE(other[i].thread);
+    EXPECT_FALSE(other[i].trim);
+    EXPECT_EQ(other[i].stage, Stage::Top);
+    EXPECT_EQ(forwards(other[i].points), forwards(split[i].points)) << "block " << i;
+  }
+  // Between them every row of the grid once: no row in both, none left bare.
+  const auto a = rows_of(own, c.angle), b = rows_of(other, c.angle);
+  std::vector<long> all;
+  for (const auto& r : a) all.push_back(r.first);
+  for (const auto& r : b) {
+    EXPECT_FALSE(std::ranges::any_of(a, [&](const auto& q) { return q.first == r.first; }))
+        << "row " << r.first << " sewn twice";
+    all.push_back(r.first);
+  }
+  std::ranges::sort(all);
+  ASSERT_GT(all.size(), 10u);
+  const double fine = std::min(c.from, c.to);
+  for (std::size_t i = 1; i < all.size(); ++i)
+    EXPECT_NEAR(double(all[i] - all[i - 1]) / 1e3, fine, 2e-3) << "between rows " << all[i - 1] << " and " << all[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Area, BlendShares,
+    testing::Values(ShareCase{"SquareAcross", {rect(0, 0, 20, 20)}, 0.0, 0.4, 1.6},
+                    ShareCase{"TiltedLightToDense", {rect(0, 0, 30, 12)}, 35.0, 1.2, 0.35},
+                    ShareCase{"RingWithHole", {rect(0, 0, 30, 30), rect(10, 10, 20, 20)}, 90.0, 0.42, 1.68},
+                    ShareCase{"SteepEqualEnds", {rect(-5, 3, 18, 25)}, -60.0, 0.5, 0.5}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(AreaBlocks, NegativeOverlapAndGrowth) {
   Params p = tatami();

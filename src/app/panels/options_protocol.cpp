@@ -52,6 +52,7 @@ void merge_params(Params& into, const Params& from, const Params& to) {
   take(into.overlap, from.overlap, to.overlap);
   take(into.gradient, from.gradient, to.gradient);
   take(into.blend, from.blend, to.blend);
+  take(into.share, from.share, to.share);
   take(into.motif, from.motif, to.motif);
   take(into.motif_scale, from.motif_scale, to.motif_scale);
   take(into.seed, from.seed, to.seed);

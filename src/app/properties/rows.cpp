@@ -240,11 +240,16 @@ void gradient_block(Params& params, const Params& defaults, const std::vector<de
     toggle_blend(params, blend, threads.size());
   }
   if (!params.blend) return;
+  const bool share = params.share != design::params::BlendShare::Both;
+  if (share) {
+    faint_note("Sews only its own thread's rows of the blend: the rows of the thread picked below are a fill of "
+               "their own.");
+  }
   for (std::size_t i = 0; i < threads.size(); ++i) {
     wrap_next(SWATCH, i == 0);
     const auto& t = threads[i];
     const w::Response r = w::swatch(ui::theme::opaque(t.rgb), params.blend == i,
-                                    fill("Blend into {}", {t.name}), SWATCH);
+                                    fill(share ? "Blended with {}" : "Blend into {}", {t.name}), SWATCH);
     w::hover_text(r, t.name);
     if (r.clicked) params.blend = i;
   }
@@ -431,6 +436,7 @@ void toggle_gradient(Params& p, bool on) {
   if (!on) {
     p.gradient.reset();
     p.blend.reset();
+    p.share = design::params::BlendShare::Both;
     return;
   }
   p.gradient = design::params::Gradient{p.spacing, std::min(p.spacing * GRADIENT_SPREAD, GRADIENT_END_MAX)};
@@ -439,6 +445,7 @@ void toggle_gradient(Params& p, bool on) {
 void toggle_blend(Params& p, bool on, std::size_t threads) {
   if (!on) {
     p.blend.reset();
+    p.share = design::params::BlendShare::Both;
     return;
   }
   p.blend = threads > 1 ? 1 : 0;

@@ -265,6 +265,7 @@ bool multi_write_back(std::span<design::EmbObject* const> targets, bool common_s
       when_changed(&Params::short_stitch, p);
       when_changed(&Params::gradient, p);
       when_changed(&Params::blend, p);
+      when_changed(&Params::share, p);
       when_changed(&Params::seed, p);
       when_changed(&Params::foam, p);
       when_edited(&Params::stitch_len, edited.stitch_len, p);

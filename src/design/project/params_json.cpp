@@ -12,11 +12,13 @@ constexpr std::string_view kUnderlayKinds[] = {"Center", "Edge", "Zigzag", "Fill
 constexpr std::string_view kCorners[] = {"Blunt", "Miter"};
 constexpr std::string_view kMotifs[] = {"Wave", "Zigzag", "Diamond", "Scallop"};
 constexpr std::string_view kTacks[] = {"Run", "Zigzag", "Double"};
+constexpr std::string_view kShares[] = {"Both", "First", "Second"};
 
 constexpr std::string_view kParamKeys[] = {
     "stitch_len", "repeats",  "bean",     "width",  "width_end", "spacing",     "pull_comp", "pull_pct",
     "max_len",    "min_len",  "short_stitch", "corner", "angle",  "row_shift",   "overlap",   "gradient",
-    "blend",      "motif",    "motif_scale",  "seed",   "foam",   "applique",    "underlay"};
+    "blend",      "motif",    "motif_scale",  "seed",   "foam",   "applique",    "underlay",
+    "share"};
 constexpr RecordForm kParamForm{"stitch parameters", kParamKeys, 0, 0};
 
 constexpr std::string_view kAppliqueKeys[] = {"precut",     "placement", "tack",  "tack_inset",  "tack_width",
@@ -178,6 +180,10 @@ void write_params(Writer& w, const params::Params& p) {
     w.u64(*p.blend);
   else
     w.null();
+  if (p.share != params::BlendShare::Both) {  // a whole blend keeps its old form
+    w.key("share");
+    w.string(name_of(p.share, kShares));
+  }
   w.key("motif");
   w.string(name_of(p.motif, kMotifs));
   w.key("motif_scale");
@@ -229,7 +235,8 @@ params::Params read_params(V& v) {
       case 19: p.seed = read_uint(f, UINT64_MAX); break;
       case 20: p.foam = read_bool(f); break;
       case 21: p.applique = read_applique(f); break;
-      default: p.underlay = read_list<params::UnderlayLayer>(f, read_layer<V>); break;
+      case 22: p.underlay = read_list<params::UnderlayLayer>(f, read_layer<V>); break;
+      default: p.share = read_enum<params::BlendShare>(f, kShares); break;
     }
   });
   return p;

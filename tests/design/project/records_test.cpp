@@ -242,8 +242,8 @@ TEST(DesignJson, FailuresNameTheKey) {
       {doc(path_shape + R"(, "params": {"gradient": {"from": 1}})"), "missing field `to` at objects[0].params.gradient"},
       {doc(path_shape + R"(, "params": {"underlay": [{"kind": "Edge", "inset": 0, "spacing": 1, "stitch_len": 2}]})"),
        "missing field `angle` at objects[0].params.underlay[0]"},
-      {doc(path_shape + R"(, "params": [1, 1, 3, 1, null, 1, 1, 1, 1, 1, true, "Blunt", 1, 0, 0, null, null, "Wave", 1, 1, false, {}, [], 0])"),
-       "invalid length 24, expected 0 to 23 values for stitch parameters at objects[0].params"},
+      {doc(path_shape + R"(, "params": [1, 1, 3, 1, null, 1, 1, 1, 1, 1, true, "Blunt", 1, 0, 0, null, null, "Wave", 1, 1, false, {}, [], "Both", 0])"),
+       "invalid length 25, expected 0 to 24 values for stitch parameters at objects[0].params"},
       {doc(path_shape + R"(, "seq": {"trim": "Jump"})"),
        "unknown variant `Jump`, expected one of `Auto`, `Always`, `Never` at objects[0].seq.trim"},
       {doc(path_shape + R"(, "seq": {"travel": "Never"})"),
@@ -322,6 +322,41 @@ TEST(ParamsJson, ReadDirectlyFromText) {
     pj::write_params(w, p);
     EXPECT_EQ(read(w.text().c_str()), p);
   }
+}
+
+// A blend share is written only when the object sews one thread's rows, so a
+// whole blend keeps the text it had before shares, and older text reads whole.
+TEST(ParamsJson, BlendShareRoundTripsAndOlderTextReadsWhole) {
+  using design::params::BlendShare;
+  auto read = [](const std::string& text) -> std::expected<design::params::Params, std::string> {
+    auto v = pj::parse(text, {.reject_duplicates = true});
+    if (!v) return std::unexpected(v.error());
+    return pj::params_from(*v);
+  };
+  design::params::Params p = design::params::Params::for_style(design::params::Style::Tatami);
+  p.gradient = design::params::Gradient{0.4, 1.6};
+  p.blend = 2;
+  const struct {
+    BlendShare share;
+    const char* written;  // null: no key
+  } cases[] = {{BlendShare::Both, nullptr}, {BlendShare::First, "First"}, {BlendShare::Second, "Second"}};
+  for (const auto& c : cases) {
+    p.share = c.share;
+    pj::Writer w(false);
+    pj::write_params(w, p);
+    const std::string text = w.take();
+    const auto keys = nlohmann::json::parse(text);
+    if (c.written) {
+      EXPECT_EQ(keys.at("share"), c.written);
+    } else {
+      EXPECT_FALSE(keys.contains("share")) << text;
+    }
+    EXPECT_EQ(read(text), p) << text;
+  }
+  EXPECT_EQ(read(R"({"blend": 2, "gradient": [0.4, 1.6]})")->share, BlendShare::Both);
+  EXPECT_EQ(read(R"({"share": "Half"})").error(), "unknown variant `Half`, expected one of `Both`, `First`, `Second` at share");
+  EXPECT_FALSE(read(R"({"share": 1})").has_value());
+  EXPECT_FALSE(read(R"({"share": null})").has_value());
 }
 
 // Every record in its positional form: the fewest values, the most, and one too many or too few.
