@@ -444,8 +444,8 @@ void part_card(App& app) {
       ImGui::SameLine();
       ws::chip(r.gradient->to_colour, SMALL_CHIP);
       ImGui::SameLine();
-      small_text("A gradient: one fill, " + r.gradient->from_thread.name + " blending into " +
-                     r.gradient->to_thread.name + ".",
+      small_text("A gradient: " + r.gradient->from_thread.name + " blending into " + r.gradient->to_thread.name +
+                     ", sewn as two fills that share one grid of rows, one in each thread.",
                  palette().text);
     }
   });

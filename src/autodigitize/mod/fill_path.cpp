@@ -82,6 +82,28 @@ void apply_gradient(design::EmbObject& o, const Ramp& ramp, design::Design& desi
   o.params.angle = std::atan2(-d.x, d.y) * DEG_PER_RAD;
 }
 
+// A blended fill as two objects over one row grid, each sewing its own
+// thread's rows, so that each can join its thread's colour block. The second
+// follows the first, which lays the underlay under both.
+void add_shares(design::EmbObject& fill, bool photo, std::size_t region, design::Design& design,
+                std::vector<Made>& made) {
+  using design::params::BlendShare;
+  const std::size_t first_thread = fill.color, second_thread = *fill.params.blend;
+  design::EmbObject second = new_object(design, fill.shape, fill.style, second_thread);
+  second.params = fill.params;
+  second.params.blend = first_thread;
+  second.params.share = BlendShare::Second;
+  second.params.underlay.clear();
+  fill.params.share = BlendShare::First;
+  if (photo) {
+    fill.name = std::string(PHOTO_NAME) + design.threads[first_thread].name;
+    second.name = std::string(PHOTO_NAME) + design.threads[second_thread].name;
+  }
+  const std::uint64_t first_id = fill.id;
+  made.push_back(Made{fill, {}, region, Layer::Fill});
+  made.push_back(Made{std::move(second), {first_id}, region, Layer::Fill});
+}
+
 // The window around a hole, its mask and frame.
 Crop hole_window(const Analysis& a, const Region& hole, std::size_t margin) {
   return crop(hole.pixels, a.labels.w, a.labels.h, margin);
@@ -182,8 +204,12 @@ bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design
       fill.name = std::string(PHOTO_NAME) + thread_name;
       fill.params.underlay = {PHOTO_UNDERLAY};
     }
-    if (region.gradient) apply_gradient(fill, *region.gradient, design);
-    made.push_back(Made{fill, {}, entry.region, Layer::Fill});
+    if (region.gradient) {
+      apply_gradient(fill, *region.gradient, design);
+      add_shares(fill, scene.opts.preset == Preset::Photo, entry.region, design, made);
+    } else {
+      made.push_back(Made{fill, {}, entry.region, Layer::Fill});
+    }
     add_patches(scene, entry, fill, design, made);
   }
   if (region.arms) add_arms(scene, entry, parts.arms, parts.body, design, made);

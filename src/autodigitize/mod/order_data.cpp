@@ -199,6 +199,24 @@ std::unordered_map<std::uint64_t, std::size_t> id_table(const std::vector<Made>&
   return table;
 }
 
+namespace {
+
+// The thread a blended fill starts in, for either of its shares.
+std::size_t blend_start(const design::EmbObject& o) {
+  return o.params.share == design::params::BlendShare::Second && o.params.blend ? *o.params.blend : o.color;
+}
+
+// Whether the order between two objects that meet shows: they differ in
+// thread. Shares of blended fills stack as the whole fills would, by the
+// thread each blend starts in; one blend's two shares lie in one layer.
+bool stack_apart(const design::EmbObject& a, const design::EmbObject& b) {
+  using design::params::BlendShare;
+  if (a.params.share != BlendShare::Both && b.params.share != BlendShare::Both) return blend_start(a) != blend_start(b);
+  return a.color != b.color;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
                                                      const std::vector<geom::BBox>& anchor,
                                                      const std::unordered_map<std::uint64_t, std::size_t>& index_of,
@@ -207,7 +225,7 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
   for (std::size_t i = 0; i < made.size(); ++i) {
     if (!go_on()) break;
     for (std::size_t j = 0; j < i; ++j) {
-      if (made[j].object.color != made[i].object.color &&
+      if (stack_apart(made[j].object, made[i].object) &&
           (boxes_meet(anchor[j], anchor[i], NEAR) || footprints.stitched_near(j, i)) && footprints.meet(j, i)) {
         below[i].push_back(j);
       }

@@ -336,6 +336,51 @@ TEST(ColourBlocks, IslandsOfTwoColoursSewInTwoBlocks) {
   EXPECT_EQ(colour_blocks(d), 2u);
 }
 
+TEST(ColourBlocks, RampsOutOfOneColourJoinTheirThreadsBlocks) {
+  // Bands side by side, shading from one colour into the next as a photograph
+  // does; the light thread is the middle one, so both ramps start in it. Sewn
+  // whole, a ramp ends in its darker thread and the other ramp brings the
+  // light one back for another block.
+  constexpr std::size_t DARK = 0, MID = 1, LIGHT = 3;  // the scene's threads lighten with their index
+  struct Band {
+    double x0, x1;
+    std::size_t colour;
+    std::optional<std::pair<std::size_t, std::size_t>> ramp;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<Band> bands;
+    std::size_t blocks;
+  } cases[] = {
+      // The dark flat is laid first and lies under the left ramp, whose dark
+      // rows lie on its light ones: one block more than threads.
+      {"three flats and two ramps",
+       {{0, 20, DARK, {}}, {20, 35, LIGHT, std::pair{DARK, LIGHT}}, {35, 55, LIGHT, {}},
+        {55, 70, LIGHT, std::pair{LIGHT, MID}}, {70, 90, MID, {}}},
+       4},
+      // The ramps come first and meet in their light ends: nothing forces a
+      // thread back.
+      {"two ramps meeting in the light",
+       {{0, 15, DARK, {}}, {15, 45, LIGHT, std::pair{DARK, LIGHT}}, {45, 75, LIGHT, std::pair{LIGHT, MID}},
+        {75, 90, MID, {}}},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s(90, 30);
+    for (const Band& b : c.bands) {
+      const std::size_t i = s.add(rect(b.x0, 0, b.x1, 30), b.colour);
+      if (b.ramp) s.a.regions[i].gradient = Ramp{s.a.threads[b.ramp->first], s.a.threads[b.ramp->second], {}, {}, {1, 0}};
+    }
+    design::Design d;
+    const auto r = build(s.a, s.opts, d, [](float) { return true; });
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->colours, 3u);
+    ASSERT_TRUE(r->plan);
+    EXPECT_EQ(r->plan->colors.size(), c.blocks) << "colour blocks of the stitch plan";
+  }
+}
+
 TEST(ColourBlocks, DetailsStayOnWhatTheyLieIn) {
   // Navy dots on red discs on a navy field: navy, red, navy however grouped.
   std::vector<Region> regions(5);

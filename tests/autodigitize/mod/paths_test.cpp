@@ -158,7 +158,7 @@ TEST(FillPath, GivesSmallSeeThroughPatchesNoUnderlay) {
   }
 }
 
-TEST(FillPath, BlendsAGradientIntoItsLighterThreadWithoutAnAngleSearch) {
+TEST(FillPath, BlendsAGradientIntoItsLighterThreadAsTwoSharesWithoutAnAngleSearch) {
   Scene sc(30, 30);
   const auto r = sc.add(rect(5, 5, 25, 25), 0);
   const design::Thread dark{"Dark", {20, 20, 60}, "D", "", 0}, light{"Light", {240, 220, 200}, "L", "", 0};
@@ -170,16 +170,32 @@ TEST(FillPath, BlendsAGradientIntoItsLighterThreadWithoutAnAngleSearch) {
   std::vector<Made> made;
   ASSERT_TRUE(fill_path(scene, region_entry(scene, 0, 1, r, 0, {}), d, made, [&](float) { return ++calls > 0; }));
   EXPECT_EQ(calls, 0);  // no angle search, so no progress report
-  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(made.size(), 2u);
   const auto& o = made[0].object;
   EXPECT_EQ(d.threads[o.color].name, "Light");
   ASSERT_TRUE(o.params.blend.has_value());
   EXPECT_EQ(d.threads[*o.params.blend].name, "Dark");
+  EXPECT_EQ(o.params.share, design::params::BlendShare::First);
   ASSERT_TRUE(o.params.gradient.has_value());
   EXPECT_DOUBLE_EQ(o.params.gradient->from, o.params.spacing);
   EXPECT_DOUBLE_EQ(o.params.gradient->to, 4.0 * o.params.spacing);
   // d = −direction = (−1, 0): rows across the ramp at atan2(1, 0) = 90°.
   EXPECT_NEAR(o.params.angle, 90.0, 1e-12);
+  EXPECT_FALSE(o.params.underlay.empty());
+
+  // The dark rows of the same grid: their own object in the dark thread,
+  // after the light share that lays the underlay.
+  const auto& dark_rows = made[1].object;
+  EXPECT_EQ(d.threads[dark_rows.color].name, "Dark");
+  EXPECT_EQ(dark_rows.params.blend, o.color);
+  EXPECT_EQ(dark_rows.params.share, design::params::BlendShare::Second);
+  EXPECT_EQ(dark_rows.params.gradient, o.params.gradient);
+  EXPECT_EQ(dark_rows.params.angle, o.params.angle);
+  EXPECT_TRUE(dark_rows.params.underlay.empty());
+  EXPECT_EQ(dark_rows.shape, o.shape);
+  EXPECT_NE(dark_rows.id, o.id);
+  EXPECT_EQ(made[1].after, std::vector<std::uint64_t>{o.id});
+  EXPECT_EQ(made[1].region, made[0].region);
 }
 
 TEST(FillPath, EndsAtACancelWhileChoosingTheAngle) {
