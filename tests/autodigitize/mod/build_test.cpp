@@ -352,12 +352,17 @@ TEST(ColourBlocks, RampsOutOfOneColourJoinTheirThreadsBlocks) {
     std::vector<Band> bands;
     std::size_t blocks;
   } cases[] = {
-      // The dark flat is laid first and lies under the left ramp, whose dark
-      // rows lie on its light ones: one block more than threads.
+      // Bands that only share a seam force no order between them.
       {"three flats and two ramps",
        {{0, 20, DARK, {}}, {20, 35, LIGHT, std::pair{DARK, LIGHT}}, {35, 55, LIGHT, {}},
         {55, 70, LIGHT, std::pair{LIGHT, MID}}, {70, 90, MID, {}}},
-       4},
+       3},
+      // Three ramps out of the light thread: sewn whole, each brings the light
+      // thread back after the darker one it ends in.
+      {"three ramps out of the light",
+       {{0, 15, LIGHT, std::pair{LIGHT, DARK}}, {15, 30, LIGHT, {}}, {30, 45, LIGHT, std::pair{LIGHT, MID}},
+        {45, 60, LIGHT, {}}, {60, 75, LIGHT, std::pair{LIGHT, DARK}}, {75, 90, LIGHT, {}}},
+       3},
       // The ramps come first and meet in their light ends: nothing forces a
       // thread back.
       {"two ramps meeting in the light",
