@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "design/geometry.hpp"
 #include "polyops/polyops.hpp"
@@ -238,7 +239,73 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
   return below;
 }
 
-void break_cycles(std::vector<std::vector<std::size_t>>& below) {
+std::vector<Wait> firm_waits(const std::vector<Made>& made,
+                             const std::unordered_map<std::uint64_t, std::size_t>& index_of) {
+  using design::params::BlendShare;
+  std::vector<Wait> firm;
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    if (made[k].object.params.share != BlendShare::Second) continue;
+    for (const std::uint64_t id : made[k].after) {
+      const auto it = index_of.find(id);
+      if (it != index_of.end() && it->second != k && made[it->second].object.params.share == BlendShare::First) {
+        firm.push_back(Wait{k, it->second});
+      }
+    }
+  }
+  return firm;
+}
+
+namespace {
+
+// One step of a path of waits: the object and the index of its wait followed.
+using Step = std::pair<std::size_t, std::size_t>;
+
+// The waits leading from `from` to `to`, found breadth first (fewest steps);
+// empty when `to` cannot be reached or is `from`.
+std::vector<Step> wait_path(const std::vector<std::vector<std::size_t>>& below, std::size_t from, std::size_t to) {
+  constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+  std::vector<Step> reached_by(below.size(), {NONE, NONE});
+  std::vector<std::size_t> queue{from};
+  reached_by[from] = {from, NONE};
+  for (std::size_t q = 0; q < queue.size() && reached_by[to].first == NONE; ++q) {
+    const std::size_t k = queue[q];
+    for (std::size_t w = 0; w < below[k].size(); ++w) {
+      const std::size_t j = below[k][w];
+      if (reached_by[j].first != NONE) continue;
+      reached_by[j] = {k, w};
+      queue.push_back(j);
+    }
+  }
+  std::vector<Step> path;
+  if (to == from || reached_by[to].first == NONE) return path;
+  for (std::size_t k = to; k != from; k = reached_by[k].first) path.push_back(reached_by[k]);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+bool is_firm(std::span<const Wait> firm, std::size_t object, std::size_t on) {
+  return std::find(firm.begin(), firm.end(), Wait{object, on}) != firm.end();
+}
+
+// Puts a firm wait back into a graph without cycles, dropping the last other
+// wait of every path by which its object is reached from the object it waits on.
+void restore(std::vector<std::vector<std::size_t>>& below, const Wait& w, std::span<const Wait> firm) {
+  auto& waits = below[w.object];
+  if (std::find(waits.begin(), waits.end(), w.on) != waits.end()) return;
+  for (auto path = wait_path(below, w.on, w.object); !path.empty(); path = wait_path(below, w.on, w.object)) {
+    const auto loose = std::find_if(path.rbegin(), path.rend(), [&](const Step& s) {
+      return !is_firm(firm, s.first, below[s.first][s.second]);
+    });
+    if (loose == path.rend()) return;  // firm waits alone close the cycle
+    auto& from = below[loose->first];
+    from.erase(from.begin() + static_cast<std::ptrdiff_t>(loose->second));
+  }
+  waits.push_back(w.on);
+}
+
+}  // namespace
+
+void break_cycles(std::vector<std::vector<std::size_t>>& below, std::span<const Wait> firm) {
   // Iterative depth-first walk along the waits from each object in turn; a
   // wait on an object still on the walk's path closes a cycle and is dropped.
   enum : char { UNSEEN, ON_PATH, FINISHED };
@@ -267,6 +334,7 @@ void break_cycles(std::vector<std::vector<std::size_t>>& below) {
       }
     }
   }
+  for (const Wait& w : firm) restore(below, w, firm);
 }
 
 Footprints::Footprints(const std::vector<Made>& made, const std::vector<std::optional<geom::RingSet>>& fill,
@@ -420,7 +488,7 @@ std::optional<Data> prepare(std::vector<Made> made, double trim_len, const Progr
   for (const Made& m : made) d.lines.push_back(outline_lines(m.object));
   d.below = below_relation(made, d.anchor_box, d.index_of, Footprints(made, d.fill, d.lines), go_on);
   if (cancelled) return std::nullopt;
-  break_cycles(d.below);
+  break_cycles(d.below, firm_waits(made, d.index_of));
   for (const auto& lines : d.lines) d.line_index.emplace_back(lines);
   for (const auto& lines : d.lines) {
     geom::BBox box;

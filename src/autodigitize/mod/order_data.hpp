@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -204,10 +205,22 @@ std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& ma
                                                      const std::vector<geom::BBox>& anchor,
                                                      const std::unordered_map<std::uint64_t, std::size_t>& index_of,
                                                      const Footprints& footprints, const GoOn& go_on);
+// A wait of one made object (by index) on another.
+struct Wait {
+  std::size_t object = 0;
+  std::size_t on = 0;
+  bool operator==(const Wait&) const = default;
+};
+// The waits no cycle may drop: each second share of a blended fill on its
+// first share, whose row grid it completes in the other thread.
+std::vector<Wait> firm_waits(const std::vector<Made>& made,
+                             const std::unordered_map<std::uint64_t, std::size_t>& index_of);
 // Drops the waits that close a cycle (columns ending against each other's
 // sides all round): objects of a cycle would never be ready, and were sewn
-// only when nothing else was, each in a colour block of its own.
-void break_cycles(std::vector<std::vector<std::size_t>>& below);
+// only when nothing else was, each in a colour block of its own. A firm wait
+// is kept: the other waits of its cycles go instead, unless only firm waits
+// close one.
+void break_cycles(std::vector<std::vector<std::size_t>>& below, std::span<const Wait> firm = {});
 std::optional<Ends> reversible_ends(const design::EmbObject& obj);
 std::array<double, 2> inner_charges(const design::EmbObject& obj, const std::optional<Ends>& ends,
                                     const std::optional<geom::RingSet>& fill, double trim_len);

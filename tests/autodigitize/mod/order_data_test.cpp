@@ -403,6 +403,56 @@ TEST(OrderData, WaitsThatCloseACycleAreDropped) {
   EXPECT_EQ(chain, kept);
 }
 
+TEST(OrderData, AFirmWaitStaysAndTheRestOfItsCycleGoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::size_t>> below;
+    std::vector<Wait> firm;
+    std::vector<std::vector<std::size_t>> want;
+  };
+  using Waits = std::vector<std::vector<std::size_t>>;
+  const Case cases[] = {
+      // A fill's first share waits on an arm that waits on the second share,
+      // which waits on the first: the walk reaches the firm wait last.
+      {"the arm's wait goes", Waits{{2}, {0}, {1}}, {Wait{1, 0}}, Waits{{2}, {0}, {}}},
+      // Two ways round: both lose their last loose wait.
+      {"every way round is cut", Waits{{2, 3}, {0}, {1}, {1}}, {Wait{1, 0}}, Waits{{2, 3}, {0}, {}, {}}},
+      {"a wait the walk kept stays where it was", Waits{{}, {0}, {1}}, {Wait{1, 0}}, Waits{{}, {0}, {1}}},
+      {"without firm waits the walk decides", Waits{{2}, {0}, {1}}, {}, Waits{{2}, {}, {1}}},
+      {"firm waits alone in a cycle: one goes", Waits{{1}, {0}}, {Wait{1, 0}, Wait{0, 1}}, Waits{{1}, {}}},
+  };
+  for (const Case& c : cases) {
+    auto below = c.below;
+    break_cycles(below, c.firm);
+    EXPECT_EQ(below, c.want) << c.what;
+  }
+}
+
+TEST(OrderData, ASecondShareKeepsItsWaitOnTheFirstAgainstAnArmBetweenThem) {
+  using design::params::BlendShare;
+  Maker m;
+  const auto share = [&](std::size_t colour, std::size_t blend, BlendShare which) {
+    auto obj = new_object(m.design, design::Area{{design::geometry::corners({{0, 0}, {20, 0}, {20, 10}, {0, 10}})}},
+                          design::params::Style::Tatami, colour);
+    obj.params.gradient = design::params::Gradient{0.4, 1.6};
+    obj.params.blend = blend;
+    obj.params.share = which;
+    return m.add(std::move(obj), 0);
+  };
+  const auto first = share(0, 1, BlendShare::First);
+  const auto second = share(1, 0, BlendShare::Second);
+  const auto arm = m.bar(-5, 25, 5, 3, 0);
+  // The fill is sewn after its arm (as arms are); the arm lies on the second share.
+  m.made[first].after = {m.made[arm].object.id};
+  m.made[second].after = {m.made[first].object.id, m.made[arm].object.id};
+  const auto firm = firm_waits(m.made, id_table(m.made));
+  EXPECT_EQ(firm, (std::vector<Wait>{Wait{second, first}}));
+  const auto data = prepare(std::move(m.made), TRIM_LEN);
+  const auto& waits = data.below[second];
+  EXPECT_NE(std::find(waits.begin(), waits.end(), first), waits.end());
+  EXPECT_EQ(data.below[first], (std::vector<std::size_t>{arm}));
+}
+
 TEST(OrderData, StitchCoversAreTheCellsUnderTheThread) {
   // One stitch 2 mm long along y = 0.05: cells whose centres lie within half
   // a thread of it, the ends rounded.
