@@ -102,6 +102,9 @@ struct Row {
 const std::vector<Row>& style_rows(Style s);
 // The "Rows from" and "Rows to" rows of the spacing gradient.
 const std::vector<Row>& gradient_rows();
+// The gradient rows as an object's own rows are spaced: a second share's
+// "Rows from" is the spacing its rows start at.
+std::vector<Row> gradient_rows(const Params& p);
 // Whether a row's condition holds.
 bool row_shown(Cond c, bool is_line, const Params& p);
 // The Param a number row draws, its default taken from the reset record.

@@ -234,7 +234,7 @@ void gradient_block(Params& params, const Params& defaults, const std::vector<de
   if (!params.gradient) return;
   const Mixed none;
   Mixed scratch;
-  for (const Row& row : gradient_rows()) number_row(row, params, defaults, inches, none, scratch);
+  for (const Row& row : gradient_rows(params)) number_row(row, params, defaults, inches, none, scratch);
   bool blend = params.blend.has_value();
   if (check(blend, "Blend into a second colour", "A second thread sewn with the opposite gradient")) {
     toggle_blend(params, blend, threads.size());
@@ -336,6 +336,14 @@ const std::vector<Row>& gradient_rows() {
     to.help = "Spacing of the last rows.";
     return std::vector<Row>{from, to};
   }();
+  return rows;
+}
+
+std::vector<Row> gradient_rows(const Params& p) {
+  std::vector<Row> rows = gradient_rows();
+  // The blend thread's rows run the other way: its first rows lie as far
+  // apart as the first thread's last ones.
+  if (p.blend && p.share == design::params::BlendShare::Second) std::swap(rows[0].field, rows[1].field);
   return rows;
 }
 

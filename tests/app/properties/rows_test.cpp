@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/properties/cards.hpp"
+#include "stitch/fill.hpp"
 #include "ui/access.hpp"
 #include "ui/harness.hpp"
 
@@ -359,6 +360,52 @@ TEST(DrawnRows, ShuffleStepsThePatternNumber) {
   d.h.run(d.body());
   d.click("Shuffle");
   EXPECT_EQ(d.params.seed, 1u);
+}
+
+// The mean gap of the first (or last) few rows one share of a blend sews
+// across 40 mm.
+double share_gap(const design::params::Gradient& g, bool second, bool at_end) {
+  constexpr std::size_t ROWS = 4;
+  const stitch::fill::Rows rows{stitch::fill::Rows::Blend{std::min(g.from, g.to), g.from, g.to, second}};
+  const std::vector<double> at = rows.positions(false, 0.0, 40.0);
+  const std::size_t first = at_end ? at.size() - 1 - ROWS : 0;
+  return (at[first + ROWS] - at[first]) / ROWS;
+}
+
+TEST(DrawnRows, GradientRowsShowTheSpacingEachShareSews) {
+  using design::params::BlendShare;
+  const design::params::Gradient sewn{0.4, 1.6};
+  struct Case {
+    BlendShare share;
+    const char* row;
+    const char* typed;
+    design::params::Gradient after_typing;
+  } cases[] = {
+      {BlendShare::Both, "Rows from", "0.5", {0.5, 1.6}},
+      {BlendShare::First, "Rows to", "1.2", {0.4, 1.2}},
+      // The second thread's rows open the other way.
+      {BlendShare::Second, "Rows from", "1.2", {0.4, 1.2}},
+      {BlendShare::Second, "Rows to", "0.5", {0.5, 1.6}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(static_cast<int>(c.share)) + " " + c.row;
+    Drawn d;
+    d.params = Params::for_style(Style::Tatami);
+    d.params.gradient = sewn;
+    d.params.blend = 1;
+    d.params.share = c.share;
+    d.h.run(d.body());
+    const bool second = c.share == BlendShare::Second;
+    const double from = d.node("Rows from", Role::NumericField).numeric.value_or(NAN);
+    const double to = d.node("Rows to", Role::NumericField).numeric.value_or(NAN);
+    // The rows sewn start and end nearer the spacing shown for them than the other.
+    const double start = share_gap(sewn, second, false), end = share_gap(sewn, second, true);
+    EXPECT_LT(std::abs(start - from), std::abs(start - to)) << what;
+    EXPECT_LT(std::abs(end - to), std::abs(end - from)) << what;
+    d.type(c.row, c.typed);
+    EXPECT_EQ(d.params.gradient, c.after_typing) << what;
+    EXPECT_EQ(d.node(c.row, Role::NumericField).numeric, std::stod(c.typed)) << what;
+  }
 }
 
 // Underlay and applique bodies drawn alone.
