@@ -77,6 +77,33 @@ std::size_t nearest_colour(const Oklab& c, const std::vector<Oklab>& colours) {
   return best;
 }
 
+// The share of a small-detail colour's pixels, farthest from the flat colours,
+// that give its colour: the core of a thin line, not its anti-aliased edges,
+// which blend it into the ground.
+constexpr std::size_t DETAIL_CORE_DIV = 3;
+
+// The mean of the samples nearest centres[which] that lie farthest from every
+// ground colour (the DETAIL_CORE_DIV-th part of them, at least one).
+Oklab core_colour(std::span<const Oklab> samples, const std::vector<Oklab>& centres, std::size_t which,
+                  const std::vector<Oklab>& ground) {
+  std::vector<std::pair<float, std::size_t>> members;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (nearest_colour(samples[i], centres) != which) continue;
+    const float apart = ground.empty() ? 0.0f : distance2(samples[i], ground[nearest_colour(samples[i], ground)]);
+    members.emplace_back(apart, i);
+  }
+  if (members.empty()) return centres[which];
+  const std::size_t keep = std::max<std::size_t>(members.size() / DETAIL_CORE_DIV, 1);
+  // Farthest first; equal distances by sample order, so the result never depends on the sort.
+  std::partial_sort(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(keep), members.end(),
+                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::array<double, 3> sum{0, 0, 0};
+  for (std::size_t k = 0; k < keep; ++k)
+    for (int c = 0; c < 3; ++c) sum[c] += samples[members[k].second][c];
+  const double n = static_cast<double>(keep);
+  return {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)};
+}
+
 // OKLab of every pixel. Neighbouring pixels repeat colours, so conversions are
 // remembered in a small table indexed by a hash of the colour.
 constexpr std::size_t COLOUR_CACHE_BITS = 16;
@@ -447,9 +474,10 @@ std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts) {
       if (far(w.colour[opaque[i]])) collected.push_back(w.colour[opaque[i]]);
     const std::size_t m = collected.size();
     if (m >= std::max(opaque.size() / DETAIL_MIN_SHARE_DIV, DETAIL_MIN_COUNT)) {
-      const auto detail = color::swatches(collected, color::kmeans(collected, DETAIL_K, DETAIL_KMEANS_ITERATIONS));
-      for (const auto& s : detail)
-        if (s.count * 3 >= m) list.push_back(s);
+      const auto detail_centres = color::kmeans(collected, DETAIL_K, DETAIL_KMEANS_ITERATIONS);
+      const auto detail = color::swatches(collected, detail_centres);
+      for (std::size_t d = 0; d < detail.size(); ++d)
+        if (detail[d].count * 3 >= m) list.push_back(color::Swatch{core_colour(collected, detail_centres, d, refs), detail[d].count});
       list = color::merge_similar(std::move(list), ARTWORK_MERGE_DE, 0.0);
     }
   }

@@ -172,6 +172,36 @@ TEST(Threads, ComeFromTheOptionsTheChartOrAnAssignEdit) {
   EXPECT_EQ(assigned.threads[*nearest_swatch(assigned.swatches, test_art::NAVY)].name, "Only");
 }
 
+// A thin anti-aliased line's thread takes the colour of the line, not the
+// mean of its edges blended into the paper: a ring and a diagonal drawn
+// `width_px` wide, the artwork sewn `width_mm` wide.
+TEST(Threads, AThinAntiAliasedLineIsSewnInItsOwnColour) {
+  // The line's thread lies this close (CIEDE2000) to the ink.
+  constexpr double NEAR_INK_DE = 10.0;
+  struct Case {
+    test_art::Rgb ink;
+    double width_px, width_mm;
+  } cases[] = {
+      {test_art::BLACK, 2.0, 25.0}, {test_art::BLACK, 2.0, 40.0}, {test_art::BLACK, 2.0, 70.0},
+      {test_art::BLACK, 1.5, 40.0}, {test_art::BLACK, 3.0, 100.0}, {test_art::NAVY, 2.0, 25.0},
+  };
+  for (const Case& c : cases) {
+    test_art::Canvas art(400, 400);
+    art.ring(200, 200, 120 - c.width_px / 2, 120 + c.width_px / 2, c.ink);
+    art.line(60, 60, 340, 340, c.width_px, c.ink);
+    AutoOpts o;
+    o.width_mm = c.width_mm;
+    const auto a = analyze(art.image, o, nullptr, ALWAYS);
+    ASSERT_TRUE(a);
+    const auto sewn = a->sewn_colours(0, a->threads.size());
+    ASSERT_EQ(sewn.size(), 1u) << c.width_px << " px at " << c.width_mm << " mm";
+    const Rgb thread = a->threads[sewn.front()].rgb;
+    EXPECT_LT(color::ciede2000(color::cielab(c.ink), color::cielab(thread)), NEAR_INK_DE)
+        << c.width_px << " px at " << c.width_mm << " mm: " << int(thread[0]) << "," << int(thread[1]) << ","
+        << int(thread[2]);
+  }
+}
+
 TEST(Nearest, FirstOfEqualsAndNoneForAnEmptyList) {
   const std::vector<design::Thread> threads = {{"A", {10, 10, 10}, "", "", 0}, {"B", {10, 10, 10}, "", "", 0}};
   EXPECT_EQ(nearest_thread({12, 12, 12}, threads)->name, "A");
