@@ -417,6 +417,7 @@ class Assembly {
   bool same_settings() const;
   std::size_t resume();
   void find_affected(std::size_t n, std::size_t m);
+  bool changes_unseen_from_before(std::size_t n, std::size_t m) const;
   bool looked_at_change(const Reach& r, std::size_t p, const std::vector<geom::BBox>& changed);
   bool same_chain(const Kept::Chain& c, const std::vector<geom::BBox>& changed);
   bool chain_kept(const Kept::Chain& c);

@@ -111,6 +111,16 @@ bool same_object(const design::EmbObject& a, const design::EmbObject& b) {
          a.group == b.group && a.params == b.params && a.name == b.name;
 }
 
+// Objects that differ at most in how they are left and joined (trims,
+// branching, ties, travel, entry and exit): the same stitches, cover, colour
+// and stop. An object sewn before them looks at them only through these
+// (their covers, colours and stops), so it sews the same before either.
+bool seen_alike_from_before(const design::EmbObject& a, const design::EmbObject& b) {
+  if (!a.blocks || a.blocks != b.blocks || a.outline != b.outline) return false;
+  return a.id == b.id && a.style == b.style && a.color == b.color && a.visible == b.visible &&
+         a.seq.stop_after == b.seq.stop_after && a.group == b.group && a.params == b.params && a.name == b.name;
+}
+
 // The outline box of an object's area rings, the box its cover is found by.
 geom::BBox cover_box(const design::EmbObject& o) {
   const auto rings = design::area_rings(o);
@@ -198,6 +208,7 @@ std::size_t Assembly::resume() {
 // The unchanged objects before the first changed one that looked at a change.
 void Assembly::find_affected(std::size_t n, std::size_t m) {
   const std::size_t p = same_head_;
+  if (changes_unseen_from_before(n, m)) return;
   std::vector<geom::BBox> boxes;
   for (std::size_t j = p; j < n - same_tail_; ++j) {
     if (!cache_.area_rings(j).empty()) boxes.push_back(cache_.keyed_area(j).outline->bbox);
@@ -213,6 +224,18 @@ void Assembly::find_affected(std::size_t n, std::size_t m) {
   for (std::size_t i = 0; i < p; ++i) {
     if (looked_at_change(prior_->reach[i], p, boxes)) affected_.push_back(i);
   }
+}
+
+// True when every changed object, in its place, is seen alike from before
+// (a trim or branching changed): no earlier object looked at a change.
+bool Assembly::changes_unseen_from_before(std::size_t n, std::size_t m) const {
+  if (n != m) return false;
+  const auto& now = design_.objects;
+  const auto& was = prior_->objects;
+  for (std::size_t j = same_head_; j < n - same_tail_; ++j) {
+    if (!seen_alike_from_before(now[j], was[j])) return false;
+  }
+  return true;
 }
 
 // True when what an object looked at beyond itself may have changed: a run

@@ -14,6 +14,7 @@
 namespace {
 
 using design::params::Style;
+using design::params::Trim;
 using geom::Pt;
 
 design::EmbObject& add_square(design::Design& d, double x, double y, double side, std::size_t color) {
@@ -87,6 +88,9 @@ const Edit kEdits[] = {
     {"the trim distance changed", [](design::Design& d) { d.sewing.trim_len = 1.5; }},
     {"a thread changed", [](design::Design& d) { d.threads[1].rgb = {250, 250, 250}; }},
     {"every object regenerated", [](design::Design& d) { d.invalidate_all(); }},
+    {"a fill trimmed after", [](design::Design& d) { d.objects[9].seq.trim = Trim::Always; }},
+    {"the branched run unbranched", [](design::Design& d) { d.objects[8].seq.branch = false; }},
+    {"the stop after an object dropped", [](design::Design& d) { d.objects[12].seq.stop_after = false; }},
 };
 
 stitch::Pattern whole(design::Design& d, lettering::FontCache& fonts) {
@@ -157,6 +161,22 @@ TEST(PlanMemory, AFillJoiningTheCoversOfAnEarlierMoveIsSeen) {
   EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
 }
 
+// A trim set after an object carries past a hidden object to the next one
+// sewn: the objects after the changed one, though unchanged, are reached
+// differently and must be sewn again, not taken from the kept plan.
+TEST(PlanMemory, ATrimCarriedPastAHiddenObjectSewsTheNextOneAgain) {
+  lettering::FontCache fonts;
+  design::Design d = base();
+  d.objects[14].visible = false;
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory memory;
+  const auto before = stitch::plan::assemble(d, d.sewing, memory).value();
+  d.objects[13].seq.trim = Trim::Always;
+  const auto expected = whole(d, fonts);
+  ASSERT_GT(trims(expected), trims(before));
+  EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
+}
+
 // Runs sewn back and forth between two places before two fills that hide
 // their moves: each move from the second round on is recalled, and an edit
 // that breaks the chain of fills must still reach the objects that recalled it.
@@ -209,6 +229,11 @@ const GridEdit kGridEdits[] = {
     {"moved onto its neighbour", [](design::Design& d, std::size_t j) { d.objects[j].translate({3.0, 3.0}); }},
     {"recoloured", [](design::Design& d, std::size_t j) { d.objects[j].color = (d.objects[j].color + 1) % 3; }},
     {"removed", [](design::Design& d, std::size_t j) { d.objects.erase(d.objects.begin() + static_cast<std::ptrdiff_t>(j)); }},
+    // A trim or branching changed, as the trim fixes change them: the earlier
+    // objects are kept, the later ones sewn again where they are reached anew.
+    {"trimmed after", [](design::Design& d, std::size_t j) { d.objects[j].seq.trim = Trim::Always; }},
+    {"branching toggled", [](design::Design& d, std::size_t j) { d.objects[j].seq.branch = !d.objects[j].seq.branch; }},
+    {"stopped after", [](design::Design& d, std::size_t j) { d.objects[j].seq.stop_after = true; }},
     {"copied in after itself", [](design::Design& d, std::size_t j) {
        design::EmbObject copy = d.objects[j];
        copy.translate({1.0, 1.0});

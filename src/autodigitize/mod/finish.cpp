@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "autodigitize/mod/build.hpp"
 #include "autodigitize/mod/trial_pool.hpp"
@@ -43,6 +45,14 @@ constexpr double TIE_MARGIN = 1e-9;
 constexpr auto CANDIDATE_WAIT = std::chrono::milliseconds(50);
 
 using Plan = std::expected<stitch::Pattern, std::string>;
+using Showing = std::vector<std::pair<double, double>>;
+
+// A design's plan after its trim fixes with the travel it leaves showing:
+// the last search for a fix has found it already when it found none.
+struct Fixed {
+  Plan plan;
+  Showing showing;
+};
 
 std::size_t count_of(const stitch::Pattern& plan, stitch::Cmd cmd) {
   std::size_t n = 0;
@@ -175,6 +185,27 @@ struct CandidateBatch {
   }
 };
 
+// fix_trims, with the travel the final plan leaves showing (none when it
+// could not be sewn).
+std::optional<Fixed> fix_trims_showing(design::Design& design, std::size_t first, const Progress& progress) {
+  // Each fix changes one object: the assembly after it sews again only from there.
+  stitch::plan::Memory memory;
+  Fixed fixed{stitch::plan::assemble(design, design.sewing, memory), {}};
+  bool shown = false;  // whether fixed.showing is that of fixed.plan
+  for (std::size_t fix = 0; fix < MAX_TRIM_FIXES && fixed.plan; ++fix) {
+    fixed.showing = stitch::plan::travel_showing(*fixed.plan, design.objects.size());
+    shown = true;
+    const auto k = trim_fix(design.objects, first, fixed.showing);
+    if (!k) break;
+    apply_fix(design.objects[*k]);
+    if (!progress(CHOOSING)) return std::nullopt;
+    fixed.plan = stitch::plan::assemble(design, design.sewing, memory);
+    shown = false;
+  }
+  if (fixed.plan && !shown) fixed.showing = stitch::plan::travel_showing(*fixed.plan, design.objects.size());
+  return fixed;
+}
+
 // The candidate appended to a copy of the design, trimmed where its travel
 // shows and scored; none when the trial is told to stop.
 std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Candidate& candidate,
@@ -182,15 +213,14 @@ std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Can
   design::Design d = base;
   const std::size_t saved = d.objects.size();
   d.objects.insert(d.objects.end(), candidate.begin(), candidate.end());
-  auto plan = fix_trims(d, saved, [&](float) { return go_on(); });
-  if (!plan || !go_on()) return std::nullopt;
+  auto fixed = fix_trims_showing(d, saved, [&](float) { return go_on(); });
+  if (!fixed || !go_on()) return std::nullopt;
   // A candidate that cannot be sewn scores worst but still stands when it is the only one.
   double score = std::numeric_limits<double>::infinity();
   std::optional<stitch::Pattern> sewn;
-  if (*plan) {
-    score = order_score(stitch::plan::travel_showing(**plan, d.objects.size()), count_of(**plan, stitch::Cmd::Trim),
-                        count_of(**plan, stitch::Cmd::ColorChange));
-    sewn = std::move(**plan);
+  if (const Plan& plan = fixed->plan) {
+    score = order_score(fixed->showing, count_of(*plan, stitch::Cmd::Trim), count_of(*plan, stitch::Cmd::ColorChange));
+    sewn = std::move(*fixed->plan);
   }
   d.objects.erase(d.objects.begin(), d.objects.begin() + static_cast<std::ptrdiff_t>(saved));
   return SewnCandidate{std::move(d.objects), score, std::move(sewn)};
@@ -248,18 +278,9 @@ std::optional<std::vector<SewnCandidate>> sew_candidates(const design::Design& d
 }
 
 std::optional<Plan> fix_trims(design::Design& design, std::size_t first, const Progress& progress) {
-  // Each fix changes one object: the assembly after it sews again only from there.
-  stitch::plan::Memory memory;
-  Plan plan = stitch::plan::assemble(design, design.sewing, memory);
-  for (std::size_t fix = 0; fix < MAX_TRIM_FIXES && plan; ++fix) {
-    const auto showing = stitch::plan::travel_showing(*plan, design.objects.size());
-    const auto k = trim_fix(design.objects, first, showing);
-    if (!k) break;
-    apply_fix(design.objects[*k]);
-    if (!progress(CHOOSING)) return std::nullopt;
-    plan = stitch::plan::assemble(design, design.sewing, memory);
-  }
-  return plan;
+  auto fixed = fix_trims_showing(design, first, progress);
+  if (!fixed) return std::nullopt;
+  return std::move(fixed->plan);
 }
 
 std::optional<std::size_t> trim_fix(const std::vector<design::EmbObject>& objects, std::size_t first,
