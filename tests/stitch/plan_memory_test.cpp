@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "stitch/fixture.hpp"
 #include "stitch/plan_check.hpp"
@@ -161,20 +162,34 @@ TEST(PlanMemory, AFillJoiningTheCoversOfAnEarlierMoveIsSeen) {
   EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
 }
 
+// The stitches the plan sews for one object.
+std::vector<stitch::Stitch> stitches_of(const stitch::Pattern& p, std::size_t object) {
+  std::vector<stitch::Stitch> out;
+  for (std::size_t i = 0; i < p.stitches.size() && i < p.meta.size(); ++i) {
+    if (p.meta[i].object == static_cast<std::int32_t>(object)) out.push_back(p.stitches[i]);
+  }
+  return out;
+}
+
 // A trim set after an object carries past a hidden object to the next one
-// sewn: the objects after the changed one, though unchanged, are reached
-// differently and must be sewn again, not taken from the kept plan.
+// sewn: that object, though unchanged, is reached differently and must be
+// sewn again, not taken from the kept plan. Each object in turn, before a
+// hidden one; some of them change how the object after it is sewn.
 TEST(PlanMemory, ATrimCarriedPastAHiddenObjectSewsTheNextOneAgain) {
   lettering::FontCache fonts;
-  design::Design d = base();
-  d.objects[14].visible = false;
-  stitch::ensure_cache(d, fonts);
-  stitch::plan::Memory memory;
-  const auto before = stitch::plan::assemble(d, d.sewing, memory).value();
-  d.objects[13].seq.trim = Trim::Always;
-  const auto expected = whole(d, fonts);
-  ASSERT_GT(trims(expected), trims(before));
-  EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
+  std::size_t reached_anew = 0;
+  for (std::size_t k = 0; k + 2 < base().objects.size(); ++k) {
+    design::Design d = base();
+    d.objects[k + 1].visible = false;
+    stitch::ensure_cache(d, fonts);
+    stitch::plan::Memory memory;
+    const auto before = stitch::plan::assemble(d, d.sewing, memory).value();
+    d.objects[k].seq.trim = Trim::Always;
+    const auto expected = whole(d, fonts);
+    EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << "object " << k;
+    reached_anew += stitches_of(before, k + 2) != stitches_of(expected, k + 2);
+  }
+  EXPECT_GT(reached_anew, 0u);
 }
 
 // Runs sewn back and forth between two places before two fills that hide
