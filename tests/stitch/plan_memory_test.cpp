@@ -192,6 +192,27 @@ TEST(PlanMemory, ATrimCarriedPastAHiddenObjectSewsTheNextOneAgain) {
   EXPECT_GT(reached_anew, 0u);
 }
 
+// A branched run looks at the later objects of its colour up to the first
+// that stops after it: a stop set on one of them changes which covers the
+// run's move may take, though the stopping object's stitches stay the same.
+TEST(PlanMemory, AStopSetAfterALaterObjectIsSeenByTheBranchedRunBeforeIt) {
+  lettering::FontCache fonts;
+  design::Design d;
+  add_square(d, 0, 0, 10, 0).seq.branch = true;
+  add_square(d, 20, 0, 10, 0);
+  add_square(d, 0, 30, 5, 0);
+  design::Area bar;
+  bar.rings.push_back(design::geometry::corners({{5, 3}, {25, 3}, {25, 7}, {5, 7}}));
+  d.find(d.add(bar, Style::Tatami, 0))->params.spacing = 0.4;
+  stitch::ensure_cache(d, fonts);
+  stitch::plan::Memory memory;
+  const auto before = stitch::plan::assemble(d, d.sewing, memory).value();
+  d.objects[2].seq.stop_after = true;
+  const auto expected = whole(d, fonts);
+  ASSERT_NE(stitches_of(before, 1), stitches_of(expected, 1));
+  EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected);
+}
+
 // Runs sewn back and forth between two places before two fills that hide
 // their moves: each move from the second round on is recalled, and an edit
 // that breaks the chain of fills must still reach the objects that recalled it.
