@@ -151,6 +151,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   work::label_pixels(w, opts);
   const bool noise = work::looks_like_noise(w);
   if (!beat()) return std::nullopt;
+  if (opts.preset != Preset::Photo) work::unblend_edges(w);
   work::dissolve_blends(w);
   if (!beat()) return std::nullopt;
   a.dropped = work::dropped_colours(w.swatches, opts);

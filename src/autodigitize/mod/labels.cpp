@@ -244,6 +244,76 @@ void dissolve_blends(Work& w) {
   }
 }
 
+namespace {
+
+// The other colours labelled within `reach` pixels of pixel (x, y), none and
+// `own` left out, in the order first met.
+void colours_around(const raster::Labels& labels, std::size_t x, std::size_t y, std::size_t reach,
+                    std::uint16_t own, std::vector<std::uint16_t>& found) {
+  found.clear();
+  const std::size_t x0 = x > reach ? x - reach : 0, x1 = std::min(x + reach, labels.w - 1);
+  const std::size_t y0 = y > reach ? y - reach : 0, y1 = std::min(y + reach, labels.h - 1);
+  for (std::size_t yy = y0; yy <= y1; ++yy) {
+    for (std::size_t xx = x0; xx <= x1; ++xx) {
+      const std::uint16_t l = labels.data[yy * labels.w + xx];
+      if (l == NO_LABEL || l == own) continue;
+      if (std::find(found.begin(), found.end(), l) == found.end()) found.push_back(l);
+    }
+  }
+}
+
+// The colour an anti-aliased edge pixel of colour m, labelled `own`, belongs
+// to: the nearer of the two colours around it whose blend explains it, when
+// that blend fits it closer than its own colour or any blend of its own colour
+// does, or when its own colour is itself a blend of the two (the edge colour
+// quantised as a colour of its own).
+std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::span<const std::uint16_t> around,
+                                        const std::vector<color::Swatch>& swatches) {
+  float best = BLEND_RESIDUAL2;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> pair;
+  for (std::size_t i = 0; i < around.size(); ++i) {
+    for (std::size_t j = i + 1; j < around.size(); ++j) {
+      const auto residual = work::blend_residual(m, swatches[around[i]].lab, swatches[around[j]].lab);
+      if (residual && *residual < best) {
+        best = *residual;
+        pair = {around[i], around[j]};
+      }
+    }
+  }
+  if (!pair) return std::nullopt;
+  const Oklab& a = swatches[pair->first].lab;
+  const Oklab& b = swatches[pair->second].lab;
+  if (!work::is_blend(swatches[own].lab, a, b)) {
+    float own_fit = distance2(m, swatches[own].lab);
+    for (const std::uint16_t l : around)
+      if (const auto residual = work::blend_residual(m, swatches[own].lab, swatches[l].lab))
+        own_fit = std::min(own_fit, *residual);
+    if (!(best < own_fit)) return std::nullopt;
+  }
+  return distance2(m, a) <= distance2(m, b) ? pair->first : pair->second;
+}
+
+}  // namespace
+
+void unblend_edges(Work& w) {
+  const raster::Labels before = w.labels;
+  const std::size_t W = before.w, H = before.h;
+  const float widen = working_per_artwork_px(w.size);
+  const auto reach = static_cast<std::size_t>(std::lround(static_cast<float>(EDGE_REACH) * widen));
+  const auto& img = w.label_image();
+  std::vector<std::uint16_t> around;
+  for (std::size_t y = 0; y < H; ++y) {
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::size_t i = y * W + x;
+      const std::uint16_t own = before.data[i];
+      if (own == NO_LABEL || w.flat[i]) continue;
+      colours_around(before, x, y, reach, own, around);
+      if (around.size() < 2) continue;
+      if (const auto owner = edge_owner(img[i], own, around, w.swatches)) w.labels.data[i] = *owner;
+    }
+  }
+}
+
 std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts) {
   std::vector<Rgb> colours = opts.drop;
   for (const auto& e : opts.edits)

@@ -271,6 +271,56 @@ TEST(EdgeRelabelling, GivesAnEdgePixelTheNearestFlatColourAround) {
   for (std::size_t y = 0; y < 40; ++y) EXPECT_EQ(a.labels.at(29, y), *red);
 }
 
+// Columns A A, a band `band` pixels wide labelled M, B B, none of them flat,
+// on a working image enlarged by 1.8: the band's pixels have colour `m`.
+work::Work edge_band(color::Oklab swatch_m, color::Oklab m, std::size_t band) {
+  constexpr std::size_t H = 12;
+  const std::size_t W = band + 4;
+  work::Work w;
+  w.size.w = W;
+  w.size.h = H;
+  w.size.s = 6.0;
+  w.size.natural = 6.0 / 1.8;
+  w.size.resample = Resample::Enlarge;
+  const color::Oklab A{0.0f, 0.0f, 0.0f}, B{0.377f, 0.051f, 0.076f};  // black and a dark brown
+  w.swatches = {{A, 10}, {B, 10}, {swatch_m, 5}};
+  w.labels = raster::Labels::sized(W, H);
+  for (std::size_t y = 0; y < H; ++y)
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::uint16_t l = x < 2 ? 0 : x < 2 + band ? 2 : 1;
+      w.labels.set(x, y, l);
+      w.colour.push_back(l == 2 ? m : w.swatches[l].lab);
+    }
+  w.opaque.assign(W * H, 1);
+  w.flat.assign(W * H, 0);
+  return w;
+}
+
+TEST(EdgeUnblending, AnEdgeBandBetweenTwoColoursGoesToThem) {
+  // A dark red drawn beside black lines on brown lies 0.044 off their blend;
+  // the blend halfway lies nearer it than either, and the edge may also be
+  // quantised as a colour of its own.
+  const color::Oklab RED{0.197f, 0.070f, 0.039f}, HALFWAY{0.243f, 0.025f, 0.049f};
+  const struct {
+    const char* what;
+    color::Oklab swatch, pixels;
+    std::size_t band;
+    bool goes;
+  } cases[] = {
+      {"blend pixels labelled red", RED, HALFWAY, 2, true},
+      {"blend pixels labelled red, two artwork pixels", RED, HALFWAY, 4, true},
+      {"the blend as a colour of its own", HALFWAY, HALFWAY, 3, true},
+      {"red drawn as red", RED, RED, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    work::Work w = edge_band(c.swatch, c.pixels, c.band);
+    work::unblend_edges(w);
+    const bool gone = std::none_of(w.labels.data.begin(), w.labels.data.end(), [](auto l) { return l == 2; });
+    EXPECT_EQ(gone, c.goes);
+  }
+}
+
 struct SpeckCase {
   const char* what;
   std::size_t side;  // of a square speck, pixels at 10 px/mm
