@@ -296,9 +296,12 @@ std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::
 }  // namespace
 
 void unblend_edges(Work& w) {
+  // At the artwork's own scale an edge pixel is one working pixel, and
+  // relabel_edges gives it the flat colour beside it.
+  const float widen = working_per_artwork_px(w.size);
+  if (!(widen > 1.0f)) return;
   const raster::Labels before = w.labels;
   const std::size_t W = before.w, H = before.h;
-  const float widen = working_per_artwork_px(w.size);
   const auto reach = static_cast<std::size_t>(std::lround(static_cast<float>(EDGE_REACH) * widen));
   const auto& img = w.label_image();
   std::vector<std::uint16_t> around;

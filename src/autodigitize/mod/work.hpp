@@ -65,10 +65,11 @@ std::optional<float> blend_residual(const color::Oklab& m, const color::Oklab& a
 // Whether m is a blend of a and b: between them and close to their mixture.
 bool is_blend(const color::Oklab& m, const color::Oklab& a, const color::Oklab& b);
 void dissolve_blends(Work& w);
-// Anti-aliased edges: a pixel that is not flat, whose colour lies on the blend
-// of two other colours found within two artwork pixels of it and fits that
-// blend better than its own colour, takes the nearer of the two; so the edge
-// between two colours forms no band of a third.
+// Anti-aliased edges of enlarged artwork: a pixel that is not flat, whose
+// colour lies on the blend of two other colours found within two artwork
+// pixels of it and fits that blend better than its own colour, takes the
+// nearer of the two; so the edge between two colours forms no band of a third.
+// Artwork worked at its own scale or reduced is left as it is.
 void unblend_edges(Work& w);
 std::vector<std::size_t> dropped_colours(const std::vector<color::Swatch>& swatches, const AutoOpts& opts);
 // The ground the artwork lies on: the colour holding most of the border that

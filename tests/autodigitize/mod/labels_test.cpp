@@ -272,16 +272,17 @@ TEST(EdgeRelabelling, GivesAnEdgePixelTheNearestFlatColourAround) {
 }
 
 // Columns A A, a band `band` pixels wide labelled M, B B, none of them flat,
-// on a working image enlarged by 1.8: the band's pixels have colour `m`.
-work::Work edge_band(color::Oklab swatch_m, color::Oklab m, std::size_t band) {
+// on a working image enlarged from the artwork by `enlarged`: the band's
+// pixels have colour `m`.
+work::Work edge_band(color::Oklab swatch_m, color::Oklab m, std::size_t band, double enlarged) {
   constexpr std::size_t H = 12;
   const std::size_t W = band + 4;
   work::Work w;
   w.size.w = W;
   w.size.h = H;
   w.size.s = 6.0;
-  w.size.natural = 6.0 / 1.8;
-  w.size.resample = Resample::Enlarge;
+  w.size.natural = 6.0 / enlarged;
+  w.size.resample = enlarged > 1.0 ? Resample::Enlarge : Resample::Keep;
   const color::Oklab A{0.0f, 0.0f, 0.0f}, B{0.377f, 0.051f, 0.076f};  // black and a dark brown
   w.swatches = {{A, 10}, {B, 10}, {swatch_m, 5}};
   w.labels = raster::Labels::sized(W, H);
@@ -299,22 +300,26 @@ work::Work edge_band(color::Oklab swatch_m, color::Oklab m, std::size_t band) {
 TEST(EdgeUnblending, AnEdgeBandBetweenTwoColoursGoesToThem) {
   // A dark red drawn beside black lines on brown lies 0.044 off their blend;
   // the blend halfway lies nearer it than either, and the edge may also be
-  // quantised as a colour of its own.
+  // quantised as a colour of its own. At the artwork's own scale the edge is
+  // left to the flat colours beside it.
   const color::Oklab RED{0.197f, 0.070f, 0.039f}, HALFWAY{0.243f, 0.025f, 0.049f};
   const struct {
     const char* what;
     color::Oklab swatch, pixels;
     std::size_t band;
+    double enlarged;
     bool goes;
   } cases[] = {
-      {"blend pixels labelled red", RED, HALFWAY, 2, true},
-      {"blend pixels labelled red, two artwork pixels", RED, HALFWAY, 4, true},
-      {"the blend as a colour of its own", HALFWAY, HALFWAY, 3, true},
-      {"red drawn as red", RED, RED, 2, false},
+      {"blend pixels labelled red", RED, HALFWAY, 2, 1.8, true},
+      {"blend pixels labelled red, two artwork pixels", RED, HALFWAY, 4, 1.8, true},
+      {"the blend as a colour of its own", HALFWAY, HALFWAY, 3, 1.8, true},
+      {"the blend as a colour of its own, 3.6 times enlarged", HALFWAY, HALFWAY, 7, 3.6, true},
+      {"red drawn as red", RED, RED, 2, 1.8, false},
+      {"at the artwork's own scale", RED, HALFWAY, 2, 1.0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    work::Work w = edge_band(c.swatch, c.pixels, c.band);
+    work::Work w = edge_band(c.swatch, c.pixels, c.band, c.enlarged);
     work::unblend_edges(w);
     const bool gone = std::none_of(w.labels.data.begin(), w.labels.data.end(), [](auto l) { return l == 2; });
     EXPECT_EQ(gone, c.goes);
