@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "design/geometry.hpp"
 #include "polyops/polyops.hpp"
 #include "stitch/arrivals.hpp"
+#include "stitch/cores.hpp"
 
 namespace autodigitize::order {
 namespace {
@@ -396,24 +398,43 @@ std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj) {
   return design::area_rings(obj);
 }
 
+namespace {
+
+// The later objects of object i's colour that its fill touches, ascending.
+std::vector<std::size_t> touched_after(std::size_t i, const std::vector<Made>& made,
+                                       const std::vector<geom::BBox>& anchor,
+                                       const std::vector<std::optional<geom::RingSet>>& fill) {
+  std::vector<std::size_t> out;
+  if (!fill[i]) return out;
+  std::optional<geom::RingSet> grown;  // made on the first pair that needs it
+  for (std::size_t j = i + 1; j < made.size(); ++j) {
+    if (!fill[j] || made[j].object.color != made[i].object.color) continue;
+    if (!boxes_meet(anchor[i], anchor[j], TOUCH)) continue;
+    if (!grown) grown = polyops::offset(*fill[i], TOUCH);
+    const double overlap = polyops::area(polyops::boolean(*grown, *fill[j], polyops::BoolOp::Intersect));
+    if (overlap > TOUCH_AREA) out.push_back(j);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The pairs are tested on the trial pool as well, which is idle while the
+// order is prepared; the lists are joined in object order, as one loop makes them.
 std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>& made,
                                                         const std::vector<geom::BBox>& anchor,
                                                         const std::vector<std::optional<geom::RingSet>>& fill,
                                                         const GoOn& go_on) {
+  std::vector<std::vector<std::size_t>> after(made.size());
+  TrialPool& pool = TrialPool::shared();
+  pool.share_out(
+      made.size(), stitch::usable_cores(), [&](std::size_t i) { after[i] = touched_after(i, made, anchor, fill); },
+      go_on);
   std::vector<std::vector<std::size_t>> touching(made.size());
   for (std::size_t i = 0; i < made.size(); ++i) {
-    if (!go_on()) break;
-    if (!fill[i]) continue;
-    std::optional<geom::RingSet> grown;  // made on the first pair that needs it
-    for (std::size_t j = i + 1; j < made.size(); ++j) {
-      if (!fill[j] || made[j].object.color != made[i].object.color) continue;
-      if (!boxes_meet(anchor[i], anchor[j], TOUCH)) continue;
-      if (!grown) grown = polyops::offset(*fill[i], TOUCH);
-      const double overlap = polyops::area(polyops::boolean(*grown, *fill[j], polyops::BoolOp::Intersect));
-      if (overlap > TOUCH_AREA) {
-        touching[i].push_back(j);
-        touching[j].push_back(i);
-      }
+    for (const std::size_t j : after[i]) {
+      touching[i].push_back(j);
+      touching[j].push_back(i);
     }
   }
   return touching;

@@ -1,10 +1,16 @@
 #include "autodigitize/mod/order_passes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "autodigitize/mod/order_runs.hpp"
 #include "autodigitize/mod/order_search.hpp"
+#include "autodigitize/mod/trial_pool.hpp"
+#include "stitch/cores.hpp"
 
 namespace autodigitize {
 namespace order {
@@ -66,25 +72,116 @@ std::size_t candidate_cap(std::size_t objects) {
   return fit >= static_cast<double>(passes) ? passes : std::max<std::size_t>(static_cast<std::size_t>(fit), 1);
 }
 
+namespace {
+
+// One search pass: its settings and whether it weighs travel.
+struct Pass {
+  SearchPass settings;
+  bool weigh_travel = false;
+};
+
+// The passes in the order their results are listed: the five without travel
+// weighing, then the five with it.
+std::vector<Pass> passes_in_order() {
+  std::vector<Pass> out;
+  for (const bool weigh_travel : {false, true})
+    for (const SearchPass& pass : SEARCH_PASSES) out.push_back(Pass{pass, weigh_travel});
+  return out;
+}
+
+std::optional<order::Result> run_pass(const order::Data& data, const Pass& pass, const Progress& progress,
+                                      order::MoveMemo& memo) {
+  const order::SearchSettings settings{pass.settings.width, pass.settings.flip_columns, pass.weigh_travel};
+  auto found = order::search(data, settings, progress, memo);
+  if (!found) return std::nullopt;
+  order::Result r{std::move(found->sequence), std::move(found->entries)};
+  order::reorder_runs(data, r.sequence, r.entries, pass.settings.columns_in_runs);
+  return r;
+}
+
+// Move memos lent to the lanes searching at once, one to a lane at a time: a
+// memo only saves work, so which passes share one never changes a result.
+class MemoShelf {
+ public:
+  std::unique_ptr<order::MoveMemo> lend() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return std::make_unique<order::MoveMemo>();
+    auto memo = std::move(free_.back());
+    free_.pop_back();
+    return memo;
+  }
+  void give_back(std::unique_ptr<order::MoveMemo> memo) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(memo));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<order::MoveMemo>> free_;
+};
+
+// Every pass searched at once on the caller and the trial pool, in pass order;
+// nothing when the callback cancels. The callback is only ever asked on the
+// caller's thread: the passes on the pool's threads hear a cancel through a flag.
+std::optional<std::vector<order::Result>> search_all(const order::Data& data, const std::vector<Pass>& passes,
+                                                     const Progress& progress) {
+  std::atomic<bool> cancelled{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  const Progress heard = [&](float done) {
+    if (std::this_thread::get_id() == caller && progress && !progress(done)) cancelled = true;
+    return !cancelled;
+  };
+  std::vector<std::optional<order::Result>> found(passes.size());
+  MemoShelf shelf;
+  const bool done = TrialPool::shared().share_out(
+      passes.size(), stitch::usable_cores(),
+      [&](std::size_t i) {
+        auto memo = shelf.lend();
+        found[i] = run_pass(data, passes[i], heard, *memo);
+        shelf.give_back(std::move(memo));
+      },
+      [&] { return heard(order::SEARCH_PROGRESS); });
+  if (!done || cancelled) return std::nullopt;
+  std::vector<order::Result> out;
+  for (auto& r : found) {
+    if (!r) return std::nullopt;
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+// The passes one after another, sharing one memo, until `cap` distinct results are found.
+std::optional<std::vector<order::Result>> search_until(const order::Data& data, const std::vector<Pass>& passes,
+                                                       const Progress& progress, std::size_t cap) {
+  std::vector<order::Result> distinct;
+  order::MoveMemo memo;  // the passes ask about many of the same moves
+  for (const Pass& pass : passes) {
+    if (distinct.size() == cap) break;
+    auto r = run_pass(data, pass, progress, memo);
+    if (!r) return std::nullopt;
+    const auto same = [&](const order::Result& o) { return order::same_result(o, *r); };
+    if (std::none_of(distinct.begin(), distinct.end(), same)) distinct.push_back(std::move(*r));
+  }
+  return distinct;
+}
+
+}  // namespace
+
 std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
                                                       double trim_len) {
   const std::optional<order::Data> prepared = order::prepare(std::move(made), trim_len, progress);
   if (!prepared) return std::nullopt;
   const order::Data& data = *prepared;
   const std::size_t cap = candidate_cap(data.size());
+  const std::vector<Pass> passes = passes_in_order();
+  // When every pass is searched anyway, they are searched at once; the
+  // distinct results are the same, kept in pass order.
+  auto found = cap >= passes.size() ? search_all(data, passes, progress) : search_until(data, passes, progress, cap);
+  if (!found) return std::nullopt;
   std::vector<order::Result> results;
-  order::MoveMemo memo;  // the passes ask about many of the same moves
-  for (const bool weigh_travel : {false, true}) {
-    for (const SearchPass& pass : SEARCH_PASSES) {
-      if (results.size() == cap) break;
-      const order::SearchSettings settings{pass.width, pass.flip_columns, weigh_travel};
-      auto found = order::search(data, settings, progress, memo);
-      if (!found) return std::nullopt;
-      order::Result r{std::move(found->sequence), std::move(found->entries)};
-      order::reorder_runs(data, r.sequence, r.entries, pass.columns_in_runs);
-      const auto same = [&](const order::Result& o) { return order::same_result(o, r); };
-      if (std::none_of(results.begin(), results.end(), same)) results.push_back(std::move(r));
-    }
+  for (order::Result& r : *found) {
+    const auto same = [&](const order::Result& o) { return order::same_result(o, r); };
+    if (std::none_of(results.begin(), results.end(), same)) results.push_back(std::move(r));
   }
   std::vector<Candidate> candidates;
   candidates.reserve(results.size());

@@ -1,6 +1,10 @@
 #include "autodigitize/mod/trial_pool.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "stitch/cores.hpp"
@@ -12,6 +16,49 @@ namespace {
 // Even a single-core machine gets two trial threads, so a slow trial does not
 // hold up every other candidate.
 constexpr std::size_t MIN_THREADS = 2;
+// The longest time share_out waits for the pool without asking its caller.
+constexpr auto SHARE_WAIT = std::chrono::milliseconds(50);
+
+// What the caller and the pool's lanes of one share_out share. A lane queued
+// behind other work may start after the caller has returned: it then finds
+// nothing left to take and never touches the caller's item.
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;     // the next index nobody has taken
+  std::size_t running = 0;  // items started and not yet ended
+  bool stopped = false;
+  std::exception_ptr failed;
+  const std::function<void(std::size_t)>* item = nullptr;
+
+  // The next index to run, none when all are taken or the work stopped.
+  std::optional<std::size_t> take(std::size_t n) {
+    std::lock_guard lock(mutex);
+    if (stopped || failed || next >= n) return std::nullopt;
+    ++running;
+    return next++;
+  }
+
+  void end(std::exception_ptr e) {
+    {
+      std::lock_guard lock(mutex);
+      if (e && !failed) failed = e;
+      --running;
+    }
+    changed.notify_all();
+  }
+
+  // Runs one taken item, keeping its failure for the caller.
+  void run(std::size_t i) {
+    std::exception_ptr e;
+    try {
+      (*item)(i);
+    } catch (...) {
+      e = std::current_exception();
+    }
+    end(e);
+  }
+};
 
 }  // namespace
 
@@ -64,6 +111,46 @@ std::size_t TrialPool::drop(std::uint64_t batch) {
   const auto before = queue_.size();
   std::erase_if(queue_, [batch](const Queued& q) { return q.batch == batch; });
   return before - queue_.size();
+}
+
+bool TrialPool::share_out(std::size_t n, std::size_t lanes, const std::function<void(std::size_t)>& item,
+                          const std::function<bool()>& go_on) {
+  auto shared = std::make_shared<Shared>();
+  shared->item = &item;
+  const std::uint64_t batch = new_batch();
+  const std::size_t helpers = std::min({lanes > 0 ? lanes - 1 : 0, size(), n > 0 ? n - 1 : 0});
+  for (std::size_t k = 0; k < helpers; ++k) {
+    const bool queued = submit(batch, [shared, n](const std::atomic<bool>& stopping) {
+      while (!stopping) {
+        const auto i = shared->take(n);
+        if (!i) return;
+        shared->run(*i);
+      }
+    });
+    if (!queued) break;
+  }
+  bool going = true;
+  while (going) {
+    going = go_on();
+    if (!going) break;
+    const auto i = shared->take(n);
+    if (!i) break;
+    shared->run(*i);
+  }
+  drop(batch);
+  std::unique_lock lock(shared->mutex);
+  shared->stopped = true;
+  // Items still running on the pool are waited for, the caller still asked
+  // between waits so that the items can hear a stop through it.
+  while (!shared->changed.wait_for(lock, SHARE_WAIT, [&] { return shared->running == 0; })) {
+    if (!going) continue;
+    lock.unlock();
+    going = go_on();
+    lock.lock();
+  }
+  shared->item = nullptr;
+  if (shared->failed) std::rethrow_exception(shared->failed);
+  return going;
 }
 
 void TrialPool::work() {

@@ -41,6 +41,14 @@ class TrialPool {
   // Threads the pool runs.
   std::size_t size() const { return threads_.size(); }
 
+  // Runs `item` for every index below n, shared out between the caller and up
+  // to lanes − 1 of the pool's threads, each taking the next index nobody has
+  // taken. The caller asks `go_on` before each item it takes; once that says
+  // stop, no item starts. Returns when every started item has ended (rethrowing
+  // the first failure); false when stopped.
+  bool share_out(std::size_t n, std::size_t lanes, const std::function<void(std::size_t)>& item,
+                 const std::function<bool()>& go_on);
+
  private:
   struct Queued {
     std::uint64_t batch;
