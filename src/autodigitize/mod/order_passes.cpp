@@ -122,7 +122,8 @@ class MemoShelf {
 
 // Every pass searched at once on the caller and the trial pool, in pass order;
 // nothing when the callback cancels. The callback is only ever asked on the
-// caller's thread: the passes on the pool's threads hear a cancel through a flag.
+// caller's thread, by the passes it searches itself: those on the pool's
+// threads hear a cancel through a flag.
 std::optional<std::vector<order::Result>> search_all(const order::Data& data, const std::vector<Pass>& passes,
                                                      const Progress& progress) {
   std::atomic<bool> cancelled{false};
@@ -140,7 +141,7 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
         found[i] = run_pass(data, passes[i], heard, *memo);
         shelf.give_back(std::move(memo));
       },
-      [&] { return heard(order::SEARCH_PROGRESS); });
+      [&] { return !cancelled; });
   if (!done || cancelled) return std::nullopt;
   std::vector<order::Result> out;
   for (auto& r : found) {

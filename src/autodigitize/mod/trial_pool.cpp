@@ -1,7 +1,6 @@
 #include "autodigitize/mod/trial_pool.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,8 +15,6 @@ namespace {
 // Even a single-core machine gets two trial threads, so a slow trial does not
 // hold up every other candidate.
 constexpr std::size_t MIN_THREADS = 2;
-// The longest time share_out waits for the pool without asking its caller.
-constexpr auto SHARE_WAIT = std::chrono::milliseconds(50);
 
 // What the caller and the pool's lanes of one share_out share. A lane queued
 // behind other work may start after the caller has returned: it then finds
@@ -27,6 +24,7 @@ struct Shared {
   std::condition_variable changed;
   std::size_t next = 0;     // the next index nobody has taken
   std::size_t running = 0;  // items started and not yet ended
+  std::size_t ended = 0;    // items ended
   bool stopped = false;
   std::exception_ptr failed;
   const std::function<void(std::size_t)>* item = nullptr;
@@ -44,6 +42,7 @@ struct Shared {
       std::lock_guard lock(mutex);
       if (e && !failed) failed = e;
       --running;
+      ++ended;
     }
     changed.notify_all();
   }
@@ -130,24 +129,32 @@ bool TrialPool::share_out(std::size_t n, std::size_t lanes, const std::function<
     if (!queued) break;
   }
   bool going = true;
+  std::size_t asked = 0;
+  // The caller is asked once for every item ended since it was last asked.
+  const auto catch_up = [&](std::unique_lock<std::mutex>& lock) {
+    while (going && asked < shared->ended) {
+      ++asked;
+      lock.unlock();
+      going = go_on();
+      lock.lock();
+      if (!going) shared->stopped = true;
+    }
+  };
   while (going) {
-    going = go_on();
-    if (!going) break;
     const auto i = shared->take(n);
     if (!i) break;
     shared->run(*i);
+    std::unique_lock lock(shared->mutex);
+    catch_up(lock);
   }
   drop(batch);
   std::unique_lock lock(shared->mutex);
-  shared->stopped = true;
-  // Items still running on the pool are waited for, the caller still asked
-  // between waits so that the items can hear a stop through it.
-  while (!shared->changed.wait_for(lock, SHARE_WAIT, [&] { return shared->running == 0; })) {
-    if (!going) continue;
-    lock.unlock();
-    going = go_on();
-    lock.lock();
+  for (;;) {
+    catch_up(lock);
+    if (shared->running == 0 && (!going || asked == shared->ended)) break;
+    shared->changed.wait(lock);
   }
+  shared->stopped = true;
   shared->item = nullptr;
   if (shared->failed) std::rethrow_exception(shared->failed);
   return going;

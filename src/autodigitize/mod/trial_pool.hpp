@@ -43,9 +43,9 @@ class TrialPool {
 
   // Runs `item` for every index below n, shared out between the caller and up
   // to lanes − 1 of the pool's threads, each taking the next index nobody has
-  // taken. The caller asks `go_on` before each item it takes; once that says
-  // stop, no item starts. Returns when every started item has ended (rethrowing
-  // the first failure); false when stopped.
+  // taken. The caller asks `go_on` once for every item that ends, whichever
+  // thread ran it; once that says stop, no item starts. Returns when every
+  // started item has ended (rethrowing the first failure); false when stopped.
   bool share_out(std::size_t n, std::size_t lanes, const std::function<void(std::size_t)>& item,
                  const std::function<bool()>& go_on);
 

@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <limits>
 #include <numbers>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "autodigitize/mod/regions.hpp"
 #include "autodigitize/mod/trial_pool.hpp"
@@ -204,6 +208,81 @@ TEST(TrialPool, WithoutThreadsTakesNoJobAndTheBaseAngleStays) {
   o.params.angle = 30.0;
   EXPECT_TRUE(sews_best(o, d, [](float) { return true; }, 0.5f, none));
   EXPECT_EQ(o.params.angle, 30.0);
+}
+
+TEST(TrialPool, SharesOutEveryItemOnceWhateverThePoolAndLanes) {
+  struct Case {
+    std::size_t threads, lanes, items;
+    bool held;  // the pool's threads are all busy with another job
+  };
+  const Case cases[] = {{0, 4, 9, false}, {1, 1, 9, false}, {2, 2, 40, false}, {4, 8, 40, false},
+                        {3, 3, 1, false}, {2, 2, 0, false}, {1, 2, 12, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.lanes << " lanes, " << c.items << " items");
+    TrialPool pool(c.threads);
+    std::atomic<bool> release{false};
+    if (c.held) {
+      pool.submit(pool.new_batch(), [&](const std::atomic<bool>& stopping) {
+        while (!release && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    }
+    std::vector<std::atomic<int>> runs(c.items);
+    std::set<std::thread::id> threads;
+    std::mutex mutex;
+    std::size_t asks = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    const bool done = pool.share_out(
+        c.items, c.lanes,
+        [&](std::size_t i) {
+          ++runs[i];
+          std::lock_guard lock(mutex);
+          threads.insert(std::this_thread::get_id());
+        },
+        [&] {
+          EXPECT_EQ(std::this_thread::get_id(), caller);
+          ++asks;
+          return true;
+        });
+    release = true;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(asks, c.items);  // once per item, whichever thread ran it
+    for (std::size_t i = 0; i < c.items; ++i) EXPECT_EQ(runs[i], 1) << "item " << i;
+    EXPECT_LE(threads.size(), std::max<std::size_t>(c.lanes, 1));
+  }
+}
+
+TEST(TrialPool, SharingOutStopsWhenTheCallerSaysAndWaitsForItemsStarted) {
+  TrialPool pool(2);
+  std::atomic<int> started{0}, ended{0};
+  int asked = 0;
+  const bool done = pool.share_out(
+      100, 3,
+      [&](std::size_t) {
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++ended;
+      },
+      [&] { return ++asked < 3; });
+  EXPECT_FALSE(done);
+  // Every item that started has ended by the time the caller hears back, and
+  // far fewer than all started.
+  EXPECT_EQ(started.load(), ended.load());
+  EXPECT_LT(started.load(), 100);
+}
+
+TEST(TrialPool, SharingOutHandsTheFirstFailureToTheCaller) {
+  TrialPool pool(2);
+  std::atomic<int> started{0};
+  EXPECT_THROW(pool.share_out(
+                   50, 2,
+                   [&](std::size_t i) {
+                     ++started;
+                     if (i == 1) throw std::runtime_error("no");
+                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                   },
+                   [] { return true; }),
+               std::runtime_error);
+  EXPECT_LT(started.load(), 50);
 }
 
 }  // namespace
