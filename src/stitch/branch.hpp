@@ -241,6 +241,16 @@ struct Grid {
   std::optional<std::size_t> cell_of(geom::Pt p) const;
   // Sets `bit` in every cell whose centre lies inside the ring set (even-odd).
   void fill(const geom::RingSet& rings, std::uint8_t bit);
+  // Sets `bit` in every cell whose centre lies within d of an edge of the
+  // rings: after fill, the cells of the rings grown by d.
+  void grow(const geom::RingSet& rings, double d, std::uint8_t bit);
+  // Clears `bit` in every cell whose centre lies closer than d to an edge of
+  // the rings: after fill, the cells of the rings shrunk by d.
+  void shrink(const geom::RingSet& rings, double d, std::uint8_t bit);
+  // Sets label[cell] = id for every cell holding `bit` that joins the seed
+  // cell through cells holding it, side by side or corner to corner; the
+  // seed must hold `bit`, and label marks cells of no island yet with -1.
+  void label_island(std::vector<std::int32_t>& label, std::size_t seed, std::int32_t id, std::uint8_t bit) const;
 };
 
 // The point on the boundary of the rings nearest p, when it is closer than

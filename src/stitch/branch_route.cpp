@@ -95,27 +95,6 @@ double cost_below(const Grid& g, Pt a, Pt b, double base, double limit) {
   return base + cost_of(len, exposed, nf);
 }
 
-double signed_area(const geom::Ring& r) {
-  if (r.size() < 3) return 0.0;
-  double s = 0.0;
-  for (std::size_t i = 0; i < r.size(); ++i) s += r[i].cross(r[(i + 1) % r.size()]);
-  return s * 0.5;
-}
-
-// Rings wound like the largest one: the outer rings of an offset result.
-std::size_t outer_ring_count(const geom::RingSet& set) {
-  std::vector<double> areas;
-  for (const auto& r : set) areas.push_back(signed_area(r));
-  std::size_t ref = 0;
-  for (std::size_t i = 1; i < areas.size(); ++i) {
-    if (std::abs(areas[i]) >= std::abs(areas[ref])) ref = i;
-  }
-  if (areas.empty()) return 0;
-  const bool ref_positive = areas[ref] >= 0.0;
-  return static_cast<std::size_t>(
-      std::count_if(areas.begin(), areas.end(), [&](double a) { return (a >= 0.0) == ref_positive; }));
-}
-
 geom::BBox box_of(const geom::RingSet& set) {
   geom::BBox b;
   for (const auto& r : set) {
@@ -124,20 +103,80 @@ geom::BBox box_of(const geom::RingSet& set) {
   return b;
 }
 
-// Corner points of the shrunk cover, coarsened until at most kMaxCorners remain.
+double signed_area(const geom::Ring& r) {
+  if (r.size() < 3) return 0.0;
+  double s = 0.0;
+  for (std::size_t i = 0; i < r.size(); ++i) s += r[i].cross(r[(i + 1) % r.size()]);
+  return s * 0.5;
+}
+
+// +1 when the region of rings in normal form lies left of its edges, -1 when
+// right: its largest ring is an outer one, and holes wind the other way.
+double inner_side(const geom::RingSet& normal) {
+  double largest = 0.0;
+  for (const auto& r : normal) {
+    const double a = signed_area(r);
+    if (std::abs(a) > std::abs(largest)) largest = a;
+  }
+  return largest < 0.0 ? -1.0 : 1.0;
+}
+
+// The unit normal of the edge a-b towards the region's inner side.
+Pt inward(Pt a, Pt b, double side) {
+  const Pt e = b - a;
+  const double len = std::hypot(e.x, e.y);
+  if (!(len > 0.0)) return {};
+  return Pt{-e.y, e.x} * (side / len);
+}
+
+// The corners of a ring shrunk by d: at a convex corner the corner the two
+// edges moved in make, at a concave one the middle of the arc around it.
+void shrunk_corners(const geom::Ring& r, double d, double side, std::vector<Pt>& out) {
+  // A corner this sharp has its shrunk corner far inside: it is left out.
+  constexpr double kMinMiterCos = -0.9;
+  const std::size_t m = r.size();
+  if (m < 3) return;
+  for (std::size_t i = 0; i < m; ++i) {
+    const Pt prev = r[(i + m - 1) % m], v = r[i], next = r[(i + 1) % m];
+    const Pt n1 = inward(prev, v, side), n2 = inward(v, next, side);
+    const double c = n1.dot(n2);
+    if (n1.dot(n1) == 0.0 || n2.dot(n2) == 0.0) continue;
+    const bool convex = (v - prev).cross(next - v) * side > 0.0;
+    if (convex && c < kMinMiterCos) continue;
+    const Pt mid = n1 + n2;
+    const double mid_len = std::hypot(mid.x, mid.y);
+    if (convex) {
+      out.push_back(v + mid * (d / (1.0 + c)));
+    } else if (mid_len > 0.0) {
+      out.push_back(v + mid * (d / mid_len));
+    }
+  }
+}
+
+// Corner points of the cover shrunk by kCornerShrink (the rings in normal
+// form), coarsened until at most kMaxCorners remain: each ring is simplified
+// and its corners moved in, which needs no offset of the whole cover.
 std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom::RingSet& b) {
   std::vector<const geom::Ring*> rings;
-  for (const auto& r : a) rings.push_back(&r);
-  for (const auto& r : b) rings.push_back(&r);
+  std::vector<double> sides;
+  for (const geom::RingSet* set : {&a, &b}) {
+    const double side = inner_side(*set);
+    for (const auto& r : *set) {
+      rings.push_back(&r);
+      sides.push_back(side);
+    }
+  }
   // Every ring is divided once for all the tolerances.
   std::vector<std::vector<geom::Ring>> simplified;
   simplified.reserve(rings.size());
   for (const geom::Ring* r : rings) simplified.push_back(geom::simplify_ring_each(*r, kCornerTolerances));
-  std::vector<Pt> pts;
+  std::vector<Pt> pts, shrunk;
   for (std::size_t t = 0; t < std::size(kCornerTolerances); ++t) {
     pts.clear();
-    for (const auto& levels : simplified) {
-      for (const Pt& p : levels[t]) {
+    for (std::size_t k = 0; k < simplified.size(); ++k) {
+      shrunk.clear();
+      shrunk_corners(simplified[k][t], kCornerShrink, sides[k], shrunk);
+      for (const Pt& p : shrunk) {
         if (has_bit(g, p, kAllowed)) pts.push_back(p);
       }
     }
@@ -147,6 +186,21 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
   std::vector<Pt> kept;
   for (std::size_t i = 0; i < pts.size(); i += k) kept.push_back(pts[i]);
   return kept;
+}
+
+// The point kCornerShrink inside the hidden rings next to the boundary point
+// nearest p, when it lies within kSnapWithin of p.
+std::optional<Pt> snap_inside(const geom::RingSet& hidden, Pt p) {
+  const auto q = snap_to_boundary(hidden, p, kSnapWithin + kCornerShrink);
+  if (!q) return std::nullopt;
+  const Pt away = p - *q;
+  const double len = std::hypot(away.x, away.y);
+  if (!(len > 0.0)) return std::nullopt;
+  // Inside, the shrunk edge lies towards p; outside, away from it.
+  const double dir = geom::point_in_rings(hidden, p) ? 1.0 : -1.0;
+  const Pt s = *q + away * (dir * kCornerShrink / len);
+  if (!(s.dist(p) < kSnapWithin)) return std::nullopt;
+  return s;
 }
 
 }  // namespace
@@ -164,10 +218,12 @@ struct Region {
   std::vector<std::int8_t> clear;     // per ordered corner pair: 1 clear, 0 blocked, or kUnknown
 };
 
-// What the searches within one cover share: the grown cover's islands when it
-// falls apart, and the region of each island (or of the whole) once made.
+// What the searches within one cover share: the raster of the whole cover,
+// the island of allowed cells each cell lies in (-1 for none), and the region
+// of each island once made.
 struct Prepared {
-  std::vector<geom::RingSet> islands;
+  Grid grid;
+  std::vector<std::int32_t> islands;
   std::vector<std::unique_ptr<Region>> regions;
 };
 
@@ -303,6 +359,69 @@ void Grid::fill(const geom::RingSet& rings, std::uint8_t bit) {
                 });
 }
 
+namespace {
+
+// Calls fn(cell, squared distance) for every cell whose centre lies within d
+// of an edge of the rings (a cell near several edges comes once per edge).
+template <class Fn>
+void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
+  if (!(d >= 0.0) || g.cells.empty()) return;
+  // First and last cell whose centre lies in [lo, hi] along an axis.
+  const auto cells_between = [](double lo, double hi, double origin, std::size_t n) {
+    const double first = raster::clamp_index(std::ceil((lo - origin) * Grid::kPerMm - 0.5), n);
+    const double last = raster::clamp_index(std::floor((hi - origin) * Grid::kPerMm - 0.5), n);
+    return std::pair{std::max(first, 0.0), std::min(last, static_cast<double>(n) - 1.0)};
+  };
+  for (const auto& ring : rings) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      const Pt a = ring[i], b = ring[(i + 1) % m];
+      const auto [c0, c1] = cells_between(std::min(a.x, b.x) - d, std::max(a.x, b.x) + d, g.origin.x, g.cols);
+      const auto [r0, r1] = cells_between(std::min(a.y, b.y) - d, std::max(a.y, b.y) + d, g.origin.y, g.rows);
+      if (!(c0 <= c1) || !(r0 <= r1)) continue;
+      for (auto r = static_cast<std::size_t>(r0); r <= static_cast<std::size_t>(r1); ++r) {
+        const double y = g.origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell;
+        for (auto c = static_cast<std::size_t>(c0); c <= static_cast<std::size_t>(c1); ++c) {
+          const Pt centre{g.origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell, y};
+          const double dist = geom::dist_to_segment(centre, a, b);
+          if (dist <= d) fn(r * g.cols + c, dist);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Grid::grow(const geom::RingSet& rings, double d, std::uint8_t bit) {
+  near_edges(*this, rings, d, [&](std::size_t cell, double) { cells[cell] |= bit; });
+}
+
+void Grid::shrink(const geom::RingSet& rings, double d, std::uint8_t bit) {
+  const auto keep = static_cast<std::uint8_t>(~bit);
+  near_edges(*this, rings, d, [&](std::size_t cell, double dist) {
+    if (dist < d) cells[cell] &= keep;
+  });
+}
+
+void Grid::label_island(std::vector<std::int32_t>& label, std::size_t seed, std::int32_t id, std::uint8_t bit) const {
+  std::vector<std::size_t> stack{seed};
+  label[seed] = id;
+  while (!stack.empty()) {
+    const std::size_t k = stack.back();
+    stack.pop_back();
+    const std::size_t r = k / cols, c = k % cols;
+    for (std::size_t nr = r > 0 ? r - 1 : r; nr <= std::min(r + 1, rows - 1); ++nr) {
+      for (std::size_t nc = c > 0 ? c - 1 : c; nc <= std::min(c + 1, cols - 1); ++nc) {
+        const std::size_t n = nr * cols + nc;
+        if ((cells[n] & bit) == 0 || label[n] >= 0) continue;
+        label[n] = id;
+        stack.push_back(n);
+      }
+    }
+  }
+}
+
 std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double within) {
   std::optional<Pt> best;
   double best_d = std::numeric_limits<double>::infinity();
@@ -422,8 +541,8 @@ bool ends_apart(const Cover& cover, Pt from, Pt to) {
 }
 
 std::size_t bytes_of(const memo::Prepared& p) {
-  std::size_t n = sizeof(p);
-  for (const auto& island : p.islands) n += memo::bytes_of(island);
+  std::size_t n = sizeof(p) + p.grid.cells.capacity() + p.islands.capacity() * sizeof(std::int32_t) +
+                  p.regions.capacity() * sizeof(std::unique_ptr<memo::Region>);
   for (const auto& r : p.regions) {
     if (!r) continue;
     n += sizeof(memo::Region) + r->grid.cells.capacity() + r->exposed.capacity() * sizeof(std::int32_t) +
@@ -461,11 +580,60 @@ bool may_reach(const geom::RingSet& set, Pt p, double grow) {
   return geom::point_in_rings(set, p);
 }
 
+// Whether p lies in the set grown by `grow`: inside it or within `grow` of
+// one of its edges.
+bool in_grown(const geom::RingSet& set, Pt p, double grow) {
+  for (const auto& ring : set) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      if (geom::dist_to_segment(p, ring[i], ring[(i + 1) % m]) <= grow) return true;
+    }
+  }
+  return geom::point_in_rings(set, p);
+}
+
+// The raster of the whole cover: allowed cells within kAllowGrow of the union
+// of its parts, preferred cells kPreferShrink inside the hidden part. The
+// union grown is the union of the parts grown, so no part is united or offset.
+Grid cover_grid(const Cover& cover) {
+  geom::BBox box = box_of(cover.hidden);
+  box.extend(box_of(cover.extra));
+  Grid g = Grid::over(box.grown(kAllowGrow));
+  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) {
+    g.fill(*part, kAllowed);
+    g.grow(*part, kAllowGrow, kAllowed);
+  }
+  g.fill(cover.hidden, kPreferred);
+  g.shrink(cover.hidden, kPreferShrink, kPreferred);
+  return g;
+}
+
+// The cover's raster with the cells of every other island cleared.
+Grid island_grid(const memo::Prepared& prep, std::int32_t which) {
+  Grid g = prep.grid;
+  for (std::size_t k = 0; k < g.cells.size(); ++k) {
+    if (prep.islands[k] != which) g.cells[k] = 0;
+  }
+  return g;
+}
+
+// The island of allowed cells holding p, if any: islands are numbered as
+// searches first meet them, so a cover's other islands are never labelled.
+std::optional<std::int32_t> island_at(memo::Prepared& prep, Pt p) {
+  const auto c = prep.grid.cell_of(p);
+  if (!c || !has_bit(prep.grid, p, kAllowed)) return std::nullopt;
+  if (prep.islands[*c] < 0) {
+    prep.grid.label_island(prep.islands, *c, static_cast<std::int32_t>(prep.regions.size()), kAllowed);
+    prep.regions.emplace_back();
+  }
+  return prep.islands[*c];
+}
+
 // The route within a cover already cut to its near part.
 std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to) {
   ++memo::search_count();
   // The union lies within the box of the cover's points: an end outside that
-  // box grown past the allowance has no route, and the cover is never united.
+  // box grown past the allowance has no route.
   geom::BBox inputs = box_of(cover.hidden);
   for (const auto& r : cover.extra) {
     for (const Pt& p : r) inputs.extend(p);
@@ -475,27 +643,13 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     return near.min_x <= p.x && p.x <= near.max_x && near.min_y <= p.y && p.y <= near.max_y;
   };
   if (!near_inputs(from) || !near_inputs(to) || ends_apart(cover, from, to)) return std::nullopt;
-  const auto reachable_end = [&](Pt p) {
-    return may_reach(cover.hidden, p, kAllowGrow) || may_reach(cover.extra, p, kAllowGrow);
+  const auto in_cover = [&](Pt p) {
+    return in_grown(cover.hidden, p, kAllowGrow) || in_grown(cover.extra, p, kAllowGrow);
   };
-  if (!reachable_end(from) || !reachable_end(to)) return std::nullopt;
-  const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
-  const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
-  if (united->empty()) return std::nullopt;
-  // An end outside the box of the grown union is outside the grown union: no
-  // need to grow it (the usual answer when the travel leaves the cover).
-  const geom::BBox reach = box_of(*united).grown(kAllowGrow + kBoxSlack);
-  const auto in_reach = [&](Pt p) {
-    return reach.min_x <= p.x && p.x <= reach.max_x && reach.min_y <= p.y && p.y <= reach.max_y;
-  };
-  if (!in_reach(from) || !in_reach(to)) return std::nullopt;
-  // Grown and shrunk covers are remembered by shape: the moves of one object
-  // share them.
-  const memo::SharedRings G = offset_cached(*united, kAllowGrow);
-  if (!geom::point_in_rings(*G, from) || !geom::point_in_rings(*G, to)) return std::nullopt;
+  if (!in_cover(from) || !in_cover(to)) return std::nullopt;
 
-  // The rest of the work up to the corner nodes depends on the cover alone
-  // (and the island the ends lie in): searches in one cover share it.
+  // The raster and its islands depend on the cover alone: searches in one
+  // cover share them.
   KeyHasher h;
   h.ring_set(cover.hidden);
   h.ring_set(cover.extra);
@@ -505,33 +659,17 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     prep = std::move(*hit);
   } else {
     prep = std::make_shared<memo::Prepared>();
-    if (outer_ring_count(*G) > 1) {
-      auto islands = polyops::islands(*G);
-      if (islands.size() > 1) prep->islands = std::move(islands);
-    }
-    prep->regions.resize(std::max<std::size_t>(prep->islands.size(), 1));
+    prep->grid = cover_grid(cover);
+    prep->islands.assign(prep->grid.cells.size(), -1);
     remember(key, check, prep);
   }
-  std::size_t which = 0;
-  if (!prep->islands.empty()) {
-    const auto holding = [&](Pt p) {
-      return std::find_if(prep->islands.begin(), prep->islands.end(),
-                          [&](const geom::RingSet& isl) { return geom::point_in_rings(isl, p); });
-    };
-    const auto a = holding(from), b = holding(to);
-    if (a == prep->islands.end() || a != b) return std::nullopt;
-    which = static_cast<std::size_t>(a - prep->islands.begin());
-  }
-  const geom::RingSet* island = prep->islands.empty() ? nullptr : &prep->islands[which];
-  auto& slot = prep->regions[which];
+  // An end whose cell is not allowed has no clear segment: no route.
+  const auto a = island_at(*prep, from), b = island_at(*prep, to);
+  if (!a || a != b) return std::nullopt;
+  auto& slot = prep->regions[static_cast<std::size_t>(*a)];
   if (!slot) {
-    const geom::RingSet& R = island ? *island : *G;
-    memo::SharedRings S = offset_cached(cover.hidden, -kPreferShrink);
-    if (island) S = std::make_shared<const geom::RingSet>(polyops::boolean(*S, R, polyops::BoolOp::Intersect));
     slot = std::make_unique<memo::Region>();
-    slot->grid = Grid::over(box_of(R));
-    slot->grid.fill(R, kAllowed);
-    slot->grid.fill(*S, kPreferred);
+    slot->grid = island_grid(*prep, *a);
     remember(key, check, prep);
   }
   memo::Region& region = *slot;
@@ -540,14 +678,16 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     return std::vector<Pt>{from, to};
   }
 
-  const memo::SharedRings B = offset_cached(cover.hidden, -kCornerShrink);
   std::vector<Pt> nodes{from, to};
-  if (auto s = snap_to_boundary(*B, from, kSnapWithin)) nodes.push_back(*s);
-  if (auto s = snap_to_boundary(*B, to, kSnapWithin)) nodes.push_back(*s);
+  if (auto s = snap_inside(cover.hidden, from)) nodes.push_back(*s);
+  if (auto s = snap_inside(cover.hidden, to)) nodes.push_back(*s);
   if (!region.corners) {
-    memo::SharedRings U = united;
-    if (island) U = std::make_shared<const geom::RingSet>(polyops::boolean(*U, *island, polyops::BoolOp::Intersect));
-    region.corners = corner_points(region.grid, *offset_cached(*U, -kCornerShrink), *B);
+    // Corners of other islands fall on cleared cells and are left out.
+    const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
+    const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
+    const geom::RingSet* hidden_part[] = {&cover.hidden};
+    const memo::SharedRings hidden = memo::union_shared(std::span<const geom::RingSet* const>(hidden_part));
+    region.corners = corner_points(region.grid, *united, *hidden);
     const std::size_t pairs = region.corners->size() * region.corners->size();
     region.exposed.assign(pairs, kUnknown);
     region.clear.assign(pairs, kUnknown);
@@ -600,31 +740,52 @@ std::optional<std::vector<Pt>> route_cached_under(const geom::RingSet& hidden, c
   return found;
 }
 
-// Only the rings that come within the shrink of the path's box decide whether
-// a sample shows: the others are shrunk neither here nor for any other travel.
-// They are shrunk placed where the whole set would be, so each keeps the
-// coordinates it has in the shrunk whole set, and a travel met again among
-// the same nearby rings finds them shrunk already.
+// A sample shows when it lies outside the rings or within kPreferShrink of
+// one of their edges: outside the rings shrunk by that much. Only the edges
+// that come within the shrink of a segment's box are looked at for it.
 double shown_length(const std::vector<Pt>& path, const geom::RingSet& rings) {
   if (path.size() < 2) return 0.0;
+  const double within = kPreferShrink + kBoxSlack;
   geom::BBox reach;
   for (const Pt& p : path) reach.extend(p);
-  reach = reach.grown(kPreferShrink + kBoxSlack);
+  reach = reach.grown(within);
+  struct Edge {
+    Pt a, b;
+    geom::BBox box;
+  };
   geom::RingSet near;
+  std::vector<Edge> edges;
   for (const auto& r : rings) {
-    if (boxes_meet(geom::BBox::of(r), reach)) near.push_back(r);
+    if (!boxes_meet(geom::BBox::of(r), reach)) continue;
+    near.push_back(r);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      geom::BBox box;
+      box.extend(r[i]);
+      box.extend(r[(i + 1) % r.size()]);
+      if (boxes_meet(box.grown(within), reach)) edges.push_back({r[i], r[(i + 1) % r.size()], box.grown(within)});
+    }
   }
-  const memo::SharedRings shrunk = memo::offset_cached_at(near, -kPreferShrink, memo::low_corner({&rings}));
-  const geom::RingLocator inner(*shrunk);
+  const geom::RingLocator inside(near);
+  std::vector<const Edge*> close;
   double total = 0.0;
   for (std::size_t i = 1; i < path.size(); ++i) {
     const Pt a = path[i - 1], b = path[i];
+    geom::BBox seg;
+    seg.extend(a);
+    seg.extend(b);
+    close.clear();
+    for (const Edge& e : edges) {
+      if (boxes_meet(e.box, seg)) close.push_back(&e);
+    }
     const double len = a.dist(b);
     const std::size_t n = samples(kShownSamplesPerMm, len);
     const double nf = static_cast<double>(n);
     for (std::size_t k = 0; k < n; ++k) {
       const Pt mid = a + (b - a) * ((static_cast<double>(k) + 0.5) / nf);
-      if (!inner.contains(mid)) total += len / nf;
+      const bool near_edge = std::any_of(close.begin(), close.end(), [&](const Edge* e) {
+        return geom::dist_to_segment(mid, e->a, e->b) < kPreferShrink;
+      });
+      if (near_edge || !inside.contains(mid)) total += len / nf;
     }
   }
   return total;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -665,6 +666,71 @@ TEST(BranchGrid, SidesAreCappedWhateverTheExtents) {
   EXPECT_EQ(huge.cols, 4000u);
   EXPECT_EQ(huge.rows, 4000u);
 }
+
+// Grown and shrunk rasters against the polygon library's offsets: every cell
+// whose centre lies clearly inside or outside the offset rings agrees, and
+// the cells holding the bit fall into the islands expected.
+struct OffsetCase {
+  const char* name;
+  RingSet rings;
+  double d;  // grown by d > 0, shrunk by -d < 0
+  std::size_t islands;
+};
+
+const OffsetCase kOffsetCases[] = {
+    {"bar_grown", rect_set(0, 0, 10, 1), 0.5, 1},
+    {"bar_shrunk", rect_set(0, 0, 10, 1), -0.15, 1},
+    {"l_grown", {{{0, 0}, {6, 0}, {6, 1}, {1, 1}, {1, 6}, {0, 6}}}, 0.5, 1},
+    {"l_shrunk", {{{0, 0}, {6, 0}, {6, 1}, {1, 1}, {1, 6}, {0, 6}}}, -0.3, 1},
+    {"islands_joined", {rect(0, 0, 3, 3), rect(3.8, 0, 6, 3)}, 0.5, 1},
+    {"islands_apart", {rect(0, 0, 3, 3), rect(4.2, 0, 6, 3)}, 0.5, 2},
+    {"hole_closed", {rect(0, 0, 6, 6), rect(2.6, 2.6, 3.4, 3.4)}, 0.5, 1},
+    {"neck_opened", {{{0, 0}, {3, 0}, {3, 1.4}, {4, 1.4}, {4, 0}, {7, 0}, {7, 3}, {4, 3}, {4, 1.6}, {3, 1.6}, {3, 3}, {0, 3}}},
+     -0.15, 2},
+};
+
+class BranchGridOffset : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(BranchGridOffset, MatchesThePolygonOffset) {
+  const OffsetCase& c = GetParam();
+  // Cells this close to the offset's edge may go either way: its arcs are chords.
+  constexpr double kEdgeBand = 0.01;
+  constexpr std::uint8_t kBit = 4;
+  geom::BBox box;
+  for (const auto& r : c.rings)
+    for (const Pt& p : r) box.extend(p);
+  branch::Grid g = branch::Grid::over(box.grown(1.0));
+  g.fill(c.rings, kBit);
+  if (c.d > 0) {
+    g.grow(c.rings, c.d, kBit);
+  } else {
+    g.shrink(c.rings, -c.d, kBit);
+  }
+  const RingSet offset = polyops::offset(c.rings, c.d);
+  std::size_t mismatched = 0;
+  for (std::size_t r = 0; r < g.rows; ++r) {
+    for (std::size_t col = 0; col < g.cols; ++col) {
+      const Pt centre{g.origin.x + (col + 0.5) * branch::Grid::kCell, g.origin.y + (r + 0.5) * branch::Grid::kCell};
+      double edge = std::numeric_limits<double>::infinity();
+      for (const auto& ring : offset)
+        for (std::size_t i = 0; i < ring.size(); ++i)
+          edge = std::min(edge, geom::dist_to_segment(centre, ring[i], ring[(i + 1) % ring.size()]));
+      if (edge < kEdgeBand) continue;
+      const bool set = (g.cells[r * g.cols + col] & kBit) != 0;
+      if (set != geom::point_in_rings(offset, centre)) ++mismatched;
+    }
+  }
+  EXPECT_EQ(mismatched, 0u);
+  std::vector<std::int32_t> label(g.cells.size(), -1);
+  std::int32_t islands = 0;
+  for (std::size_t k = 0; k < g.cells.size(); ++k) {
+    if ((g.cells[k] & kBit) != 0 && label[k] < 0) g.label_island(label, k, islands++, kBit);
+  }
+  EXPECT_EQ(static_cast<std::size_t>(islands), c.islands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BranchGridOffset, ::testing::ValuesIn(kOffsetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BranchGrid, SnappedNodeOnlyWithinTwoMillimetres) {
   const RingSet b = rect_set(0, 0, 10, 10);
