@@ -247,10 +247,10 @@ struct Grid {
   // Clears `bit` in every cell whose centre lies closer than d to an edge of
   // the rings: after fill, the cells of the rings shrunk by d.
   void shrink(const geom::RingSet& rings, double d, std::uint8_t bit);
-  // Sets label[cell] = id for every cell holding `bit` that joins the seed
-  // cell through cells holding it, side by side or corner to corner; the
-  // seed must hold `bit`, and label marks cells of no island yet with -1.
-  void label_island(std::vector<std::int32_t>& label, std::size_t seed, std::int32_t id, std::uint8_t bit) const;
+  // A grid over the same cells holding only the island of the seed cell: the
+  // cells holding `bit` that join it through cells holding it, side by side
+  // or corner to corner. The seed must hold `bit`.
+  Grid island(std::size_t seed, std::uint8_t bit) const;
 };
 
 // The point on the boundary of the rings nearest p, when it is closer than

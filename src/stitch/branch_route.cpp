@@ -130,7 +130,8 @@ Pt inward(Pt a, Pt b, double side) {
 }
 
 // The corners of a ring shrunk by d: at a convex corner the corner the two
-// edges moved in make, at a concave one the middle of the arc around it.
+// edges moved in make, at a concave one the two ends of the arc around it
+// (the arc is far within the coarsest simplification of its ring).
 void shrunk_corners(const geom::Ring& r, double d, double side, std::vector<Pt>& out) {
   // A corner this sharp has its shrunk corner far inside: it is left out.
   constexpr double kMinMiterCos = -0.9;
@@ -143,12 +144,11 @@ void shrunk_corners(const geom::Ring& r, double d, double side, std::vector<Pt>&
     if (n1.dot(n1) == 0.0 || n2.dot(n2) == 0.0) continue;
     const bool convex = (v - prev).cross(next - v) * side > 0.0;
     if (convex && c < kMinMiterCos) continue;
-    const Pt mid = n1 + n2;
-    const double mid_len = std::hypot(mid.x, mid.y);
     if (convex) {
-      out.push_back(v + mid * (d / (1.0 + c)));
-    } else if (mid_len > 0.0) {
-      out.push_back(v + mid * (d / mid_len));
+      out.push_back(v + (n1 + n2) * (d / (1.0 + c)));
+    } else {
+      out.push_back(v + n1 * d);
+      out.push_back(v + n2 * d);
     }
   }
 }
@@ -219,11 +219,9 @@ struct Region {
 };
 
 // What the searches within one cover share: the raster of the whole cover,
-// the island of allowed cells each cell lies in (-1 for none), and the region
-// of each island once made.
+// and the region of each of its islands a search has met.
 struct Prepared {
   Grid grid;
-  std::vector<std::int32_t> islands;
   std::vector<std::unique_ptr<Region>> regions;
 };
 
@@ -404,9 +402,15 @@ void Grid::shrink(const geom::RingSet& rings, double d, std::uint8_t bit) {
   });
 }
 
-void Grid::label_island(std::vector<std::int32_t>& label, std::size_t seed, std::int32_t id, std::uint8_t bit) const {
+Grid Grid::island(std::size_t seed, std::uint8_t bit) const {
+  Grid out;
+  out.origin = origin;
+  out.cols = cols;
+  out.rows = rows;
+  out.cells.assign(cells.size(), 0);
+  // A cell copied is a cell met: every cell of the island holds `bit`.
   std::vector<std::size_t> stack{seed};
-  label[seed] = id;
+  out.cells[seed] = cells[seed];
   while (!stack.empty()) {
     const std::size_t k = stack.back();
     stack.pop_back();
@@ -414,12 +418,13 @@ void Grid::label_island(std::vector<std::int32_t>& label, std::size_t seed, std:
     for (std::size_t nr = r > 0 ? r - 1 : r; nr <= std::min(r + 1, rows - 1); ++nr) {
       for (std::size_t nc = c > 0 ? c - 1 : c; nc <= std::min(c + 1, cols - 1); ++nc) {
         const std::size_t n = nr * cols + nc;
-        if ((cells[n] & bit) == 0 || label[n] >= 0) continue;
-        label[n] = id;
+        if ((cells[n] & bit) == 0 || out.cells[n] != 0) continue;
+        out.cells[n] = cells[n];
         stack.push_back(n);
       }
     }
   }
+  return out;
 }
 
 std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double within) {
@@ -541,8 +546,7 @@ bool ends_apart(const Cover& cover, Pt from, Pt to) {
 }
 
 std::size_t bytes_of(const memo::Prepared& p) {
-  std::size_t n = sizeof(p) + p.grid.cells.capacity() + p.islands.capacity() * sizeof(std::int32_t) +
-                  p.regions.capacity() * sizeof(std::unique_ptr<memo::Region>);
+  std::size_t n = sizeof(p) + p.grid.cells.capacity() + p.regions.capacity() * sizeof(std::unique_ptr<memo::Region>);
   for (const auto& r : p.regions) {
     if (!r) continue;
     n += sizeof(memo::Region) + r->grid.cells.capacity() + r->exposed.capacity() * sizeof(std::int32_t) +
@@ -608,25 +612,17 @@ Grid cover_grid(const Cover& cover) {
   return g;
 }
 
-// The cover's raster with the cells of every other island cleared.
-Grid island_grid(const memo::Prepared& prep, std::int32_t which) {
-  Grid g = prep.grid;
-  for (std::size_t k = 0; k < g.cells.size(); ++k) {
-    if (prep.islands[k] != which) g.cells[k] = 0;
+// The region of the island of allowed cells holding p, made when first met;
+// none when p's cell is not allowed.
+memo::Region* region_at(memo::Prepared& prep, Pt p) {
+  if (!has_bit(prep.grid, p, kAllowed)) return nullptr;
+  for (const auto& r : prep.regions) {
+    if (has_bit(r->grid, p, kAllowed)) return r.get();
   }
-  return g;
-}
-
-// The island of allowed cells holding p, if any: islands are numbered as
-// searches first meet them, so a cover's other islands are never labelled.
-std::optional<std::int32_t> island_at(memo::Prepared& prep, Pt p) {
-  const auto c = prep.grid.cell_of(p);
-  if (!c || !has_bit(prep.grid, p, kAllowed)) return std::nullopt;
-  if (prep.islands[*c] < 0) {
-    prep.grid.label_island(prep.islands, *c, static_cast<std::int32_t>(prep.regions.size()), kAllowed);
-    prep.regions.emplace_back();
-  }
-  return prep.islands[*c];
+  auto made = std::make_unique<memo::Region>();
+  made->grid = prep.grid.island(*prep.grid.cell_of(p), kAllowed);
+  prep.regions.push_back(std::move(made));
+  return prep.regions.back().get();
 }
 
 // The route within a cover already cut to its near part.
@@ -660,19 +656,14 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
   } else {
     prep = std::make_shared<memo::Prepared>();
     prep->grid = cover_grid(cover);
-    prep->islands.assign(prep->grid.cells.size(), -1);
     remember(key, check, prep);
   }
   // An end whose cell is not allowed has no clear segment: no route.
-  const auto a = island_at(*prep, from), b = island_at(*prep, to);
-  if (!a || a != b) return std::nullopt;
-  auto& slot = prep->regions[static_cast<std::size_t>(*a)];
-  if (!slot) {
-    slot = std::make_unique<memo::Region>();
-    slot->grid = island_grid(*prep, *a);
-    remember(key, check, prep);
-  }
-  memo::Region& region = *slot;
+  const std::size_t made = prep->regions.size();
+  memo::Region* const in = region_at(*prep, from);
+  if (prep->regions.size() != made) remember(key, check, prep);
+  if (!in || !has_bit(in->grid, to, kAllowed)) return std::nullopt;
+  memo::Region& region = *in;
 
   if (clear(region.grid, from, to) && cost(region.grid, from, to) - from.dist(to) < kStraightSlack) {
     return std::vector<Pt>{from, to};

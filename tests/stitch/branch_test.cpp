@@ -710,7 +710,8 @@ TEST_P(BranchGridOffset, MatchesThePolygonOffset) {
   std::size_t mismatched = 0;
   for (std::size_t r = 0; r < g.rows; ++r) {
     for (std::size_t col = 0; col < g.cols; ++col) {
-      const Pt centre{g.origin.x + (col + 0.5) * branch::Grid::kCell, g.origin.y + (r + 0.5) * branch::Grid::kCell};
+      const Pt centre{g.origin.x + (static_cast<double>(col) + 0.5) * branch::Grid::kCell,
+                      g.origin.y + (static_cast<double>(r) + 0.5) * branch::Grid::kCell};
       double edge = std::numeric_limits<double>::infinity();
       for (const auto& ring : offset)
         for (std::size_t i = 0; i < ring.size(); ++i)
@@ -721,16 +722,23 @@ TEST_P(BranchGridOffset, MatchesThePolygonOffset) {
     }
   }
   EXPECT_EQ(mismatched, 0u);
-  std::vector<std::int32_t> label(g.cells.size(), -1);
-  std::int32_t islands = 0;
+  // Each cell holding the bit lies in exactly one island.
+  std::vector<int> met(g.cells.size(), 0);
+  std::size_t islands = 0;
   for (std::size_t k = 0; k < g.cells.size(); ++k) {
-    if ((g.cells[k] & kBit) != 0 && label[k] < 0) g.label_island(label, k, islands++, kBit);
+    if ((g.cells[k] & kBit) == 0 || met[k] != 0) continue;
+    ++islands;
+    const branch::Grid island = g.island(k, kBit);
+    for (std::size_t j = 0; j < g.cells.size(); ++j) {
+      if (island.cells[j] != 0) ++met[j];
+    }
   }
-  EXPECT_EQ(static_cast<std::size_t>(islands), c.islands);
+  EXPECT_EQ(islands, c.islands);
+  for (std::size_t k = 0; k < g.cells.size(); ++k) EXPECT_EQ(met[k], (g.cells[k] & kBit) != 0 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BranchGridOffset, ::testing::ValuesIn(kOffsetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(BranchGrid, SnappedNodeOnlyWithinTwoMillimetres) {
   const RingSet b = rect_set(0, 0, 10, 10);
