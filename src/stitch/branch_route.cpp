@@ -133,7 +133,9 @@ Pt inward(Pt a, Pt b, double side) {
 // edges moved in make, at a concave one the two ends of the arc around it
 // (the arc is far within the coarsest simplification of its ring).
 void shrunk_corners(const geom::Ring& r, double d, double side, std::vector<Pt>& out) {
-  // A corner this sharp has its shrunk corner far inside: it is left out.
+  // Edge normals turning further apart than this (a corner sharper than about
+  // 26 degrees) put the moved-in corner over 4.5 d inside, or past a spike
+  // the shrink takes away: it is left out.
   constexpr double kMinMiterCos = -0.9;
   const std::size_t m = r.size();
   if (m < 3) return;
