@@ -103,82 +103,20 @@ geom::BBox box_of(const geom::RingSet& set) {
   return b;
 }
 
-double signed_area(const geom::Ring& r) {
-  if (r.size() < 3) return 0.0;
-  double s = 0.0;
-  for (std::size_t i = 0; i < r.size(); ++i) s += r[i].cross(r[(i + 1) % r.size()]);
-  return s * 0.5;
-}
-
-// +1 when the region of rings in normal form lies left of its edges, -1 when
-// right: its largest ring is an outer one, and holes wind the other way.
-double inner_side(const geom::RingSet& normal) {
-  double largest = 0.0;
-  for (const auto& r : normal) {
-    const double a = signed_area(r);
-    if (std::abs(a) > std::abs(largest)) largest = a;
-  }
-  return largest < 0.0 ? -1.0 : 1.0;
-}
-
-// The unit normal of the edge a-b towards the region's inner side.
-Pt inward(Pt a, Pt b, double side) {
-  const Pt e = b - a;
-  const double len = std::hypot(e.x, e.y);
-  if (!(len > 0.0)) return {};
-  return Pt{-e.y, e.x} * (side / len);
-}
-
-// The corners of a ring shrunk by d: at a convex corner the corner the two
-// edges moved in make, at a concave one the two ends of the arc around it
-// (the arc is far within the coarsest simplification of its ring).
-void shrunk_corners(const geom::Ring& r, double d, double side, std::vector<Pt>& out) {
-  // Edge normals turning further apart than this (a corner sharper than about
-  // 26 degrees) put the moved-in corner over 4.5 d inside, or past a spike
-  // the shrink takes away: it is left out.
-  constexpr double kMinMiterCos = -0.9;
-  const std::size_t m = r.size();
-  if (m < 3) return;
-  for (std::size_t i = 0; i < m; ++i) {
-    const Pt prev = r[(i + m - 1) % m], v = r[i], next = r[(i + 1) % m];
-    const Pt n1 = inward(prev, v, side), n2 = inward(v, next, side);
-    const double c = n1.dot(n2);
-    if (n1.dot(n1) == 0.0 || n2.dot(n2) == 0.0) continue;
-    const bool convex = (v - prev).cross(next - v) * side > 0.0;
-    if (convex && c < kMinMiterCos) continue;
-    if (convex) {
-      out.push_back(v + (n1 + n2) * (d / (1.0 + c)));
-    } else {
-      out.push_back(v + n1 * d);
-      out.push_back(v + n2 * d);
-    }
-  }
-}
-
-// Corner points of the cover shrunk by kCornerShrink (the rings in normal
-// form), coarsened until at most kMaxCorners remain: each ring is simplified
-// and its corners moved in, which needs no offset of the whole cover.
+// Corner points of the shrunk cover, coarsened until at most kMaxCorners remain.
 std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom::RingSet& b) {
   std::vector<const geom::Ring*> rings;
-  std::vector<double> sides;
-  for (const geom::RingSet* set : {&a, &b}) {
-    const double side = inner_side(*set);
-    for (const auto& r : *set) {
-      rings.push_back(&r);
-      sides.push_back(side);
-    }
-  }
+  for (const auto& r : a) rings.push_back(&r);
+  for (const auto& r : b) rings.push_back(&r);
   // Every ring is divided once for all the tolerances.
   std::vector<std::vector<geom::Ring>> simplified;
   simplified.reserve(rings.size());
   for (const geom::Ring* r : rings) simplified.push_back(geom::simplify_ring_each(*r, kCornerTolerances));
-  std::vector<Pt> pts, shrunk;
+  std::vector<Pt> pts;
   for (std::size_t t = 0; t < std::size(kCornerTolerances); ++t) {
     pts.clear();
-    for (std::size_t k = 0; k < simplified.size(); ++k) {
-      shrunk.clear();
-      shrunk_corners(simplified[k][t], kCornerShrink, sides[k], shrunk);
-      for (const Pt& p : shrunk) {
+    for (const auto& levels : simplified) {
+      for (const Pt& p : levels[t]) {
         if (has_bit(g, p, kAllowed)) pts.push_back(p);
       }
     }
@@ -188,21 +126,6 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
   std::vector<Pt> kept;
   for (std::size_t i = 0; i < pts.size(); i += k) kept.push_back(pts[i]);
   return kept;
-}
-
-// The point kCornerShrink inside the hidden rings next to the boundary point
-// nearest p, when it lies within kSnapWithin of p.
-std::optional<Pt> snap_inside(const geom::RingSet& hidden, Pt p) {
-  const auto q = snap_to_boundary(hidden, p, kSnapWithin + kCornerShrink);
-  if (!q) return std::nullopt;
-  const Pt away = p - *q;
-  const double len = std::hypot(away.x, away.y);
-  if (!(len > 0.0)) return std::nullopt;
-  // Inside, the shrunk edge lies towards p; outside, away from it.
-  const double dir = geom::point_in_rings(hidden, p) ? 1.0 : -1.0;
-  const Pt s = *q + away * (dir * kCornerShrink / len);
-  if (!(s.dist(p) < kSnapWithin)) return std::nullopt;
-  return s;
 }
 
 }  // namespace
@@ -671,16 +594,15 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     return std::vector<Pt>{from, to};
   }
 
+  const memo::SharedRings B = offset_cached(cover.hidden, -kCornerShrink);
   std::vector<Pt> nodes{from, to};
-  if (auto s = snap_inside(cover.hidden, from)) nodes.push_back(*s);
-  if (auto s = snap_inside(cover.hidden, to)) nodes.push_back(*s);
+  if (auto s = snap_to_boundary(*B, from, kSnapWithin)) nodes.push_back(*s);
+  if (auto s = snap_to_boundary(*B, to, kSnapWithin)) nodes.push_back(*s);
   if (!region.corners) {
     // Corners of other islands fall on cleared cells and are left out.
     const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
     const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
-    const geom::RingSet* hidden_part[] = {&cover.hidden};
-    const memo::SharedRings hidden = memo::union_shared(std::span<const geom::RingSet* const>(hidden_part));
-    region.corners = corner_points(region.grid, *united, *hidden);
+    region.corners = corner_points(region.grid, *offset_cached(*united, -kCornerShrink), *B);
     const std::size_t pairs = region.corners->size() * region.corners->size();
     region.exposed.assign(pairs, kUnknown);
     region.clear.assign(pairs, kUnknown);
