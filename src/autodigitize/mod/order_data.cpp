@@ -211,11 +211,14 @@ std::size_t blend_start(const design::EmbObject& o) {
 
 // Whether the order between two objects that meet shows: they differ in
 // thread. Shares of blended fills stack as the whole fills would, by the
-// thread each blend starts in; one blend's two shares lie in one layer.
+// thread each blend starts in; one blend's two shares lie in one layer. A
+// whole object keeps apart from a share of another thread and from one of a
+// blend starting in another thread: a fill in the blend thread waits for
+// the blend's own rows of that thread, as it waits for the whole blend.
 bool stack_apart(const design::EmbObject& a, const design::EmbObject& b) {
   using design::params::BlendShare;
   if (a.params.share != BlendShare::Both && b.params.share != BlendShare::Both) return blend_start(a) != blend_start(b);
-  return a.color != b.color;
+  return a.color != b.color || blend_start(a) != blend_start(b);
 }
 
 }  // namespace

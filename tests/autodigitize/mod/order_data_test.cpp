@@ -499,4 +499,48 @@ TEST(OrderData, OnlyStitchesThatLieOnEachOtherForceAnOrder) {
   }
 }
 
+TEST(OrderData, AFillOnABlendWaitsForBothSharesWhereTheWholeBlendMadeItWait) {
+  // A blend of a light thread (0) with dark rows (1), sewn as two shares of a
+  // 20 mm square, and a later fill over its middle: a dark pupil in a ramp of
+  // fur. A fill of either thread waits for the rows of the other; the light
+  // one may sew before the light rows, as before a whole blend starting in them.
+  using design::params::BlendShare;
+  constexpr std::size_t LIGHT = 0, DARK = 1;
+  const struct {
+    const char* what;
+    std::size_t colour;
+    bool after_light_rows;
+    bool after_dark_rows;
+  } cases[] = {
+      {"a dark fill", DARK, true, true},
+      {"a light fill", LIGHT, false, true},
+      {"a fill of a third thread", 2, true, true},
+  };
+  for (const auto& c : cases) {
+    Maker m;
+    const auto light_rows = m.fill(0, 0, 20, 20, LIGHT, 0, false);
+    const auto dark_rows = m.fill(0, 0, 20, 20, DARK, 0, false);
+    auto& first = m.made[light_rows].object.params;
+    first.gradient = design::params::Gradient{0.4, 1.6};
+    first.blend = DARK;
+    first.share = BlendShare::First;
+    auto& second = m.made[dark_rows].object.params;
+    second.gradient = first.gradient;
+    second.blend = LIGHT;
+    second.share = BlendShare::Second;
+    m.made[dark_rows].after = {m.made[light_rows].object.id};
+    for (const std::size_t k : {light_rows, dark_rows}) {
+      auto& o = m.made[k].object;
+      auto [blocks, outline] = stitch::generate(o, m.fonts);
+      o.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
+      o.outline = std::make_shared<const design::OutlineList>(std::move(outline));
+    }
+    const auto later = m.fill(7, 7, 13, 13, c.colour, 1);
+    const auto data = prepare(std::move(m.made), TRIM_LEN);
+    const auto& waits = data.below[later];
+    EXPECT_EQ(std::ranges::count(waits, light_rows) > 0, c.after_light_rows) << c.what;
+    EXPECT_EQ(std::ranges::count(waits, dark_rows) > 0, c.after_dark_rows) << c.what;
+  }
+}
+
 }  // namespace
