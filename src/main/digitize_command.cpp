@@ -126,14 +126,20 @@ std::expected<stitch::Pattern, std::string> plan_of(autodigitize::AutoResult& re
   return document::plan(design, fonts);
 }
 
+// The fewest colour blocks the stacking of the objects allows, after the blocks sewn.
+std::string forced_text(const autodigitize::AutoResult& result) {
+  if (result.objects == 0) return "";
+  return " (stacking forces " + std::to_string(result.forced_blocks) + ")";
+}
+
 void report(const autodigitize::AutoResult& result, const stitch::Pattern& plan, const std::string& out) {
   for (const auto& note : result.notes) print("note: " + note + "\n");
   const geom::Pt size = plan_size(plan);
   char dims[64];
   std::snprintf(dims, sizeof dims, "%.1f\u00d7%.1f mm", size.x, size.y);
   print(std::to_string(result.objects) + " objects, " + std::to_string(thread_count(plan)) + " colours in " +
-        std::to_string(plan.colors.size()) + " colour blocks, " + std::to_string(count(plan, stitch::Cmd::Stitch)) +
-        " stitches, " +
+        std::to_string(plan.colors.size()) + " colour blocks" + forced_text(result) + ", " +
+        std::to_string(count(plan, stitch::Cmd::Stitch)) + " stitches, " +
         std::to_string(count(plan, stitch::Cmd::Trim)) + " trims, " + dims + " \u2192 " + out + "\n");
 }
 

@@ -231,7 +231,8 @@ TEST(DigitizeCommand, TheSummaryCountsColoursAndColourBlocks) {
   ASSERT_TRUE(imageio::save(png, art.image));
   const Outcome r = digitize({png.string(), scratch("islands.dst").string(), "--width", std::to_string(2 * MID)});
   ASSERT_TRUE(r.result) << r.result.error();
-  EXPECT_NE(r.printed.find(" objects, 2 colours in 2 colour blocks, "), std::string::npos) << r.printed;
+  EXPECT_NE(r.printed.find(" objects, 2 colours in 2 colour blocks (stacking forces 2), "), std::string::npos)
+      << r.printed;
 }
 
 }  // namespace

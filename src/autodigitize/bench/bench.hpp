@@ -106,6 +106,10 @@ struct Metrics {
   double travel_all = 0.0;      // mm
   double travel_showing = 0.0;  // mm
   std::size_t colour_changes = 0;
+  std::size_t colour_blocks = 0;
+  std::size_t threads = 0;
+  // The fewest colour blocks the waits between the objects force, where the pipeline knows it.
+  std::optional<std::size_t> forced_blocks;
   std::optional<bool> deterministic;
 
   bool operator==(const Metrics&) const = default;

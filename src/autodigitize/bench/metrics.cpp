@@ -69,10 +69,26 @@ std::size_t dense_cells(const stitch::Pattern& plan) {
   return n;
 }
 
+// Distinct threads of the plan: its thread list when it names every block's,
+// else (a machine file) its blocks' distinct colours.
+std::size_t thread_count(const stitch::Pattern& plan) {
+  if (plan.threads.size() == plan.colors.size()) {
+    std::vector<std::size_t> threads = plan.threads;
+    std::sort(threads.begin(), threads.end());
+    return static_cast<std::size_t>(std::unique(threads.begin(), threads.end()) - threads.begin());
+  }
+  std::vector<stitch::Rgb> colours;
+  for (const auto& c : plan.colors) colours.push_back(c.rgb);
+  std::sort(colours.begin(), colours.end());
+  return static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
 void plan_counts(const design::Design* design, const stitch::Pattern& plan, Metrics& m) {
   m.stitches = count_cmd(plan, stitch::Cmd::Stitch);
   m.trims = count_cmd(plan, stitch::Cmd::Trim);
   m.colour_changes = count_cmd(plan, stitch::Cmd::ColorChange);
+  m.colour_blocks = plan.colors.size();
+  m.threads = thread_count(plan);
   m.nodes = design ? count_nodes(*design) : 0;
   for (const auto& [a, b] : stitch::plan::travel_showing(plan, 0)) m.travel_showing += a + b;
   m.travel_all = travel_all(plan);

@@ -47,14 +47,18 @@ std::optional<design::Design> run_old(const Case& c, const imageio::Image& artwo
   return d;
 }
 
-// The current two-stage engine: analysis, then build; its notes are not kept.
+// The current two-stage engine: analysis, then build; of its result only the
+// forced colour blocks are kept.
 std::optional<design::Design> run_new(const Case& c, const imageio::Image& artwork, const Progress& progress,
-                                      design::Design d) {
+                                      design::Design d, std::optional<std::size_t>* forced) {
   const Progress report = progress ? progress : Progress([](float) { return true; });
   const AutoOpts opts = new_options(c);
   const auto& chart = default_chart();
   const auto analysis = analyze(artwork, opts, chart ? &*chart : nullptr, report);
-  if (!analysis || !build(*analysis, opts, d, report)) return std::nullopt;
+  if (!analysis) return std::nullopt;
+  const auto result = build(*analysis, opts, d, report);
+  if (!result) return std::nullopt;
+  if (forced) *forced = result->forced_blocks;
   return d;
 }
 
@@ -119,13 +123,13 @@ void recolour_to_chart(design::Design& d, const production::Palette& chart) {
 }
 
 std::optional<design::Design> digitize(Pipeline p, const Case& c, const imageio::Image& artwork,
-                                       const Progress& progress) {
+                                       const Progress& progress, std::optional<std::size_t>* forced) {
   design::Design start;
   start.threads.clear();
   std::optional<design::Design> d;
   if (p == Pipeline::Old) {
     d = run_old(c, artwork, progress, std::move(start));
-  } else if (auto made = run_new(c, artwork, progress, std::move(start))) {
+  } else if (auto made = run_new(c, artwork, progress, std::move(start), forced)) {
     d = std::move(*made);
   }
   if (d && d->threads.empty()) d->threads.push_back(FALLBACK_THREAD);

@@ -10,9 +10,9 @@ const std::string_view REPORT_HEADER =
     "| Case | Pipeline | Fidelity (mean / worst) | Tips mm (mean / worst) | Nodes | ΔE00 (mean / worst) | "
     "ΔE00 vs art | Fabric showing % (all / seams) | Satin angle ° (median / p90, n) | Satin too wide | "
     "Dense cells | Stitches | Trims | Travel mm (all / showing) | Colour changes | Deterministic | Time s | "
-    "Cancel s | Over 20 runs: travel showing (min / median / max), trims |\n";
+    "Cancel s | Over 20 runs: travel showing (min / median / max), trims | Colour blocks / threads / forced |\n";
 const std::string_view REPORT_SEPARATOR =
-    "|---|---|---|---|---:|---|---:|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|\n";
+    "|---|---|---|---|---:|---|---:|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|---|\n";
 
 namespace {
 
@@ -54,9 +54,15 @@ std::string runs_text(const Metrics& m) {
          std::to_string(trims.back());
 }
 
+// The colour blocks, the threads and the fewest blocks the stacking forces.
+std::string blocks_text(const Metrics& m) {
+  const std::string forced = m.forced_blocks ? std::to_string(*m.forced_blocks) : std::string(MISSING);
+  return std::to_string(m.colour_blocks) + " / " + std::to_string(m.threads) + " / " + forced;
+}
+
 std::string row_line(std::string_view case_name, const Row& row) {
   const Metrics& m = row.metrics;
-  const std::array<std::string, 19> cells{
+  const std::array<std::string, 20> cells{
       std::string(case_name),
       row.pipeline,
       pair(figure(m.fidelity_mean, FIDELITY_DP), figure(m.fidelity_worst, FIDELITY_DP)),
@@ -77,6 +83,7 @@ std::string row_line(std::string_view case_name, const Row& row) {
       figure(m.time_s, TIME_DP),
       figure(m.cancel_s, CANCEL_DP),
       runs_text(m),
+      blocks_text(m),
   };
   std::string line = "|";
   for (const std::string& cell : cells) line += " " + cell + " |";

@@ -152,12 +152,14 @@ double cancel_latency(const RunOnce& run, double gap) {
 }
 
 Row bench_one(Pipeline p, const CaseInput& in, const std::filesystem::path& out) {
-  const RunOnce once = [&](const Progress& progress) { return digitize(p, in.c, in.artwork, progress); };
+  std::optional<std::size_t> forced;
+  const RunOnce once = [&](const Progress& progress) { return digitize(p, in.c, in.artwork, progress, &forced); };
   Row row{std::string(pipeline_name(p)), Metrics{}};
 
   const auto started = Clock::now();
   std::optional<Sewn> timed = sewn_run(once);
   const double time_s = seconds(started, Clock::now());
+  const std::optional<std::size_t> timed_forced = forced;
   const std::optional<Sewn> repeat = sewn_run(once);
   if (!timed || !repeat) return row;
 
@@ -170,6 +172,7 @@ Row bench_one(Pipeline p, const CaseInput& in, const std::filesystem::path& out)
   m.time_s = time_s;
   m.cancel_s = cancel_s;
   m.deterministic = same_machine_file(timed->plan, repeat->plan);
+  m.forced_blocks = timed_forced;
   if (p == Pipeline::Old) m.runs = spread(once);
 
   save_preview(timed->plan, timed->design.fabric, preview_file(out, in.c.name, row.pipeline));

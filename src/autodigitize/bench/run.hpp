@@ -81,9 +81,10 @@ void drop_threads(design::Design& d, std::span<const Rgb> drop);
 void recolour_to_chart(design::Design& d, const production::Palette& chart);
 
 // The pipeline's design of the artwork, none when it stopped on request or
-// could not run.
+// could not run. The new pipeline puts the fewest colour blocks the waits
+// between its objects force into `forced` when given one.
 std::optional<design::Design> digitize(Pipeline p, const Case& c, const imageio::Image& artwork,
-                                       const Progress& progress);
+                                       const Progress& progress, std::optional<std::size_t>* forced = nullptr);
 
 // The design's stitch plan, generated with a new, empty font cache and the
 // design's own sewing settings.

@@ -317,10 +317,11 @@ std::optional<AutoResult> finish(std::vector<Made> made, AutoResult result, desi
                                  const Progress& progress, lettering::FontCache& fonts) {
   const std::size_t saved = design.objects.size();
   if (!make_stitches(made, fonts, progress)) return std::nullopt;
-  auto candidates = group_by_thread(std::move(made), progress, design.sewing.trim_len);
-  if (!candidates) return std::nullopt;
+  auto grouping = group_by_thread(std::move(made), progress, design.sewing.trim_len);
+  if (!grouping) return std::nullopt;
+  result.forced_blocks = grouping->forced_blocks;
 
-  auto sewn = sew_candidates(design, std::move(*candidates), progress, TrialPool::shared());
+  auto sewn = sew_candidates(design, std::move(grouping->candidates), progress, TrialPool::shared());
   if (!sewn) return std::nullopt;
   std::optional<double> best_score;
   SewnCandidate* best = nullptr;

@@ -164,6 +164,10 @@ struct AutoResult {
   std::vector<std::string> notes;
   std::size_t objects = 0;
   std::size_t colours = 0;
+  // The fewest colour blocks the waits between the built objects force on any
+  // sewing order: one per thread and one more per return to a thread that
+  // stacking forces.
+  std::size_t forced_blocks = 0;
   // The stitch plan of the design as the build left it, made while choosing
   // the sewing order; none when the chosen order could not be sewn.
   std::optional<stitch::Pattern> plan;

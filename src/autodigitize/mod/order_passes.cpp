@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <span>
 
+#include "autodigitize/mod/order_blocks.hpp"
 #include "autodigitize/mod/order_runs.hpp"
 #include "autodigitize/mod/order_search.hpp"
 #include "autodigitize/mod/trial_pool.hpp"
@@ -37,6 +39,62 @@ bool reached_through_touching(const Data& data, const std::vector<std::size_t>& 
     }
   }
   return false;
+}
+
+// The threads of the blocks of an order with the fewest blocks, when every
+// object sews one thread and the search finds one.
+std::optional<std::vector<std::size_t>> block_threads(const Data& data) {
+  std::vector<std::size_t> thread;
+  thread.reserve(data.size());
+  for (std::size_t k = 0; k < data.size(); ++k) {
+    if (data.exit_colour(k) != data.colour(k)) return std::nullopt;
+    thread.push_back(data.colour(k));
+  }
+  return fewest_blocks(thread, data.below);
+}
+
+// The threads of the blocks of an order with the fewest blocks, searched the
+// first time a pass sews more blocks than the waits force; passes searched at
+// once wait for that one search.
+class BlockPlan {
+ public:
+  explicit BlockPlan(const Data& data) : data_(data), forced_(forced_blocks(data)) {}
+
+  std::size_t forced() const { return forced_; }
+
+  // The threads to search along when they sew fewer blocks than `sequence`.
+  std::optional<std::span<const std::size_t>> fewer_than(const std::vector<std::size_t>& sequence) {
+    const std::size_t blocks = blocks_of(data_, sequence);
+    if (blocks <= forced_) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (!searched_) {
+      threads_ = block_threads(data_);
+      searched_ = true;
+    }
+    if (!threads_ || threads_->size() >= blocks) return std::nullopt;
+    return std::span<const std::size_t>(*threads_);
+  }
+
+ private:
+  const Data& data_;
+  std::size_t forced_ = 0;
+  std::mutex mutex_;
+  bool searched_ = false;
+  std::optional<std::vector<std::size_t>> threads_;
+};
+
+// The order of one pass: the search's, or the search's along the threads of
+// the plan's blocks when that sews fewer blocks; nothing when cancelled.
+std::optional<Order> pass_order(const Data& data, SearchSettings settings, const Progress& progress,
+                                MoveMemo& memo, BlockPlan& plan) {
+  std::optional<Order> found = search(data, settings, progress, memo);
+  if (!found) return std::nullopt;
+  const auto threads = plan.fewer_than(found->sequence);
+  if (!threads) return found;
+  settings.block_threads = *threads;
+  std::optional<Order> along = search(data, settings, progress, memo);
+  if (!along) return std::nullopt;
+  return blocks_of(data, along->sequence) < blocks_of(data, found->sequence) ? along : found;
 }
 
 }  // namespace
@@ -90,9 +148,9 @@ std::vector<Pass> passes_in_order() {
 }
 
 std::optional<order::Result> run_pass(const order::Data& data, const Pass& pass, const Progress& progress,
-                                      order::MoveMemo& memo) {
+                                      order::MoveMemo& memo, order::BlockPlan& plan) {
   const order::SearchSettings settings{pass.settings.width, pass.settings.flip_columns, pass.weigh_travel};
-  auto found = order::search(data, settings, progress, memo);
+  auto found = order::pass_order(data, settings, progress, memo, plan);
   if (!found) return std::nullopt;
   order::Result r{std::move(found->sequence), std::move(found->entries)};
   order::reorder_runs(data, r.sequence, r.entries, pass.settings.columns_in_runs);
@@ -125,7 +183,7 @@ class MemoShelf {
 // caller's thread, by the passes it searches itself: those on the pool's
 // threads hear a cancel through a flag.
 std::optional<std::vector<order::Result>> search_all(const order::Data& data, const std::vector<Pass>& passes,
-                                                     const Progress& progress) {
+                                                     const Progress& progress, order::BlockPlan& plan) {
   std::atomic<bool> cancelled{false};
   const std::thread::id caller = std::this_thread::get_id();
   const Progress heard = [&](float done) {
@@ -138,7 +196,7 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
       passes.size(), stitch::usable_cores(),
       [&](std::size_t i) {
         auto memo = shelf.lend();
-        found[i] = run_pass(data, passes[i], heard, *memo);
+        found[i] = run_pass(data, passes[i], heard, *memo, plan);
         shelf.give_back(std::move(memo));
       },
       [&] { return !cancelled; });
@@ -153,12 +211,13 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
 
 // The passes one after another, sharing one memo, until `cap` distinct results are found.
 std::optional<std::vector<order::Result>> search_until(const order::Data& data, const std::vector<Pass>& passes,
-                                                       const Progress& progress, std::size_t cap) {
+                                                       const Progress& progress, std::size_t cap,
+                                                       order::BlockPlan& plan) {
   std::vector<order::Result> distinct;
   order::MoveMemo memo;  // the passes ask about many of the same moves
   for (const Pass& pass : passes) {
     if (distinct.size() == cap) break;
-    auto r = run_pass(data, pass, progress, memo);
+    auto r = run_pass(data, pass, progress, memo, plan);
     if (!r) return std::nullopt;
     const auto same = [&](const order::Result& o) { return order::same_result(o, *r); };
     if (std::none_of(distinct.begin(), distinct.end(), same)) distinct.push_back(std::move(*r));
@@ -168,8 +227,7 @@ std::optional<std::vector<order::Result>> search_until(const order::Data& data, 
 
 }  // namespace
 
-std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
-                                                      double trim_len) {
+std::optional<Grouping> group_by_thread(std::vector<Made> made, const Progress& progress, double trim_len) {
   const std::optional<order::Data> prepared = order::prepare(std::move(made), trim_len, progress);
   if (!prepared) return std::nullopt;
   const order::Data& data = *prepared;
@@ -177,17 +235,19 @@ std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, co
   const std::vector<Pass> passes = passes_in_order();
   // When every pass is searched anyway, they are searched at once; the
   // distinct results are the same, kept in pass order.
-  auto found = cap >= passes.size() ? search_all(data, passes, progress) : search_until(data, passes, progress, cap);
+  order::BlockPlan plan(data);
+  auto found = cap >= passes.size() ? search_all(data, passes, progress, plan)
+                                    : search_until(data, passes, progress, cap, plan);
   if (!found) return std::nullopt;
   std::vector<order::Result> results;
   for (order::Result& r : *found) {
     const auto same = [&](const order::Result& o) { return order::same_result(o, r); };
     if (std::none_of(results.begin(), results.end(), same)) results.push_back(std::move(r));
   }
-  std::vector<Candidate> candidates;
-  candidates.reserve(results.size());
-  for (const order::Result& r : results) candidates.push_back(order::candidate_of(data, r));
-  return candidates;
+  Grouping grouping{{}, plan.forced()};
+  grouping.candidates.reserve(results.size());
+  for (const order::Result& r : results) grouping.candidates.push_back(order::candidate_of(data, r));
+  return grouping;
 }
 
 }  // namespace autodigitize

@@ -44,12 +44,20 @@ inline constexpr double CANDIDATE_WORK = 10.0 * 450.0 * 450.0;
 // when they fit in CANDIDATE_WORK, else as many as fit, never fewer than one.
 std::size_t candidate_cap(std::size_t objects);
 
+// The candidate orders of the made objects and the fewest colour blocks their
+// waits force on any order.
+struct Grouping {
+  std::vector<Candidate> candidates;
+  std::size_t forced_blocks = 0;
+};
+
 // Up to ten distinct sewing orders of the made objects, in the order of the
 // passes that first found them, at most candidate_cap of them (the passes
 // past the cap are not searched); nothing when the progress callback cancels.
-// An empty made list gives one empty candidate.
-std::optional<std::vector<Candidate>> group_by_thread(std::vector<Made> made, const Progress& progress,
-                                                      double trim_len);
+// An empty made list gives one empty candidate. A pass whose order sews more
+// colour blocks than the waits force searches again along the threads of an
+// order with the fewest blocks, when one is found, and keeps what sews fewer.
+std::optional<Grouping> group_by_thread(std::vector<Made> made, const Progress& progress, double trim_len);
 
 namespace order {
 

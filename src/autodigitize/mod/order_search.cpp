@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "autodigitize/mod/order_blocks.hpp"
+
 namespace autodigitize::order {
 namespace {
 
@@ -16,6 +18,7 @@ struct State {
   Order order;
   std::vector<std::uint32_t> waiting;
   std::uint64_t done_hash = 0;
+  std::size_t blocks = 0;  // colour blocks of the sequence
 };
 
 // Islands of the unsewn objects of one colour: a number per object (index by
@@ -204,9 +207,22 @@ std::size_t lowest_unsewn(const State& s) {
   return static_cast<std::size_t>(it - s.order.done.begin());
 }
 
+// The ready objects of the thread of the state's next block when the blocks'
+// threads are set and it has any, else all of them.
+std::vector<std::size_t> next_block(const Data& data, const State& s, std::span<const std::size_t> block_threads,
+                                    std::vector<std::size_t> ready) {
+  if (s.blocks >= block_threads.size()) return ready;
+  std::vector<std::size_t> next;
+  for (const std::size_t k : ready) {
+    if (data.colour(k) == block_threads[s.blocks]) next.push_back(k);
+  }
+  return next.empty() ? ready : next;
+}
+
 // The objects a state may sew next: stay in the region, then in the colour,
-// then anything ready; the lowest unsewn object when nothing is ready.
-std::vector<std::size_t> candidates(const Data& data, const State& s) {
+// then anything ready (of the next block's thread when the blocks are set);
+// the lowest unsewn object when nothing is ready.
+std::vector<std::size_t> candidates(const Data& data, const State& s, const SearchSettings& settings) {
   std::vector<std::size_t> ready = ready_objects(s);
   if (!s.order.sequence.empty()) {
     const std::size_t last = s.order.sequence.back();
@@ -219,7 +235,7 @@ std::vector<std::size_t> candidates(const Data& data, const State& s) {
     if (!region.empty()) return region;
     if (!colour.empty()) return colour;
   }
-  if (!ready.empty()) return ready;
+  if (!ready.empty()) return next_block(data, s, settings.block_threads, std::move(ready));
   return {lowest_unsewn(s)};
 }
 
@@ -348,7 +364,7 @@ void expand(const Data& data, const std::vector<State>& beam, std::size_t parent
             std::vector<Child>& out) {
   const State& s = beam[parent];
   Expansion ex(data, s.order);
-  const std::vector<std::size_t> cands = candidates(data, s);
+  const std::vector<std::size_t> cands = candidates(data, s, settings);
   std::vector<char> at_needle;
   const Islands* last_islands = nullptr;
   if (!s.order.sequence.empty()) {
@@ -415,8 +431,11 @@ std::vector<Child> select(const std::vector<State>& beam, std::vector<Child> chi
   return kept;
 }
 
-State grow(const std::vector<std::vector<std::size_t>>& above, const State& parent, const Child& c) {
+State grow(const Data& data, const std::vector<std::vector<std::size_t>>& above, const State& parent,
+           const Child& c) {
   State s = parent;
+  const auto& sequence = parent.order.sequence;
+  s.blocks += blocks_opened(data, sequence.empty() ? std::nullopt : std::optional(sequence.back()), c.k);
   s.order.done[c.k] = 1;
   s.order.sequence.push_back(c.k);
   s.order.entries[c.k] = c.entry;
@@ -445,6 +464,7 @@ State state_of(const Data& data, Order order) {
       if (!order.done[j]) ++s.waiting[k];
     }
   }
+  s.blocks = blocks_of(data, order.sequence);
   s.order = std::move(order);
   return s;
 }
@@ -522,7 +542,7 @@ std::vector<State> step(const Data& data, const std::vector<std::vector<std::siz
   const std::vector<Child>& kept = *chosen;
   std::vector<State> next;
   next.reserve(kept.size());
-  for (const Child& c : kept) next.push_back(grow(above, beam[c.parent], c));
+  for (const Child& c : kept) next.push_back(grow(data, above, beam[c.parent], c));
   return next;
 }
 

@@ -4,6 +4,7 @@
 // inside reversible objects, and estimating what is still to come.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "autodigitize/mod/model.hpp"
@@ -28,6 +29,10 @@ struct SearchSettings {
   std::size_t width = NARROW_BEAM;
   bool flip_columns = false;  // satin columns may be entered at either end
   bool weigh_travel = false;  // travel inside the needle's island is charged for what shows
+  // The thread of each colour block in sewing order: a change of thread goes
+  // to the next block's thread while it has an object ready. Empty leaves the
+  // choice of thread to the charges.
+  std::span<const std::size_t> block_threads{};
 };
 
 // The state before the first object.

@@ -77,6 +77,22 @@ TEST(BenchMetrics, PlanCounts) {
   EXPECT_EQ(measure(nullptr, nullptr, p, {}).nodes, 0u);
 }
 
+// A thread sewn in two blocks counts once: by the plan's thread list, or by
+// colour for a machine file that lists no threads.
+TEST(BenchMetrics, ColourBlocksAndTheThreadsTheySew) {
+  stitch::Pattern p;
+  p.stitches = {st(0, 0), st(1, 0, Cmd::ColorChange), st(1, 0), st(2, 0, Cmd::ColorChange), st(2, 0),
+                st(2, 0, Cmd::End)};
+  p.meta.assign(p.stitches.size(), stitch::Meta{0, stitch::Stage::Top});
+  p.colors = {entry({200, 0, 0}), entry({0, 0, 200}), entry({200, 0, 0})};
+  const Metrics machine_file = measure(nullptr, nullptr, p, {});
+  EXPECT_EQ(machine_file.colour_blocks, 3u);
+  EXPECT_EQ(machine_file.threads, 2u);
+  p.threads = {4, 7, 5};  // two threads of one colour stay two
+  EXPECT_EQ(measure(nullptr, nullptr, p, {}).threads, 3u);
+  EXPECT_FALSE(machine_file.forced_blocks);
+}
+
 TEST(BenchMetrics, DenseCellsCountAbove44PenetrationsIn2mm) {
   for (const auto& [n, dense] : std::vector<std::pair<int, std::size_t>>{{44, 0}, {45, 1}}) {
     stitch::Pattern p;

@@ -34,7 +34,7 @@ TEST(BenchReport, FiguresRoundTheExactBinaryValue) {
 TEST(BenchReport, FailedRowIsDashesAndZeros) {
   EXPECT_EQ(row_line("logo", Row{"new", Metrics{}}),
             "| logo | new | \u2013 / \u2013 | \u2013 / \u2013 | 0 | \u2013 / \u2013 | \u2013 | \u2013 / \u2013 | "
-            "\u2013 / \u2013 (0) | 0 | 0 | 0 | 0 | 0 / 0.0 | 0 | \u2013 | \u2013 | \u2013 | \u2013 |\n");
+            "\u2013 / \u2013 (0) | 0 | 0 | 0 | 0 | 0 / 0.0 | 0 | \u2013 | \u2013 | \u2013 | \u2013 | 0 / 0 / \u2013 |\n");
 }
 
 TEST(BenchReport, EveryColumnInPlace) {
@@ -57,13 +57,16 @@ TEST(BenchReport, EveryColumnInPlace) {
   m.travel_all = 1234.56;
   m.travel_showing = 1234.56;
   m.colour_changes = 4;
+  m.colour_blocks = 5;
+  m.threads = 3;
+  m.forced_blocks = 4;
   m.deterministic = false;
   m.time_s = 0.125;
   m.cancel_s = 0.0625;
   // No tips: the tips column stays dashed though the case has a truth.
   EXPECT_EQ(row_line("bands", Row{"old", m}),
             "| bands | old | 0.877 / 0.500 | \u2013 / \u2013 | 120 | 0.2 / 3.0 | 2.0 | 1.23 / 10.00 | 4.4 / 12.0 (7) "
-            "| 3 | 2 | 9000 | 11 | 1235 / 1234.6 | 4 | NO | 0.12 | 0.062 | \u2013 |\n");
+            "| 3 | 2 | 9000 | 11 | 1235 / 1234.6 | 4 | NO | 0.12 | 0.062 | \u2013 | 5 / 3 / 4 |\n");
   m.deterministic = true;
   EXPECT_NE(row_line("bands", Row{"old", m}).find("| yes |"), std::string::npos);
 }
@@ -87,8 +90,8 @@ TEST(BenchReport, HeaderThenRowsInCaseOrder) {
       "| Case | Pipeline | Fidelity (mean / worst) | Tips mm (mean / worst) | Nodes | ΔE00 (mean / worst) | "
       "ΔE00 vs art | Fabric showing % (all / seams) | Satin angle ° (median / p90, n) | Satin too wide | "
       "Dense cells | Stitches | Trims | Travel mm (all / showing) | Colour changes | Deterministic | Time s | "
-      "Cancel s | Over 20 runs: travel showing (min / median / max), trims |\n"
-      "|---|---|---|---|---:|---|---:|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|\n";
+      "Cancel s | Over 20 runs: travel showing (min / median / max), trims | Colour blocks / threads / forced |\n"
+      "|---|---|---|---|---:|---|---:|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|---|\n";
   EXPECT_EQ(report({}), header);
   const std::vector<CaseRows> cases{{"b", {Row{"old", {}}, Row{"new", {}}}, {}}, {"a", {Row{"commercial", {}}}, {}}};
   const std::string text = report(cases);

@@ -620,7 +620,7 @@ TEST(Finish, TwentyObjectsReportTheStitchStepEveryEighth) {
   }
   Marks marks;
   lettering::FontCache fonts;
-  const auto r = finish(made, AutoResult{{}, 20, 1, {}}, d, marks.callback(), fonts);
+  const auto r = finish(made, AutoResult{{}, 20, 1, 0, {}}, d, marks.callback(), fonts);
   ASSERT_TRUE(r);
   std::vector<float> stitch_marks;
   for (const float p : marks.seen)

@@ -65,8 +65,8 @@ TEST(OrderLook, LogoCandidatesAreDrawn) {
   const design::params::Sewing sewing;
   const auto got = group_by_thread(std::move(m.made), nullptr, sewing.trim_len);
   ASSERT_TRUE(got);
-  for (std::size_t i = 0; i < got->size(); ++i) {
-    const auto img = order_picture::candidate_picture((*got)[i], threads, sewing);
+  for (std::size_t i = 0; i < got->candidates.size(); ++i) {
+    const auto img = order_picture::candidate_picture(got->candidates[i], threads, sewing);
     EXPECT_EQ(img.width, 1000u);
     EXPECT_GT(img.height, 500u);
     order_picture::save_for_look(img, "order_logo_" + std::to_string(i));
@@ -90,8 +90,9 @@ void order_made(const imageio::Image& img, const std::string& name) {
     m.object.blocks = std::make_shared<const design::BlockList>(std::move(blocks));
     m.object.outline = std::make_shared<const design::OutlineList>(std::move(outline));
   }
-  const auto got = group_by_thread(std::move(r.made), nullptr, r.design.sewing.trim_len);
-  ASSERT_TRUE(got);
+  const auto grouping = group_by_thread(std::move(r.made), nullptr, r.design.sewing.trim_len);
+  ASSERT_TRUE(grouping);
+  const auto* got = &grouping->candidates;
   ASSERT_GE(got->size(), 1u);
   ASSERT_LE(got->size(), 10u);
   for (std::size_t i = 0; i < got->size(); ++i) {

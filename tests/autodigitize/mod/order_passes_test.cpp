@@ -18,10 +18,12 @@ using geom::Pt;
 constexpr double TRIM_LEN = 3.0;
 
 std::optional<std::vector<Candidate>> order_of(Maker& m, int* calls = nullptr) {
-  return group_by_thread(std::move(m.made), [calls](float) {
+  auto grouping = group_by_thread(std::move(m.made), [calls](float) {
     if (calls) ++*calls;
     return true;
   }, TRIM_LEN);
+  if (!grouping) return std::nullopt;
+  return std::move(grouping->candidates);
 }
 
 // An object with two hand-made blocks on the given shape: a reversible one
