@@ -54,13 +54,16 @@ std::optional<std::vector<std::size_t>> block_threads(const Data& data) {
 }
 
 // The threads of the blocks of an order with the fewest blocks, searched the
-// first time a pass sews more blocks than the waits force; passes searched at
-// once wait for that one search.
+// first time a pass sews more blocks than the chains of waits force; passes
+// searched at once wait for that one search.
 class BlockPlan {
  public:
   explicit BlockPlan(const Data& data) : data_(data), forced_(forced_blocks(data)) {}
 
-  std::size_t forced() const { return forced_; }
+  // The fewest blocks the waits allow as far as known: the searched order's,
+  // else what the chains force (which some pass then sewed, or the search
+  // could not better within its bound).
+  std::size_t forced() const { return threads_ ? threads_->size() : forced_; }
 
   // The threads to search along when they sew fewer blocks than `sequence`.
   std::optional<std::span<const std::size_t>> fewer_than(const std::vector<std::size_t>& sequence) {

@@ -7,7 +7,9 @@
 #include <memory>
 #include <set>
 
+#include "autodigitize/mod/order_blocks.hpp"
 #include "autodigitize/mod/order_fixture.hpp"
+#include "autodigitize/mod/order_search.hpp"
 
 namespace {
 
@@ -249,6 +251,36 @@ TEST(OrderPasses, OnlyStitchingThatLiesOnOtherStitchingSplitsAThread) {
     const auto found = order_of(m);
     ASSERT_TRUE(found);
     for (const Candidate& cand : *found) EXPECT_EQ(blocks_of(cand), c.blocks) << c.what;
+  }
+}
+
+// A fill of thread 0 under one of thread 1 under a second of thread 0, and a
+// thread-1 fill apart that sorts first: the greedy pass begins with it and
+// comes back to thread 1, four blocks; every candidate sews the three the
+// stacking forces, in the stacking's order.
+TEST(OrderPasses, EveryCandidateSewsTheFewestBlocksTheStackingAllows) {
+  Maker m;
+  const auto apart = m.fill(100, 0, 110, 10, 1);
+  const auto base = m.fill(0, 0, 20, 20, 0);
+  const auto middle = m.fill(5, 5, 15, 15, 1);
+  const auto top = m.fill(8, 8, 12, 12, 0);
+  std::vector<std::uint64_t> ids;
+  for (const auto& made : m.made) ids.push_back(made.object.id);
+  const auto data = order::prepare(m.made, TRIM_LEN);
+  const auto greedy = order::search(data, {}, nullptr);
+  ASSERT_TRUE(greedy);
+  EXPECT_EQ(greedy->sequence.front(), apart);
+  EXPECT_EQ(order::blocks_of(data, greedy->sequence), 4u);
+  auto grouping = group_by_thread(std::move(m.made), nullptr, TRIM_LEN);
+  ASSERT_TRUE(grouping);
+  EXPECT_EQ(grouping->forced_blocks, 3u);
+  for (const Candidate& cand : grouping->candidates) {
+    EXPECT_EQ(blocks_of(cand), 3u);
+    const auto at = [&](std::size_t k) {
+      return std::find_if(cand.begin(), cand.end(), [&](const auto& o) { return o.id == ids[k]; }) - cand.begin();
+    };
+    EXPECT_LT(at(base), at(middle));
+    EXPECT_LT(at(middle), at(top));
   }
 }
 
