@@ -347,7 +347,12 @@ TEST(BenchRun, OldAndCommercialRowsOfALogoAndItsReference) {
   // Commercial: no design, so no nodes and no thread ΔE; nothing timed.
   const std::string& commercial = ls[6];
   EXPECT_NE(commercial.find(" | 0 | " + DASH + " / " + DASH + " | "), std::string::npos) << commercial;
-  EXPECT_TRUE(commercial.ends_with(" | " + DASH + " | " + DASH + " | " + DASH + " | " + DASH + " |")) << commercial;
+  const std::string before_blocks = commercial.substr(0, commercial.rfind(" | ", commercial.size() - 3));
+  EXPECT_TRUE(before_blocks.ends_with(" | " + DASH + " | " + DASH + " | " + DASH + " | " + DASH)) << commercial;
+  // Blocks and threads of every row; the forced blocks only where the waits are known.
+  EXPECT_TRUE(commercial.ends_with(" / " + DASH + " |")) << commercial;
+  EXPECT_TRUE(ls[2].ends_with(" / " + DASH + " |")) << ls[2];
+  EXPECT_FALSE(ls[3].ends_with(" / " + DASH + " |")) << ls[3];
   EXPECT_EQ(commercial.find(" | 0 | 0 | 0 | 0 | 0 / 0.0 |"), std::string::npos) << "the reference sews: " << commercial;
 
   EXPECT_EQ(pngs(out.path), (std::vector<std::string>{"logo.new.png", "logo.old.png", "quillmoor.commercial.png",
@@ -372,7 +377,7 @@ TEST(BenchRun, PhotoRowsHaveOnlyTheArtworkColourError) {
   ASSERT_EQ(ls.size(), 4u);
   const auto c = cells(ls[2]);
   const std::string none = DASH + " / " + DASH;
-  ASSERT_EQ(c.size(), 19u) << ls[2];
+  ASSERT_EQ(c.size(), 20u) << ls[2];
   EXPECT_EQ(c[2], none) << "fidelity";
   EXPECT_EQ(c[3], none) << "tips";
   EXPECT_NE(c[4], "0") << "nodes";
