@@ -85,7 +85,7 @@ void run_order(benchmark::State& state, std::size_t n) {
         },
         design::params::Sewing{}.trim_len);
     gap();
-    candidates = got ? got->size() : 0;
+    candidates = got ? got->candidates.size() : 0;
   }
   state.counters["longest_gap_ms"] = longest_gap_ms;
   state.counters["longest_cpu_gap_ms"] = longest_cpu_gap_ms;
