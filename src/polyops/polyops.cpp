@@ -3,6 +3,7 @@
 #include <clipper.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -380,14 +381,17 @@ std::vector<Shape> overlay(const std::vector<Contour>& subject, const std::vecto
   return overlay_paths(to_paths(subject), to_paths(clip), rule, fill);
 }
 
-std::vector<Shape> outline(const Shape& shape, double delta) {
+namespace {
+
+// The shape grown by delta millimetres, round joins within `tolerance` library
+// units of their arcs.
+std::vector<Shape> outline_within(const Shape& shape, double delta, double tolerance) {
   const CL::Paths paths = to_paths(shape);
   // Beyond the coordinate limit the grown points cannot be represented.
   if (paths.empty() || !(std::fabs(delta) <= kMaxCoord)) return {};
   const double units = delta * kScale;
   try {
-    // Arc tolerance chosen so that round joins advance by kArcStep per segment.
-    CL::ClipperOffset co(2.0, std::fabs(units) * (1.0 - std::cos(kArcStep / 2)));
+    CL::ClipperOffset co(2.0, tolerance);
     co.AddPaths(paths, CL::jtRound, CL::etClosedPolygon);
     CL::PolyTree tree;
     co.Execute(tree, units);
@@ -397,6 +401,18 @@ std::vector<Shape> outline(const Shape& shape, double delta) {
   } catch (const std::bad_alloc&) {
     throw Failure(kOutOfMemory);
   }
+}
+
+}  // namespace
+
+std::vector<Shape> outline(const Shape& shape, double delta) {
+  // Arc tolerance chosen so that round joins advance by kArcStep per segment.
+  return outline_within(shape, delta, std::fabs(delta * kScale) * (1.0 - std::cos(kArcStep / 2)));
+}
+
+std::vector<Shape> outline(const Shape& shape, double delta, double arc_error) {
+  assert(arc_error > 0.0);
+  return outline_within(shape, delta, arc_error * kScale);
 }
 
 std::vector<std::vector<geom::Pt>> clip_open(const std::vector<geom::Pt>& path,
@@ -494,14 +510,17 @@ bool any_overlap(const std::vector<Shape>& shapes) {
 
 geom::RingSet offset(const geom::RingSet& rings, double d) { return offset(shapes(rings), d); }
 
-geom::RingSet offset(const std::vector<Shape>& norm, double d) {
+namespace {
+
+template <class Outline>
+geom::RingSet offset_with(const std::vector<Shape>& norm, double d, Outline&& outline_of) {
   if (!(std::fabs(d) >= 1e-6)) {
     // Tiny or non-numeric distances leave the region as it is.
     return rings_of(norm);
   }
   std::vector<Shape> grown;
   for (const Shape& s : norm) {
-    std::vector<Shape> out = outline(s, d);
+    std::vector<Shape> out = outline_of(s);
     for (Shape& g : out) grown.push_back(std::move(g));
   }
   if (d > 0 && grown.size() >= 2 && any_overlap(grown)) {
@@ -516,6 +535,16 @@ geom::RingSet offset(const std::vector<Shape>& norm, double d) {
     return rings_of(overlay_paths(all, {}, Overlay::Subject, FillRule::NonZero));
   }
   return rings_of(grown);
+}
+
+}  // namespace
+
+geom::RingSet offset(const std::vector<Shape>& norm, double d) {
+  return offset_with(norm, d, [d](const Shape& s) { return outline(s, d); });
+}
+
+geom::RingSet offset_coarse(const geom::RingSet& rings, double d, double arc_error) {
+  return offset_with(shapes(rings), d, [d, arc_error](const Shape& s) { return outline(s, d, arc_error); });
 }
 
 std::vector<geom::Polyline> clip_polyline(const geom::Polyline& line, const geom::RingSet& rings) {

@@ -102,6 +102,9 @@ std::vector<Shape> overlay(const std::vector<Contour>& subject, const std::vecto
 // One shape (outer contour then holes) grown by delta millimetres (negative
 // shrinks), round joins advancing in steps of 0.05 radian.
 std::vector<Shape> outline(const Shape& shape, double delta);
+// The same with round joins drawn within arc_error millimetres of their arcs:
+// far fewer points, for outlines simplified more coarsely afterwards.
+std::vector<Shape> outline(const Shape& shape, double delta, double arc_error);
 
 // Parts of an open path strictly inside the even-odd region of the contours,
 // as the library returns them (unordered, direction not guaranteed).
@@ -125,6 +128,8 @@ geom::RingSet offset(const geom::RingSet& rings, double d);
 // The same for a region already regrouped by shapes(): offsets of one region
 // by several distances regroup it once.
 geom::RingSet offset(const std::vector<Shape>& norm, double d);
+// offset with round joins within arc_error millimetres of their arcs.
+geom::RingSet offset_coarse(const geom::RingSet& rings, double d, double arc_error);
 
 // Area of the even-odd region in square millimetres.
 double area(const geom::RingSet& rings);

@@ -138,8 +138,8 @@ struct MemoStats {
 MemoStats memo_stats();
 
 // The ring set grown by d millimetres (negative d shrinks it) with
-// polyops::offset, memoised by its shape and d: a cover is offset once however
-// many travels ask for it.
+// polyops::offset_coarse (round joins within 0.01 mm of their arcs), memoised
+// by its shape and d: a cover is offset once however many travels ask for it.
 std::shared_ptr<const geom::RingSet> offset_cached(const geom::RingSet& set, double d);
 // polyops::offset of the set where it lies, remembered in a table of its own
 // (an object's insets never push travel covers out) by the set's shape moved

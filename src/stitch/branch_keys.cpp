@@ -396,9 +396,15 @@ std::shared_ptr<const geom::RingSet> offset_exact_cached(
   return std::make_shared<const geom::RingSet>(shifted(**made, *shift, 1));
 }
 
+// Round joins of remembered offsets lie within this of their arcs: far below
+// the route raster's 0.25 mm cells and the 0.3 mm simplification of corner
+// rings, with a fraction of the points of the library's fine arcs.
+constexpr double kArcErrorMm = 0.01;
+
 memo::SharedRings memo::offset_cached_at(const geom::RingSet& set, double d, geom::Pt corner) {
   return placed_memo_at(
-      covers_table(), set, corner, {d}, [d](const geom::RingSet& s) { return polyops::offset(s, d); },
+      covers_table(), set, corner, {d},
+      [d](const geom::RingSet& s) { return polyops::offset_coarse(s, d, kArcErrorMm); },
       &common().covers);
 }
 

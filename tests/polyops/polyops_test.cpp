@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -202,6 +203,44 @@ TEST(Polyops, OffsetRoundJoinStep) {
   ASSERT_EQ(grown.size(), 1u);
   const double arc_points = static_cast<double>(grown[0].size() - 4);  // four quarter arcs
   EXPECT_NEAR(arc_points, 2 * std::numbers::pi / 0.05, 12);
+}
+
+// A pixel staircase (every corner a right angle) grown and shrunk: the coarse
+// arcs stay within their error of the exact offset (every point exactly d from
+// the staircase), with a fraction of the fine arcs' points.
+TEST(Polyops, OffsetCoarseArcsWithinTheirError) {
+  Ring stairs{{0, 0}};
+  constexpr int kSteps = 40;
+  constexpr double kPixel = 0.1;
+  for (int i = 0; i < kSteps; ++i) {
+    stairs.push_back({(i + 1) * kPixel, i * kPixel});
+    stairs.push_back({(i + 1) * kPixel, (i + 1) * kPixel});
+  }
+  stairs.push_back({0, kSteps * kPixel});
+  const auto dist_to_ring = [&](Pt p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < stairs.size(); ++i) {
+      const Pt a = stairs[i], b = stairs[(i + 1) % stairs.size()];
+      const Pt ab{b.x - a.x, b.y - a.y};
+      const double t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
+      best = std::min(best, std::hypot(p.x - a.x - t * ab.x, p.y - a.y - t * ab.y));
+    }
+    return best;
+  };
+  constexpr double kError = 0.01;
+  for (const double d : {0.3, -0.3, 0.5}) {
+    const RingSet coarse = polyops::offset_coarse({stairs}, d, kError);
+    const RingSet fine = polyops::offset({stairs}, d);
+    ASSERT_FALSE(coarse.empty()) << d;
+    size_t coarse_points = 0, fine_points = 0;
+    for (const Ring& r : coarse) {
+      coarse_points += r.size();
+      for (const Pt& p : r) EXPECT_NEAR(dist_to_ring(p), std::fabs(d), kError + 1e-6) << d;
+    }
+    for (const Ring& r : fine) fine_points += r.size();
+    EXPECT_NEAR(polyops::area(coarse), polyops::area(fine), kError * 4.0 * kSteps * kPixel) << d;
+    EXPECT_LT(coarse_points * 3, fine_points) << d;
+  }
 }
 
 TEST(Polyops, OffsetMergesOnlyRealOverlaps) {

@@ -231,7 +231,8 @@ TEST(BranchMemo, OffsetCoversAreSharedByShapeWhereverTheyLie) {
     EXPECT_NEAR(polyops::area(*far), polyops::area(*g1), 1e-9);
     EXPECT_NE(*branch::offset_cached(a, -0.5), *g1);
     EXPECT_EQ(branch::memo_stats().covers, 2u);
-    EXPECT_NEAR(polyops::area(*g1), polyops::area(polyops::offset(a, 0.5)), 1e-9);
+    // Remembered offsets draw their round joins within 0.01 mm of the arcs.
+    EXPECT_NEAR(polyops::area(*g1), polyops::area(polyops::offset_coarse(a, 0.5, 0.01)), 1e-9);
     // Asked for again at one place, the cover is shared, not copied anew.
     EXPECT_EQ(branch::offset_cached(a, 0.5), branch::offset_cached(a, 0.5));
     EXPECT_NE(branch::offset_cached(a, 0.5), far);
