@@ -18,10 +18,11 @@ constexpr float MARK_DONE = 0.40f;
 
 // A photograph quantises to many colours, much of it lies in gradient groups,
 // and its texture breaks every colour into many regions. Photographs measured
-// 11-14 colours, 23-57 % graded and 15-36 regions a colour; shaded clip art
-// comes as graded with as many colours but a region or two a colour, and flat
-// logos and drawings with up to 8 colours and no gradient.
-constexpr std::size_t PHOTO_COLOURS = 10;
+// 11-14 colours, 23-57 % graded and 15-36 regions a colour, but the same
+// photograph scaled to 512 or 2,000 pixels quantises to 8 or 9; shaded clip
+// art comes as graded with as many colours but a region or two a colour, and
+// flat logos and drawings with up to 8 colours and no gradient.
+constexpr std::size_t PHOTO_COLOURS = 6;
 constexpr double PHOTO_GRADED_SHARE = 0.15;
 constexpr double PHOTO_REGIONS_PER_COLOUR = 8.0;
 

@@ -314,7 +314,8 @@ TEST(LooksPhotographic, NeedsManyColoursGradedAndBrokenIntoManyRegions) {
   } cases[] = {
       {"a photograph", 14, 24, 392, true},
       {"at every threshold", 10, 15, 80, true},
-      {"too few colours", 9, 60, 300, false},
+      {"too few colours", 5, 60, 300, false},
+      {"fewer colours, as when scaled", 6, 60, 300, true},
       {"too little graded", 14, 14, 300, false},
       {"shaded clip art: few regions a colour", 12, 89, 8, false},
       {"regions just short", 10, 60, 79, false},
