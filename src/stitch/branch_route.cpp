@@ -181,7 +181,8 @@ std::optional<std::vector<Pt>> search(memo::Region& r, const std::vector<Pt>& no
     if (r.clear[e] == 0) return std::nullopt;
     return cand;
   };
-  const auto order = dense_shortest_path(nodes.size(), relax, [](std::size_t, std::size_t) {});
+  const auto order = dense_shortest_path(nodes.size(), relax, [](std::size_t, std::size_t) {},
+                                         [&](std::size_t v) { return nodes[v].dist(nodes[1]); });
   if (!order) return std::nullopt;
   std::vector<Pt> path;
   path.reserve(order->size());
