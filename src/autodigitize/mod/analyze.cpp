@@ -179,9 +179,10 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
     if (!bounded) return std::nullopt;
     specks = *bounded;
   }
+  const bool photo = opts.preset == Preset::Photo;
+  if (!photo) work::fold_shades(w);
   if (!beat()) return std::nullopt;
 
-  const bool photo = opts.preset == Preset::Photo;
   if (photo || opts.gradients)
     a.groups = find_gradients(w.labels, w.swatches, w.label_image(), w.colour,
                               photo ? PHOTO_GRADIENTS : ARTWORK_GRADIENTS, &a.shaded);

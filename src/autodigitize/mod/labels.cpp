@@ -293,6 +293,28 @@ std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::
   return distance2(m, a) <= distance2(m, b) ? pair->first : pair->second;
 }
 
+// Whether an edge pixel of colour m, labelled `own`, is part of a line drawn
+// in its own colour rather than a blend along the edge between other colours:
+// neither its colour nor its own detected colour lies on a blend of two
+// colours labelled around it. An outline too thin to have a flat pixel then
+// keeps its colour instead of breaking into pieces of the colours beside it.
+// Within the edge window's reach of the image border a line is a rendering's
+// cut edge, never one.
+bool is_thin_mark(const raster::Labels& labels, std::size_t x, std::size_t y, const Oklab& m, std::uint16_t own,
+                  const std::vector<color::Swatch>& swatches, std::vector<std::uint16_t>& around) {
+  const bool by_border = x < EDGE_REACH || y < EDGE_REACH || x + EDGE_REACH >= labels.w || y + EDGE_REACH >= labels.h;
+  if (by_border) return false;
+  colours_around(labels, x, y, EDGE_REACH, own, around);
+  for (std::size_t i = 0; i < around.size(); ++i) {
+    for (std::size_t j = i + 1; j < around.size(); ++j) {
+      const Oklab& a = swatches[around[i]].lab;
+      const Oklab& b = swatches[around[j]].lab;
+      if (work::is_blend(m, a, b) || work::is_blend(swatches[own].lab, a, b)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void unblend_edges(Work& w) {
@@ -367,7 +389,7 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
 void relabel_edges(Work& w) {
   const raster::Labels before = w.labels;
   const std::size_t W = before.w, H = before.h;
-  std::vector<std::uint16_t> found;
+  std::vector<std::uint16_t> found, around;
   for (std::size_t y = 0; y < H; ++y) {
     for (std::size_t x = 0; x < W; ++x) {
       const std::size_t i = y * W + x;
@@ -385,6 +407,7 @@ void relabel_edges(Work& w) {
         }
       }
       if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
+      if (is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around)) continue;
       std::uint16_t best = found.front();
       float best_d = std::numeric_limits<float>::infinity();
       for (const std::uint16_t l : found) {

@@ -92,6 +92,12 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
 void relabel_edges(Work& w);
 // Speck merging; the number of specks merged.
 std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s);
+// A highlight or shadow inside a blob, matched to a detected colour that merely
+// is nearest to it, takes the blob's colour: an enclosed piece whose mean
+// colour lies well off its detected colour, and whose shading runs on smoothly
+// into a larger neighbouring piece along a good part of its edge, takes that
+// neighbour's colour (repeated over a few passes for bands of several colours).
+void fold_shades(Work& w);
 // Specks merged and the size they were merged under, mm².
 struct Specks {
   std::size_t count = 0;

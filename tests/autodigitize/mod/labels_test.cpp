@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "autodigitize/mod/work.hpp"
 #include "autodigitize/raster/raster.hpp"
@@ -269,6 +270,34 @@ TEST(EdgeRelabelling, GivesAnEdgePixelTheNearestFlatColourAround) {
   const Analysis a = run(c.image, o);
   const auto red = nearest_swatch(a.swatches, test_art::RED);
   for (std::size_t y = 0; y < 40; ++y) EXPECT_EQ(a.labels.at(29, y), *red);
+}
+
+TEST(EdgeRelabelling, AnOutlineTooThinForAFlatPixelKeepsItsColourAndSeparatesTheSidesItParts) {
+  // A dark outline 1.5 and 2 pixels wide around a patch of the field's own
+  // colour: none of its pixels is flat, its diagonal runs are stairs of single
+  // pixels, and given the field's colour they would leave the patch joined to
+  // the field as one region.
+  for (const double width : {1.5, 2.0}) {
+    SCOPED_TRACE(width);
+    test_art::Canvas c(100, 100, {228, 198, 162});
+    c.band(0, 0, 6, 6, {120, 70, 30});  // the outline's colour, flat somewhere
+    c.ring(50, 50, 30 - width, 30, {120, 70, 30});
+    AutoOpts o;
+    o.remove_background = false;
+    o.width_mm = 10.0;
+    const Analysis a = run(c.image, o);
+    const raster::Components regions = raster::components(a.labels, false);
+    EXPECT_NE(regions.ids.at(50, 50), regions.ids.at(95, 95));
+    const auto outline = nearest_swatch(a.swatches, {120, 70, 30});
+    ASSERT_TRUE(outline);
+    std::size_t on_ring = 0;
+    for (int deg = 0; deg < 360; deg += 5) {
+      const double r = 30 - width / 2, t = deg * std::numbers::pi / 180;
+      const auto x = static_cast<std::size_t>(50 + r * std::cos(t)), y = static_cast<std::size_t>(50 + r * std::sin(t));
+      on_ring += a.labels.at(x, y) == *outline ? 1 : 0;
+    }
+    EXPECT_GE(on_ring, 60u);  // most of the 72 points along it
+  }
 }
 
 // Columns A A, a band `band` pixels wide labelled M, B B, none of them flat,
