@@ -165,7 +165,7 @@ std::optional<Analysis> analyze(const imageio::Image& image, const AutoOpts& giv
   }
   work::clear_dropped(w.labels, a.dropped);
   if (!beat()) return std::nullopt;
-  work::relabel_edges(w);
+  work::relabel_edges(w, opts.preset != Preset::Photo);
 
   std::vector<std::pair<Rebuild, std::uint16_t>> lifted;
   for (const auto& word : opts.words)

@@ -295,15 +295,16 @@ std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::
 
 // Whether an edge pixel of colour m, labelled `own`, is part of a line drawn
 // in its own colour rather than a blend along the edge between other colours:
-// neither its colour nor its own detected colour lies on a blend of two
-// colours labelled around it. An outline too thin to have a flat pixel then
-// keeps its colour instead of breaking into pieces of the colours beside it.
-// Within the edge window's reach of the image border a line is a rendering's
-// cut edge, never one.
+// the piece of its colour it lies in is flat somewhere (an outline thin here
+// but drawn wider elsewhere, not a band of edge pixels), and neither its colour
+// nor its own detected colour lies on a blend of two colours labelled around
+// it. Such an outline keeps its colour where it thins instead of breaking into
+// pieces of the colours beside it. Within the edge window's reach of the image
+// border a line is a rendering's cut edge, never one.
 bool is_thin_mark(const raster::Labels& labels, std::size_t x, std::size_t y, const Oklab& m, std::uint16_t own,
-                  const std::vector<color::Swatch>& swatches, std::vector<std::uint16_t>& around) {
+                  bool flat_piece, const std::vector<color::Swatch>& swatches, std::vector<std::uint16_t>& around) {
   const bool by_border = x < EDGE_REACH || y < EDGE_REACH || x + EDGE_REACH >= labels.w || y + EDGE_REACH >= labels.h;
-  if (by_border) return false;
+  if (by_border || !flat_piece) return false;
   colours_around(labels, x, y, EDGE_REACH, own, around);
   for (std::size_t i = 0; i < around.size(); ++i) {
     for (std::size_t j = i + 1; j < around.size(); ++j) {
@@ -386,9 +387,17 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
     if (l != NO_LABEL && std::find(dropped.begin(), dropped.end(), l) != dropped.end()) l = NO_LABEL;
 }
 
-void relabel_edges(Work& w) {
+void relabel_edges(Work& w, bool keep_outlines) {
   const raster::Labels before = w.labels;
   const std::size_t W = before.w, H = before.h;
+  // Per pixel: its piece of one colour is flat somewhere (outlines are looked for only when kept).
+  std::vector<std::uint8_t> in_flat_piece;
+  if (keep_outlines) {
+    in_flat_piece.assign(W * H, 0);
+    for (const auto& piece : raster::components(before, false).pixels)
+      if (std::any_of(piece.begin(), piece.end(), [&](std::uint32_t p) { return w.flat[p] != 0; }))
+        for (const std::uint32_t p : piece) in_flat_piece[p] = 1;
+  }
   std::vector<std::uint16_t> found, around;
   for (std::size_t y = 0; y < H; ++y) {
     for (std::size_t x = 0; x < W; ++x) {
@@ -407,7 +416,8 @@ void relabel_edges(Work& w) {
         }
       }
       if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
-      if (is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around)) continue;
+      if (keep_outlines && is_thin_mark(before, x, y, w.colour[i], own, in_flat_piece[i] != 0, w.swatches, around))
+        continue;
       std::uint16_t best = found.front();
       float best_d = std::numeric_limits<float>::infinity();
       for (const std::uint16_t l : found) {

@@ -89,7 +89,11 @@ std::size_t background_band_px(double s);
 // the nearest other colour, so that they are sewn.
 void keep_enclosed_marks(Work& w, std::size_t background);
 void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped);
-void relabel_edges(Work& w);
+// Edge pixels whose colour has no flat pixel within two pixels take the
+// nearest flat colour there; with `keep_outlines`, a pixel of an outline drawn
+// in its own colour keeps it where the outline thins (never for photographs,
+// whose texture draws no outlines).
+void relabel_edges(Work& w, bool keep_outlines);
 // Speck merging; the number of specks merged.
 std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s);
 // A highlight or shadow inside a blob, matched to a detected colour that merely

@@ -274,14 +274,14 @@ TEST(EdgeRelabelling, GivesAnEdgePixelTheNearestFlatColourAround) {
 
 TEST(EdgeRelabelling, AnOutlineTooThinForAFlatPixelKeepsItsColourAndSeparatesTheSidesItParts) {
   // A dark outline 1.5 and 2 pixels wide around a patch of the field's own
-  // colour: none of its pixels is flat, its diagonal runs are stairs of single
-  // pixels, and given the field's colour they would leave the patch joined to
-  // the field as one region.
+  // colour, drawn wider along its bottom: none of its thin pixels is flat, and
+  // given the field's colour they would leave the patch joined to the field
+  // as one region.
   for (const double width : {1.5, 2.0}) {
     SCOPED_TRACE(width);
     test_art::Canvas c(100, 100, {228, 198, 162});
-    c.band(0, 0, 6, 6, {120, 70, 30});  // the outline's colour, flat somewhere
     c.ring(50, 50, 30 - width, 30, {120, 70, 30});
+    c.band(40, 76, 60, 82, {120, 70, 30});
     AutoOpts o;
     o.remove_background = false;
     o.width_mm = 10.0;
