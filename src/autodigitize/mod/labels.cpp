@@ -293,18 +293,43 @@ std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::
   return distance2(m, a) <= distance2(m, b) ? pair->first : pair->second;
 }
 
-// Whether an edge pixel of colour m, labelled `own`, is part of a line drawn
-// in its own colour rather than a blend along the edge between other colours:
-// the piece of its colour it lies in is flat somewhere (an outline thin here
-// but drawn wider elsewhere, not a band of edge pixels), and neither its colour
-// nor its own detected colour lies on a blend of two colours labelled around
-// it. Such an outline keeps its colour where it thins instead of breaking into
+// Per pixel, whether its piece of one colour is an outline: flat somewhere
+// (drawn wider there, not a band of edge pixels) and parting two pieces of one
+// other colour, which would join wherever the outline broke.
+std::vector<std::uint8_t> outline_pixels(const raster::Labels& labels, const std::vector<std::uint8_t>& flat) {
+  const std::size_t W = labels.w, H = labels.h;
+  const raster::Components pieces = raster::components(labels, false);
+  std::vector<std::uint8_t> out(W * H, 0);
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> beside;  // colour and piece of each neighbour
+  for (std::size_t k = 0; k < pieces.pixels.size(); ++k) {
+    const auto& piece = pieces.pixels[k];
+    if (std::none_of(piece.begin(), piece.end(), [&](std::uint32_t p) { return flat[p] != 0; })) continue;
+    beside.clear();
+    for (const std::uint32_t p : piece) {
+      each_neighbour(p, W, H, [&](std::size_t q) {
+        const std::uint32_t id = pieces.ids.data[q];
+        if (id != k && id != raster::NO_COMPONENT) beside.emplace_back(labels.data[q], id);
+      });
+    }
+    std::sort(beside.begin(), beside.end());
+    beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+    const auto same_colour = [](const auto& a, const auto& b) { return a.first == b.first; };
+    if (std::adjacent_find(beside.begin(), beside.end(), same_colour) != beside.end())
+      for (const std::uint32_t p : piece) out[p] = 1;
+  }
+  return out;
+}
+
+// Whether an edge pixel of colour m, labelled `own`, in an outline, is part of
+// the line rather than a blend along its edge: neither its colour nor its own
+// detected colour lies on a blend of two colours labelled around it. Such a
+// pixel keeps its colour where the outline thins, instead of breaking it into
 // pieces of the colours beside it. Within the edge window's reach of the image
 // border a line is a rendering's cut edge, never one.
 bool is_thin_mark(const raster::Labels& labels, std::size_t x, std::size_t y, const Oklab& m, std::uint16_t own,
-                  bool flat_piece, const std::vector<color::Swatch>& swatches, std::vector<std::uint16_t>& around) {
+                  const std::vector<color::Swatch>& swatches, std::vector<std::uint16_t>& around) {
   const bool by_border = x < EDGE_REACH || y < EDGE_REACH || x + EDGE_REACH >= labels.w || y + EDGE_REACH >= labels.h;
-  if (by_border || !flat_piece) return false;
+  if (by_border) return false;
   colours_around(labels, x, y, EDGE_REACH, own, around);
   for (std::size_t i = 0; i < around.size(); ++i) {
     for (std::size_t j = i + 1; j < around.size(); ++j) {
@@ -390,14 +415,8 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
 void relabel_edges(Work& w, bool keep_outlines) {
   const raster::Labels before = w.labels;
   const std::size_t W = before.w, H = before.h;
-  // Per pixel: its piece of one colour is flat somewhere (outlines are looked for only when kept).
-  std::vector<std::uint8_t> in_flat_piece;
-  if (keep_outlines) {
-    in_flat_piece.assign(W * H, 0);
-    for (const auto& piece : raster::components(before, false).pixels)
-      if (std::any_of(piece.begin(), piece.end(), [&](std::uint32_t p) { return w.flat[p] != 0; }))
-        for (const std::uint32_t p : piece) in_flat_piece[p] = 1;
-  }
+  std::vector<std::uint8_t> in_outline;
+  if (keep_outlines) in_outline = outline_pixels(before, w.flat);
   std::vector<std::uint16_t> found, around;
   for (std::size_t y = 0; y < H; ++y) {
     for (std::size_t x = 0; x < W; ++x) {
@@ -416,8 +435,7 @@ void relabel_edges(Work& w, bool keep_outlines) {
         }
       }
       if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
-      if (keep_outlines && is_thin_mark(before, x, y, w.colour[i], own, in_flat_piece[i] != 0, w.swatches, around))
-        continue;
+      if (keep_outlines && in_outline[i] && is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around)) continue;
       std::uint16_t best = found.front();
       float best_d = std::numeric_limits<float>::infinity();
       for (const std::uint16_t l : found) {
