@@ -296,9 +296,9 @@ std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::
 // Per pixel, whether its piece of one colour is an outline: flat somewhere
 // (drawn wider there, not a band of edge pixels) and parting two pieces of one
 // other colour, which would join wherever the outline broke.
-std::vector<std::uint8_t> outline_pixels(const raster::Labels& labels, const std::vector<std::uint8_t>& flat) {
+std::vector<std::uint8_t> outline_pixels(const raster::Labels& labels, const raster::Components& pieces,
+                                         const std::vector<std::uint8_t>& flat) {
   const std::size_t W = labels.w, H = labels.h;
-  const raster::Components pieces = raster::components(labels, false);
   std::vector<std::uint8_t> out(W * H, 0);
   std::vector<std::pair<std::uint16_t, std::uint32_t>> beside;  // colour and piece of each neighbour
   for (std::size_t k = 0; k < pieces.pixels.size(); ++k) {
@@ -318,6 +318,22 @@ std::vector<std::uint8_t> outline_pixels(const raster::Labels& labels, const std
       for (const std::uint32_t p : piece) out[p] = 1;
   }
   return out;
+}
+
+// Whether pixels of colour `colour` within the window [x0, x1] × [y0, y1] lie
+// in two different pieces, which a pixel of that colour between them would join.
+bool joins_pieces(const raster::Labels& labels, const raster::Ids& piece, std::uint16_t colour, std::size_t x0,
+                  std::size_t x1, std::size_t y0, std::size_t y1) {
+  std::uint32_t first = raster::NO_COMPONENT;
+  for (std::size_t y = y0; y <= y1; ++y) {
+    for (std::size_t x = x0; x <= x1; ++x) {
+      const std::size_t j = y * labels.w + x;
+      if (labels.data[j] != colour) continue;
+      if (first == raster::NO_COMPONENT) first = piece.data[j];
+      else if (piece.data[j] != first) return true;
+    }
+  }
+  return false;
 }
 
 // Whether an edge pixel of colour m, labelled `own`, in an outline, is part of
@@ -415,8 +431,12 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
 void relabel_edges(Work& w, bool keep_outlines) {
   const raster::Labels before = w.labels;
   const std::size_t W = before.w, H = before.h;
+  raster::Components pieces;
   std::vector<std::uint8_t> in_outline;
-  if (keep_outlines) in_outline = outline_pixels(before, w.flat);
+  if (keep_outlines) {
+    pieces = raster::components(before, false);
+    in_outline = outline_pixels(before, pieces, w.flat);
+  }
   std::vector<std::uint16_t> found, around;
   for (std::size_t y = 0; y < H; ++y) {
     for (std::size_t x = 0; x < W; ++x) {
@@ -435,7 +455,6 @@ void relabel_edges(Work& w, bool keep_outlines) {
         }
       }
       if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
-      if (keep_outlines && in_outline[i] && is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around)) continue;
       std::uint16_t best = found.front();
       float best_d = std::numeric_limits<float>::infinity();
       for (const std::uint16_t l : found) {
@@ -445,6 +464,10 @@ void relabel_edges(Work& w, bool keep_outlines) {
           best = l;
         }
       }
+      // A stretch of outline that would join two pieces of the colour it takes keeps its own.
+      if (keep_outlines && in_outline[i] && joins_pieces(before, pieces.ids, best, xlo, xhi, ylo, yhi) &&
+          is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around))
+        continue;
       w.labels.data[i] = best;
     }
   }
