@@ -90,9 +90,11 @@ std::size_t background_band_px(double s);
 void keep_enclosed_marks(Work& w, std::size_t background);
 void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropped);
 // Edge pixels whose colour has no flat pixel within two pixels take the
-// nearest flat colour there; with `keep_outlines`, a pixel of an outline drawn
-// in its own colour keeps it where the outline thins (never for photographs,
-// whose texture draws no outlines).
+// nearest flat colour there. With `keep_outlines`, a pixel of an outline drawn
+// in its own colour keeps it where that colour would join two pieces the
+// outline parts, so a thin stretch of a blob's ring never opens a gap between
+// its inside and a like-coloured outside (never for photographs, whose
+// texture draws no outlines).
 void relabel_edges(Work& w, bool keep_outlines);
 // Speck merging; the number of specks merged.
 std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s);
