@@ -156,13 +156,18 @@ void for_disc_spans(const Grids& g, const Pattern& plan, std::size_t k, std::vec
 }  // namespace
 
 std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::size_t min_len) {
+  return travel_shown(plan, min_len).showing;
+}
+
+TravelShown travel_shown(const Pattern& plan, std::size_t min_len) {
   std::size_t m = min_len;
   for (const Meta& meta : plan.meta) {
     if (meta.object >= 0) m = std::max(m, static_cast<std::size_t>(meta.object) + 1);
   }
-  std::vector<std::pair<double, double>> out(m, {0.0, 0.0});
+  TravelShown result{std::vector<std::pair<double, double>>(m, {0.0, 0.0}), std::vector<double>(m, 0.0)};
+  auto& out = result.showing;
   const auto& s = plan.stitches;
-  if (s.empty()) return out;
+  if (s.empty()) return result;
 
   const std::vector<bool> carried = carried_jumps(plan);
   auto makes_move = [&](std::size_t k) {
@@ -204,18 +209,25 @@ std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::
     }
     const auto idx = static_cast<std::uint32_t>(k);
     const double len = std::hypot(static_cast<double>(s[k].x) - s[k - 1].x, static_cast<double>(s[k].y) - s[k - 1].y) / 10.0;
-    double shown = 0.0;
+    double shown = 0.0, on_other = 0.0;
     for_samples(g, plan, k, [&](std::int64_t c, std::int64_t r, std::int64_t steps) {
       const double step = len / static_cast<double>(steps);
       const std::size_t cell = g.cell(c, r);
       if (g.latest[cell] > idx) return;  // a later move covers it
       const std::uint32_t under = g.latest_sewn[cell];
-      const bool on_same_colour = under != 0 && under - 1 < idx && colour_block[under - 1] == colour_block[k];
+      const bool on_stitching = under != 0 && under - 1 < idx;
+      const bool on_same_colour = on_stitching && colour_block[under - 1] == colour_block[k];
       shown += on_same_colour ? kOnSameColour * step : step;
+      if (on_stitching && !on_same_colour) on_other += step;
     });
-    (begun[obj] ? out[obj].second : out[obj].first) += shown;
+    if (begun[obj]) {
+      out[obj].second += shown;
+    } else {
+      out[obj].first += shown;
+      result.on_other_colours[obj] += on_other;
+    }
   }
-  return out;
+  return result;
 }
 
 }  // namespace stitch::plan

@@ -15,4 +15,13 @@ namespace stitch::plan {
 // larger object index.
 std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::size_t min_len);
 
+// travel_showing with, per object, the part of the visible travel before its
+// first sewn move that lies on earlier stitching of another colour block: a
+// thread on top of finished work, in millimetres (same length as `showing`).
+struct TravelShown {
+  std::vector<std::pair<double, double>> showing;
+  std::vector<double> on_other_colours;
+};
+TravelShown travel_shown(const Pattern& plan, std::size_t min_len);
+
 }  // namespace stitch::plan

@@ -80,6 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
                    [](HandPlan& h) { h.stitch(0, 0, 3).end(); }, 0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// Travel into object 1 along object 0's 10 mm run, with the parts of it that
+// lie on another colour's finished stitching.
+TEST(Travel, OnOtherColoursIsTravelIntoAnObjectOnAnotherColoursStitching) {
+  const struct {
+    const char* name;
+    std::function<void(HandPlan&)> build;
+    double on_other;
+  } cases[] = {
+      {"on another colour", [](HandPlan& h) {
+         h.stitch(0, 0, 0).stitch(10, 0, 0).color_change().stitch(10, 0, 1, Stage::Tie).travel(0, 0, 1).end();
+       }, kTenMm},
+      {"on its own colour", [](HandPlan& h) { h.stitch(0, 0, 0).stitch(10, 0, 0).travel(0, 0, 1).end(); }, 0},
+      {"on bare fabric", [](HandPlan& h) { h.stitch(0, 5, 0).stitch(10, 5, 0).travel(0, 0, 1).travel(10, 0, 1).end(); },
+       0},
+      {"hidden by a later move", [](HandPlan& h) {
+         h.stitch(0, 0, 0).stitch(10, 0, 0).color_change().stitch(10, 0, 1, Stage::Tie).travel(0, 0, 1)
+             .stitch(10, 0, 1).end();
+       }, 0},
+      {"after the object's first sewn move", [](HandPlan& h) {
+         h.stitch(0, 0, 0).stitch(10, 0, 0).color_change().stitch(10, 2, 1, Stage::Tie).stitch(10, 5, 1)
+             .travel(10, 0, 1).travel(0, 0, 1).end();
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    HandPlan h;
+    c.build(h);
+    const auto got = stitch::plan::travel_shown(h.plan, 2);
+    EXPECT_EQ(got.showing, stitch::plan::travel_showing(h.plan, 2)) << c.name;
+    ASSERT_EQ(got.on_other_colours.size(), got.showing.size()) << c.name;
+    EXPECT_NEAR(got.on_other_colours[0], 0, 1e-9) << c.name;
+    EXPECT_NEAR(got.on_other_colours[1], c.on_other, 1e-9) << c.name;
+  }
+}
+
 TEST(Travel, EmptyPlanGivesTheMinimumLength) {
   EXPECT_EQ(stitch::plan::travel_showing({}, 2), (Showing{{0, 0}, {0, 0}}));
 }

@@ -20,6 +20,7 @@
 #include "imageio/imageio.hpp"
 #include "lettering/lettering.hpp"
 #include "production/library.hpp"
+#include "stitch/travel.hpp"
 #include "stitch/types/types.hpp"
 
 namespace autodigitize {
@@ -93,11 +94,16 @@ std::optional<std::vector<SewnCandidate>> sew_candidates(const design::Design& d
 inline constexpr std::size_t MAX_TRIM_FIXES = 16;
 // A visible move into an object longer than this is worth a trim, mm.
 inline constexpr double FIX_ABOVE_MM = 1.0;
+// A move into an object lying on another colour's finished stitching for more
+// than a thread's width shows as a line across that work, not as a touch of
+// its edge, and is worth a trim however short, mm.
+inline constexpr double FIX_ON_OTHER_COLOUR_MM = 0.4;
 
 // The object (from `first` to the last but one) after which a trim hides the
-// longest visible move into the next one; the later one on equal lengths.
+// longest visible move into the next one, among the moves worth a trim; the
+// later one on equal lengths. `shown` is the plan's travel_shown.
 std::optional<std::size_t> trim_fix(const std::vector<design::EmbObject>& objects, std::size_t first,
-                                    const std::vector<std::pair<double, double>>& showing);
+                                    const stitch::plan::TravelShown& shown);
 
 // Trims the candidate in the design (objects from `first` on) where travel
 // shows most, up to MAX_TRIM_FIXES times, reporting 0.99 after each fix; the

@@ -45,13 +45,12 @@ constexpr double TIE_MARGIN = 1e-9;
 constexpr auto CANDIDATE_WAIT = std::chrono::milliseconds(50);
 
 using Plan = std::expected<stitch::Pattern, std::string>;
-using Showing = std::vector<std::pair<double, double>>;
 
 // A design's plan after its trim fixes with the travel it leaves showing:
 // the last search for a fix has found it already when it found none.
 struct Fixed {
   Plan plan;
-  Showing showing;
+  stitch::plan::TravelShown shown;
 };
 
 std::size_t count_of(const stitch::Pattern& plan, stitch::Cmd cmd) {
@@ -191,18 +190,18 @@ std::optional<Fixed> fix_trims_showing(design::Design& design, std::size_t first
   // Each fix changes one object: the assembly after it sews again only from there.
   stitch::plan::Memory memory;
   Fixed fixed{stitch::plan::assemble(design, design.sewing, memory), {}};
-  bool shown = false;  // whether fixed.showing is that of fixed.plan
+  bool shown = false;  // whether fixed.shown is that of fixed.plan
   for (std::size_t fix = 0; fix < MAX_TRIM_FIXES && fixed.plan; ++fix) {
-    fixed.showing = stitch::plan::travel_showing(*fixed.plan, design.objects.size());
+    fixed.shown = stitch::plan::travel_shown(*fixed.plan, design.objects.size());
     shown = true;
-    const auto k = trim_fix(design.objects, first, fixed.showing);
+    const auto k = trim_fix(design.objects, first, fixed.shown);
     if (!k) break;
     apply_fix(design.objects[*k]);
     if (!progress(CHOOSING)) return std::nullopt;
     fixed.plan = stitch::plan::assemble(design, design.sewing, memory);
     shown = false;
   }
-  if (fixed.plan && !shown) fixed.showing = stitch::plan::travel_showing(*fixed.plan, design.objects.size());
+  if (fixed.plan && !shown) fixed.shown = stitch::plan::travel_shown(*fixed.plan, design.objects.size());
   return fixed;
 }
 
@@ -219,7 +218,8 @@ std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Can
   double score = std::numeric_limits<double>::infinity();
   std::optional<stitch::Pattern> sewn;
   if (const Plan& plan = fixed->plan) {
-    score = order_score(fixed->showing, count_of(*plan, stitch::Cmd::Trim), count_of(*plan, stitch::Cmd::ColorChange));
+    score = order_score(fixed->shown.showing, count_of(*plan, stitch::Cmd::Trim),
+                        count_of(*plan, stitch::Cmd::ColorChange));
     sewn = std::move(*fixed->plan);
   }
   d.objects.erase(d.objects.begin(), d.objects.begin() + static_cast<std::ptrdiff_t>(saved));
@@ -284,13 +284,15 @@ std::optional<Plan> fix_trims(design::Design& design, std::size_t first, const P
 }
 
 std::optional<std::size_t> trim_fix(const std::vector<design::EmbObject>& objects, std::size_t first,
-                                    const std::vector<std::pair<double, double>>& showing) {
+                                    const stitch::plan::TravelShown& shown) {
   std::optional<std::size_t> best;
   double longest = 0.0;
   for (std::size_t k = first; k + 1 < objects.size(); ++k) {
-    if (objects[k].seq.trim == design::params::Trim::Always || k + 1 >= showing.size()) continue;
-    const double into = showing[k + 1].first;
-    if (!(into > FIX_ABOVE_MM) || (best && into < longest)) continue;
+    if (objects[k].seq.trim == design::params::Trim::Always || k + 1 >= shown.showing.size()) continue;
+    const double into = shown.showing[k + 1].first;
+    const bool on_other =
+        k + 1 < shown.on_other_colours.size() && shown.on_other_colours[k + 1] > FIX_ON_OTHER_COLOUR_MM;
+    if (!(into > FIX_ABOVE_MM || on_other) || (best && into < longest)) continue;
     best = k;
     longest = into;
   }

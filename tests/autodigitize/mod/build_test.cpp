@@ -454,28 +454,82 @@ std::vector<design::EmbObject> objects(std::size_t n) {
   return out;
 }
 
-TEST(TrimFix, TheLongestVisibleMoveOverOneMillimetreTheLaterOnTies) {
+TEST(TrimFix, TheLongestVisibleMoveOverOneMillimetreOrOnAnotherColourTheLaterOnTies) {
   const struct {
     const char* name;
     std::size_t count;
     std::size_t first;
     Showing showing;
+    std::vector<double> on_other;
     std::vector<std::size_t> always;
     std::optional<std::size_t> want;
   } cases[] = {
-      {"exactly 1.0 mm", 3, 0, {{0, 0}, {1.0, 0}, {1.0, 0}}, {}, std::nullopt},
-      {"one object", 1, 0, {{5.0, 0}}, {}, std::nullopt},
-      {"longest", 4, 0, {{0, 0}, {2.0, 0}, {3.0, 0}, {1.5, 0}}, {}, 1},
-      {"later on ties", 4, 0, {{0, 0}, {3.0, 0}, {3.0, 0}, {1.5, 0}}, {}, 1},
-      {"tie later", 4, 0, {{0, 0}, {3.0, 9.0}, {2.0, 0}, {3.0, 0}}, {}, 2},
-      {"Always never chosen", 3, 0, {{0, 0}, {5.0, 0}, {2.0, 0}}, {0}, 1},
-      {"caller's objects left alone", 3, 1, {{0, 0}, {5.0, 0}, {2.0, 0}}, {}, 1},
-      {"into the first object", 2, 0, {{9.0, 0}, {0, 0}}, {}, std::nullopt},
+      {"exactly 1.0 mm", 3, 0, {{0, 0}, {1.0, 0}, {1.0, 0}}, {}, {}, std::nullopt},
+      {"one object", 1, 0, {{5.0, 0}}, {}, {}, std::nullopt},
+      {"longest", 4, 0, {{0, 0}, {2.0, 0}, {3.0, 0}, {1.5, 0}}, {}, {}, 1},
+      {"later on ties", 4, 0, {{0, 0}, {3.0, 0}, {3.0, 0}, {1.5, 0}}, {}, {}, 1},
+      {"tie later", 4, 0, {{0, 0}, {3.0, 9.0}, {2.0, 0}, {3.0, 0}}, {}, {}, 2},
+      {"Always never chosen", 3, 0, {{0, 0}, {5.0, 0}, {2.0, 0}}, {}, {0}, 1},
+      {"caller's objects left alone", 3, 1, {{0, 0}, {5.0, 0}, {2.0, 0}}, {}, {}, 1},
+      {"into the first object", 2, 0, {{9.0, 0}, {0, 0}}, {9.0, 0}, {}, std::nullopt},
+      {"short but on another colour", 3, 0, {{0, 0}, {0.6, 0}, {0.5, 0}}, {0, 0.5, 0.3}, {}, 0},
+      {"exactly a thread's width on another colour", 2, 0, {{0, 0}, {0.6, 0}}, {0, 0.4}, {}, std::nullopt},
+      {"the longer of a long move and one on another colour", 3, 0, {{0, 0}, {0.6, 0}, {1.5, 0}}, {0, 0.6, 0},
+       {}, 1},
   };
   for (const auto& c : cases) {
     auto objs = objects(c.count);
     for (const std::size_t k : c.always) objs[k].seq.trim = Trim::Always;
-    EXPECT_EQ(trim_fix(objs, c.first, c.showing), c.want) << c.name;
+    std::vector<double> on_other = c.on_other;
+    on_other.resize(c.showing.size());
+    EXPECT_EQ(trim_fix(objs, c.first, {c.showing, on_other}), c.want) << c.name;
+  }
+}
+
+// A run of thread B, then two runs of thread A whose ends meet across it, the
+// gap between them short enough to be stitched over.
+design::Design runs_across(std::size_t crossed_thread) {
+  design::Design d;
+  d.threads.push_back(design::Thread{"A", {200, 40, 40}, "A", "", 0});
+  d.threads.push_back(design::Thread{"B", {230, 220, 190}, "B", "", 0});
+  const auto run = [&](std::vector<geom::Pt> points, std::size_t thread) {
+    design::geometry::Nodes nodes;
+    for (const geom::Pt p : points) nodes.push_back(design::geometry::Node::corner(p));
+    d.add_with(design::Shape(design::Path{nodes, false}), Style::Run, design::params::Params::for_style(Style::Run),
+               thread);
+  };
+  // B ends near A's first run, which so sews toward the gap.
+  run({{0.6, -3.0}, {0.6, 3.0}, {-12.0, 3.0}}, crossed_thread);
+  run({{-10.0, 0.0}, {0.0, 0.0}}, 0);
+  run({{1.2, 0.0}, {11.2, 0.0}}, 0);
+  lettering::FontCache fonts;
+  EXPECT_TRUE(stitch::ensure_cache(d, fonts));
+  return d;
+}
+
+// The move between the two runs of A is too short to show a millimetre, but
+// where B's finished run lies under it the thread of A shows across B: it is
+// trimmed. Over A's own earlier stitching it may stay.
+TEST(TrimFix, AShortMoveAcrossAnotherColoursStitchingIsTrimmed) {
+  const struct {
+    const char* name;
+    std::size_t crossed_thread;
+    bool trimmed;
+  } cases[] = {
+      {"across another colour", 1, true},
+      {"across its own colour", 0, false},
+  };
+  for (const auto& c : cases) {
+    design::Design d = runs_across(c.crossed_thread);
+    const auto plain = stitch::plan::assemble(d, d.sewing);
+    ASSERT_TRUE(plain) << c.name;
+    const auto before = stitch::plan::travel_shown(*plain, d.objects.size());
+    ASSERT_LT(before.showing[2].first, FIX_ABOVE_MM) << c.name;
+    const auto plan = fix_trims(d, 0, [](float) { return true; });
+    ASSERT_TRUE(plan && *plan) << c.name;
+    EXPECT_EQ(d.objects[1].seq.trim == Trim::Always, c.trimmed) << c.name;
+    const auto after = stitch::plan::travel_shown(**plan, d.objects.size());
+    EXPECT_LE(after.on_other_colours[2], FIX_ON_OTHER_COLOUR_MM) << c.name;
   }
 }
 
@@ -515,7 +569,7 @@ TEST(TrimFix, AtMostSixteenFixes) {
   std::size_t trimmed = 0;
   for (const auto& o : d.objects) trimmed += o.seq.trim == Trim::Always;
   EXPECT_EQ(trimmed, MAX_TRIM_FIXES);
-  EXPECT_TRUE(trim_fix(d.objects, 0, stitch::plan::travel_showing(**plan, d.objects.size())))
+  EXPECT_TRUE(trim_fix(d.objects, 0, stitch::plan::travel_shown(**plan, d.objects.size())))
       << "travel still shows after the last fix";
   // Each fix re-sews only from the object it changed; the plan is still the whole design's.
   const auto fresh = stitch::plan::assemble(d, d.sewing);
