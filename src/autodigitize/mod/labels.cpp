@@ -654,7 +654,7 @@ std::vector<std::string> region_notes(std::size_t specks, double speck_mm2, cons
   if (lines > 0)
     notes.push_back(std::to_string(lines) + " line" + plural(lines, "", "s") + " under 1 mm wide " +
                     plural(lines, "is", "are") + " too narrow for satin, so " + plural(lines, "it's", "they're") +
-                    " sewn as runs along the middle.");
+                    " sewn as runs covering " + plural(lines, "its", "their") + " width.");
   return notes;
 }
 

@@ -189,7 +189,8 @@ float entry_progress(std::size_t entry, std::size_t entries);
 // A satin region without real arms: its columns and runs, else a dot or a plain fill.
 void satin_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design, std::vector<Made>& made);
 
-// A run region: outline rings when wider than 7 mm, else centre lines, else a dot.
+// A run region: outline rings when wider than 7 mm, else centre lines (lines
+// wider than 0.6 mm and up to 1 mm sewn along both sides), else a dot.
 void run_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design, std::vector<Made>& made);
 
 }  // namespace autodigitize

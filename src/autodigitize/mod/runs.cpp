@@ -1,7 +1,10 @@
 // Satin regions without arms and run regions: columns and runs, outlines or
 // centre lines, with a dot or a plain fill where nothing else fits.
 #include <algorithm>
+#include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "autodigitize/mod/regions.hpp"
 #include "autodigitize/raster/skeleton.hpp"
@@ -28,6 +31,16 @@ constexpr double BEAN_FROM_MM = 0.6;
 constexpr double RUN_STITCH_MM = 2.0;
 // The smallest dot a run region falls back to, mm across.
 constexpr double MIN_DOT_MM = 0.5;
+// A run's thread lies about 0.4 mm wide (fill rows that far apart close up),
+// and a line may show 0.1 mm of fabric along each side: one pass covers lines
+// up to 0.6 mm, two passes side by side cover lines up to 1 mm (the narrow
+// lines too thin for satin), each moved in from its edge by half a thread, or
+// by a quarter of the width where the line is wider than two threads.
+constexpr double PASS_COVERS_MM = 0.4;
+constexpr double ONE_PASS_UP_TO_MM = 0.6;
+constexpr double TWO_PASSES_UP_TO_MM = 1.0;
+// Side passes follow rungs of the line every half pixel.
+constexpr double SIDE_SAMPLE_PX = 0.5;
 
 double length_of(const std::vector<Pt>& pts) {
   double len = 0.0;
@@ -51,6 +64,65 @@ void outline_rings(const BuildScene& scene, const RegionEntry& entry, design::De
                         Layer::Run});
 }
 
+bool needs_side_passes(double width) { return width > ONE_PASS_UP_TO_MM && width <= TWO_PASSES_UP_TO_MM; }
+
+// The rails of the stroke's column, each moved in by half a thread or a
+// quarter of the rung: rungs narrower than a thread are left out at the ends,
+// kept inside as one point.
+struct SidePasses {
+  std::vector<Pt> left, right;  // mm
+};
+
+SidePasses side_passes(const strokes::ColumnGeom& g) {
+  SidePasses out;
+  std::size_t first = 0, last = g.rungs.size();
+  const auto narrow = [&](std::size_t i) { return g.rungs[i].first.dist(g.rungs[i].second) < PASS_COVERS_MM; };
+  while (first + 1 < last && narrow(first)) ++first;
+  while (last > first + 1 && narrow(last - 1)) --last;
+  for (std::size_t i = first; i < last; ++i) {
+    const auto& [l, r] = g.rungs[i];
+    const double len = l.dist(r);
+    const double in = len > 0.0 ? std::min(std::max(0.5 * PASS_COVERS_MM, 0.25 * len), 0.5 * len) / len : 0.0;
+    out.left.push_back(l + (r - l) * in);
+    out.right.push_back(r + (l - r) * in);
+  }
+  return out;
+}
+
+// The index where a closed column's rails come round to their start again
+// (they run on past it to overlap the seam).
+std::size_t seam_at(const std::vector<Pt>& rail) {
+  std::size_t best = rail.size();
+  double best_d = std::numeric_limits<double>::infinity();
+  for (std::size_t i = rail.size() / 2; i < rail.size(); ++i) {
+    const double d = rail[i].dist(rail.front());
+    if (d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// A line too wide for one pass: out along its left side and back along its
+// right as one closed run, or a closed stroke's two sides as two rings.
+std::vector<std::pair<std::vector<Pt>, bool>> side_loops(const strokes::Stroke& st, const strokes::Field& field,
+                                                         const trace::PixelFrame& frame) {
+  const auto g = strokes::column(st, field, frame, false, SIDE_SAMPLE_PX, 0.0);
+  if (!g) return {};
+  SidePasses p = side_passes(*g);
+  if (p.left.size() < 2) return {};
+  if (st.closed) {
+    const std::size_t seam = seam_at(p.left);
+    p.left.resize(seam);
+    p.right.resize(seam);
+    if (seam < 3) return {};
+    return {{std::move(p.left), true}, {std::move(p.right), true}};
+  }
+  p.left.insert(p.left.end(), p.right.rbegin(), p.right.rend());
+  return {{std::move(p.left), true}};
+}
+
 void centre_lines(const BuildScene& scene, const RegionEntry& entry, const Region& region, design::Design& design,
                   std::vector<Made>& made) {
   const auto& m = entry.crop.mask;
@@ -61,9 +133,18 @@ void centre_lines(const BuildScene& scene, const RegionEntry& entry, const Regio
   const auto frame = frame_of(scene.analysis, entry.crop);
   const auto style = region.width >= BEAN_FROM_MM ? design::params::Style::Bean : design::params::Style::Run;
   const double tol = fit_tolerance(LINE_FIT_TOL_MM, scene.k.artwork_px_mm);
+  const bool sides = needs_side_passes(region.width);
   for (const auto& st : strokes::strokes(graph, field, false)) {
     const auto pts = strokes::centreline(st, frame);
     if (pts.size() < 2 || length_of(pts) < MIN_CENTRE_LINE_MM) continue;
+    if (sides) {
+      for (auto& [loop, closed] : side_loops(st, field, frame)) {
+        auto nodes = trace::fit_polyline_reach(loop, closed, tol, LINE_CORNER_DEG, LINE_REACH_MM);
+        made.push_back(Made{run_object(design, std::move(nodes), closed, design::params::Style::Run, entry.thread), {},
+                            entry.region, Layer::Run});
+      }
+      continue;
+    }
     auto nodes = trace::fit_polyline_reach(pts, st.closed, tol, LINE_CORNER_DEG, LINE_REACH_MM);
     made.push_back(Made{run_object(design, std::move(nodes), st.closed, style, entry.thread), {}, entry.region,
                         Layer::Run});

@@ -36,7 +36,7 @@ TEST(Analyze, FindsTheLogosFourColoursOnWhite) {
   for (const auto& r : a.regions) EXPECT_NE(r.colour, *a.background);
   // The four black lines 0.7 mm wide are runs; the ring a satin; disc and bar fills.
   EXPECT_EQ(a.notes, std::vector<std::string>{
-                         "4 lines under 1 mm wide are too narrow for satin, so they're sewn as runs along the middle."});
+                         "4 lines under 1 mm wide are too narrow for satin, so they're sewn as runs covering their width."});
   std::map<RegionKind, std::size_t> kinds;
   for (const auto& r : a.regions) ++kinds[r.kind];
   EXPECT_EQ(kinds[RegionKind::Run], 4u);

@@ -539,11 +539,11 @@ TEST(Notes, NameDetailsAndLinesTooThinForSatin) {
   EXPECT_EQ(run(lines({3, 3})).notes, std::vector<std::string>{"2 details under 0.5 mm wide are too small to sew "
                                                                "cleanly; they're sewn as a single run."});
   EXPECT_EQ(run(lines({5})).notes, std::vector<std::string>{"1 line under 1 mm wide is too narrow for satin, so it's "
-                                                            "sewn as runs along the middle."});
+                                                            "sewn as runs covering its width."});
   EXPECT_EQ(run(lines({3, 5, 5})).notes,
             (std::vector<std::string>{
                 "1 detail under 0.5 mm wide is too small to sew cleanly; it's sewn as a single run.",
-                "2 lines under 1 mm wide are too narrow for satin, so they're sewn as runs along the middle."}));
+                "2 lines under 1 mm wide are too narrow for satin, so they're sewn as runs covering their width."}));
   // Runs that are not narrow: line art past satin width, and a wide band the user sews as a run.
   AutoOpts line_art = AutoOpts::for_preset(Preset::LineArt);
   EXPECT_TRUE(run(lines({90}), line_art).notes.empty());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "autodigitize/mod/regions.hpp"
@@ -327,6 +329,69 @@ TEST(RunPath, UsesBeanStitchFromSixTenthsOfAMillimetre) {
     ASSERT_EQ(b.made.size(), 1u);
     EXPECT_EQ(b.made[0].object.style, width >= 0.6 ? Style::Bean : Style::Run);
     EXPECT_FALSE(b.made[0].object.shape.get_if<design::Path>()->closed);
+  }
+}
+
+// The distance from p to the nearest sewn path of the objects, mm.
+double to_paths(const std::vector<Made>& made, Pt p) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& m : made) {
+    const auto* path = m.object.shape.get_if<design::Path>();
+    if (!path) continue;
+    auto pts = design::geometry::flatten(path->nodes, path->closed);
+    if (path->closed && !pts.empty()) pts.push_back(pts.front());
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const Pt d = pts[i] - pts[i - 1];
+      const double t = d.dot(d) > 0.0 ? std::clamp((p - pts[i - 1]).dot(d) / d.dot(d), 0.0, 1.0) : 0.0;
+      best = std::min(best, p.dist(pts[i - 1] + d * t));
+    }
+  }
+  return best;
+}
+
+// The line's pixels (centres, mm) farther than `reach` from every sewn path.
+std::size_t bare_pixels(const Scene& sc, std::size_t region, const std::vector<Made>& made, double reach) {
+  std::size_t bare = 0;
+  for (const std::uint32_t i : sc.a.regions[region].pixels) {
+    const Pt p{(double(i % sc.a.labels.w) + 0.5) / S, (double(i / sc.a.labels.w) + 0.5) / S};
+    bare += to_paths(made, p) > reach ? 1 : 0;
+  }
+  return bare;
+}
+
+TEST(RunPath, SewsLinesWiderThanOneThreadAlongBothSides) {
+  // A thread covers 0.2 mm either side of its path (a quarter pixel more for
+  // the pixel grid); lines one thread covers keep one pass down the middle.
+  constexpr double THREAD_REACH_MM = 0.2 + 0.25 / S;
+  struct Case {
+    double width;  // mm
+    bool ring;     // a circle's outline instead of a straight line
+    std::size_t objects;
+    Style style;
+    bool closed;
+  };
+  for (const Case c : {Case{0.6, false, 1, Style::Bean, false}, Case{0.7, false, 1, Style::Run, true},
+                       Case{0.8, false, 1, Style::Run, true}, Case{1.0, false, 1, Style::Run, true},
+                       Case{0.7, true, 2, Style::Run, true}, Case{0.9, true, 2, Style::Run, true}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " mm" << (c.ring ? " ring" : " line"));
+    Scene sc(40, 40);
+    const double w = c.width;
+    // Pixel centres lie half a pixel in from the edges of a drawing w wide.
+    const auto r = c.ring ? sc.add([w](double x, double y) {
+                              const double d = std::hypot(x - 20, y - 20);
+                              return d > 10 + 0.5 / S && d < 10 + w - 0.5 / S;
+                            }, 0, 0, RegionKind::Run)
+                          : sc.add(rect(5, 20 - w / 2, 35, 20 + w / 2), 0, 0, RegionKind::Run);
+    sc.a.regions[r].width = w;
+    const auto b = build_other(sc, r, false);
+    ASSERT_EQ(b.made.size(), c.objects);
+    for (const auto& m : b.made) {
+      EXPECT_EQ(m.object.style, c.style);
+      EXPECT_EQ(m.object.shape.get_if<design::Path>()->closed, c.closed);
+    }
+    if (c.style == Style::Run) {
+      EXPECT_EQ(bare_pixels(sc, r, b.made, THREAD_REACH_MM), 0u);
+    }
   }
 }
 
