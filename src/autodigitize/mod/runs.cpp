@@ -67,20 +67,15 @@ void outline_rings(const BuildScene& scene, const RegionEntry& entry, design::De
 bool needs_side_passes(double width) { return width > ONE_PASS_UP_TO_MM && width <= TWO_PASSES_UP_TO_MM; }
 
 // The rails of the stroke's column, each moved in by half a thread or a
-// quarter of the rung: rungs narrower than a thread are left out at the ends,
-// kept inside as one point.
+// quarter of the rung; where the stroke is no wider than a thread both keep
+// to its middle.
 struct SidePasses {
   std::vector<Pt> left, right;  // mm
 };
 
 SidePasses side_passes(const strokes::ColumnGeom& g) {
   SidePasses out;
-  std::size_t first = 0, last = g.rungs.size();
-  const auto narrow = [&](std::size_t i) { return g.rungs[i].first.dist(g.rungs[i].second) < PASS_COVERS_MM; };
-  while (first + 1 < last && narrow(first)) ++first;
-  while (last > first + 1 && narrow(last - 1)) --last;
-  for (std::size_t i = first; i < last; ++i) {
-    const auto& [l, r] = g.rungs[i];
+  for (const auto& [l, r] : g.rungs) {
     const double len = l.dist(r);
     const double in = len > 0.0 ? std::min(std::max(0.5 * PASS_COVERS_MM, 0.25 * len), 0.5 * len) / len : 0.0;
     out.left.push_back(l + (r - l) * in);
@@ -104,12 +99,14 @@ std::size_t seam_at(const std::vector<Pt>& rail) {
   return best;
 }
 
-// A line too wide for one pass: out along its left side and back along its
-// right as one closed run, or a closed stroke's two sides as two rings.
-std::vector<std::pair<std::vector<Pt>, bool>> side_loops(const strokes::Stroke& st, const strokes::Field& field,
-                                                         const trace::PixelFrame& frame) {
+using SideLoops = std::vector<std::pair<std::vector<Pt>, bool>>;  // points (mm), closed
+
+// A stroke somewhere too wide for one pass: out along its left side and back
+// along its right as one closed run, or a closed stroke's two sides as two
+// rings; none for a stroke one pass covers or whose sides are not found.
+SideLoops side_loops(const strokes::Stroke& st, const strokes::Field& field, const trace::PixelFrame& frame) {
   const auto g = strokes::column(st, field, frame, false, SIDE_SAMPLE_PX, 0.0);
-  if (!g) return {};
+  if (!g || !(g->width_max > ONE_PASS_UP_TO_MM)) return {};
   SidePasses p = side_passes(*g);
   if (p.left.size() < 2) return {};
   if (st.closed) {
@@ -137,8 +134,9 @@ void centre_lines(const BuildScene& scene, const RegionEntry& entry, const Regio
   for (const auto& st : strokes::strokes(graph, field, false)) {
     const auto pts = strokes::centreline(st, frame);
     if (pts.size() < 2 || length_of(pts) < MIN_CENTRE_LINE_MM) continue;
-    if (sides) {
-      for (auto& [loop, closed] : side_loops(st, field, frame)) {
+    // A stroke whose sides cannot be found keeps its centre line.
+    if (auto loops = sides ? side_loops(st, field, frame) : SideLoops{}; !loops.empty()) {
+      for (auto& [loop, closed] : loops) {
         auto nodes = trace::fit_polyline_reach(loop, closed, tol, LINE_CORNER_DEG, LINE_REACH_MM);
         made.push_back(Made{run_object(design, std::move(nodes), closed, design::params::Style::Run, entry.thread), {},
                             entry.region, Layer::Run});
