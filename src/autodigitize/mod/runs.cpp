@@ -34,8 +34,9 @@ constexpr double MIN_DOT_MM = 0.5;
 // A run's thread lies about 0.4 mm wide (fill rows that far apart close up),
 // and a line may show 0.1 mm of fabric along each side: one pass covers lines
 // up to 0.6 mm, two passes side by side cover lines up to 1 mm (the narrow
-// lines too thin for satin), each moved in from its edge by half a thread, or
-// by a quarter of the width where the line is wider than two threads.
+// lines too thin for satin). Each pass lies half a thread in from its edge;
+// on lines wider than two threads the passes stay a thread apart, touching,
+// and the sides show the rest.
 constexpr double PASS_COVERS_MM = 0.4;
 constexpr double ONE_PASS_UP_TO_MM = 0.6;
 constexpr double TWO_PASSES_UP_TO_MM = 1.0;
@@ -66,9 +67,9 @@ void outline_rings(const BuildScene& scene, const RegionEntry& entry, design::De
 
 bool needs_side_passes(double width) { return width > ONE_PASS_UP_TO_MM && width <= TWO_PASSES_UP_TO_MM; }
 
-// The rails of the stroke's column, each moved in by half a thread or a
-// quarter of the rung; where the stroke is no wider than a thread both keep
-// to its middle.
+// The rails of the stroke's column moved in by half a thread, or to a thread
+// apart about the middle of a rung wider than two threads; where the stroke
+// is no wider than a thread both keep to its middle.
 struct SidePasses {
   std::vector<Pt> left, right;  // mm
 };
@@ -77,7 +78,8 @@ SidePasses side_passes(const strokes::ColumnGeom& g) {
   SidePasses out;
   for (const auto& [l, r] : g.rungs) {
     const double len = l.dist(r);
-    const double in = len > 0.0 ? std::min(std::max(0.5 * PASS_COVERS_MM, 0.25 * len), 0.5 * len) / len : 0.0;
+    const double in =
+        len > 0.0 ? std::min(std::max(0.5 * PASS_COVERS_MM, 0.5 * (len - PASS_COVERS_MM)), 0.5 * len) / len : 0.0;
     out.left.push_back(l + (r - l) * in);
     out.right.push_back(r + (l - r) * in);
   }

@@ -349,11 +349,15 @@ double to_paths(const std::vector<Made>& made, Pt p) {
   return best;
 }
 
-// The line's pixels (centres, mm) farther than `reach` from every sewn path.
-std::size_t bare_pixels(const Scene& sc, std::size_t region, const std::vector<Made>& made, double reach) {
+// The line's pixels (centres, mm) at least `bare_side` in from its edges that
+// lie farther than `reach` from every sewn path; `off_middle` gives a point's
+// distance from the line's middle.
+std::size_t bare_pixels(const Scene& sc, std::size_t region, const std::vector<Made>& made, double width,
+                        const std::function<double(Pt)>& off_middle, double bare_side, double reach) {
   std::size_t bare = 0;
   for (const std::uint32_t i : sc.a.regions[region].pixels) {
     const Pt p{(double(i % sc.a.labels.w) + 0.5) / S, (double(i / sc.a.labels.w) + 0.5) / S};
+    if (width / 2 - off_middle(p) < bare_side) continue;
     bare += to_paths(made, p) > reach ? 1 : 0;
   }
   return bare;
@@ -361,8 +365,10 @@ std::size_t bare_pixels(const Scene& sc, std::size_t region, const std::vector<M
 
 TEST(RunPath, SewsLinesWiderThanOneThreadAlongBothSides) {
   // A thread covers 0.2 mm either side of its path (a quarter pixel more for
-  // the pixel grid); lines one thread covers keep one pass down the middle.
+  // the pixel grid); a line may show 0.1 mm of fabric along each side, never
+  // in its middle. Lines one thread covers keep one pass down the middle.
   constexpr double THREAD_REACH_MM = 0.2 + 0.25 / S;
+  constexpr double BARE_SIDE_MM = 0.1;
   struct Case {
     double width;  // mm
     bool ring;     // a circle's outline instead of a straight line
@@ -389,8 +395,11 @@ TEST(RunPath, SewsLinesWiderThanOneThreadAlongBothSides) {
       EXPECT_EQ(m.object.style, c.style);
       EXPECT_EQ(m.object.shape.get_if<design::Path>()->closed, c.closed);
     }
+    const auto off_middle = [&](Pt p) {
+      return c.ring ? std::abs(std::hypot(p.x - 20, p.y - 20) - (10 + w / 2)) : std::abs(p.y - 20);
+    };
     if (c.style == Style::Run) {
-      EXPECT_EQ(bare_pixels(sc, r, b.made, THREAD_REACH_MM), 0u);
+      EXPECT_EQ(bare_pixels(sc, r, b.made, w, off_middle, BARE_SIDE_MM, THREAD_REACH_MM), 0u);
     }
   }
 }
