@@ -113,9 +113,9 @@ SideLoops side_loops(const strokes::Stroke& st, const strokes::Field& field, con
   if (p.left.size() < 2) return {};
   if (st.closed) {
     const std::size_t seam = seam_at(p.left);
+    if (seam < 3) return {};
     p.left.resize(seam);
     p.right.resize(seam);
-    if (seam < 3) return {};
     return {{std::move(p.left), true}, {std::move(p.right), true}};
   }
   p.left.insert(p.left.end(), p.right.rbegin(), p.right.rend());
