@@ -183,14 +183,17 @@ class MemoShelf {
 
 // Every pass searched at once on the caller and the trial pool, in pass order;
 // nothing when the callback cancels. The callback is only ever asked on the
-// caller's thread, by the passes it searches itself: those on the pool's
-// threads hear a cancel through a flag.
+// caller's thread, by the passes it searches itself and while it waits for
+// the others: those on the pool's threads hear a cancel through a flag.
 std::optional<std::vector<order::Result>> search_all(const order::Data& data, const std::vector<Pass>& passes,
                                                      const Progress& progress, order::BlockPlan& plan) {
   std::atomic<bool> cancelled{false};
   const std::thread::id caller = std::this_thread::get_id();
+  float last_heard = order::SEARCH_PROGRESS;  // the last fraction reported, on the caller's thread
   const Progress heard = [&](float done) {
-    if (std::this_thread::get_id() == caller && progress && !progress(done)) cancelled = true;
+    if (std::this_thread::get_id() != caller) return !cancelled;
+    last_heard = done;
+    if (progress && !progress(done)) cancelled = true;
     return !cancelled;
   };
   std::vector<std::optional<order::Result>> found(passes.size());
@@ -202,7 +205,8 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
         found[i] = run_pass(data, passes[i], heard, *memo, plan);
         shelf.give_back(std::move(memo));
       },
-      [&] { return !cancelled; });
+      // Waiting for the passes left on the pool, the caller reports again.
+      [&] { return heard(last_heard); });
   if (!done || cancelled) return std::nullopt;
   std::vector<order::Result> out;
   for (auto& r : found) {

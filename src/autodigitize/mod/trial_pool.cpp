@@ -1,6 +1,7 @@
 #include "autodigitize/mod/trial_pool.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -15,6 +16,9 @@ namespace {
 // Even a single-core machine gets two trial threads, so a slow trial does not
 // hold up every other candidate.
 constexpr std::size_t MIN_THREADS = 2;
+// While the caller waits for items on the pool's threads it asks go_on at
+// least this often, so a cancel is heard well within 200 ms.
+constexpr auto WAIT_ASK = std::chrono::milliseconds(50);
 
 // What the caller and the pool's lanes of one share_out share. A lane queued
 // behind other work may start after the caller has returned: it then finds
@@ -152,7 +156,12 @@ bool TrialPool::share_out(std::size_t n, std::size_t lanes, const std::function<
   for (;;) {
     catch_up(lock);
     if (shared->running == 0 && (!going || asked == shared->ended)) break;
-    shared->changed.wait(lock);
+    if (shared->changed.wait_for(lock, WAIT_ASK) == std::cv_status::timeout && going) {
+      lock.unlock();
+      going = go_on();
+      lock.lock();
+      if (!going) shared->stopped = true;
+    }
   }
   shared->stopped = true;
   shared->item = nullptr;

@@ -44,8 +44,9 @@ class TrialPool {
   // Runs `item` for every index below n, shared out between the caller and up
   // to lanes − 1 of the pool's threads, each taking the next index nobody has
   // taken. The caller asks `go_on` once for every item that ends, whichever
-  // thread ran it; once that says stop, no item starts. Returns when every
-  // started item has ended (rethrowing the first failure); false when stopped.
+  // thread ran it, and every 50 ms while it waits for items on the pool's
+  // threads; once that says stop, no item starts. Returns when every started
+  // item has ended (rethrowing the first failure); false when stopped.
   bool share_out(std::size_t n, std::size_t lanes, const std::function<void(std::size_t)>& item,
                  const std::function<bool()>& go_on);
 

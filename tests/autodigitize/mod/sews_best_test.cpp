@@ -245,10 +245,47 @@ TEST(TrialPool, SharesOutEveryItemOnceWhateverThePoolAndLanes) {
         });
     release = true;
     EXPECT_TRUE(done);
-    EXPECT_EQ(asks, c.items);  // once per item, whichever thread ran it
+    EXPECT_GE(asks, c.items);  // once per item, whichever thread ran it, and while waiting
     for (std::size_t i = 0; i < c.items; ++i) EXPECT_EQ(runs[i], 1) << "item " << i;
     EXPECT_LE(threads.size(), std::max<std::size_t>(c.lanes, 1));
   }
+}
+
+// An item left running on a pool thread after the caller has run out of
+// items still lets the caller ask: the pool's item ends only once the caller
+// has been asked three times while it runs (or after a long safety wait). The
+// caller's own item waits for the pool's to start, so each takes one.
+TEST(TrialPool, SharingOutAsksTheCallerWhileAPoolItemRuns) {
+  TrialPool pool(2);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> asks{0};
+  std::atomic<bool> pool_started{false}, heard_while_running{false};
+  constexpr int kAsksWanted = 3;
+  constexpr auto kSafety = std::chrono::seconds(20);
+  const auto wait_until = [&](const auto& ready) {
+    const auto give_up = std::chrono::steady_clock::now() + kSafety;
+    while (!ready() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ready();
+  };
+  const bool done = pool.share_out(
+      2, 2,
+      [&](std::size_t) {
+        if (std::this_thread::get_id() == caller) {
+          wait_until([&] { return pool_started.load(); });
+          return;
+        }
+        pool_started = true;
+        const int before = asks.load();
+        heard_while_running = wait_until([&] { return asks.load() >= before + kAsksWanted; });
+      },
+      [&] {
+        ++asks;
+        return true;
+      });
+  EXPECT_TRUE(done);
+  ASSERT_TRUE(pool_started.load());
+  EXPECT_TRUE(heard_while_running.load());
 }
 
 TEST(TrialPool, SharingOutStopsWhenTheCallerSaysAndWaitsForItemsStarted) {
