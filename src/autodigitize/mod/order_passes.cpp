@@ -189,7 +189,7 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
                                                      const Progress& progress, order::BlockPlan& plan) {
   std::atomic<bool> cancelled{false};
   const std::thread::id caller = std::this_thread::get_id();
-  float last_heard = order::SEARCH_PROGRESS;  // the last fraction reported, on the caller's thread
+  std::optional<float> last_heard;  // the last fraction the caller reported, on its thread
   const Progress heard = [&](float done) {
     if (std::this_thread::get_id() != caller) return !cancelled;
     last_heard = done;
@@ -205,8 +205,9 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
         found[i] = run_pass(data, passes[i], heard, *memo, plan);
         shelf.give_back(std::move(memo));
       },
-      // Waiting for the passes left on the pool, the caller reports again.
-      [&] { return heard(last_heard); });
+      // Waiting for the passes left on the pool, the caller reports again
+      // what it last reported (a search that reported nothing stays silent).
+      [&] { return last_heard ? heard(*last_heard) : !cancelled.load(); });
   if (!done || cancelled) return std::nullopt;
   std::vector<order::Result> out;
   for (auto& r : found) {
