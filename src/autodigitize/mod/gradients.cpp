@@ -36,14 +36,8 @@ constexpr double FLAT_DET = 1e-9;
 // A satin wider than this with a ramp is sewn as a graded fill.
 constexpr double SATIN_RAMP_MAX_MM = 2.0;
 
-float distance(const Oklab& a, const Oklab& b) {
-  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
-  return std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
-}
-
-double de_between(const Oklab& a, const Oklab& b) {
-  return color::ciede2000(color::cielab(color::oklab_to_rgb(a)), color::cielab(color::oklab_to_rgb(b)));
-}
+using work::de_between;
+using work::oklab_distance;
 
 std::size_t root_of(std::vector<std::size_t>& parent, std::size_t i) {
   while (parent[i] != i) {
@@ -79,12 +73,12 @@ std::vector<Boundary> boundaries(const raster::Labels& labels, std::span<const c
     if (a == NO_LABEL || b == NO_LABEL || a == b || a >= n || b >= n) return;
     Boundary& bd = boundary[std::min(a, b) * n + std::max(a, b)];
     if (bd.steps.size() >= MAX_BOUNDARY_SAMPLES) return;
-    bd.steps.push_back(distance(label_image[i], label_image[j]));
+    bd.steps.push_back(oklab_distance(label_image[i], label_image[j]));
     const std::size_t at = down ? y : x, last = down ? H - 1 : W - 1;
     const std::size_t back = std::min(at, SHARP_REACH), ahead = std::min(last - (at + 1), SHARP_REACH);
     const std::size_t step = down ? W : 1;
-    const float across = distance(edge_image[i - back * step], edge_image[j + ahead * step]);
-    if (across >= SHARP_SHARE * distance(swatches[a].lab, swatches[b].lab)) ++bd.sharp;
+    const float across = oklab_distance(edge_image[i - back * step], edge_image[j + ahead * step]);
+    if (across >= SHARP_SHARE * oklab_distance(swatches[a].lab, swatches[b].lab)) ++bd.sharp;
   };
   for (std::size_t y = 0; y < H; ++y) {
     for (std::size_t x = 0; x < W; ++x) {
@@ -110,7 +104,7 @@ std::optional<Join> smooth_join(Boundary& bd, std::span<const color::Swatch> swa
   if (2 * bd.sharp > list.size()) return std::nullopt;
   std::sort(list.begin(), list.end(), [](float u, float v) { return std::strong_order(u, v) < 0; });
   const float median = list[list.size() / 2];
-  const float d = distance(swatches[a].lab, swatches[b].lab);
+  const float d = oklab_distance(swatches[a].lab, swatches[b].lab);
   if (!(d > MIN_PAIR_DISTANCE && median < q * d && de_between(swatches[a].lab, swatches[b].lab) < MAX_GRADIENT_DE))
     return std::nullopt;
   return Join{median / d, a, b};
@@ -127,7 +121,7 @@ bool forms_ramp(std::span<const std::size_t> members, std::span<const color::Swa
   float widest = -1.0f;
   for (std::size_t i = 0; i < members.size(); ++i)
     for (std::size_t j = i + 1; j < members.size(); ++j) {
-      const float d = distance(swatches[members[i]].lab, swatches[members[j]].lab);
+      const float d = oklab_distance(swatches[members[i]].lab, swatches[members[j]].lab);
       if (d > widest) {
         widest = d;
         u = members[i];
@@ -374,6 +368,15 @@ std::optional<Ramp> ramp_of(const Region& region, std::span<const Oklab> label_i
 }
 
 namespace work {
+
+float oklab_distance(const Oklab& a, const Oklab& b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+}
+
+double de_between(const Oklab& a, const Oklab& b) {
+  return color::ciede2000(color::cielab(color::oklab_to_rgb(a)), color::cielab(color::oklab_to_rgb(b)));
+}
 
 // Gives every candidate region its ramp; wide satins with a ramp become fills.
 void add_ramps(std::vector<Region>& regions, const std::vector<std::vector<std::size_t>>& groups,

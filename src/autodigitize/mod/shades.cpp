@@ -31,20 +31,12 @@ constexpr std::size_t SMOOTH_EDGE_DIV = 4;
 // second pass takes what the first one's joins make plain, a third is a margin.
 constexpr int SHADE_PASSES = 3;
 
-float distance(const Oklab& a, const Oklab& b) {
-  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-}
-
 Oklab mean_colour(const std::vector<std::uint32_t>& pixels, const std::vector<Oklab>& image) {
   double sum[3] = {0.0, 0.0, 0.0};
   for (const std::uint32_t p : pixels)
     for (int c = 0; c < 3; ++c) sum[c] += image[p][c];
   const double n = static_cast<double>(std::max<std::size_t>(pixels.size(), 1));
   return {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)};
-}
-
-double de_between(const Oklab& a, const Oklab& b) {
-  return color::ciede2000(color::cielab(color::oklab_to_rgb(a)), color::cielab(color::oklab_to_rgb(b)));
 }
 
 // The edge of one piece with one neighbouring piece: crossings, and how many are sharp.
@@ -59,8 +51,8 @@ struct Edge {
 bool sharp_crossing(const std::vector<Oklab>& image, std::size_t first, std::size_t at, std::size_t size,
                     std::size_t unit, const Oklab& a, const Oklab& b) {
   const std::size_t back = std::min(at, SHARP_REACH), ahead = std::min(size - 1 - (at + 1), SHARP_REACH);
-  const float across = distance(image[first - back * unit], image[first + unit + ahead * unit]);
-  return across >= SHARP_SHARE * distance(a, b);
+  const float across = oklab_distance(image[first - back * unit], image[first + unit + ahead * unit]);
+  return across >= SHARP_SHARE * oklab_distance(a, b);
 }
 
 // What one pass knows of a piece.

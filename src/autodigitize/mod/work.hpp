@@ -64,6 +64,11 @@ design::Thread named_thread(Rgb colour);
 std::optional<float> blend_residual(const color::Oklab& m, const color::Oklab& a, const color::Oklab& b);
 // Whether m is a blend of a and b: between them and close to their mixture.
 bool is_blend(const color::Oklab& m, const color::Oklab& a, const color::Oklab& b);
+
+// The straight distance between two OKLab colours.
+float oklab_distance(const color::Oklab& a, const color::Oklab& b);
+// The CIEDE2000 difference between two OKLab colours.
+double de_between(const color::Oklab& a, const color::Oklab& b);
 void dissolve_blends(Work& w);
 // Anti-aliased edges of enlarged artwork: a pixel that is not flat, whose
 // colour lies on the blend of two other colours found within two artwork
