@@ -285,8 +285,31 @@ void Grid::fill(const geom::RingSet& rings, std::uint8_t bit) {
 
 namespace {
 
-// Calls fn(cell, squared distance) for every cell whose centre lies within d
-// of an edge of the rings (a cell near several edges comes once per edge).
+// Widening of each row's column range beyond its exact bounds, so rounding in
+// clipping the edge never drops a cell the distance test would keep.
+constexpr double kRowSlack = 1e-6;
+
+// The x range of the part of segment ab within [y0, y1] in y; none when it
+// misses the slab.
+std::optional<std::pair<double, double>> x_within_slab(Pt a, Pt b, double y0, double y1) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dy = b.y - a.y;
+  if (dy == 0.0) {
+    if (a.y < y0 || a.y > y1) return std::nullopt;
+  } else {
+    const double ta = (y0 - a.y) / dy, tb = (y1 - a.y) / dy;
+    t0 = std::max(t0, std::min(ta, tb));
+    t1 = std::min(t1, std::max(ta, tb));
+    if (!(t0 <= t1)) return std::nullopt;
+  }
+  const double xa = a.x + (b.x - a.x) * t0, xb = a.x + (b.x - a.x) * t1;
+  return std::pair{std::min(xa, xb), std::max(xa, xb)};
+}
+
+// Calls fn(cell, distance) for every cell whose centre lies within d of an
+// edge of the rings (a cell near several edges comes once per edge). A centre
+// within d of the edge lies within d, in x, of the part of the edge less than
+// d away in y: only those columns of each row are measured.
 template <class Fn>
 void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
   if (!(d >= 0.0) || g.cells.empty()) return;
@@ -296,6 +319,7 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
     const double last = raster::clamp_index(std::floor((hi - origin) * Grid::kPerMm - 0.5), n);
     return std::pair{std::max(first, 0.0), std::min(last, static_cast<double>(n) - 1.0)};
   };
+  const double reach = d + kRowSlack;
   for (const auto& ring : rings) {
     const std::size_t m = ring.size();
     for (std::size_t i = 0; i < m; ++i) {
@@ -305,7 +329,12 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
       if (!(c0 <= c1) || !(r0 <= r1)) continue;
       for (auto r = static_cast<std::size_t>(r0); r <= static_cast<std::size_t>(r1); ++r) {
         const double y = g.origin.y + (static_cast<double>(r) + 0.5) * Grid::kCell;
-        for (auto c = static_cast<std::size_t>(c0); c <= static_cast<std::size_t>(c1); ++c) {
+        const auto span = x_within_slab(a, b, y - reach, y + reach);
+        if (!span) continue;
+        const auto [s0, s1] = cells_between(span->first - reach, span->second + reach, g.origin.x, g.cols);
+        const double from = std::max(c0, s0), to = std::min(c1, s1);
+        if (!(from <= to)) continue;
+        for (auto c = static_cast<std::size_t>(from); c <= static_cast<std::size_t>(to); ++c) {
           const Pt centre{g.origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell, y};
           const double dist = geom::dist_to_segment(centre, a, b);
           if (dist <= d) fn(r * g.cols + c, dist);

@@ -741,6 +741,55 @@ TEST_P(BranchGridOffset, MatchesThePolygonOffset) {
 INSTANTIATE_TEST_SUITE_P(Cases, BranchGridOffset, ::testing::ValuesIn(kOffsetCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Grown and shrunk cells against every cell measured to every edge: slanted
+// edges, a zero-length edge, an edge along a row of cell centres at exactly
+// the distance, and points off the grid.
+struct NearEdgeCase {
+  const char* name;
+  RingSet rings;
+  double d;
+};
+
+const NearEdgeCase kNearEdgeCases[] = {
+    {"slanted_star", {{{5, 0}, {6.2, 3.9}, {10, 4.1}, {7, 6.3}, {8.1, 10}, {5, 7.7}, {1.9, 10}, {3, 6.3}, {0, 4.1}, {3.8, 3.9}}}, 0.5},
+    {"slanted_star_inward", {{{5, 0}, {6.2, 3.9}, {10, 4.1}, {7, 6.3}, {8.1, 10}, {5, 7.7}, {1.9, 10}, {3, 6.3}, {0, 4.1}, {3.8, 3.9}}}, 0.15},
+    {"thin_sliver", {{{0, 0}, {9.7, 0.31}, {9.7, 0.52}, {0, 0.2}}}, 0.5},
+    {"zero_length_edge", {{{1, 1}, {1, 1}, {4.3, 2.9}, {0.4, 3.7}}}, 0.5},
+    {"on_centre_row", {{{0.125, 0.125}, {3.125, 0.125}, {3.125, 1.125}}}, 0.5},
+    {"past_the_grid", {{{-3, -3}, {12, 1}, {2, 14}}}, 0.5},
+};
+
+class BranchGridNearEdges : public ::testing::TestWithParam<NearEdgeCase> {};
+
+TEST_P(BranchGridNearEdges, GrowAndShrinkMeetEveryCellWithinTheDistance) {
+  const NearEdgeCase& c = GetParam();
+  constexpr std::uint8_t kBit = 2, kOther = 1;
+  const branch::Grid blank = branch::Grid::over(geom::BBox{0, 0, 10, 10});
+  branch::Grid grown = blank, shrunk = blank;
+  std::fill(shrunk.cells.begin(), shrunk.cells.end(), static_cast<std::uint8_t>(kBit | kOther));
+  grown.grow(c.rings, c.d, kBit);
+  shrunk.shrink(c.rings, c.d, kBit);
+  std::size_t near = 0;
+  for (std::size_t r = 0; r < blank.rows; ++r) {
+    for (std::size_t col = 0; col < blank.cols; ++col) {
+      const Pt centre{blank.origin.x + (static_cast<double>(col) + 0.5) * branch::Grid::kCell,
+                      blank.origin.y + (static_cast<double>(r) + 0.5) * branch::Grid::kCell};
+      double dist = std::numeric_limits<double>::infinity();
+      for (const auto& ring : c.rings)
+        for (std::size_t i = 0; i < ring.size(); ++i)
+          dist = std::min(dist, geom::dist_to_segment(centre, ring[i], ring[(i + 1) % ring.size()]));
+      const std::size_t k = r * blank.cols + col;
+      near += dist <= c.d;
+      EXPECT_EQ(grown.cells[k], dist <= c.d ? kBit : 0) << "cell " << col << "," << r;
+      EXPECT_EQ(shrunk.cells[k], dist < c.d ? kOther : kBit | kOther) << "cell " << col << "," << r;
+    }
+  }
+  EXPECT_GT(near, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BranchGridNearEdges, ::testing::ValuesIn(kNearEdgeCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST(BranchGrid, SnappedNodeOnlyWithinTwoMillimetres) {
   const RingSet b = rect_set(0, 0, 10, 10);
   const auto near = branch::snap_to_boundary(b, {5, 1.5}, 2.0);
