@@ -740,6 +740,35 @@ std::size_t MoveMemo::KeyHash::operator()(const Key& key) const {
   return static_cast<std::size_t>(h);
 }
 
+MoveMemo::Cover MoveMemo::CommonCovers::find(const Key& key) {
+  const std::lock_guard lock(mutex_);
+  const auto it = covers_.find(key);
+  return it == covers_.end() ? nullptr : it->second;
+}
+
+void MoveMemo::CommonCovers::keep(const Key& key, const Cover& cover, std::size_t bytes) {
+  const std::lock_guard lock(mutex_);
+  if (bytes_ + bytes > MOVE_MEMO_BYTES) {
+    covers_.clear();
+    bytes_ = 0;
+  }
+  if (covers_.emplace(key, cover).second) bytes_ += bytes;
+}
+
+MoveMemo::Cover MoveMemo::made_or_found(const Data& data, const Key& key, geom::Pt p, geom::Pt q,
+                                        std::size_t& bytes) {
+  if (common_) {
+    if (Cover found = common_->find(key)) {
+      bytes = bytes_of(*found);
+      return found;
+    }
+  }
+  auto made = std::make_shared<const MoveCover>(move_cover(data, key.colour, key.self, p, q));
+  bytes = bytes_of(*made);
+  if (common_) common_->keep(key, made, bytes);
+  return made;
+}
+
 double MoveMemo::visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
                                 geom::Pt p, geom::Pt q) {
   const Key key{{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
@@ -748,8 +777,8 @@ double MoveMemo::visible_length(const Data& data, const std::vector<char>& done,
                 self};
   auto it = covers_.find(key);
   if (it == covers_.end()) {
-    MoveCover cover = move_cover(data, colour, self, p, q);
-    const std::size_t bytes = bytes_of(cover);
+    std::size_t bytes = 0;
+    Cover cover = made_or_found(data, key, p, q, bytes);
     if (bytes_ + bytes > MOVE_MEMO_BYTES) {
       covers_.clear();
       bytes_ = 0;
@@ -757,7 +786,7 @@ double MoveMemo::visible_length(const Data& data, const std::vector<char>& done,
     bytes_ += bytes;
     it = covers_.emplace(key, std::move(cover)).first;
   }
-  return order::visible_length(it->second, done);
+  return order::visible_length(*it->second, done);
 }
 
 double travel_charge(double d, double vis) { return d + vis * TRIM_CHARGE / VISIBLE_DIVISOR; }

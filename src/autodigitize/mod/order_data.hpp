@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -263,13 +265,11 @@ double visible_length(const MoveCover& cover, const std::vector<char>& done);
 // needle at the same end, every pass), far fewer than this for thousands of objects.
 inline constexpr std::size_t MOVE_MEMO_BYTES = std::size_t{64} << 20;
 
-// visible_length with the cover of each move kept for the next ask.
+// visible_length with the cover of each move kept for the next ask. Memos
+// given one CommonCovers also find the covers the others made: passes
+// searched at once on several threads ask about many of the same moves.
 class MoveMemo {
  public:
-  double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
-                        geom::Pt p, geom::Pt q);
-
- private:
   struct Key {
     std::array<std::uint64_t, 4> ends;  // the bits of p and q
     std::size_t colour = 0, self = 0;
@@ -278,8 +278,33 @@ class MoveMemo {
   struct KeyHash {
     std::size_t operator()(const Key& key) const;
   };
-  std::unordered_map<Key, MoveCover, KeyHash> covers_;
+  using Cover = std::shared_ptr<const MoveCover>;
+
+  // Covers shared between memos on several threads, behind a lock.
+  class CommonCovers {
+   public:
+    Cover find(const Key& key);
+    void keep(const Key& key, const Cover& cover, std::size_t bytes);
+
+   private:
+    std::mutex mutex_;
+    std::unordered_map<Key, Cover, KeyHash> covers_;
+    std::size_t bytes_ = 0;
+  };
+
+  MoveMemo() = default;
+  explicit MoveMemo(CommonCovers* common) : common_(common) {}
+
+  double visible_length(const Data& data, const std::vector<char>& done, std::size_t colour, std::size_t self,
+                        geom::Pt p, geom::Pt q);
+
+ private:
+  // The cover of the move: made here unless the common covers hold it.
+  Cover made_or_found(const Data& data, const Key& key, geom::Pt p, geom::Pt q, std::size_t& bytes);
+
+  std::unordered_map<Key, Cover, KeyHash> covers_;
   std::size_t bytes_ = 0;
+  CommonCovers* common_ = nullptr;
 };
 
 // The charge of a move that is neither free nor a forced trim.

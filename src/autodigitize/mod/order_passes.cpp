@@ -160,13 +160,14 @@ std::optional<order::Result> run_pass(const order::Data& data, const Pass& pass,
   return r;
 }
 
-// Move memos lent to the lanes searching at once, one to a lane at a time: a
-// memo only saves work, so which passes share one never changes a result.
+// Move memos lent to the lanes searching at once, one to a lane at a time,
+// all finding the covers any of them made: a memo only saves work, so which
+// passes share one never changes a result.
 class MemoShelf {
  public:
   std::unique_ptr<order::MoveMemo> lend() {
     std::lock_guard lock(mutex_);
-    if (free_.empty()) return std::make_unique<order::MoveMemo>();
+    if (free_.empty()) return std::make_unique<order::MoveMemo>(&common_);
     auto memo = std::move(free_.back());
     free_.pop_back();
     return memo;
@@ -178,6 +179,7 @@ class MemoShelf {
 
  private:
   std::mutex mutex_;
+  order::MoveMemo::CommonCovers common_;
   std::vector<std::unique_ptr<order::MoveMemo>> free_;
 };
 

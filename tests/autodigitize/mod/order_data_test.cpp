@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "autodigitize/mod/order_fixture.hpp"
 
@@ -49,36 +51,72 @@ TEST(OrderData, VisibleLengthWeighsSamplesByWhatLiesOverThem) {
   EXPECT_NEAR(half, 2.0, STEP);
 }
 
-// The kept covers give every move, asked again under other sewn sets, the
-// very length the samples give: overlapping fills with holes between them,
-// a line, moves along box edges, diagonals and a move of no length.
-TEST(OrderData, KeptMoveCoversGiveTheSampledLengthExactly) {
-  Maker m;
-  const auto a = m.fill(0, 0, 10, 10, 0);
-  const auto b = m.fill(8, 2, 18, 6, 0);
-  const auto c = m.fill(12, 8, 20, 14, 0);
-  const auto line = m.path({{0, 12}, {6, 16}, {9, 12}}, 0);
-  m.fill(0, 0, 20, 20, 1);  // another colour
-  const auto data = prepare(std::move(m.made), TRIM_LEN);
-  const std::vector<std::vector<char>> sewn_sets{
-      {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 1, 0}, {0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}};
-  const struct {
+// Overlapping fills with holes between them, a line, another colour, and
+// moves along box edges, diagonals and a move of no length.
+struct CoverScene {
+  struct Move {
     std::size_t self;
     Pt p, q;
-  } moves[] = {
-      {c, {1, 1}, {19, 13}},     {b, {-1, 4}, {21, 4}},   {a, {10, -1}, {10, 21}}, {line, {3, 14}, {15, 3}},
-      {c, {0, 10}, {20, 10}},    {b, {5, 5}, {5, 5}},     {a, {19, 19}, {-1, -1}}, {line, {-5, 12}, {12.45, 12}},
-      {c, {8.3, 2.2}, {8.3, 5.8}},
   };
+  Data data;
+  std::vector<std::vector<char>> sewn_sets;
+  std::vector<Move> moves;
+
+  static CoverScene make() {
+    Maker m;
+    const auto a = m.fill(0, 0, 10, 10, 0);
+    const auto b = m.fill(8, 2, 18, 6, 0);
+    const auto c = m.fill(12, 8, 20, 14, 0);
+    const auto line = m.path({{0, 12}, {6, 16}, {9, 12}}, 0);
+    m.fill(0, 0, 20, 20, 1);  // another colour
+    return {prepare(std::move(m.made), TRIM_LEN),
+            {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 1, 0}, {0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}},
+            {{c, {1, 1}, {19, 13}}, {b, {-1, 4}, {21, 4}}, {a, {10, -1}, {10, 21}}, {line, {3, 14}, {15, 3}},
+             {c, {0, 10}, {20, 10}}, {b, {5, 5}, {5, 5}}, {a, {19, 19}, {-1, -1}}, {line, {-5, 12}, {12.45, 12}},
+             {c, {8.3, 2.2}, {8.3, 5.8}}}};
+  }
+};
+
+// The kept covers give every move, asked again under other sewn sets, the
+// very length the samples give.
+TEST(OrderData, KeptMoveCoversGiveTheSampledLengthExactly) {
+  const CoverScene scene = CoverScene::make();
   MoveMemo memo;
   for (int round = 0; round < 2; ++round) {  // the second round reads the kept covers
-    for (const auto& sewn : sewn_sets) {
-      for (const auto& mv : moves) {
-        EXPECT_EQ(memo.visible_length(data, sewn, 0, mv.self, mv.p, mv.q),
-                  visible_length(data, sewn, 0, mv.self, mv.p, mv.q))
+    for (const auto& sewn : scene.sewn_sets) {
+      for (const auto& mv : scene.moves) {
+        EXPECT_EQ(memo.visible_length(scene.data, sewn, 0, mv.self, mv.p, mv.q),
+                  visible_length(scene.data, sewn, 0, mv.self, mv.p, mv.q))
             << mv.p.x << "," << mv.p.y << " -> " << mv.q.x << "," << mv.q.y << " round " << round;
       }
     }
+  }
+}
+
+// Memos on two threads sharing their covers, asking in opposite orders (each
+// finds covers the other made, or makes them beside it): every length is the
+// sampled one.
+TEST(OrderData, MemosSharingCoversOnTwoThreadsGiveTheSampledLength) {
+  const CoverScene scene = CoverScene::make();
+  MoveMemo::CommonCovers common;
+  const std::size_t n = scene.moves.size() * scene.sewn_sets.size();
+  std::vector<double> got[2] = {std::vector<double>(n), std::vector<double>(n)};
+  const auto ask = [&](std::size_t lane) {
+    MoveMemo memo(&common);
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t i = lane == 0 ? j : n - 1 - j;
+      const auto& mv = scene.moves[i % scene.moves.size()];
+      got[lane][i] = memo.visible_length(scene.data, scene.sewn_sets[i / scene.moves.size()], 0, mv.self, mv.p, mv.q);
+    }
+  };
+  std::thread other(ask, 1);
+  ask(0);
+  other.join();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& mv = scene.moves[i % scene.moves.size()];
+    const double want = visible_length(scene.data, scene.sewn_sets[i / scene.moves.size()], 0, mv.self, mv.p, mv.q);
+    EXPECT_EQ(got[0][i], want) << i;
+    EXPECT_EQ(got[1][i], want) << i;
   }
 }
 
