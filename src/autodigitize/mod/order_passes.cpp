@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <mutex>
 #include <thread>
 #include <span>
@@ -183,7 +184,19 @@ class MemoShelf {
   std::vector<std::unique_ptr<order::MoveMemo>> free_;
 };
 
-// Every pass searched at once on the caller and the trial pool, in pass order;
+// Pass indices, longest searches first, so the lanes searching at once end
+// together: weighing travel costs most, then a wide beam.
+std::vector<std::size_t> longest_first(const std::vector<Pass>& passes) {
+  std::vector<std::size_t> order(passes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto cost = [&](const Pass& p) { return std::pair{p.weigh_travel, p.settings.width}; };
+    return cost(passes[a]) > cost(passes[b]);
+  });
+  return order;
+}
+
+// Every pass searched at once on the caller and the trial pool, longest first;
 // nothing when the callback cancels. The callback is only ever asked on the
 // caller's thread, by the passes it searches itself and while it waits for
 // the others: those on the pool's threads hear a cancel through a flag.
@@ -200,9 +213,11 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
   };
   std::vector<std::optional<order::Result>> found(passes.size());
   MemoShelf shelf;
+  const std::vector<std::size_t> order = longest_first(passes);
   const bool done = TrialPool::shared().share_out(
       passes.size(), stitch::usable_cores(),
-      [&](std::size_t i) {
+      [&](std::size_t taken) {
+        const std::size_t i = order[taken];
         auto memo = shelf.lend();
         found[i] = run_pass(data, passes[i], heard, *memo, plan);
         shelf.give_back(std::move(memo));
