@@ -229,6 +229,11 @@ std::vector<std::pair<Layer, std::size_t>> group_colours(const std::vector<std::
 
 std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design::Design& design,
                                 const Progress& progress) {
+  return build(a, opts, design, progress, nullptr, FILLS_AHEAD);
+}
+
+std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design::Design& design,
+                                const Progress& progress, TrialPool* trials, std::size_t ahead) {
   const std::size_t saved_objects = design.objects.size();
   const std::size_t saved_threads = design.threads.size();
   // A cancelled build leaves the caller's objects and palette as they were.
@@ -251,10 +256,13 @@ std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design:
   std::vector<Made> made;
   AutoResult result;
   result.notes = a.notes;
-  const BuildScene scene{a, opts, k, owners, nullptr};
+  const BuildScene scene{a, opts, k, owners, trials};
+  PendingAngles angles(trials ? *trials : TrialPool::shared(), ahead);
+  float mark = ENTRIES_FROM;
   const std::size_t n = order.size();
   for (std::size_t e = 0; e < n; ++e) {
-    if (!progress(ENTRIES_FROM + ENTRIES_SPAN * static_cast<float>(e) / static_cast<float>(n))) return cancelled();
+    mark = ENTRIES_FROM + ENTRIES_SPAN * static_cast<float>(e) / static_cast<float>(n);
+    if (!progress(mark)) return cancelled();
     const auto [layer, i] = order[e];
     const Region& region = a.regions[i];
     const std::size_t thread = thread_of(a, slots, region.colour, design);
@@ -262,13 +270,16 @@ std::optional<AutoResult> build(const Analysis& a, const AutoOpts& opts, design:
     const RegionEntry entry =
         region_entry(scene, e, n, i, thread, it == holes_of.end() ? std::vector<std::size_t>{} : it->second);
     if (layer == Layer::Fill) {
-      if (!fill_path(scene, entry, design, made, progress)) return cancelled();
+      if (!fill_path(scene, entry, design, made, progress, angles)) return cancelled();
+      mark = entry_progress(e, n);
     } else if (layer == Layer::Satin) {
       satin_path(scene, entry, design, made);
     } else {
       run_path(scene, entry, design, made);
     }
   }
+  // Every angle is settled before anything reads the made list as a whole.
+  if (!settle_until(angles, 0, made, progress, mark)) return cancelled();
 
   if (opts.outline) add_outline(a, slots, design, made);
   // Kept words are sewn as lettering, so there is something to sew after all.

@@ -33,6 +33,18 @@ namespace autodigitize {
 std::optional<AutoResult> build(const Analysis& analysis, const AutoOpts& opts, design::Design& design,
                                 const Progress& progress);
 
+// Fills whose angle trials run on while the build makes later entries. A few
+// keep both cores busy across the slow entries between fills; each holds
+// only a copy of its fill until its trials start.
+inline constexpr std::size_t FILLS_AHEAD = 4;
+
+// The same with the fill angles tried on `trials` (null: the process-wide
+// pool) while up to `ahead` fills wait for their angles (0: each fill waits
+// for its own before the next entry is made); the result does not depend on
+// either.
+std::optional<AutoResult> build(const Analysis& analysis, const AutoOpts& opts, design::Design& design,
+                                const Progress& progress, TrialPool* trials, std::size_t ahead);
+
 // Analyses the image, then builds; nothing (and the design untouched) when cancelled.
 std::optional<AutoResult> digitize(const imageio::Image& image, const AutoOpts& opts,
                                    const production::Palette* chart, design::Design& design,

@@ -3,6 +3,7 @@
 // and the arms sewn first as satins.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "autodigitize/mod/regions.hpp"
 #include "autodigitize/mod/trial_pool.hpp"
@@ -171,6 +172,15 @@ RegionEntry region_entry(const BuildScene& scene, std::size_t entry, std::size_t
 
 bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design, std::vector<Made>& made,
                const Progress& progress) {
+  PendingAngles angles(scene.trials ? *scene.trials : TrialPool::shared(), 0);
+  const std::size_t before = made.size();
+  if (fill_path(scene, entry, design, made, progress, angles)) return true;
+  made.erase(made.begin() + static_cast<std::ptrdiff_t>(before), made.end());
+  return false;
+}
+
+bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design, std::vector<Made>& made,
+               const Progress& progress, PendingAngles& angles) {
   const Analysis& a = scene.analysis;
   const RunConstants& k = scene.k;
   if (entry.region >= a.regions.size() || entry.crop.mask.empty()) return true;
@@ -193,17 +203,20 @@ bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design
     fill.params.spacing = k.spacing;
     fill.params.pull_comp = k.pull_comp;
     fill.params.angle = k.colour_angle(region.colour);
+    const float mark = entry_progress(entry.entry, entry.entries);
     // Noise merged down by the region bound has no direction to find, and its
     // ragged regions cost the most to sew at every angle.
+    std::optional<AngleTrials> trials;
     if (!region.gradient && !a.regions_bounded) {
-      TrialPool& pool = scene.trials ? *scene.trials : TrialPool::shared();
-      if (!sews_best(fill, design, progress, entry_progress(entry.entry, entry.entries), pool)) return false;
+      if (!progress(mark)) return false;
+      trials = start_trials(fill, design, angles.pool);
     }
     if (scene.opts.preset == Preset::Photo) {
       const std::string thread_name = region.colour < a.threads.size() ? a.threads[region.colour].name : "";
       fill.name = std::string(PHOTO_NAME) + thread_name;
       fill.params.underlay = {PHOTO_UNDERLAY};
     }
+    const std::size_t first = made.size();
     if (region.gradient) {
       apply_gradient(fill, *region.gradient, design);
       add_shares(fill, scene.opts.preset == Preset::Photo, entry.region, design, made);
@@ -211,6 +224,10 @@ bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design
       made.push_back(Made{fill, {}, entry.region, Layer::Fill});
     }
     add_patches(scene, entry, fill, design, made);
+    if (trials) {
+      angles.fills.push_back(PendingFill{std::move(*trials), first, made.size() - first});
+      if (!settle_until(angles, angles.ahead, made, progress, mark)) return false;
+    }
   }
   if (region.arms) add_arms(scene, entry, parts.arms, parts.body, design, made);
   return true;

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -24,6 +26,7 @@
 namespace autodigitize {
 
 class TrialPool;
+struct AngleBatch;
 
 // --- Fill pieces and tuck-under ---
 
@@ -148,6 +151,56 @@ double plan_score(const stitch::Pattern& plan);
 [[nodiscard]] bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress,
                              float p, TrialPool& pool, std::size_t lanes);
 
+// The trials of one fill's candidate angles under way on a trial pool.
+struct AngleTrials {
+  std::shared_ptr<AngleBatch> batch;  // what the trials and the caller share
+  TrialPool* pool = nullptr;
+  std::uint64_t id = 0;  // the pool batch of the trials
+  std::array<double, ANGLE_CANDIDATES> candidates{};
+};
+
+// Queues the trials of a copy of the fill (with the design's threads and
+// sewing settings) at every candidate angle on the pool, in one job per core
+// the process may use (at most one per thread of the pool), or in `lanes`
+// jobs (1 to 17) each sewing the next candidate no job has taken.
+AngleTrials start_trials(const design::EmbObject& object, const design::Design& design, TrialPool& pool);
+AngleTrials start_trials(const design::EmbObject& object, const design::Design& design, TrialPool& pool,
+                         std::size_t lanes);
+
+// Waits for the trials, reporting p every 50 ms, and gives the angle that
+// sews best; none when the callback cancels (the trials are then dropped).
+std::optional<double> settle(const AngleTrials& trials, const Progress& progress, float p);
+
+// Drops the queued trials; running ones stop at their next stage.
+void drop_trials(const AngleTrials& trials);
+
+// A fill whose trials are under way, and the made objects that take its
+// angle once they end: the fill and the see-through patches that copy it.
+struct PendingFill {
+  AngleTrials trials;
+  std::size_t first = 0;  // made index of the fill
+  std::size_t count = 0;  // the fill and its patches
+};
+
+// The fills whose angles are still being tried while the build makes later
+// entries, oldest first; the trials of those left are dropped when it goes.
+struct PendingAngles {
+  TrialPool& pool;
+  std::size_t ahead = 0;  // fills whose trials may run on while the build goes on
+  std::deque<PendingFill> fills;
+
+  PendingAngles(TrialPool& on, std::size_t fills_ahead) : pool(on), ahead(fills_ahead) {}
+  ~PendingAngles();
+  PendingAngles(const PendingAngles&) = delete;
+  PendingAngles& operator=(const PendingAngles&) = delete;
+};
+
+// Settles the oldest fills until no more than `left` are pending, writing each
+// chosen angle into its made objects; reports `mark` every 50 ms while it
+// waits. False when the callback cancels (every pending trial is dropped).
+[[nodiscard]] bool settle_until(PendingAngles& angles, std::size_t left, std::vector<Made>& made,
+                                const Progress& progress, float mark);
+
 // --- Region paths ---
 
 // What the build driver shares with every region path.
@@ -185,6 +238,10 @@ float entry_progress(std::size_t entry, std::size_t entries);
 // patches), appended to the made list; false when the callback cancels.
 [[nodiscard]] bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design,
                              std::vector<Made>& made, const Progress& progress);
+// The same with the angle trials left running: the fill joins the pending
+// ones at its base angle, and the oldest are settled down to `angles.ahead`.
+[[nodiscard]] bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design,
+                             std::vector<Made>& made, const Progress& progress, PendingAngles& angles);
 
 // A satin region without real arms: its columns and runs, else a dot or a plain fill.
 void satin_path(const BuildScene& scene, const RegionEntry& entry, design::Design& design, std::vector<Made>& made);

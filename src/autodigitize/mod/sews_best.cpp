@@ -21,21 +21,8 @@
 
 namespace autodigitize {
 
-namespace {
-
-// Candidates turn by this much on either side of the base, alternately.
-constexpr double ANGLE_STEP_DEG = 3.75;
-// A trim weighs as much as this much visible travel, mm.
-constexpr double TRIM_WEIGHT_MM = 4.0;
-// A later candidate must beat the best by more than this.
-constexpr double TIE_MARGIN = 1e-9;
-// The longest time between two progress reports while the trials run.
-constexpr auto WAIT = std::chrono::milliseconds(50);
-
-constexpr double UNSCORED = std::numeric_limits<double>::infinity();
-
-// What the waiting caller and the trials share.
-struct Batch {
+// What the waiting caller and the trials of one fill share.
+struct AngleBatch {
   std::mutex mutex;
   std::condition_variable changed;
   std::array<double, ANGLE_CANDIDATES> scores;
@@ -43,7 +30,7 @@ struct Batch {
   std::atomic<bool> cancelled{false};
   std::atomic<std::size_t> next{0};  // the next candidate no job has taken
 
-  Batch() { scores.fill(UNSCORED); }
+  AngleBatch();
 
   // The next candidate to sew, none when every one is taken.
   std::optional<std::size_t> take() {
@@ -60,6 +47,19 @@ struct Batch {
     changed.notify_all();
   }
 };
+
+namespace {
+
+// Candidates turn by this much on either side of the base, alternately.
+constexpr double ANGLE_STEP_DEG = 3.75;
+// A trim weighs as much as this much visible travel, mm.
+constexpr double TRIM_WEIGHT_MM = 4.0;
+// A later candidate must beat the best by more than this.
+constexpr double TIE_MARGIN = 1e-9;
+// The longest time between two progress reports while the trials run.
+constexpr auto WAIT = std::chrono::milliseconds(50);
+
+constexpr double UNSCORED = std::numeric_limits<double>::infinity();
 
 // The score of the trial design sewn at the angle, or none when the trial
 // stops early (the batch was cancelled or the pool ends) or cannot be sewn.
@@ -79,6 +79,8 @@ std::optional<double> sew_trial(const design::Design& trial, double angle, const
 }
 
 }  // namespace
+
+AngleBatch::AngleBatch() { scores.fill(UNSCORED); }
 
 std::array<double, ANGLE_CANDIDATES> angle_candidates(double base) {
   std::array<double, ANGLE_CANDIDATES> out{};
@@ -118,23 +120,24 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
   return sews_best(object, design, progress, p, pool, lanes);
 }
 
-bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p,
-               TrialPool& pool, std::size_t lanes) {
+AngleTrials start_trials(const design::EmbObject& object, const design::Design& design, TrialPool& pool) {
+  return start_trials(object, design, pool, std::min<std::size_t>(stitch::usable_cores(), pool.size()));
+}
+
+AngleTrials start_trials(const design::EmbObject& object, const design::Design& design, TrialPool& pool,
+                         std::size_t lanes) {
   lanes = std::clamp<std::size_t>(lanes, 1, ANGLE_CANDIDATES);
-  const auto candidates = angle_candidates(object.params.angle);
+  AngleTrials out{std::make_shared<AngleBatch>(), &pool, pool.new_batch(), angle_candidates(object.params.angle)};
   auto trial = std::make_shared<design::Design>();
   trial->objects.push_back(object);
   trial->threads = design.threads;
   trial->sewing = design.sewing;
-  if (!progress(p)) return false;
-
-  auto batch = std::make_shared<Batch>();
-  const std::uint64_t id = pool.new_batch();
   // Each job takes the next candidate no other job has taken, so the jobs end
   // together however long each angle takes.
   std::size_t queued = 0;
   for (std::size_t lane = 0; lane < lanes; ++lane) {
-    queued += pool.submit(id, [batch, trial, candidates](const std::atomic<bool>& stopping) {
+    queued += pool.submit(out.id, [batch = out.batch, trial, candidates = out.candidates](
+                                      const std::atomic<bool>& stopping) {
       while (const auto k = batch->take()) {
         double score = UNSCORED;
         try {
@@ -147,35 +150,74 @@ bool sews_best(design::EmbObject& object, const design::Design& design, const Pr
     });
   }
   if (queued == 0) {
-    while (const auto k = batch->take()) batch->finish(*k, UNSCORED);
+    while (const auto k = out.batch->take()) out.batch->finish(*k, UNSCORED);
   }
+  return out;
+}
 
+void drop_trials(const AngleTrials& trials) {
+  if (!trials.batch) return;
+  trials.batch->cancelled = true;
+  trials.pool->drop(trials.id);
+}
+
+std::optional<double> settle(const AngleTrials& trials, const Progress& progress, float p) {
+  AngleBatch& batch = *trials.batch;
   // Progress is reported whenever 50 ms pass without one, whether scores come
   // in or not, so a cancel is seen within 50 ms however the trials trickle in.
   std::array<double, ANGLE_CANDIDATES> scores;
   {
-    std::unique_lock lock(batch->mutex);
+    std::unique_lock lock(batch.mutex);
     auto due = std::chrono::steady_clock::now() + WAIT;
-    while (batch->finished < ANGLE_CANDIDATES) {
-      batch->changed.wait_until(lock, due, [&] { return batch->finished == ANGLE_CANDIDATES; });
-      if (batch->finished == ANGLE_CANDIDATES) break;
+    while (batch.finished < ANGLE_CANDIDATES) {
+      batch.changed.wait_until(lock, due, [&] { return batch.finished == ANGLE_CANDIDATES; });
+      if (batch.finished == ANGLE_CANDIDATES) break;
       lock.unlock();
       const bool go_on = progress(p);
       due = std::chrono::steady_clock::now() + WAIT;
       lock.lock();
       if (!go_on) {
-        batch->cancelled = true;
         lock.unlock();
-        pool.drop(id);
-        return false;
+        drop_trials(trials);
+        return std::nullopt;
       }
     }
-    scores = batch->scores;
+    scores = batch.scores;
   }
-  trial.reset();
-  object.params.angle = candidates[best_candidate(scores)];
+  return trials.candidates[best_candidate(scores)];
+}
+
+bool sews_best(design::EmbObject& object, const design::Design& design, const Progress& progress, float p,
+               TrialPool& pool, std::size_t lanes) {
+  if (!progress(p)) return false;
+  const auto angle = settle(start_trials(object, design, pool, lanes), progress, p);
+  if (!angle) return false;
+  object.params.angle = *angle;
   object.invalidate();
   return progress(p);
+}
+
+PendingAngles::~PendingAngles() {
+  for (const PendingFill& f : fills) drop_trials(f.trials);
+}
+
+bool settle_until(PendingAngles& angles, std::size_t left, std::vector<Made>& made, const Progress& progress,
+                  float mark) {
+  while (angles.fills.size() > left) {
+    const PendingFill& oldest = angles.fills.front();
+    const auto angle = settle(oldest.trials, progress, mark);
+    if (!angle) {
+      for (const PendingFill& f : angles.fills) drop_trials(f.trials);
+      angles.fills.clear();
+      return false;
+    }
+    for (std::size_t m = oldest.first; m < oldest.first + oldest.count && m < made.size(); ++m) {
+      made[m].object.params.angle = *angle;
+      made[m].object.invalidate();
+    }
+    angles.fills.pop_front();
+  }
+  return true;
 }
 
 }  // namespace autodigitize

@@ -116,6 +116,11 @@ std::size_t TrialPool::drop(std::uint64_t batch) {
   return before - queue_.size();
 }
 
+std::size_t TrialPool::queued() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 bool TrialPool::share_out(std::size_t n, std::size_t lanes, const std::function<void(std::size_t)>& item,
                           const std::function<bool()>& go_on) {
   auto shared = std::make_shared<Shared>();

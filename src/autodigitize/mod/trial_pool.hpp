@@ -40,6 +40,8 @@ class TrialPool {
 
   // Threads the pool runs.
   std::size_t size() const { return threads_.size(); }
+  // Jobs waiting for a thread.
+  std::size_t queued();
 
   // Runs `item` for every index below n, shared out between the caller and up
   // to lanes − 1 of the pool's threads, each taking the next index nobody has

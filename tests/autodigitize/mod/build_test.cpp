@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "autodigitize/mod/build.hpp"
 #include "autodigitize/mod/regions.hpp"
@@ -242,6 +243,94 @@ TEST(Digitize, ACancelledAnalysisLeavesTheDesignUntouched) {
   EXPECT_EQ(d.next_id, before.next_id);
   ASSERT_FALSE(marks.seen.empty());
   EXPECT_LT(marks.seen.back(), 0.4f);
+}
+
+// --- Fill angles tried while later entries are made ---
+
+// Fills whose rows split into sections at most angles (a comb, a dumbbell, a
+// host around a see-through patch that copies its angle), a gradient that
+// tries no angle and a run, in an order that mixes them.
+Scene angled_fills() {
+  Scene s(50, 32);
+  s.add([](double x, double y) { return x >= 2 && x < 22 && y >= 2 && y < 14 && (y < 5 || std::fmod(x - 2, 4.0) < 2.0 - 0.1 * (y - 5)); }, 0);
+  const auto disc = [](double r) { return [r](double x, double y) { return std::hypot(x - 37, y - 10) < r; }; };
+  s.add(disc(3), 0);
+  s.add(disc(6), 1);
+  s.add(rect(26, 0, 48, 20), 0);
+  s.add([](double x, double y) { return y >= 17 && y < 29 && (x < 8 || x >= 14 || (y >= 21.5 && y < 23.5)) && x >= 2 && x < 20; }, 2);
+  const std::size_t ramp = s.add(rect(26, 23, 48, 30), 3);
+  s.a.regions[ramp].gradient = Ramp{s.a.threads[3], s.a.threads[0], {}, {}, {1.0, 0.0}};
+  s.add(rect(2, 15, 22, 15.3), 1, RegionKind::Run, 0.3);
+  return s;
+}
+
+TEST(Build, FillAnglesTriedWhileLaterEntriesAreMadeAreThoseOfTheWaitingBuild) {
+  const Scene s = angled_fills();
+  const auto waiting = [&](std::size_t threads) {
+    TrialPool pool(threads);
+    design::Design d;
+    EXPECT_TRUE(build(s.a, s.opts, d, [](float) { return true; }, &pool, 0));
+    return d;
+  };
+  const design::Design tried = waiting(2), untried = waiting(0);
+  // The search turns fills off their colours' base angles, patches included.
+  const RunConstants k = run_constants(s.opts, s.a);
+  std::size_t turned = 0, patches_turned = 0;
+  for (std::size_t i = 0; i < tried.objects.size(); ++i) {
+    const auto& o = tried.objects[i];
+    if (o.style != Style::Tatami || o.params.blend) continue;
+    const bool off_base = o.params.angle != k.colour_angle(0) && o.params.angle != k.colour_angle(1) &&
+                          o.params.angle != k.colour_angle(2);
+    turned += off_base;
+    patches_turned += off_base && i > 0 && tried.objects[i - 1].params.angle == o.params.angle;
+  }
+  ASSERT_GE(turned, 3u);
+  ASSERT_GE(patches_turned, 1u);
+
+  const struct {
+    std::size_t threads, ahead;
+  } cases[] = {{2, 1}, {2, FILLS_AHEAD}, {3, 100}, {1, 2}, {0, FILLS_AHEAD}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.ahead << " ahead");
+    TrialPool pool(c.threads);
+    design::Design d;
+    std::vector<float> seen;
+    const auto r = build(s.a, s.opts, d, [&](float p) { seen.push_back(p); return true; }, &pool, c.ahead);
+    ASSERT_TRUE(r);
+    const design::Design& want = c.threads ? tried : untried;
+    EXPECT_EQ(d.objects, want.objects);
+    EXPECT_EQ(d.threads, want.threads);
+    EXPECT_EQ(r->objects, want.objects.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress went back";
+  }
+}
+
+// The one pool thread is held by other work, so the fills' trials queue up
+// until the build waits for the oldest; a cancel then ends the build with the
+// caller's design as it was and none of its trials left on the pool.
+TEST(Build, ACancelWhileFillAnglesArePendingDropsEveryTrial) {
+  const Scene s = angled_fills();
+  TrialPool pool(1);
+  std::mutex gate;
+  std::unique_lock held(gate);
+  ASSERT_TRUE(pool.submit(pool.new_batch(), [&](const std::atomic<bool>&) { const std::lock_guard wait(gate); }));
+  design::Design d = callers_design();
+  std::vector<float> seen;
+  std::size_t queued_at_wait = 0;
+  // A mark reported twice in a row is a report made while waiting.
+  const auto r = build(s.a, s.opts, d, [&](float p) {
+    const bool waiting = !seen.empty() && seen.back() == p;
+    seen.push_back(p);
+    if (waiting) queued_at_wait = pool.queued();
+    return !waiting;
+  }, &pool, 2);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(queued_at_wait, 3u) << "the trials of three fills were queued, one job each";
+  EXPECT_LT(seen.back(), 0.95f);
+  EXPECT_EQ(pool.queued(), 0u);
+  EXPECT_EQ(d.objects, callers_design().objects);
+  EXPECT_EQ(d.threads, callers_design().threads);
+  held.unlock();
 }
 
 // --- Maps and region order ---
