@@ -33,10 +33,12 @@ namespace autodigitize {
 std::optional<AutoResult> build(const Analysis& analysis, const AutoOpts& opts, design::Design& design,
                                 const Progress& progress);
 
-// Fills whose angle trials run on while the build makes later entries. A few
-// keep both cores busy across the slow entries between fills; each holds
-// only a copy of its fill until its trials start.
-inline constexpr std::size_t FILLS_AHEAD = 4;
+// Fills whose angle trials may run on while the build makes later entries.
+// Fills come first in the region order, so the last ones' trials run beside
+// the satins and runs: on a logo the entries end no sooner with more. Each
+// pending fill holds a copy of its object, so a photograph's hundreds of
+// fills keep memory flat.
+inline constexpr std::size_t FILLS_AHEAD = 8;
 
 // The same with the fill angles tried on `trials` (null: the process-wide
 // pool) while up to `ahead` fills wait for their angles (0: each fill waits
