@@ -2,7 +2,9 @@
 // trial pool and keeping the one with the least visible travel and trims.
 // The angles are shared out among one job per core the process may use: the
 // later trials of a job find what the earlier ones made of the same outline
-// still remembered on their thread.
+// still remembered on their thread. The build lets the trials of a few fills
+// run on while it makes later entries, and writes each chosen angle into the
+// fill's made objects once its trials end.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
