@@ -252,12 +252,19 @@ TEST(Digitize, ACancelledAnalysisLeavesTheDesignUntouched) {
 // tries no angle and a run, in an order that mixes them.
 Scene angled_fills() {
   Scene s(50, 32);
-  s.add([](double x, double y) { return x >= 2 && x < 22 && y >= 2 && y < 14 && (y < 5 || std::fmod(x - 2, 4.0) < 2.0 - 0.1 * (y - 5)); }, 0);
+  // Teeth 4 mm apart narrowing downwards from a bar along the top.
+  const auto comb = [](double x, double y) {
+    return x >= 2 && x < 22 && y >= 2 && y < 14 && (y < 5 || std::fmod(x - 2, 4.0) < 2.0 - 0.1 * (y - 5));
+  };
   const auto disc = [](double r) { return [r](double x, double y) { return std::hypot(x - 37, y - 10) < r; }; };
+  const auto dumbbell = [](double x, double y) {
+    return x >= 2 && x < 20 && y >= 17 && y < 29 && (x < 8 || x >= 14 || (y >= 21.5 && y < 23.5));
+  };
+  s.add(comb, 0);
   s.add(disc(3), 0);
   s.add(disc(6), 1);
   s.add(rect(26, 0, 48, 20), 0);
-  s.add([](double x, double y) { return y >= 17 && y < 29 && (x < 8 || x >= 14 || (y >= 21.5 && y < 23.5)) && x >= 2 && x < 20; }, 2);
+  s.add(dumbbell, 2);
   const std::size_t ramp = s.add(rect(26, 23, 48, 30), 3);
   s.a.regions[ramp].gradient = Ramp{s.a.threads[3], s.a.threads[0], {}, {}, {1.0, 0.0}};
   s.add(rect(2, 15, 22, 15.3), 1, RegionKind::Run, 0.3);
