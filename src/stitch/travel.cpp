@@ -319,7 +319,7 @@ std::span<const Entry> gather(const MoveIndex& ix, std::size_t b, const LocalBox
 // when a later move covers it, else the last sewn move before it that does
 // (none on bare fabric).
 struct Under {
-  bool hidden = false;
+  const Move* hider = nullptr;  // a later move over it
   const Move* sewn = nullptr;
 };
 
@@ -327,8 +327,8 @@ Under under(std::span<const Entry> near, const std::vector<Move>& moves, std::ui
             std::int64_t r) {
   for (const Entry& e : near) {
     if (!e.box.has(c, r) || !covers(moves[e.move], c, r)) continue;
-    if (e.move > me) return {true, nullptr};
-    return {false, &moves[e.move]};
+    if (e.move > me) return {&moves[e.move], nullptr};
+    return {nullptr, &moves[e.move]};
   }
   return {};
 }
@@ -350,14 +350,18 @@ Showing showing_along(const MoveIndex& index, const std::vector<Move>& moves, st
   // The samples pass from bucket to bucket; each bucket's entries are read once.
   std::size_t bucket = std::numeric_limits<std::size_t>::max();
   std::span<const Entry> near;
+  const Move* hider = nullptr;
   for (SampleWalk sample(move, 0); sample.i <= move.steps; sample.next()) {
     const std::int64_t c = sample.col(), r = sample.row();
     if (index.bucket(c, r) != bucket) {
       bucket = index.bucket(c, r);
       near = gather(index, bucket, clip(samples, c >> kBucketShift, r >> kBucketShift), p, buffer);
     }
+    // The move that hid the last sample mostly hides this one too.
+    if (hider && covers(*hider, c, r)) continue;
     const Under u = under(near, moves, p, c, r);
-    if (u.hidden) continue;
+    hider = u.hider;
+    if (hider) continue;
     const bool on_stitching = u.sewn != nullptr;
     const bool on_same_colour = on_stitching && colour_block[u.sewn->k] == colour_block[move.k];
     out.shown += on_same_colour ? kOnSameColour * step : step;
