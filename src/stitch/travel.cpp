@@ -201,7 +201,7 @@ void for_pieces(const Move& m, F&& f) {
 
 // Cells from a bucket's corner, within it.
 struct LocalBox {
-  std::uint8_t left = 0, top = 0, right = 0, bottom = 0;
+  std::uint8_t left, top, right, bottom;
 
   bool has(std::int64_t c, std::int64_t r) const {
     const auto u = static_cast<std::uint8_t>(c & (kBucketSide - 1));
@@ -225,8 +225,8 @@ LocalBox clip(const Box& box, std::int64_t bc, std::int64_t br) {
 // A piece of a move under a bucket: the move's position in the list of moves,
 // whether it is sewn, and its discs' box within the bucket.
 struct Entry {
-  std::uint32_t move = 0;
-  bool sewn = false;
+  std::uint32_t move;
+  bool sewn;
   LocalBox box;
 };
 
@@ -274,29 +274,26 @@ MoveIndex index_moves(const Frame& f, const std::vector<Move>& moves) {
       for_buckets(ix, box, [&](std::size_t b, bool under, const LocalBox&) { read[b] |= under; });
     });
   }
-  ix.start.assign(buckets + 1, 0);
-  for (const Move& m : moves) {
-    for_pieces(m, [&](const Box& box) {
-      for_buckets(ix, box, [&](std::size_t b, bool under, const LocalBox&) {
-        ix.start[b + 1] += under & read[b];
-      });
-    });
-  }
-  std::partial_sum(ix.start.begin(), ix.start.end(), ix.start.begin());
-  // Entries that are not taken land on a last, spare one.
-  ix.entries.resize(ix.start.back() + 1);
-  const std::size_t spare = ix.start.back();
-  std::vector<std::uint32_t> next(ix.start.begin(), ix.start.end() - 1);
+  // The pieces under read buckets in plan order, then sorted by bucket.
+  struct Placed {
+    std::uint32_t bucket;
+    Entry entry;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(2 * moves.size());
   for (std::uint32_t p = 0; p < moves.size(); ++p) {
     for_pieces(moves[p], [&](const Box& box) {
       for_buckets(ix, box, [&](std::size_t b, bool under, const LocalBox& part) {
-        const bool take = under & read[b];
-        ix.entries[take ? next[b] : spare] = Entry{p, moves[p].sewn, part};
-        next[b] += take;
+        if (under && read[b]) placed.push_back({static_cast<std::uint32_t>(b), Entry{p, moves[p].sewn, part}});
       });
     });
   }
-  ix.entries.pop_back();
+  ix.start.assign(buckets + 1, 0);
+  for (const Placed& e : placed) ++ix.start[e.bucket + 1];
+  std::partial_sum(ix.start.begin(), ix.start.end(), ix.start.begin());
+  ix.entries.resize(placed.size());
+  std::vector<std::uint32_t> next(ix.start.begin(), ix.start.end() - 1);
+  for (const Placed& e : placed) ix.entries[next[e.bucket]++] = e.entry;
   return ix;
 }
 
