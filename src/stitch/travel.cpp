@@ -262,11 +262,8 @@ void for_buckets(const MoveIndex& ix, const Box& box, F&& f) {
   f(b + cols + 1, wide && tall, LocalBox{0, 0, right, bottom});
 }
 
-MoveIndex index_moves(const Frame& f, const std::vector<Move>& moves) {
-  MoveIndex ix;
-  ix.cols = (f.cols >> kBucketShift) + 2;
-  const auto buckets = static_cast<std::size_t>(ix.cols * ((f.rows >> kBucketShift) + 2));
-  // Only buckets that travel passes through are ever read.
+// The buckets that travel passes through: the only ones ever read.
+std::vector<std::uint8_t> travelled_buckets(const MoveIndex& ix, std::size_t buckets, const std::vector<Move>& moves) {
   std::vector<std::uint8_t> read(buckets, 0);
   for (const Move& m : moves) {
     if (m.sewn) continue;
@@ -274,13 +271,23 @@ MoveIndex index_moves(const Frame& f, const std::vector<Move>& moves) {
       for_buckets(ix, box, [&](std::size_t b, bool under, const LocalBox&) { read[b] |= under; });
     });
   }
+  return read;
+}
+
+MoveIndex index_moves(const Frame& f, const std::vector<Move>& moves) {
+  // Entries reserved a move: its pieces lie under about three buckets.
+  constexpr std::size_t kEntriesPerMove = 3;
+  MoveIndex ix;
+  ix.cols = (f.cols >> kBucketShift) + 2;
+  const auto buckets = static_cast<std::size_t>(ix.cols * ((f.rows >> kBucketShift) + 2));
+  const std::vector<std::uint8_t> read = travelled_buckets(ix, buckets, moves);
   // The pieces under read buckets in plan order, then sorted by bucket.
   struct Placed {
     std::uint32_t bucket;
     Entry entry;
   };
   std::vector<Placed> placed;
-  placed.reserve(2 * moves.size());
+  placed.reserve(kEntriesPerMove * moves.size());
   for (std::uint32_t p = 0; p < moves.size(); ++p) {
     for_pieces(moves[p], [&](const Box& box) {
       for_buckets(ix, box, [&](std::size_t b, bool under, const LocalBox& part) {
