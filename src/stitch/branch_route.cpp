@@ -307,11 +307,12 @@ std::optional<std::pair<double, double>> x_within_slab(Pt a, Pt b, double y0, do
 }
 
 // Calls fn(cell, distance) for every cell whose centre lies within d of an
-// edge of the rings (a cell near several edges comes once per edge). A centre
-// within d of the edge lies within d, in x, of the part of the edge less than
-// d away in y: only those columns of each row are measured.
-template <class Fn>
-void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
+// edge of the rings and that `open` still asks about (a cell near several
+// edges comes once per edge while it stays open). A centre within d of the
+// edge lies within d, in x, of the part of the edge less than d away in y:
+// only those columns of each row are measured.
+template <class Open, class Fn>
+void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open, Fn&& fn) {
   if (!(d >= 0.0) || g.cells.empty()) return;
   // First and last cell whose centre lies in [lo, hi] along an axis.
   const auto cells_between = [](double lo, double hi, double origin, std::size_t n) {
@@ -335,9 +336,11 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
         const double from = std::max(c0, s0), to = std::min(c1, s1);
         if (!(from <= to)) continue;
         for (auto c = static_cast<std::size_t>(from); c <= static_cast<std::size_t>(to); ++c) {
+          const std::size_t cell = r * g.cols + c;
+          if (!open(cell)) continue;
           const Pt centre{g.origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell, y};
           const double dist = geom::dist_to_segment(centre, a, b);
-          if (dist <= d) fn(r * g.cols + c, dist);
+          if (dist <= d) fn(cell, dist);
         }
       }
     }
@@ -346,15 +349,21 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Fn&& fn) {
 
 }  // namespace
 
+// A cell that holds the bit already is not measured again.
 void Grid::grow(const geom::RingSet& rings, double d, std::uint8_t bit) {
-  near_edges(*this, rings, d, [&](std::size_t cell, double) { cells[cell] |= bit; });
+  near_edges(
+      *this, rings, d, [&](std::size_t cell) { return (cells[cell] & bit) == 0; },
+      [&](std::size_t cell, double) { cells[cell] |= bit; });
 }
 
+// A cell without the bit is not measured.
 void Grid::shrink(const geom::RingSet& rings, double d, std::uint8_t bit) {
   const auto keep = static_cast<std::uint8_t>(~bit);
-  near_edges(*this, rings, d, [&](std::size_t cell, double dist) {
-    if (dist < d) cells[cell] &= keep;
-  });
+  near_edges(
+      *this, rings, d, [&](std::size_t cell) { return (cells[cell] & bit) != 0; },
+      [&](std::size_t cell, double dist) {
+        if (dist < d) cells[cell] &= keep;
+      });
 }
 
 Grid Grid::island(std::size_t seed, std::uint8_t bit) const {
