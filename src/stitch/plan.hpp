@@ -76,8 +76,10 @@ struct Kept;
 // again after an edit, only the objects the edit can change are sewn again
 // (those that changed or looked at a changed one, each followed by the objects
 // up to one before which the state is the state kept before it); the plan is
-// the one `assemble` makes. Empty before the first assembly; one per
-// document, used on one thread at a time.
+// the one `assemble` makes, whatever the memory given. Empty before the first
+// assembly; one per document, used on one thread at a time. A copy may start
+// the assembly of another design on another thread: a kept assembly is only
+// read once made.
 struct Memory {
   std::shared_ptr<const Kept> kept;
 };

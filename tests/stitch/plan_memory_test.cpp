@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +370,93 @@ TEST(PlanMemory, EditsAndTheirUndoInALargeDesignGiveTheWholeAssemblysPlan) {
     EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), expected) << "object " << j;
   }
 }
+
+// Candidate sewing orders of one design share stretches: the memory of one
+// order starts the assembly of another, as the build sews its candidates.
+struct Order {
+  std::string name;
+  std::function<void(std::vector<design::EmbObject>&)> apply;  // to the objects as drawn
+};
+
+void reverse_range(std::vector<design::EmbObject>& o, std::size_t from, std::size_t to) {
+  std::reverse(o.begin() + static_cast<std::ptrdiff_t>(from), o.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Orders of the 81 objects of a 9 × 9 grid (colour blocks of 17 objects).
+const Order kOrders[] = {
+    {"the same order", [](auto&) {}},
+    {"the head kept, the rest reversed", [](auto& o) { reverse_range(o, 30, o.size()); }},
+    {"the tail kept, the head reversed", [](auto& o) { reverse_range(o, 0, 50); }},
+    {"head and tail kept, two blocks swapped between",
+     [](auto& o) { std::rotate(o.begin() + 17, o.begin() + 34, o.begin() + 51); }},
+    {"a middle block kept, the ends swapped",
+     [](auto& o) {
+       std::vector<design::EmbObject> out(o.begin() + 64, o.end());
+       out.insert(out.end(), o.begin() + 17, o.begin() + 64);
+       out.insert(out.end(), o.begin(), o.begin() + 17);
+       o = std::move(out);
+     }},
+    {"one object taken from the end to the start", [](auto& o) { std::rotate(o.begin(), o.end() - 1, o.end()); }},
+    {"the last two objects swapped", [](auto& o) { std::swap(o[o.size() - 1], o[o.size() - 2]); }},
+    {"the even objects first",
+     [](auto& o) {
+       std::vector<design::EmbObject> out;
+       for (std::size_t from : {0u, 1u})
+         for (std::size_t i = from; i < o.size(); i += 2) out.push_back(o[i]);
+       o = std::move(out);
+     }},
+    {"a trim fixed in the head of an order with its tail reversed",
+     [](auto& o) {
+       reverse_range(o, 60, o.size());
+       o[10].seq.trim = Trim::Always;
+     }},
+};
+
+class PlanMemoryOrder : public ::testing::TestWithParam<Order> {
+ protected:
+  void SetUp() override {
+    stitch::ensure_cache(d, fonts);
+    (void)stitch::plan::assemble(d, d.sewing, kept).value();
+  }
+  design::Design ordered(const Order& order) const {
+    design::Design e = d;
+    order.apply(e.objects);
+    return e;
+  }
+  lettering::FontCache fonts;
+  design::Design d = grid(9);
+  stitch::plan::Memory kept;
+};
+
+TEST_P(PlanMemoryOrder, ALikeOrdersMemoryGivesTheWholeAssemblysPlan) {
+  design::Design e = ordered(GetParam());
+  const auto expected = whole(e, fonts);
+  stitch::plan::Memory memory = kept;
+  EXPECT_EQ(stitch::plan::assemble(e, e.sewing, memory).value(), expected);
+  // The memory the order leaves starts the drawn order again.
+  EXPECT_EQ(stitch::plan::assemble(d, d.sewing, memory).value(), whole(d, fonts));
+}
+
+// Copies of one memory start two orders on two threads at once, as the
+// candidates of a build share the memory of a like one.
+TEST_P(PlanMemoryOrder, TwoThreadsStartFromOneMemoryAtOnce) {
+  const design::Design e = ordered(GetParam());
+  const design::Design f = ordered(kOrders[1]);
+  design::Design e_whole = e, f_whole = f;
+  const auto expected_e = whole(e_whole, fonts), expected_f = whole(f_whole, fonts);
+  stitch::plan::Memory one = kept, other = kept;
+  kept = {};  // the copies alone hold the kept plan
+  std::optional<stitch::Pattern> got_e, got_f;
+  std::thread a([&] { got_e = stitch::plan::assemble(e, e.sewing, one).value(); });
+  std::thread b([&] { got_f = stitch::plan::assemble(f, f.sewing, other).value(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(got_e, expected_e);
+  EXPECT_EQ(got_f, expected_f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PlanMemoryOrder, ::testing::ValuesIn(kOrders),
+                         [](const auto& tp) { return test_support::param_name(tp.param.name); });
 
 // A memory that outlives its thread's own objects, as one held by a static
 // owner does at exit, is dropped cleanly after a larger plan was kept in it.
