@@ -668,6 +668,18 @@ TEST(BranchGrid, SidesAreCappedWhateverTheExtents) {
   EXPECT_EQ(huge.rows, 4000u);
 }
 
+Pt cell_centre(const branch::Grid& g, std::size_t row, std::size_t col) {
+  return {g.origin.x + (static_cast<double>(col) + 0.5) * branch::Grid::kCell,
+          g.origin.y + (static_cast<double>(row) + 0.5) * branch::Grid::kCell};
+}
+
+double distance_to_edges(const RingSet& rings, Pt p) {
+  double d = std::numeric_limits<double>::infinity();
+  for (const auto& ring : rings)
+    for (std::size_t i = 0; i < ring.size(); ++i) d = std::min(d, geom::dist_to_segment(p, ring[i], ring[(i + 1) % ring.size()]));
+  return d;
+}
+
 // Grown and shrunk rasters against the polygon library's offsets: every cell
 // whose centre lies clearly inside or outside the offset rings agrees, and
 // the cells holding the bit fall into the islands expected.
@@ -711,12 +723,8 @@ TEST_P(BranchGridOffset, MatchesThePolygonOffset) {
   std::size_t mismatched = 0;
   for (std::size_t r = 0; r < g.rows; ++r) {
     for (std::size_t col = 0; col < g.cols; ++col) {
-      const Pt centre{g.origin.x + (static_cast<double>(col) + 0.5) * branch::Grid::kCell,
-                      g.origin.y + (static_cast<double>(r) + 0.5) * branch::Grid::kCell};
-      double edge = std::numeric_limits<double>::infinity();
-      for (const auto& ring : offset)
-        for (std::size_t i = 0; i < ring.size(); ++i)
-          edge = std::min(edge, geom::dist_to_segment(centre, ring[i], ring[(i + 1) % ring.size()]));
+      const Pt centre = cell_centre(g, r, col);
+      const double edge = distance_to_edges(offset, centre);
       if (edge < kEdgeBand) continue;
       const bool set = (g.cells[r * g.cols + col] & kBit) != 0;
       if (set != geom::point_in_rings(offset, centre)) ++mismatched;
@@ -772,12 +780,7 @@ TEST_P(BranchGridNearEdges, GrowAndShrinkMeetEveryCellWithinTheDistance) {
   std::size_t near = 0;
   for (std::size_t r = 0; r < blank.rows; ++r) {
     for (std::size_t col = 0; col < blank.cols; ++col) {
-      const Pt centre{blank.origin.x + (static_cast<double>(col) + 0.5) * branch::Grid::kCell,
-                      blank.origin.y + (static_cast<double>(r) + 0.5) * branch::Grid::kCell};
-      double dist = std::numeric_limits<double>::infinity();
-      for (const auto& ring : c.rings)
-        for (std::size_t i = 0; i < ring.size(); ++i)
-          dist = std::min(dist, geom::dist_to_segment(centre, ring[i], ring[(i + 1) % ring.size()]));
+      const double dist = distance_to_edges(c.rings, cell_centre(blank, r, col));
       const std::size_t k = r * blank.cols + col;
       near += dist <= c.d;
       EXPECT_EQ(grown.cells[k], dist <= c.d ? kBit : 0) << "cell " << col << "," << r;
