@@ -1,13 +1,16 @@
 // Label clean-up, specks, and regions with their suggested kinds.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <numbers>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
 #include "autodigitize/raster/raster.hpp"
+#include "stitch/cores.hpp"
 
 namespace autodigitize {
 
@@ -567,38 +570,67 @@ std::optional<RegionKind> chosen_kind(const AutoOpts& opts, const Geometry& g, c
 
 }  // namespace
 
+namespace {
+
+// The region of component k: its width from the exact distance transform of
+// its crop, its kind from the width and the arm test.
+Region make_region(const Work& w, const AutoOpts& opts, const raster::Components& comps, std::size_t k) {
+  const double s = w.size.s;
+  const Geometry& g = w.geometry;
+  const auto& pixels = comps.pixels[k];
+  const Crop c = crop(pixels, g.w, g.h, REGION_MARGIN);
+  const raster::Distances d = raster::edt(c.mask, true);
+  std::size_t at = 0;
+  for (std::size_t i = 1; i < d.data.size(); ++i)
+    if (d.data[i] > d.data[at]) at = i;
+  const double maxd = d.data[at];
+  Region r;
+  r.width = 2.0 * maxd / s;
+  const auto [suggested, arms] = suggest(c, pixels.size(), r.width, s, opts);
+  r.suggested = suggested;
+  r.kind = chosen_kind(opts, g, comps.ids, static_cast<std::uint32_t>(k)).value_or(suggested);
+  r.arms = arms && r.kind == RegionKind::Satin;
+  r.pixels = pixels;
+  r.colour = w.labels.data[pixels.front()];
+  r.area = static_cast<double>(pixels.size()) / (s * s);
+  const std::size_t cx = at % c.mask.w, cy = at / c.mask.w;
+  r.anchor = {g.origin.x + g.mm_per_px * (static_cast<double>(c.x0 + cx) + 0.5),
+              g.origin.y + g.mm_per_px * (static_cast<double>(c.y0 + cy) + 0.5)};
+  return r;
+}
+
+}  // namespace
+
+// The components are shared out in blocks of one mark's regions between the
+// caller and the trial pool, idle during the analysis: a block a hand-over
+// keeps thousands of specks from costing a lock and a wake-up each. Every
+// region lands in its component's slot, so the list is the one a single loop
+// makes; the caller reports the mark of block b once b blocks have ended.
 std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress) {
   const auto comps = raster::components(w.labels, false);
   const std::size_t n = comps.pixels.size();
-  const double s = w.size.s;
-  const Geometry& g = w.geometry;
-  std::vector<Region> regions;
-  regions.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k % REGIONS_PER_MARK == 0 &&
-        !progress(REGIONS_FROM + REGIONS_SPAN * static_cast<float>(k) / static_cast<float>(n)))
-      return std::nullopt;
-    const auto& pixels = comps.pixels[k];
-    const Crop c = crop(pixels, g.w, g.h, REGION_MARGIN);
-    const raster::Distances d = raster::edt(c.mask, true);
-    std::size_t at = 0;
-    for (std::size_t i = 1; i < d.data.size(); ++i)
-      if (d.data[i] > d.data[at]) at = i;
-    const double maxd = d.data[at];
-    Region r;
-    r.width = 2.0 * maxd / s;
-    const auto [suggested, arms] = suggest(c, pixels.size(), r.width, s, opts);
-    r.suggested = suggested;
-    r.kind = chosen_kind(opts, g, comps.ids, static_cast<std::uint32_t>(k)).value_or(suggested);
-    r.arms = arms && r.kind == RegionKind::Satin;
-    r.pixels = pixels;
-    r.colour = w.labels.data[pixels.front()];
-    r.area = static_cast<double>(pixels.size()) / (s * s);
-    const std::size_t cx = at % c.mask.w, cy = at / c.mask.w;
-    r.anchor = {g.origin.x + g.mm_per_px * (static_cast<double>(c.x0 + cx) + 0.5),
-                g.origin.y + g.mm_per_px * (static_cast<double>(c.y0 + cy) + 0.5)};
-    regions.push_back(std::move(r));
-  }
+  std::vector<Region> regions(n);
+  const std::size_t blocks = (n + REGIONS_PER_MARK - 1) / REGIONS_PER_MARK;
+  if (blocks == 0) return regions;
+  const auto mark = [&](std::size_t block) {
+    const std::size_t k = block * REGIONS_PER_MARK;
+    return progress(REGIONS_FROM + REGIONS_SPAN * static_cast<float>(k) / static_cast<float>(n));
+  };
+  if (!mark(0)) return std::nullopt;
+  std::atomic<std::size_t> ended{0};
+  std::size_t marked = 1;  // blocks whose mark is reported
+  const auto item = [&](std::size_t block) {
+    const std::size_t last = std::min(n, (block + 1) * REGIONS_PER_MARK);
+    for (std::size_t k = block * REGIONS_PER_MARK; k < last; ++k) regions[k] = make_region(w, opts, comps, k);
+    ended.fetch_add(1);
+  };
+  const auto go_on = [&] {
+    const std::size_t due = std::min(ended.load(), blocks - 1);
+    for (; marked <= due; ++marked)
+      if (!mark(marked)) return false;
+    return true;
+  };
+  if (!TrialPool::shared().share_out(blocks, stitch::usable_cores(), item, go_on)) return std::nullopt;
   return regions;
 }
 
