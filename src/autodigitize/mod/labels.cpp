@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <numeric>
 
 #include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
@@ -49,6 +50,9 @@ constexpr std::size_t ARM_SHARE_PERCENT = 8;
 constexpr float REGIONS_FROM = 0.30f;
 constexpr float REGIONS_SPAN = 0.10f;
 constexpr std::size_t REGIONS_PER_MARK = 16;
+// Pixels of regions handed to a lane at once: about a millisecond of work,
+// far above the cost of a hand-over, yet a fraction of a large region's.
+constexpr std::size_t BLOCK_PIXELS = 4096;
 // Regions narrower than this (mm) are details too small to sew cleanly.
 constexpr double DETAIL_MM = 0.5;
 
@@ -601,36 +605,58 @@ Region make_region(const Work& w, const AutoOpts& opts, const raster::Components
 
 }  // namespace
 
-// The components are shared out in blocks of one mark's regions between the
-// caller and the trial pool, idle during the analysis: a block a hand-over
-// keeps thousands of specks from costing a lock and a wake-up each. Every
+namespace {
+
+// Components taken in blocks: the largest first, each alone once it holds
+// BLOCK_PIXELS, then the small ones up to a mark's worth together.
+std::vector<std::vector<std::size_t>> region_blocks(const raster::Components& comps) {
+  std::vector<std::size_t> order(comps.pixels.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return comps.pixels[a].size() > comps.pixels[b].size();
+  });
+  std::vector<std::vector<std::size_t>> blocks;
+  std::size_t pixels = BLOCK_PIXELS;  // the open block is full: start one
+  for (const std::size_t k : order) {
+    if (pixels >= BLOCK_PIXELS || blocks.back().size() == REGIONS_PER_MARK) {
+      blocks.emplace_back();
+      pixels = 0;
+    }
+    blocks.back().push_back(k);
+    pixels += comps.pixels[k].size();
+  }
+  return blocks;
+}
+
+}  // namespace
+
+// The regions are made on the caller and the trial pool, idle during the
+// analysis, the largest components first so the lanes end together. Every
 // region lands in its component's slot, so the list is the one a single loop
-// makes; the caller reports the mark of block b once b blocks have ended.
+// makes; the caller reports the mark of region k, every 16th, once k regions
+// have ended.
 std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress) {
   const auto comps = raster::components(w.labels, false);
   const std::size_t n = comps.pixels.size();
   std::vector<Region> regions(n);
-  const std::size_t blocks = (n + REGIONS_PER_MARK - 1) / REGIONS_PER_MARK;
-  if (blocks == 0) return regions;
-  const auto mark = [&](std::size_t block) {
-    const std::size_t k = block * REGIONS_PER_MARK;
+  if (n == 0) return regions;
+  const auto mark = [&](std::size_t k) {
     return progress(REGIONS_FROM + REGIONS_SPAN * static_cast<float>(k) / static_cast<float>(n));
   };
   if (!mark(0)) return std::nullopt;
+  const auto blocks = region_blocks(comps);
   std::atomic<std::size_t> ended{0};
-  std::size_t marked = 1;  // blocks whose mark is reported
-  const auto item = [&](std::size_t block) {
-    const std::size_t last = std::min(n, (block + 1) * REGIONS_PER_MARK);
-    for (std::size_t k = block * REGIONS_PER_MARK; k < last; ++k) regions[k] = make_region(w, opts, comps, k);
-    ended.fetch_add(1);
+  std::size_t marked = REGIONS_PER_MARK;  // the next region whose mark is due
+  const auto item = [&](std::size_t b) {
+    for (const std::size_t k : blocks[b]) regions[k] = make_region(w, opts, comps, k);
+    ended.fetch_add(blocks[b].size());
   };
   const auto go_on = [&] {
-    const std::size_t due = std::min(ended.load(), blocks - 1);
-    for (; marked <= due; ++marked)
+    for (const std::size_t done = ended.load(); marked < n && marked <= done; marked += REGIONS_PER_MARK)
       if (!mark(marked)) return false;
     return true;
   };
-  if (!TrialPool::shared().share_out(blocks, stitch::usable_cores(), item, go_on)) return std::nullopt;
+  if (!TrialPool::shared().share_out(blocks.size(), stitch::usable_cores(), item, go_on)) return std::nullopt;
   return regions;
 }
 
