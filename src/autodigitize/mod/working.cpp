@@ -4,9 +4,13 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <memory>
+#include <mutex>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
 #include "formats/charts.hpp"
+#include "stitch/cores.hpp"
 #include "vision/vision.hpp"
 
 namespace autodigitize {
@@ -112,36 +116,66 @@ constexpr std::size_t COLOUR_CACHE_BITS = 16;
 // over every pixel: a few milliseconds of work at the largest working size.
 constexpr std::size_t ROWS_BETWEEN_ASKS = 64;
 
-// Runs `row` for every row 0 … h−1, asking `go_on` after every
-// ROWS_BETWEEN_ASKS rows; false when it stops.
+// Runs `row` for every row 0 … h−1, in bands of ROWS_BETWEEN_ASKS rows shared
+// out between the caller and the trial pool, idle while the image is
+// prepared; the caller asks `go_on` once a band ends. A row writes only its own
+// pixels, so the result is the one a single loop makes. False when it stops.
 template <class Row>
 bool by_rows(std::size_t h, const work::GoOn& go_on, Row row) {
-  for (std::size_t y = 0; y < h; ++y) {
-    if (y > 0 && y % ROWS_BETWEEN_ASKS == 0 && !go_on()) return false;
-    row(y);
-  }
-  return true;
+  const std::size_t bands = (h + ROWS_BETWEEN_ASKS - 1) / ROWS_BETWEEN_ASKS;
+  const auto band = [&](std::size_t b) {
+    const std::size_t last = std::min(h, (b + 1) * ROWS_BETWEEN_ASKS);
+    for (std::size_t y = b * ROWS_BETWEEN_ASKS; y < last; ++y) row(y);
+  };
+  return TrialPool::shared().share_out(bands, stitch::usable_cores(), band, go_on);
 }
 
-std::optional<std::vector<Oklab>> colour_image(const imageio::Image& img, const work::GoOn& go_on) {
-  const std::size_t W = img.width;
-  std::vector<Oklab> out(W * img.height);
+// Colour tables lent to the rows converting at once, one to a row at a time:
+// a table is large to clear, and a lent one is never shared.
+struct ColourCache {
   struct Entry {
     std::uint32_t key = 0xFFFFFFFF;  // no colour has all bits set
     Oklab lab{};
   };
-  std::vector<Entry> cache(std::size_t{1} << COLOUR_CACHE_BITS);
+  using Table = std::vector<Entry>;
+
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Table>> free;
+
+  std::unique_ptr<Table> lend() {
+    {
+      std::lock_guard lock(mutex);
+      if (!free.empty()) {
+        auto t = std::move(free.back());
+        free.pop_back();
+        return t;
+      }
+    }
+    return std::make_unique<Table>(std::size_t{1} << COLOUR_CACHE_BITS);
+  }
+  void give_back(std::unique_ptr<Table> t) {
+    std::lock_guard lock(mutex);
+    free.push_back(std::move(t));
+  }
+};
+
+std::optional<std::vector<Oklab>> colour_image(const imageio::Image& img, const work::GoOn& go_on) {
+  const std::size_t W = img.width;
+  std::vector<Oklab> out(W * img.height);
+  ColourCache caches;
   const bool done = by_rows(img.height, go_on, [&](std::size_t y) {
+    auto cache = caches.lend();
     for (std::size_t i = y * W; i < (y + 1) * W; ++i) {
       const std::uint8_t* p = &img.rgba[4 * i];
       const std::uint32_t key = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-      Entry& e = cache[(key * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
+      ColourCache::Entry& e = (*cache)[(key * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
       if (e.key != key) {
         e.key = key;
         e.lab = color::oklab({p[0], p[1], p[2]});
       }
       out[i] = e.lab;
     }
+    caches.give_back(std::move(cache));
   });
   if (!done) return std::nullopt;
   return out;

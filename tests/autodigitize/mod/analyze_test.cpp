@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 
+#include <sched.h>
+
 #include "autodigitize/mod/analysis.hpp"
 #include "autodigitize/mod/nothing_sewn.hpp"
 #include "autodigitize/mod/picture.hpp"
@@ -133,6 +135,66 @@ TEST(Analyze, GivesEqualResultsForEqualInputs) {
   AutoOpts p = AutoOpts::for_preset(Preset::Photo);
   p.width_mm = 20.0;
   EXPECT_EQ(run(photo, p), run(photo, p));
+}
+
+// Runs f with the calling thread held to one core: the analysis then shares
+// nothing out with the trial pool and makes everything on the caller, in order.
+template <class F>
+auto on_one_core(F f) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  EXPECT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  auto out = f();
+  EXPECT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  return out;
+}
+
+// The image steps and the regions run on every core the caller may use; what
+// they make must be the very analysis a single thread makes: many regions of
+// every kind over several bands of rows, and a noisy photograph that is
+// denoised and broken into many regions.
+TEST(Analyze, SharedOutGivesTheSingleThreadsAnalysis) {
+  test_art::Canvas drawn(640, 480);
+  for (int i = 0; i < 12; ++i) {
+    for (int j = 0; j < 9; ++j) {
+      const test_art::Rgb c = (i * 7 + j) % 3 == 0 ? test_art::RED : (i + j) % 2 ? test_art::NAVY : test_art::BLACK;
+      if ((i + j) % 4 == 0)
+        drawn.ring(25 + 50 * i, 25 + 50 * j, 8 + j % 3, 20, c);
+      else if ((i + j) % 4 == 1)
+        drawn.line(8 + 50 * i, 8 + 50 * j, 42 + 50 * i, 42 + 50 * j, 1.5 + (i % 3), c);
+      else
+        drawn.disc(25 + 50 * i, 25 + 50 * j, 6 + (i * j) % 15, c);
+    }
+  }
+  // A photograph-like scene: a grain over a graded sky with pebbles in it.
+  test_art::Canvas photo(480, 360);
+  photo.gradient(0, 0, 480, 360, test_art::NAVY, test_art::GOLD);
+  for (int k = 0; k < 60; ++k)
+    photo.disc(17 + (k * 37) % 450, 13 + (k * 53) % 340, 4 + k % 9, k % 2 ? test_art::RED : test_art::BLACK);
+  photo.noise(30);
+  struct Case {
+    const char* name;
+    const imageio::Image& image;
+    AutoOpts opts;
+    std::size_t min_regions;
+  };
+  const Case cases[] = {
+      {"drawn", drawn.image, AutoOpts::for_preset(Preset::Logo), 64},
+      {"photo", photo.image, AutoOpts::for_preset(Preset::Photo), 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Analysis alone = on_one_core([&] { return run(c.image, c.opts); });
+    ASSERT_GE(alone.regions.size(), c.min_regions);
+    ASSERT_GE(alone.labels.h, 256u);  // several bands of rows
+    EXPECT_EQ(run(c.image, c.opts), alone);
+  }
 }
 
 TEST(Analyze, EmptyArtworkGivesOneNoteAndNothingElse) {
