@@ -435,6 +435,24 @@ void clear_dropped(raster::Labels& labels, const std::vector<std::size_t>& dropp
     if (l != NO_LABEL && std::find(dropped.begin(), dropped.end(), l) != dropped.end()) l = NO_LABEL;
 }
 
+namespace {
+
+// Rows handed to a lane at once in the label steps over every pixel.
+constexpr std::size_t ROWS_A_BAND = 64;
+
+// Runs band(y0, y1) over the rows 0 … h−1 in bands shared out between the
+// caller and the trial pool.
+template <class Band>
+void by_bands(std::size_t h, Band band) {
+  const std::size_t bands = (h + ROWS_A_BAND - 1) / ROWS_A_BAND;
+  const auto item = [&](std::size_t b) { band(b * ROWS_A_BAND, std::min(h, (b + 1) * ROWS_A_BAND)); };
+  TrialPool::shared().share_out(bands, stitch::usable_cores(), item, [] { return true; });
+}
+
+}  // namespace
+
+// Every pixel is decided from the labels as they were before, so the rows are
+// relabelled in bands on both cores.
 void relabel_edges(Work& w, bool keep_outlines) {
   const raster::Labels before = w.labels;
   const std::size_t W = before.w, H = before.h;
@@ -444,40 +462,42 @@ void relabel_edges(Work& w, bool keep_outlines) {
     pieces = raster::components(before, false);
     in_outline = outline_pixels(before, pieces, w.flat);
   }
-  std::vector<std::uint16_t> found, around;
-  for (std::size_t y = 0; y < H; ++y) {
-    for (std::size_t x = 0; x < W; ++x) {
-      const std::size_t i = y * W + x;
-      const std::uint16_t own = before.data[i];
-      if (own == NO_LABEL || w.flat[i]) continue;
-      found.clear();
-      const auto [ylo, yhi] = edge_window(y, H);
-      const auto [xlo, xhi] = edge_window(x, W);
-      for (std::size_t yy = ylo; yy <= yhi; ++yy) {
-        for (std::size_t xx = xlo; xx <= xhi; ++xx) {
-          const std::size_t j = yy * W + xx;
-          const std::uint16_t l = before.data[j];
-          if (!w.flat[j] || l == NO_LABEL) continue;
-          if (std::find(found.begin(), found.end(), l) == found.end()) found.push_back(l);
+  by_bands(H, [&](std::size_t y0, std::size_t y1) {
+    std::vector<std::uint16_t> found, around;
+    for (std::size_t y = y0; y < y1; ++y) {
+      for (std::size_t x = 0; x < W; ++x) {
+        const std::size_t i = y * W + x;
+        const std::uint16_t own = before.data[i];
+        if (own == NO_LABEL || w.flat[i]) continue;
+        found.clear();
+        const auto [ylo, yhi] = edge_window(y, H);
+        const auto [xlo, xhi] = edge_window(x, W);
+        for (std::size_t yy = ylo; yy <= yhi; ++yy) {
+          for (std::size_t xx = xlo; xx <= xhi; ++xx) {
+            const std::size_t j = yy * W + xx;
+            const std::uint16_t l = before.data[j];
+            if (!w.flat[j] || l == NO_LABEL) continue;
+            if (std::find(found.begin(), found.end(), l) == found.end()) found.push_back(l);
+          }
         }
-      }
-      if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
-      std::uint16_t best = found.front();
-      float best_d = std::numeric_limits<float>::infinity();
-      for (const std::uint16_t l : found) {
-        const float d = distance2(w.colour[i], w.swatches[l].lab);
-        if (d < best_d) {
-          best_d = d;
-          best = l;
+        if (found.empty() || std::find(found.begin(), found.end(), own) != found.end()) continue;
+        std::uint16_t best = found.front();
+        float best_d = std::numeric_limits<float>::infinity();
+        for (const std::uint16_t l : found) {
+          const float d = distance2(w.colour[i], w.swatches[l].lab);
+          if (d < best_d) {
+            best_d = d;
+            best = l;
+          }
         }
+        // A stretch of outline that would join two pieces of the colour it takes keeps its own.
+        if (keep_outlines && in_outline[i] && joins_pieces(before, pieces.ids, best, xlo, xhi, ylo, yhi) &&
+            is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around))
+          continue;
+        w.labels.data[i] = best;
       }
-      // A stretch of outline that would join two pieces of the colour it takes keeps its own.
-      if (keep_outlines && in_outline[i] && joins_pieces(before, pieces.ids, best, xlo, xhi, ylo, yhi) &&
-          is_thin_mark(before, x, y, w.colour[i], own, w.swatches, around))
-        continue;
-      w.labels.data[i] = best;
     }
-  }
+  });
 }
 
 std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s) {

@@ -546,22 +546,26 @@ void label_pixels(Work& w, const AutoOpts& opts) {
   w.labels = nearest_labels(w, w.label_image());
 }
 
+// Rows are labelled in bands on both cores, each row remembering its own last colour.
 raster::Labels nearest_labels(const Work& w, const std::vector<Oklab>& img) {
   std::vector<Oklab> centres;
   for (const auto& s : w.swatches) centres.push_back(s.lab);
   auto labels = raster::Labels::sized(w.size.w, w.size.h, raster::NO_LABEL);
-  bool have_last = false;
-  Oklab last{};
-  std::uint16_t last_label = 0;
-  for (std::size_t i = 0; i < img.size(); ++i) {
-    if (!w.opaque[i]) continue;
-    if (!have_last || img[i] != last) {
-      last = img[i];
-      last_label = static_cast<std::uint16_t>(nearest_colour(last, centres));
-      have_last = true;
+  const std::size_t W = w.size.w;
+  by_rows(w.size.h, [] { return true; }, [&](std::size_t y) {
+    bool have_last = false;
+    Oklab last{};
+    std::uint16_t last_label = 0;
+    for (std::size_t i = y * W; i < (y + 1) * W; ++i) {
+      if (!w.opaque[i]) continue;
+      if (!have_last || img[i] != last) {
+        last = img[i];
+        last_label = static_cast<std::uint16_t>(nearest_colour(last, centres));
+        have_last = true;
+      }
+      labels.data[i] = last_label;
     }
-    labels.data[i] = last_label;
-  }
+  });
   return labels;
 }
 
