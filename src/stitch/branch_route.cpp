@@ -47,11 +47,39 @@ bool has_bit(const Grid& g, Pt p, std::uint8_t bit) {
 
 std::size_t samples(double per_mm, double len) { return static_cast<std::size_t>(piece_count(per_mm * len)); }
 
+// The bits of the cells under sample points, the same cell Grid::cell_of
+// finds, with the grid's pointer, width and bounds read once for a whole
+// segment rather than once per sample.
+struct CellBits {
+  const std::uint8_t* cells;
+  Pt origin;
+  std::size_t cols;
+  double cols_f, rows_f;
+
+  explicit CellBits(const Grid& g)
+      : cells(g.cells.data()), origin(g.origin), cols(g.cols), cols_f(static_cast<double>(g.cols)),
+        rows_f(static_cast<double>(g.rows)) {}
+
+  bool has(Pt p, std::uint8_t bit) const {
+    const double cx = (p.x - origin.x) * Grid::kPerMm, cy = (p.y - origin.y) * Grid::kPerMm;
+    if (!(cx >= 0.0 && cy >= 0.0 && cx < cols_f && cy < rows_f)) return false;  // off the grid, or NaN
+    // Both lie in [0, kMaxSide): the signed conversion is exact and needs no range test.
+    const auto col = static_cast<std::size_t>(static_cast<std::int64_t>(cx));
+    const auto row = static_cast<std::size_t>(static_cast<std::int64_t>(cy));
+    return (cells[row * cols + col] & bit) != 0;
+  }
+};
+
+// Sample k of the n pieces of segment ab.
+Pt sample_at(Pt a, Pt ab, std::size_t k, double nf) { return a + ab * (static_cast<double>(k) / nf); }
+
 bool clear(const Grid& g, Pt a, Pt b) {
   const std::size_t n = samples(kClearSamplesPerMm, a.dist(b));
   const double nf = static_cast<double>(n);
+  const CellBits bits(g);
+  const Pt ab = b - a;
   for (std::size_t k = 0; k <= n; ++k) {
-    if (!has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kAllowed)) return false;
+    if (!bits.has(sample_at(a, ab, k, nf), kAllowed)) return false;
   }
   return true;
 }
@@ -64,10 +92,10 @@ double cost_of(double len, std::size_t exposed, double nf) {
 std::size_t exposed_samples(const Grid& g, Pt a, Pt b) {
   const std::size_t n = samples(kCostSamplesPerMm, a.dist(b));
   const double nf = static_cast<double>(n);
+  const CellBits bits(g);
+  const Pt ab = b - a;
   std::size_t exposed = 0;
-  for (std::size_t k = 0; k <= n; ++k) {
-    if (!has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kPreferred)) ++exposed;
-  }
+  for (std::size_t k = 0; k <= n; ++k) exposed += bits.has(sample_at(a, ab, k, nf), kPreferred) ? 0 : 1;
   return exposed;
 }
 
@@ -86,9 +114,11 @@ double cost_below(const Grid& g, Pt a, Pt b, double base, double limit) {
   const double len = a.dist(b);
   const std::size_t n = samples(kCostSamplesPerMm, len);
   const double nf = static_cast<double>(n);
+  const CellBits bits(g);
+  const Pt ab = b - a;
   std::size_t exposed = 0;
   for (std::size_t k = 0; k <= n; ++k) {
-    if (has_bit(g, a + (b - a) * (static_cast<double>(k) / nf), kPreferred)) continue;
+    if (bits.has(sample_at(a, ab, k, nf), kPreferred)) continue;
     ++exposed;
     if (!(base + cost_of(len, exposed, nf) < limit)) return std::numeric_limits<double>::infinity();
   }
@@ -366,6 +396,9 @@ void Grid::shrink(const geom::RingSet& rings, double d, std::uint8_t bit) {
       });
 }
 
+// A scanline fill: each run of the island's cells in a row is copied whole,
+// and the rows above and below are searched for runs from one column before
+// it to one after (corner contacts join).
 Grid Grid::island(std::size_t seed, std::uint8_t bit) const {
   Grid out;
   out.origin = origin;
@@ -373,18 +406,30 @@ Grid Grid::island(std::size_t seed, std::uint8_t bit) const {
   out.rows = rows;
   out.cells.assign(cells.size(), 0);
   // A cell copied is a cell met: every cell of the island holds `bit`.
-  std::vector<std::size_t> stack{seed};
-  out.cells[seed] = cells[seed];
+  const auto open = [&](std::size_t r, std::size_t c) {
+    const std::size_t k = r * cols + c;
+    return (cells[k] & bit) != 0 && out.cells[k] == 0;
+  };
+  struct Seed {
+    std::size_t row, col;
+  };
+  std::vector<Seed> stack{{seed / cols, seed % cols}};
   while (!stack.empty()) {
-    const std::size_t k = stack.back();
+    const auto [r, c] = stack.back();
     stack.pop_back();
-    const std::size_t r = k / cols, c = k % cols;
-    for (std::size_t nr = r > 0 ? r - 1 : r; nr <= std::min(r + 1, rows - 1); ++nr) {
-      for (std::size_t nc = c > 0 ? c - 1 : c; nc <= std::min(c + 1, cols - 1); ++nc) {
-        const std::size_t n = nr * cols + nc;
-        if ((cells[n] & bit) == 0 || out.cells[n] != 0) continue;
-        out.cells[n] = cells[n];
-        stack.push_back(n);
+    if (!open(r, c)) continue;
+    std::size_t lo = c, hi = c;
+    while (lo > 0 && open(r, lo - 1)) --lo;
+    while (hi + 1 < cols && open(r, hi + 1)) ++hi;
+    std::copy(cells.begin() + static_cast<std::ptrdiff_t>(r * cols + lo),
+              cells.begin() + static_cast<std::ptrdiff_t>(r * cols + hi + 1),
+              out.cells.begin() + static_cast<std::ptrdiff_t>(r * cols + lo));
+    const std::size_t from = lo > 0 ? lo - 1 : lo, to = std::min(hi + 1, cols - 1);
+    for (const std::size_t nr : {r - 1, r + 1}) {
+      if (nr >= rows) continue;  // past the last row, or wrapped above the first
+      // One seed per run of open cells: the fill of that seed's row takes the rest.
+      for (std::size_t nc = from; nc <= to; ++nc) {
+        if (open(nr, nc) && (nc == from || !open(nr, nc - 1))) stack.push_back({nr, nc});
       }
     }
   }

@@ -749,6 +749,86 @@ TEST_P(BranchGridOffset, MatchesThePolygonOffset) {
 INSTANTIATE_TEST_SUITE_P(Cases, BranchGridOffset, ::testing::ValuesIn(kOffsetCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// The island of a seed cell by a plain search over the eight neighbours of
+// each cell met, every cell of the island copied whole.
+branch::Grid island_reference(const branch::Grid& g, std::size_t seed, std::uint8_t bit) {
+  branch::Grid out = g;
+  std::fill(out.cells.begin(), out.cells.end(), 0);
+  std::vector<char> met(g.cells.size(), 0);
+  std::vector<std::size_t> stack{seed};
+  met[seed] = 1;
+  while (!stack.empty()) {
+    const std::size_t k = stack.back();
+    stack.pop_back();
+    out.cells[k] = g.cells[k];
+    const auto r = static_cast<long>(k / g.cols), c = static_cast<long>(k % g.cols);
+    for (long dr = -1; dr <= 1; ++dr) {
+      for (long dc = -1; dc <= 1; ++dc) {
+        const long nr = r + dr, nc = c + dc;
+        if (nr < 0 || nc < 0 || nr >= static_cast<long>(g.rows) || nc >= static_cast<long>(g.cols)) continue;
+        const auto n = static_cast<std::size_t>(nr) * g.cols + static_cast<std::size_t>(nc);
+        if ((g.cells[n] & bit) == 0 || met[n]) continue;
+        met[n] = 1;
+        stack.push_back(n);
+      }
+    }
+  }
+  return out;
+}
+
+branch::Grid grid_of(std::size_t cols, std::vector<std::uint8_t> cells) {
+  branch::Grid g;
+  g.origin = {-1.5, 2.0};
+  g.cols = cols;
+  g.rows = cells.size() / cols;
+  g.cells = std::move(cells);
+  return g;
+}
+
+// Small rasters where a fill along rows goes wrong: runs joined only corner
+// to corner, a run reached only through a row below it, a spiral, cells on
+// every edge, single cells. Other bits (2) ride along on the cells copied.
+TEST(BranchGrid, IslandsMatchThePlainSearch) {
+  constexpr std::uint8_t kBit = 1;
+  const std::vector<branch::Grid> grids = {
+      grid_of(1, {1}),
+      grid_of(3, {1, 0, 1, 0, 1, 0, 1, 0, 1}),                           // an X joined at the corners
+      grid_of(4, {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}),      // a diagonal to the far corner
+      grid_of(5, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 3, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1}),  // a spiral
+      grid_of(5, {3, 0, 2, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1}),        // a U closed below, a stray bit 2
+      grid_of(4, {1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1}),                  // four lone corner cells
+  };
+  for (std::size_t i = 0; i < grids.size(); ++i) {
+    const branch::Grid& g = grids[i];
+    for (std::size_t k = 0; k < g.cells.size(); ++k) {
+      if ((g.cells[k] & kBit) == 0) continue;
+      EXPECT_EQ(g.island(k, kBit).cells, island_reference(g, k, kBit).cells) << "grid " << i << " seed " << k;
+    }
+  }
+}
+
+// Random rasters from sparse (lone cells, diagonal chains) to dense (holes,
+// one big island), narrow and wide, every cell holding the bit as a seed.
+TEST(BranchGrid, IslandsOfRandomRastersMatchThePlainSearch) {
+  constexpr std::uint8_t kBit = 4;
+  std::mt19937 rng(20261218);
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::size_t cols = 1 + rng() % 23, rows = 1 + rng() % 17;
+    std::bernoulli_distribution holds(0.2 + 0.6 * (trial % 7) / 6.0);
+    std::vector<std::uint8_t> cells(cols * rows);
+    for (auto& cell : cells) cell = static_cast<std::uint8_t>((holds(rng) ? kBit : 0) | (rng() % 4));
+    const branch::Grid g = grid_of(cols, std::move(cells));
+    for (std::size_t k = 0; k < g.cells.size(); ++k) {
+      if ((g.cells[k] & kBit) == 0) continue;
+      const branch::Grid island = g.island(k, kBit);
+      ASSERT_EQ(island.cells, island_reference(g, k, kBit).cells) << "trial " << trial << " seed " << k;
+      EXPECT_EQ(island.cols, g.cols);
+      EXPECT_EQ(island.rows, g.rows);
+      EXPECT_EQ(island.origin, g.origin);
+    }
+  }
+}
+
 // Grown and shrunk cells against every cell measured to every edge: slanted
 // edges, a zero-length edge, an edge along a row of cell centres at exactly
 // the distance, and points off the grid.
