@@ -70,15 +70,15 @@ struct CellBits {
   }
 };
 
-// Sample k of the n pieces of segment ab.
-Pt sample_at(Pt a, Pt ab, std::size_t k, double nf) { return a + ab * (static_cast<double>(k) / nf); }
+// Sample k of the n pieces of segment ab. Counts stay far below 2^53
+// (piece_count caps them), so k and n are exact as doubles.
+Pt sample_at(Pt a, Pt ab, double k, double nf) { return a + ab * (k / nf); }
 
 bool clear(const Grid& g, Pt a, Pt b) {
-  const std::size_t n = samples(kClearSamplesPerMm, a.dist(b));
-  const double nf = static_cast<double>(n);
+  const double nf = static_cast<double>(samples(kClearSamplesPerMm, a.dist(b)));
   const CellBits bits(g);
   const Pt ab = b - a;
-  for (std::size_t k = 0; k <= n; ++k) {
+  for (double k = 0.0; k <= nf; k += 1.0) {
     if (!bits.has(sample_at(a, ab, k, nf), kAllowed)) return false;
   }
   return true;
@@ -90,12 +90,11 @@ double cost_of(double len, std::size_t exposed, double nf) {
 
 // The samples of the segment outside the preferred region.
 std::size_t exposed_samples(const Grid& g, Pt a, Pt b) {
-  const std::size_t n = samples(kCostSamplesPerMm, a.dist(b));
-  const double nf = static_cast<double>(n);
+  const double nf = static_cast<double>(samples(kCostSamplesPerMm, a.dist(b)));
   const CellBits bits(g);
   const Pt ab = b - a;
   std::size_t exposed = 0;
-  for (std::size_t k = 0; k <= n; ++k) exposed += bits.has(sample_at(a, ab, k, nf), kPreferred) ? 0 : 1;
+  for (double k = 0.0; k <= nf; k += 1.0) exposed += bits.has(sample_at(a, ab, k, nf), kPreferred) ? 0 : 1;
   return exposed;
 }
 
@@ -112,12 +111,11 @@ double cost(const Grid& g, Pt a, Pt b) { return cost_with(a, b, exposed_samples(
 // (the cost only grows with every exposed sample).
 double cost_below(const Grid& g, Pt a, Pt b, double base, double limit) {
   const double len = a.dist(b);
-  const std::size_t n = samples(kCostSamplesPerMm, len);
-  const double nf = static_cast<double>(n);
+  const double nf = static_cast<double>(samples(kCostSamplesPerMm, len));
   const CellBits bits(g);
   const Pt ab = b - a;
   std::size_t exposed = 0;
-  for (std::size_t k = 0; k <= n; ++k) {
+  for (double k = 0.0; k <= nf; k += 1.0) {
     if (bits.has(sample_at(a, ab, k, nf), kPreferred)) continue;
     ++exposed;
     if (!(base + cost_of(len, exposed, nf) < limit)) return std::numeric_limits<double>::infinity();
