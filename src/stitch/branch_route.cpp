@@ -74,12 +74,20 @@ struct CellBits {
 // (piece_count caps them), so k and n are exact as doubles.
 Pt sample_at(Pt a, Pt ab, double k, double nf) { return a + ab * (k / nf); }
 
-bool clear(const Grid& g, Pt a, Pt b) {
-  const double nf = static_cast<double>(samples(kClearSamplesPerMm, a.dist(b)));
+// A segment with its length, measured once for all the tests of it.
+struct Segment {
+  Pt a, b;
+  double len;
+};
+
+Segment segment(Pt a, Pt b) { return {a, b, a.dist(b)}; }
+
+bool clear(const Grid& g, const Segment& s) {
+  const double nf = static_cast<double>(samples(kClearSamplesPerMm, s.len));
   const CellBits bits(g);
-  const Pt ab = b - a;
+  const Pt ab = s.b - s.a;
   for (double k = 0.0; k <= nf; k += 1.0) {
-    if (!bits.has(sample_at(a, ab, k, nf), kAllowed)) return false;
+    if (!bits.has(sample_at(s.a, ab, k, nf), kAllowed)) return false;
   }
   return true;
 }
@@ -89,38 +97,36 @@ double cost_of(double len, std::size_t exposed, double nf) {
 }
 
 // The samples of the segment outside the preferred region.
-std::size_t exposed_samples(const Grid& g, Pt a, Pt b) {
-  const double nf = static_cast<double>(samples(kCostSamplesPerMm, a.dist(b)));
+std::size_t exposed_samples(const Grid& g, const Segment& s) {
+  const double nf = static_cast<double>(samples(kCostSamplesPerMm, s.len));
   const CellBits bits(g);
-  const Pt ab = b - a;
+  const Pt ab = s.b - s.a;
   std::size_t exposed = 0;
-  for (double k = 0.0; k <= nf; k += 1.0) exposed += bits.has(sample_at(a, ab, k, nf), kPreferred) ? 0 : 1;
+  for (double k = 0.0; k <= nf; k += 1.0) exposed += bits.has(sample_at(s.a, ab, k, nf), kPreferred) ? 0 : 1;
   return exposed;
 }
 
 // Length weighted by the exposed samples: a millimetre outside the preferred
 // region costs four.
-double cost_with(Pt a, Pt b, std::size_t exposed) {
-  const double len = a.dist(b);
+double cost_with(double len, std::size_t exposed) {
   return cost_of(len, exposed, static_cast<double>(samples(kCostSamplesPerMm, len)));
 }
 
-double cost(const Grid& g, Pt a, Pt b) { return cost_with(a, b, exposed_samples(g, a, b)); }
+double cost(const Grid& g, const Segment& s) { return cost_with(s.len, exposed_samples(g, s)); }
 
 // base + cost(a, b), or +inf as soon as that sum cannot stay below `limit`
 // (the cost only grows with every exposed sample).
-double cost_below(const Grid& g, Pt a, Pt b, double base, double limit) {
-  const double len = a.dist(b);
-  const double nf = static_cast<double>(samples(kCostSamplesPerMm, len));
+double cost_below(const Grid& g, const Segment& s, double base, double limit) {
+  const double nf = static_cast<double>(samples(kCostSamplesPerMm, s.len));
   const CellBits bits(g);
-  const Pt ab = b - a;
+  const Pt ab = s.b - s.a;
   std::size_t exposed = 0;
   for (double k = 0.0; k <= nf; k += 1.0) {
-    if (bits.has(sample_at(a, ab, k, nf), kPreferred)) continue;
+    if (bits.has(sample_at(s.a, ab, k, nf), kPreferred)) continue;
     ++exposed;
-    if (!(base + cost_of(len, exposed, nf) < limit)) return std::numeric_limits<double>::infinity();
+    if (!(base + cost_of(s.len, exposed, nf) < limit)) return std::numeric_limits<double>::infinity();
   }
-  return base + cost_of(len, exposed, nf);
+  return base + cost_of(s.len, exposed, nf);
 }
 
 geom::BBox box_of(const geom::RingSet& set) {
@@ -192,20 +198,21 @@ std::optional<std::vector<Pt>> search(memo::Region& r, const std::vector<Pt>& no
   assert(r.corners && r.corners->size() == corners);
   assert(r.exposed.size() == corners * corners && r.clear.size() == corners * corners);
   const auto relax = [&](std::size_t u, std::size_t v, const std::vector<double>& dist) -> std::optional<double> {
+    const Segment s = segment(nodes[u], nodes[v]);
     // The cost is never below the length: skip edges that cannot improve.
-    if (!(dist[u] + nodes[u].dist(nodes[v]) < dist[v])) return std::nullopt;
+    if (!(dist[u] + s.len < dist[v])) return std::nullopt;
     if (u < first || v < first) {
-      const double cand = cost_below(g, nodes[u], nodes[v], dist[u], dist[v]);
-      if (!(cand < dist[v]) || !clear(g, nodes[u], nodes[v])) return std::nullopt;
+      const double cand = cost_below(g, s, dist[u], dist[v]);
+      if (!(cand < dist[v]) || !clear(g, s)) return std::nullopt;
       return cand;
     }
     // Between corners the full cost gives the same answer as the cut-short
     // one: that stops only once the sum can no longer stay below dist[v].
     const std::size_t e = (u - first) * corners + (v - first);
-    if (r.exposed[e] == kUnknown) r.exposed[e] = static_cast<std::int32_t>(exposed_samples(g, nodes[u], nodes[v]));
-    const double cand = dist[u] + cost_with(nodes[u], nodes[v], static_cast<std::size_t>(r.exposed[e]));
+    if (r.exposed[e] == kUnknown) r.exposed[e] = static_cast<std::int32_t>(exposed_samples(g, s));
+    const double cand = dist[u] + cost_with(s.len, static_cast<std::size_t>(r.exposed[e]));
     if (!(cand < dist[v])) return std::nullopt;
-    if (r.clear[e] == kUnknown) r.clear[e] = clear(g, nodes[u], nodes[v]) ? 1 : 0;
+    if (r.clear[e] == kUnknown) r.clear[e] = clear(g, s) ? 1 : 0;
     if (r.clear[e] == 0) return std::nullopt;
     return cand;
   };
@@ -672,7 +679,8 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
   if (!in || !has_bit(in->grid, to, kAllowed)) return std::nullopt;
   memo::Region& region = *in;
 
-  if (clear(region.grid, from, to) && cost(region.grid, from, to) - from.dist(to) < kStraightSlack) {
+  const Segment straight = segment(from, to);
+  if (clear(region.grid, straight) && cost(region.grid, straight) - straight.len < kStraightSlack) {
     return std::vector<Pt>{from, to};
   }
 
