@@ -262,25 +262,26 @@ void for_buckets(const MoveIndex& ix, const Box& box, F&& f) {
   f(b + cols + 1, wide && tall, LocalBox{0, 0, right, bottom});
 }
 
-// The buckets that travel passes through: the only ones ever read.
-std::vector<std::uint8_t> travelled_buckets(const MoveIndex& ix, std::size_t buckets, const std::vector<Move>& moves) {
+// The buckets that measured travel passes through: the only ones ever read.
+std::vector<std::uint8_t> travelled_buckets(const MoveIndex& ix, std::size_t buckets, const std::vector<Move>& moves,
+                                            const std::vector<std::uint8_t>& measured) {
   std::vector<std::uint8_t> read(buckets, 0);
-  for (const Move& m : moves) {
-    if (m.sewn) continue;
-    for_pieces(m, [&](const Box& box) {
+  for (std::size_t p = 0; p < moves.size(); ++p) {
+    if (!measured[p]) continue;
+    for_pieces(moves[p], [&](const Box& box) {
       for_buckets(ix, box, [&](std::size_t b, bool under, const LocalBox&) { read[b] |= under; });
     });
   }
   return read;
 }
 
-MoveIndex index_moves(const Frame& f, const std::vector<Move>& moves) {
+MoveIndex index_moves(const Frame& f, const std::vector<Move>& moves, const std::vector<std::uint8_t>& measured) {
   // Entries reserved a move: its pieces lie under about three buckets.
   constexpr std::size_t kEntriesPerMove = 3;
   MoveIndex ix;
   ix.cols = (f.cols >> kBucketShift) + 2;
   const auto buckets = static_cast<std::size_t>(ix.cols * ((f.rows >> kBucketShift) + 2));
-  const std::vector<std::uint8_t> read = travelled_buckets(ix, buckets, moves);
+  const std::vector<std::uint8_t> read = travelled_buckets(ix, buckets, moves, measured);
   // The pieces under read buckets in plan order, then sorted by bucket.
   struct Placed {
     std::uint32_t bucket;
@@ -374,13 +375,32 @@ Showing showing_along(const MoveIndex& index, const std::vector<Move>& moves, st
   return out;
 }
 
+// Per move: whether its object had sewn a move before it, or that the move
+// names no object of the first `m`.
+constexpr std::uint8_t kNotBegun = 0, kBegun = 1, kNoObject = 2;
+
+std::vector<std::uint8_t> begun_at(const Pattern& plan, const std::vector<Move>& moves, std::size_t m) {
+  std::vector<std::uint8_t> at(moves.size(), kNoObject);
+  std::vector<bool> begun(m, false);
+  for (std::size_t p = 0; p < moves.size(); ++p) {
+    const std::size_t k = moves[p].k;
+    if (k >= plan.meta.size()) continue;
+    const std::int32_t o = plan.meta[k].object;
+    if (o < 0 || static_cast<std::size_t>(o) >= m) continue;
+    const auto obj = static_cast<std::size_t>(o);
+    at[p] = begun[obj] ? kBegun : kNotBegun;
+    if (moves[p].sewn) begun[obj] = true;
+  }
+  return at;
+}
+
 }  // namespace
 
 std::vector<std::pair<double, double>> travel_showing(const Pattern& plan, std::size_t min_len) {
   return travel_shown(plan, min_len).showing;
 }
 
-TravelShown travel_shown(const Pattern& plan, std::size_t min_len) {
+TravelShown travel_shown(const Pattern& plan, std::size_t min_len, Measure measure) {
   std::size_t m = min_len;
   for (const Meta& meta : plan.meta) {
     if (meta.object >= 0) m = std::max(m, static_cast<std::size_t>(meta.object) + 1);
@@ -410,23 +430,23 @@ TravelShown travel_shown(const Pattern& plan, std::size_t min_len) {
   for (std::size_t k = 1; k < s.size(); ++k) {
     if (makes_move(k)) moves.push_back(make_move(f, plan, k, !is_travel(k)));
   }
-  const MoveIndex index = index_moves(f, moves);
+  // Whether each move's object had begun when it was made, for travel of a
+  // known object; and the moves whose travel is measured.
+  const std::vector<std::uint8_t> begun = begun_at(plan, moves, m);
+  std::vector<std::uint8_t> measured(moves.size(), 0);
+  for (std::size_t p = 0; p < moves.size(); ++p) {
+    measured[p] = !moves[p].sewn && (measure == Measure::All || begun[p] == kNotBegun);
+  }
+  const MoveIndex index = index_moves(f, moves, measured);
 
-  std::vector<bool> begun(m, false);
   std::vector<Entry> buffer;
   for (std::uint32_t p = 0; p < moves.size(); ++p) {
+    if (!measured[p] || begun[p] == kNoObject) continue;
     const std::size_t k = moves[p].k;
-    if (k >= plan.meta.size()) continue;
-    const std::int32_t o = plan.meta[k].object;
-    if (o < 0 || static_cast<std::size_t>(o) >= m) continue;
-    const auto obj = static_cast<std::size_t>(o);
-    if (moves[p].sewn) {
-      begun[obj] = true;
-      continue;
-    }
+    const auto obj = static_cast<std::size_t>(plan.meta[k].object);
     const double len = std::hypot(static_cast<double>(s[k].x) - s[k - 1].x, static_cast<double>(s[k].y) - s[k - 1].y) / 10.0;
     const Showing along = showing_along(index, moves, p, len / static_cast<double>(moves[p].steps), colour_block, buffer);
-    if (begun[obj]) {
+    if (begun[p] == kBegun) {
       out[obj].second += along.shown;
     } else {
       out[obj].first += along.shown;

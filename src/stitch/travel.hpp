@@ -22,6 +22,9 @@ struct TravelShown {
   std::vector<std::pair<double, double>> showing;
   std::vector<double> on_other_colours;
 };
-TravelShown travel_shown(const Pattern& plan, std::size_t min_len);
+// What travel_shown measures: all visible travel, or only the travel before
+// each object's first sewn move (every `second` then stays 0).
+enum class Measure { All, BeforeFirstStitch };
+TravelShown travel_shown(const Pattern& plan, std::size_t min_len, Measure measure = Measure::All);
 
 }  // namespace stitch::plan

@@ -323,6 +323,12 @@ void expect_plain(const stitch::Pattern& plan, std::size_t min_len, const std::s
   const auto want = plain_travel_shown(plan, min_len);
   EXPECT_EQ(got.showing, want.showing) << what;
   EXPECT_EQ(got.on_other_colours, want.on_other_colours) << what;
+  // Measuring only the travel before each object's first stitch gives those parts exactly.
+  const auto before = stitch::plan::travel_shown(plan, min_len, stitch::plan::Measure::BeforeFirstStitch);
+  auto want_before = want.showing;
+  for (auto& [into, after] : want_before) after = 0.0;
+  EXPECT_EQ(before.showing, want_before) << what;
+  EXPECT_EQ(before.on_other_colours, want.on_other_colours) << what;
 }
 
 TEST(Travel, MatchesPlainStampingExactly) {

@@ -46,8 +46,7 @@ constexpr auto CANDIDATE_WAIT = std::chrono::milliseconds(50);
 
 using Plan = std::expected<stitch::Pattern, std::string>;
 
-// A design's plan after its trim fixes with the travel it leaves showing:
-// the last search for a fix has found it already when it found none.
+// A design's plan after its trim fixes with the travel it leaves showing.
 struct Fixed {
   Plan plan;
   stitch::plan::TravelShown shown;
@@ -185,23 +184,23 @@ struct CandidateBatch {
 };
 
 // fix_trims, with the travel the final plan leaves showing (none when it
-// could not be sewn).
-std::optional<Fixed> fix_trims_showing(design::Design& design, std::size_t first, const Progress& progress) {
+// could not be sewn) when `measure_final`. A fix is chosen by the travel
+// into each object, so the searches measure only that.
+std::optional<Fixed> fix_trims_showing(design::Design& design, std::size_t first, const Progress& progress,
+                                       bool measure_final) {
   // Each fix changes one object: the assembly after it sews again only from there.
   stitch::plan::Memory memory;
   Fixed fixed{stitch::plan::assemble(design, design.sewing, memory), {}};
-  bool shown = false;  // whether fixed.shown is that of fixed.plan
   for (std::size_t fix = 0; fix < MAX_TRIM_FIXES && fixed.plan; ++fix) {
-    fixed.shown = stitch::plan::travel_shown(*fixed.plan, design.objects.size());
-    shown = true;
-    const auto k = trim_fix(design.objects, first, fixed.shown);
+    const auto into = stitch::plan::travel_shown(*fixed.plan, design.objects.size(),
+                                                 stitch::plan::Measure::BeforeFirstStitch);
+    const auto k = trim_fix(design.objects, first, into);
     if (!k) break;
     apply_fix(design.objects[*k]);
     if (!progress(CHOOSING)) return std::nullopt;
     fixed.plan = stitch::plan::assemble(design, design.sewing, memory);
-    shown = false;
   }
-  if (fixed.plan && !shown) fixed.shown = stitch::plan::travel_shown(*fixed.plan, design.objects.size());
+  if (fixed.plan && measure_final) fixed.shown = stitch::plan::travel_shown(*fixed.plan, design.objects.size());
   return fixed;
 }
 
@@ -212,7 +211,7 @@ std::optional<SewnCandidate> sew_candidate(const design::Design& base, const Can
   design::Design d = base;
   const std::size_t saved = d.objects.size();
   d.objects.insert(d.objects.end(), candidate.begin(), candidate.end());
-  auto fixed = fix_trims_showing(d, saved, [&](float) { return go_on(); });
+  auto fixed = fix_trims_showing(d, saved, [&](float) { return go_on(); }, true);
   if (!fixed || !go_on()) return std::nullopt;
   // A candidate that cannot be sewn scores worst but still stands when it is the only one.
   double score = std::numeric_limits<double>::infinity();
@@ -278,7 +277,7 @@ std::optional<std::vector<SewnCandidate>> sew_candidates(const design::Design& d
 }
 
 std::optional<Plan> fix_trims(design::Design& design, std::size_t first, const Progress& progress) {
-  auto fixed = fix_trims_showing(design, first, progress);
+  auto fixed = fix_trims_showing(design, first, progress, false);
   if (!fixed) return std::nullopt;
   return std::move(fixed->plan);
 }
