@@ -69,8 +69,22 @@ struct Crop {
 };
 Crop crop(std::span<const std::uint32_t> pixels, std::size_t w, std::size_t h, std::size_t margin);
 
+// The body mask arms stick out of, with its distance field made on first
+// need and kept for the next arm judged against it.
+class ArmBody {
+ public:
+  explicit ArmBody(const raster::Mask& mask) : mask_(mask) {}
+  const raster::Mask& mask() const { return mask_; }
+  const raster::Distances& away();
+
+ private:
+  const raster::Mask& mask_;
+  std::optional<raster::Distances> away_;
+};
+
 // Whether an arm (row-major pixel indices of a grid `width` wide) sticking out
 // of the body mask, opened with radius r, is worth a satin of its own.
+bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, ArmBody& body, float r, double s);
 bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, const raster::Mask& body, float r, double s);
 
 // Where the working pixels lie in the design.

@@ -57,11 +57,17 @@ std::size_t groups_of(const std::vector<std::uint32_t>& pixels, std::size_t widt
 
 }  // namespace
 
-bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, const raster::Mask& body, float r, double s) {
+const raster::Distances& ArmBody::away() {
+  if (!away_) away_ = raster::distance_to(mask_);
+  return *away_;
+}
+
+bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, ArmBody& body, float r, double s) {
   const std::size_t area = arm.size();
   if (static_cast<float>(area) < MIN_AREA_PER_R2 * r * r) return false;
-  if (width == 0 || body.w != width) return false;
-  const std::size_t height = body.h;
+  const raster::Mask& shape = body.mask();
+  if (width == 0 || shape.w != width) return false;
+  const std::size_t height = shape.h;
 
   std::vector<std::uint32_t> contacts;
   std::size_t x_min = width, x_max = 0, y_min = height, y_max = 0;
@@ -72,8 +78,8 @@ bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, const ra
     x_max = std::max(x_max, x);
     y_min = std::min(y_min, y);
     y_max = std::max(y_max, y);
-    const bool touches = (x > 0 && body.at(x - 1, y)) || (x + 1 < width && body.at(x + 1, y)) ||
-                         (y > 0 && body.at(x, y - 1)) || (y + 1 < height && body.at(x, y + 1));
+    const bool touches = (x > 0 && shape.at(x - 1, y)) || (x + 1 < width && shape.at(x + 1, y)) ||
+                         (y > 0 && shape.at(x, y - 1)) || (y + 1 < height && shape.at(x, y + 1));
     if (touches) contacts.push_back(k);
   }
   std::sort(contacts.begin(), contacts.end());
@@ -83,19 +89,29 @@ bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, const ra
   if (length / s < MIN_LENGTH_MM || length < MIN_ASPECT * static_cast<double>(area) / std::max(length, 1.0))
     return false;
 
-  raster::Mask mask = raster::Mask::like(body);
-  for (const std::uint32_t k : arm) mask.data[k] = 1;
-  const raster::Distances inside = raster::edt(mask, true);
-  const raster::Distances away = raster::distance_to(body);
+  // Every pixel outside the arm's box is background, and the transform counts
+  // the space past its edges as background: the arm's box alone gives the
+  // same distances inside it.
+  const Crop box = crop(arm, width, height, 0);
+  const raster::Distances inside = raster::edt(box.mask, true);
+  const auto inside_at = [&](std::uint32_t k) {
+    return inside.at(k % width - box.x0, k / width - box.y0);
+  };
+  const raster::Distances& away = body.away();
   float reach = 0.0f;
   for (const std::uint32_t k : arm) reach = std::max(reach, away.data[k]);
   const float band = BAND_PER_REACH * reach + BAND_PX;
   float a = 0.0f, b = 0.0f;
   for (const std::uint32_t k : arm) {
-    if (std::abs(away.data[k] - FAR_AT * reach) <= band) a = std::max(a, inside.data[k]);
-    if (std::abs(away.data[k] - NEAR_AT * reach) <= band) b = std::max(b, inside.data[k]);
+    if (std::abs(away.data[k] - FAR_AT * reach) <= band) a = std::max(a, inside_at(k));
+    if (std::abs(away.data[k] - NEAR_AT * reach) <= band) b = std::max(b, inside_at(k));
   }
   return a >= KEEPS_WIDTH * b;
+}
+
+bool arm_is_real(std::span<const std::uint32_t> arm, std::size_t width, const raster::Mask& body, float r, double s) {
+  ArmBody judged(body);
+  return arm_is_real(arm, width, judged, r, s);
 }
 
 }  // namespace autodigitize

@@ -62,8 +62,9 @@ BodyAndArms split_arms(const raster::Mask& m, double s) {
     if (m.data[k] && !out.body.data[k]) arm_labels.data[k] = 0;
   const raster::Components comps = raster::components(arm_labels, false);
   const raster::Mask opened = out.body;  // every arm is judged against the opened body
+  ArmBody judged(opened);
   for (const auto& px : comps.pixels) {
-    raster::Mask& into = arm_is_real(px, m.w, opened, radius, s) ? out.arms : out.body;
+    raster::Mask& into = arm_is_real(px, m.w, judged, radius, s) ? out.arms : out.body;
     for (const std::uint32_t k : px) into.data[k] = 1;
   }
   return out;

@@ -575,8 +575,9 @@ std::pair<RegionKind, bool> suggest(const Crop& c, std::size_t count, double wid
   for (std::size_t i = 0; i < c.mask.data.size(); ++i)
     if (c.mask.data[i] && !body.data[i]) arms.data[i] = 0;
   std::size_t real = 0;
+  ArmBody judged(body);
   for (const auto& arm : raster::components(arms, false).pixels)
-    if (arm_is_real(arm, c.mask.w, body, r, s)) real += arm.size();
+    if (arm_is_real(arm, c.mask.w, judged, r, s)) real += arm.size();
   if (real > 0 && real * 100 >= ARM_SHARE_PERCENT * count) return {RegionKind::Satin, true};
   return {RegionKind::Fill, false};
 }
