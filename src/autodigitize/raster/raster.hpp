@@ -3,6 +3,7 @@
 // on pixel grids. Lengths are in pixels of the grid.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -18,9 +19,15 @@ struct Components {
   std::vector<std::vector<std::uint32_t>> pixels;  // component k's pixel indices, ascending
 };
 
-// 4-connected components of equal labels; NO_LABEL pixels form components of
-// their own only when include_none is set.
-Components components(const Labels& labels, bool include_none);
+// Runs item(i) once for every i below n, in any order and on any threads,
+// and returns when every item has ended.
+using ForEach = std::function<void(std::size_t n, const std::function<void(std::size_t)>& item)>;
+
+// 4-connected components of equal labels, numbered in row-major order of their
+// first pixel; NO_LABEL pixels form components of their own only when
+// include_none is set. The rows are worked in bands through for_each, one after
+// another when it is empty; the result is the same either way.
+Components components(const Labels& labels, bool include_none, const ForEach& for_each = {});
 
 // Distance from every set pixel to the nearest unset pixel centre, 0 for unset
 // pixels. With outside_is_background the frame just beyond the border counts as unset.

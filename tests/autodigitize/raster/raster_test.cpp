@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <thread>
 
 #include "support/masks.hpp"
 
@@ -69,6 +71,101 @@ TEST(Components, NoneLabelOnlyFormsComponentsWhenAsked) {
   const Labels none = labels_of(2, 2, {NO_LABEL, NO_LABEL, NO_LABEL, NO_LABEL});
   EXPECT_TRUE(components(none, false).pixels.empty());
   EXPECT_EQ(components(none, true).pixels.size(), 1u);
+}
+
+// Components as a flood fill from every unseen pixel in row-major order finds them.
+Components flood_components(const Labels& g, bool include_none) {
+  Components c{Ids::like(g, NO_COMPONENT), {}};
+  for (std::size_t seed = 0; seed < g.data.size(); ++seed) {
+    if (c.ids.data[seed] != NO_COMPONENT || (!include_none && g.data[seed] == NO_LABEL)) continue;
+    const auto id = static_cast<std::uint32_t>(c.pixels.size());
+    std::vector<std::size_t> todo{seed};
+    c.ids.data[seed] = id;
+    std::vector<std::uint32_t> pixels;
+    while (!todo.empty()) {
+      const std::size_t p = todo.back();
+      todo.pop_back();
+      pixels.push_back(static_cast<std::uint32_t>(p));
+      const std::size_t x = p % g.w, y = p / g.w;
+      const auto visit = [&](bool inside, std::size_t q) {
+        if (inside && c.ids.data[q] == NO_COMPONENT && g.data[q] == g.data[p]) {
+          c.ids.data[q] = id;
+          todo.push_back(q);
+        }
+      };
+      visit(x > 0, p - 1);
+      visit(x + 1 < g.w, p + 1);
+      visit(y > 0, p - g.w);
+      visit(y + 1 < g.h, p + g.w);
+    }
+    std::sort(pixels.begin(), pixels.end());
+    c.pixels.push_back(std::move(pixels));
+  }
+  return c;
+}
+
+// Random labels, `none_share` of them NO_LABEL: few labels make large shapes
+// winding across many bands of rows, many make specks.
+Labels random_labels(std::size_t w, std::size_t h, std::uint16_t labels, double none_share, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::uint16_t> label(0, static_cast<std::uint16_t>(labels - 1));
+  std::bernoulli_distribution none(none_share);
+  Labels g = Labels::sized(w, h);
+  for (auto& v : g.data) v = none(rng) ? NO_LABEL : label(rng);
+  return g;
+}
+
+TEST(Components, BandsGiveTheComponentsOfAFloodFillWhateverOrderTheyRunIn) {
+  const ForEach backwards = [](std::size_t n, const std::function<void(std::size_t)>& item) {
+    for (std::size_t i = n; i-- > 0;) item(i);
+  };
+  const ForEach on_threads = [](std::size_t n, const std::function<void(std::size_t)>& item) {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < n; ++i) threads.emplace_back([&item, i] { item(i); });
+  };
+  struct Case {
+    std::size_t w, h;
+    std::uint16_t labels;
+    double none_share;
+  };
+  const Case cases[] = {
+      {1, 300, 2, 0.0},     // one column through several bands
+      {300, 1, 2, 0.2},     // one row
+      {97, 203, 2, 0.0},    // two labels: shapes winding across bands
+      {120, 260, 2, 0.45},  // near the percolation threshold: long thin paths
+      {64, 129, 5, 0.1},    // a band and a row past the last band
+      {150, 150, 40, 0.3},  // specks
+  };
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    const Labels g = random_labels(c.w, c.h, c.labels, c.none_share, seed++);
+    for (const bool include_none : {false, true}) {
+      const Components want = flood_components(g, include_none);
+      for (const ForEach& each : {ForEach{}, backwards, on_threads}) {
+        const Components got = components(g, include_none, each);
+        EXPECT_EQ(got.ids, want.ids) << c.w << " x " << c.h << " none " << include_none;
+        EXPECT_EQ(got.pixels, want.pixels) << c.w << " x " << c.h << " none " << include_none;
+      }
+    }
+  }
+}
+
+TEST(Components, ARingJoinedOnlyInItsLastRowIsOneComponent) {
+  // Two columns of label 1 that meet only at the bottom, many bands below
+  // their tops, with a column of label 2 between them.
+  const std::size_t w = 5, h = 200;
+  Labels g = Labels::sized(w, h, 0);
+  for (std::size_t y = 0; y < h; ++y) {
+    g.set(1, y, 1);
+    g.set(2, y, y + 1 < h ? 2 : 1);
+    g.set(3, y, 1);
+  }
+  const Components c = components(g, false);
+  ASSERT_EQ(c.pixels.size(), 4u);  // left 0s, the ring, the 2s, right 0s
+  EXPECT_EQ(c.pixels[1].size(), 2 * h + 1);
+  EXPECT_EQ(c.ids.at(3, 0), 1u);
+  EXPECT_EQ(c.ids.at(4, 0), 3u);
+  EXPECT_EQ(c.ids.at(2, 0), 2u);
 }
 
 TEST(Components, LargeComponentFillsWithoutRecursion) {
