@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
 #include "autodigitize/raster/raster.hpp"
 
@@ -24,11 +25,13 @@ constexpr double GRAIN_PX = 4.0;
 // clip art with hatching, shading and dots up to 0.04, photographs up to 0.14.
 constexpr double NOISE_SHARE = 0.5;
 
-std::size_t colour_regions(const raster::Labels& labels) { return raster::components(labels, false).pixels.size(); }
+std::size_t colour_regions(const raster::Labels& labels) {
+  return raster::components(labels, false, on_shared_pool).pixels.size();
+}
 
 // Leaves the MAX_REGIONS largest colour regions, the first on equal sizes.
 void drop_smallest(raster::Labels& labels) {
-  const raster::Components comps = raster::components(labels, false);
+  const raster::Components comps = raster::components(labels, false, on_shared_pool);
   if (comps.pixels.size() <= MAX_REGIONS) return;
   std::vector<std::size_t> order(comps.pixels.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -40,7 +43,7 @@ void drop_smallest(raster::Labels& labels) {
 
 // The share of labelled pixels in components smaller than the limit.
 double speck_share(const raster::Labels& labels, double limit_px) {
-  const raster::Components comps = raster::components(labels, false);
+  const raster::Components comps = raster::components(labels, false, on_shared_pool);
   std::size_t in_specks = 0, labelled = 0;
   for (const auto& pixels : comps.pixels) {
     labelled += pixels.size();

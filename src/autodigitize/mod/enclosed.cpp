@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
 #include "autodigitize/raster/raster.hpp"
 
@@ -63,7 +64,7 @@ std::optional<std::uint16_t> nearest_other(const std::vector<color::Swatch>& swa
 void keep_enclosed_marks(Work& w, std::size_t background) {
   const raster::Labels& labels = w.labels;
   if (labels.empty() || w.colour.size() != labels.data.size()) return;
-  const raster::Components comps = raster::components(labels, false);
+  const raster::Components comps = raster::components(labels, false, on_shared_pool);
   std::vector<const std::vector<std::uint32_t>*> inside;
   Mean page;
   for (const auto& px : comps.pixels) {

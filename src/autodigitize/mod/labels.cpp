@@ -211,7 +211,7 @@ bool is_blend(const Oklab& m, const Oklab& a, const Oklab& b) {
 void dissolve_blends(Work& w) {
   raster::Labels& labels = w.labels;
   const std::size_t W = labels.w, H = labels.h;
-  const auto comps = raster::components(labels, false);
+  const auto comps = raster::components(labels, false, on_shared_pool);
   const auto& img = w.label_image();
   const float widen = working_per_artwork_px(w.size);
   for (std::size_t k = 0; k < comps.pixels.size(); ++k) {
@@ -459,7 +459,7 @@ void relabel_edges(Work& w, bool keep_outlines) {
   raster::Components pieces;
   std::vector<std::uint8_t> in_outline;
   if (keep_outlines) {
-    pieces = raster::components(before, false);
+    pieces = raster::components(before, false, on_shared_pool);
     in_outline = outline_pixels(before, pieces, w.flat);
   }
   by_bands(H, [&](std::size_t y0, std::size_t y1) {
@@ -509,7 +509,7 @@ std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s) {
   std::vector<std::uint16_t> seen;
   std::optional<std::size_t> before, after;
   for (int pass = 0; pass < SPECK_PASSES; ++pass) {
-    const auto comps = raster::components(labels, true);
+    const auto comps = raster::components(labels, true, on_shared_pool);
     if (!before) before = comps.pixels.size();
     bool changed = false;
     for (std::size_t k = 0; k < comps.pixels.size(); ++k) {
@@ -554,7 +554,7 @@ std::size_t merge_specks(raster::Labels& labels, double speck_mm2, double s) {
       break;
     }
   }
-  if (!after) after = raster::components(labels, true).pixels.size();
+  if (!after) after = raster::components(labels, true, on_shared_pool).pixels.size();
   return *before > *after ? *before - *after : 0;
 }
 
@@ -657,7 +657,7 @@ std::vector<std::vector<std::size_t>> region_blocks(const raster::Components& co
 // makes; the caller reports the mark of region k, every 16th, once k regions
 // have ended.
 std::optional<std::vector<Region>> make_regions(const Work& w, const AutoOpts& opts, const Progress& progress) {
-  const auto comps = raster::components(w.labels, false);
+  const auto comps = raster::components(w.labels, false, on_shared_pool);
   const std::size_t n = comps.pixels.size();
   std::vector<Region> regions(n);
   if (n == 0) return regions;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
 #include "autodigitize/raster/raster.hpp"
 
@@ -139,7 +140,7 @@ std::optional<std::uint32_t> fold_target(std::uint32_t k, const std::vector<std:
 
 // One pass; whether a piece changed colour.
 bool fold_pass(Work& w) {
-  const raster::Components comps = raster::components(w.labels, false);
+  const raster::Components comps = raster::components(w.labels, false, on_shared_pool);
   const std::vector<Piece> pieces = pieces_of(w, comps);
   std::vector<std::optional<std::uint32_t>> into(comps.pixels.size());
   for (std::size_t k = 0; k < comps.pixels.size(); ++k) {

@@ -192,4 +192,8 @@ void TrialPool::work() {
   }
 }
 
+void on_shared_pool(std::size_t n, const std::function<void(std::size_t)>& item) {
+  TrialPool::shared().share_out(n, stitch::usable_cores(), item, [] { return true; });
+}
+
 }  // namespace autodigitize

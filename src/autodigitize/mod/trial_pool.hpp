@@ -67,4 +67,8 @@ class TrialPool {
   std::vector<std::thread> threads_;
 };
 
+// Runs item(i) for every i below n on the caller and the shared pool, a lane
+// for every usable core, never stopping: for steps the caller waits on.
+void on_shared_pool(std::size_t n, const std::function<void(std::size_t)>& item);
+
 }  // namespace autodigitize
