@@ -108,6 +108,21 @@ Oklab core_colour(std::span<const Oklab> samples, const std::vector<Oklab>& cent
   return {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)};
 }
 
+// Calls f(i) for the first pixel i whose flag is set and every step-th after
+// it, in order: the pixels a list of the flagged ones would give at 0, step, …
+template <class F>
+void each_nth(const std::vector<std::uint8_t>& flags, std::size_t step, F f) {
+  std::size_t skip = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (!flags[i]) continue;
+    if (skip == 0) {
+      f(i);
+      skip = step;
+    }
+    --skip;
+  }
+}
+
 // OKLab of every pixel. Neighbouring pixels repeat colours, so conversions are
 // remembered in a small table indexed by a hash of the colour.
 constexpr std::size_t COLOUR_CACHE_BITS = 16;
@@ -448,18 +463,16 @@ std::optional<Work> prepare(const imageio::Image& artwork, const AutoOpts& opts,
 
 std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts) {
   const bool photo = opts.preset == Preset::Photo;
-  std::vector<std::uint32_t> opaque, flat;
-  opaque.reserve(w.opaque.size());
-  flat.reserve(w.opaque.size());
-  for (std::size_t i = 0; i < w.opaque.size(); ++i) {
-    if (w.opaque[i]) opaque.push_back(static_cast<std::uint32_t>(i));
-    if (w.flat[i]) flat.push_back(static_cast<std::uint32_t>(i));
-  }
-  const auto& sampled = flat.size() > opaque.size() / 5 ? flat : opaque;
-  const std::size_t step = std::max<std::size_t>(sampled.size() / MAX_SAMPLES, 1);
+  const auto count = [](const std::vector<std::uint8_t>& flags) {
+    return static_cast<std::size_t>(std::count_if(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; }));
+  };
+  const std::size_t opaque = count(w.opaque), flat = count(w.flat);
+  const bool flat_sampled = flat > opaque / 5;
+  const std::size_t sampled = flat_sampled ? flat : opaque;
+  const std::size_t step = std::max<std::size_t>(sampled / MAX_SAMPLES, 1);
   std::vector<Oklab> samples;
-  samples.reserve(sampled.size() / step + 1);
-  for (std::size_t k = 0; k < sampled.size(); k += step) samples.push_back(w.colour[sampled[k]]);
+  samples.reserve(sampled / step + 1);
+  each_nth(flat_sampled ? w.flat : w.opaque, step, [&](std::size_t i) { samples.push_back(w.colour[i]); });
   if (samples.empty()) return std::nullopt;
 
   std::size_t k = ARTWORK_K;
@@ -503,11 +516,12 @@ std::optional<Quantised> quantise(const Work& w, const AutoOpts& opts) {
       return true;
     };
     std::vector<Oklab> collected;
-    const std::size_t visit = std::max<std::size_t>(opaque.size() / DETAIL_VISITS, 1);
-    for (std::size_t i = 0; i < opaque.size(); i += visit)
-      if (far(w.colour[opaque[i]])) collected.push_back(w.colour[opaque[i]]);
+    const std::size_t visit = std::max<std::size_t>(opaque / DETAIL_VISITS, 1);
+    each_nth(w.opaque, visit, [&](std::size_t i) {
+      if (far(w.colour[i])) collected.push_back(w.colour[i]);
+    });
     const std::size_t m = collected.size();
-    if (m >= std::max(opaque.size() / DETAIL_MIN_SHARE_DIV, DETAIL_MIN_COUNT)) {
+    if (m >= std::max(opaque / DETAIL_MIN_SHARE_DIV, DETAIL_MIN_COUNT)) {
       const auto detail_centres = color::kmeans(collected, DETAIL_K, DETAIL_KMEANS_ITERATIONS);
       const auto detail = color::swatches(collected, detail_centres);
       for (std::size_t d = 0; d < detail.size(); ++d)
