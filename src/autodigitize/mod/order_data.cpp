@@ -223,24 +223,39 @@ bool stack_apart(const design::EmbObject& a, const design::EmbObject& b) {
 
 }  // namespace
 
+// Each object's list depends on that object alone, so the objects are shared
+// out between the caller and the trial pool, idle while the order is prepared.
+// The stitch covers the pairs ask for are made first, on every lane: made as
+// the pairs come, the lanes would wait on each other for the same cover.
 std::vector<std::vector<std::size_t>> below_relation(const std::vector<Made>& made,
                                                      const std::vector<geom::BBox>& anchor,
                                                      const std::unordered_map<std::uint64_t, std::size_t>& index_of,
                                                      const Footprints& footprints, const GoOn& go_on) {
+  const auto near = [&](std::size_t j, std::size_t i) {
+    return stack_apart(made[j].object, made[i].object) &&
+           (boxes_meet(anchor[j], anchor[i], NEAR) || footprints.stitched_near(j, i));
+  };
+  std::vector<char> asked(made.size(), 0);
+  for (std::size_t i = 0; i < made.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (near(j, i)) asked[i] = asked[j] = 1;
+  std::vector<std::size_t> covered;
+  for (std::size_t k = 0; k < made.size(); ++k)
+    if (asked[k]) covered.push_back(k);
+  TrialPool& pool = TrialPool::shared();
   std::vector<std::vector<std::size_t>> below(made.size());
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    if (!go_on()) break;
+  const auto cover = [&](std::size_t c) { footprints.make_cover(covered[c]); };
+  if (!pool.share_out(covered.size(), stitch::usable_cores(), cover, go_on)) return below;
+  const auto item = [&](std::size_t i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (stack_apart(made[j].object, made[i].object) &&
-          (boxes_meet(anchor[j], anchor[i], NEAR) || footprints.stitched_near(j, i)) && footprints.meet(j, i)) {
-        below[i].push_back(j);
-      }
+      if (near(j, i) && footprints.meet(j, i)) below[i].push_back(j);
     }
     for (const std::uint64_t id : made[i].after) {
       const auto it = index_of.find(id);
       if (it != index_of.end() && it->second != i) below[i].push_back(it->second);
     }
-  }
+  };
+  pool.share_out(made.size(), stitch::usable_cores(), item, go_on);
   return below;
 }
 
@@ -344,7 +359,12 @@ void break_cycles(std::vector<std::vector<std::size_t>>& below, std::span<const 
 
 Footprints::Footprints(const std::vector<Made>& made, const std::vector<std::optional<geom::RingSet>>& fill,
                        const std::vector<std::vector<geom::Polyline>>& lines)
-    : made_(made), fill_(fill), grown_(fill.size()), cover_(made.size()) {
+    : made_(made),
+      fill_(fill),
+      grown_(fill.size()),
+      cover_(made.size()),
+      grown_once_(fill.size()),
+      cover_once_(made.size()) {
   for (const auto& l : lines) {
     line_index_.emplace_back(l);
     samples_.push_back(line_samples(l));
@@ -353,13 +373,13 @@ Footprints::Footprints(const std::vector<Made>& made, const std::vector<std::opt
 }
 
 const geom::RingSet& Footprints::grown(std::size_t k) const {
-  if (!grown_[k]) grown_[k] = polyops::offset(*fill_[k], NEAR);
+  std::call_once(grown_once_[k], [&] { grown_[k] = polyops::offset(*fill_[k], NEAR); });
   return *grown_[k];
 }
 
 const StitchCover* Footprints::cover(std::size_t k) const {
   if (!made_[k].object.blocks) return nullptr;
-  if (!cover_[k]) cover_[k] = stitch_cover(*made_[k].object.blocks);
+  std::call_once(cover_once_[k], [&] { cover_[k] = stitch_cover(*made_[k].object.blocks); });
   return cover_[k]->measured ? &*cover_[k] : nullptr;
 }
 
@@ -525,10 +545,11 @@ std::optional<Data> prepare(std::vector<Made> made, double trim_len, const Progr
   for (std::size_t k = 0; k < d.made.size(); ++k) {
     d.oriented.push_back({oriented_ends(d, k, false), oriented_ends(d, k, true)});
   }
-  for (std::size_t k = 0; k < d.made.size(); ++k) {
-    if (!go_on()) return std::nullopt;
-    d.inner.push_back(inner_charges(d.made[k].object, d.reversible[k], d.fill[k], trim_len));
-  }
+  d.inner.resize(d.made.size());
+  const auto inner = [&](std::size_t k) {
+    d.inner[k] = inner_charges(d.made[k].object, d.reversible[k], d.fill[k], trim_len);
+  };
+  if (!TrialPool::shared().share_out(d.made.size(), stitch::usable_cores(), inner, go_on)) return std::nullopt;
   for (std::size_t k = 0; k < d.made.size(); ++k) {
     d.cover_margin.push_back(cover_margin(d.made[k].object, d.has_fill(k)));
   }

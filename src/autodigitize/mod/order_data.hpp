@@ -163,6 +163,8 @@ class Footprints {
   bool meet(std::size_t a, std::size_t b) const;
   // Whether the stitches of a and b come within a thread's width of each other's boxes.
   bool stitched_near(std::size_t a, std::size_t b) const;
+  // Makes object k's stitch cover ahead of the pairs that ask for it.
+  void make_cover(std::size_t k) const { (void)cover(k); }
 
  private:
   const geom::RingSet& grown(std::size_t k) const;
@@ -173,8 +175,11 @@ class Footprints {
   std::vector<LineIndex> line_index_;
   std::vector<std::vector<geom::Pt>> samples_;
   std::vector<geom::BBox> stitch_box_;
-  mutable std::vector<std::optional<geom::RingSet>> grown_;  // made on the first pair that needs it
-  mutable std::vector<std::optional<StitchCover>> cover_;    // likewise
+  // Made on the first pair that needs them, once whichever thread asks.
+  mutable std::vector<std::optional<geom::RingSet>> grown_;
+  mutable std::vector<std::optional<StitchCover>> cover_;
+  mutable std::vector<std::once_flag> grown_once_;
+  mutable std::vector<std::once_flag> cover_once_;
 };
 
 // Shared cells deeper than the seam (0.04 mm²) beyond which stitching lies on
