@@ -176,7 +176,12 @@ struct ColourCache {
 
 std::optional<std::vector<Oklab>> colour_image(const imageio::Image& img, const work::GoOn& go_on) {
   const std::size_t W = img.width;
-  std::vector<Oklab> out(W * img.height);
+  // Filled a huge page per fault: a fault per small page made the fill cost
+  // more than the conversion it is for.
+  std::vector<Oklab> out;
+  out.reserve(W * img.height);
+  raster::advise_huge_pages(out.data(), out.capacity() * sizeof(Oklab));
+  out.resize(W * img.height);
   ColourCache caches;
   const bool done = by_rows(img.height, go_on, [&](std::size_t y) {
     auto cache = caches.lend();

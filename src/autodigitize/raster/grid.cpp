@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "autodigitize/raster/grid.hpp"
@@ -25,5 +26,13 @@ void* allocate_pixels(std::size_t bytes) {
 }
 
 void release_pixels(void* p, std::size_t) noexcept { std::free(p); }
+
+void advise_huge_pages(void* p, std::size_t bytes) noexcept {
+  const auto from = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (from + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  const std::uintptr_t last = (from + bytes) / HUGE_PAGE * HUGE_PAGE;
+  // Advice only: where huge pages are unavailable the memory works as usual.
+  if (first < last) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 }  // namespace autodigitize::raster

@@ -33,6 +33,9 @@ using Cell = std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>;
 // fault per 4 KiB, which dominates a pass over a large grid.
 void* allocate_pixels(std::size_t bytes);
 void release_pixels(void* p, std::size_t bytes) noexcept;
+// Advises huge pages for the whole huge pages within [p, p + bytes): a large
+// buffer allocated elsewhere and not yet touched then fills a page per fault.
+void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
 template <class T>
 struct PixelAllocator {
