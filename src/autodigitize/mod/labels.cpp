@@ -300,30 +300,46 @@ std::optional<std::uint16_t> edge_owner(const Oklab& m, std::uint16_t own, std::
   return distance2(m, a) <= distance2(m, b) ? pair->first : pair->second;
 }
 
-// Per pixel, whether its piece of one colour is an outline: flat somewhere
-// (drawn wider there, not a band of edge pixels) and parting two pieces of one
-// other colour, which would join wherever the outline broke.
+// Pieces handed to a lane at once when outlines are found: most pieces are a
+// few pixels, so a block stays well under a millisecond, and the thousands of
+// pieces of a detailed logo still make dozens of blocks to share.
+constexpr std::size_t PIECES_A_BLOCK = 64;
+
+// Colour and piece of each neighbour of a piece.
+using Beside = std::vector<std::pair<std::uint16_t, std::uint32_t>>;
+
+// Whether piece k is an outline: flat somewhere (drawn wider there, not a band
+// of edge pixels) and parting two pieces of one other colour, which would join
+// wherever the outline broke. `beside` is scratch.
+bool is_outline(const raster::Labels& labels, const raster::Components& pieces, const std::vector<std::uint8_t>& flat,
+                std::size_t k, Beside& beside) {
+  const auto& piece = pieces.pixels[k];
+  if (std::none_of(piece.begin(), piece.end(), [&](std::uint32_t p) { return flat[p] != 0; })) return false;
+  beside.clear();
+  for (const std::uint32_t p : piece) {
+    each_neighbour(p, labels.w, labels.h, [&](std::size_t q) {
+      const std::uint32_t id = pieces.ids.data[q];
+      if (id != k && id != raster::NO_COMPONENT) beside.emplace_back(labels.data[q], id);
+    });
+  }
+  std::sort(beside.begin(), beside.end());
+  beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+  const auto same_colour = [](const auto& a, const auto& b) { return a.first == b.first; };
+  return std::adjacent_find(beside.begin(), beside.end(), same_colour) != beside.end();
+}
+
+// Per pixel, whether its piece is an outline. A piece marks only its own
+// pixels, so blocks of pieces are shared out on the trial pool.
 std::vector<std::uint8_t> outline_pixels(const raster::Labels& labels, const raster::Components& pieces,
                                          const std::vector<std::uint8_t>& flat) {
-  const std::size_t W = labels.w, H = labels.h;
-  std::vector<std::uint8_t> out(W * H, 0);
-  std::vector<std::pair<std::uint16_t, std::uint32_t>> beside;  // colour and piece of each neighbour
-  for (std::size_t k = 0; k < pieces.pixels.size(); ++k) {
-    const auto& piece = pieces.pixels[k];
-    if (std::none_of(piece.begin(), piece.end(), [&](std::uint32_t p) { return flat[p] != 0; })) continue;
-    beside.clear();
-    for (const std::uint32_t p : piece) {
-      each_neighbour(p, W, H, [&](std::size_t q) {
-        const std::uint32_t id = pieces.ids.data[q];
-        if (id != k && id != raster::NO_COMPONENT) beside.emplace_back(labels.data[q], id);
-      });
-    }
-    std::sort(beside.begin(), beside.end());
-    beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
-    const auto same_colour = [](const auto& a, const auto& b) { return a.first == b.first; };
-    if (std::adjacent_find(beside.begin(), beside.end(), same_colour) != beside.end())
-      for (const std::uint32_t p : piece) out[p] = 1;
-  }
+  std::vector<std::uint8_t> out(labels.w * labels.h, 0);
+  const std::size_t n = pieces.pixels.size();
+  on_shared_pool((n + PIECES_A_BLOCK - 1) / PIECES_A_BLOCK, [&](std::size_t block) {
+    Beside beside;
+    for (std::size_t k = block * PIECES_A_BLOCK; k < std::min(n, (block + 1) * PIECES_A_BLOCK); ++k)
+      if (is_outline(labels, pieces, flat, k, beside))
+        for (const std::uint32_t p : pieces.pixels[k]) out[p] = 1;
+  });
   return out;
 }
 
