@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "autodigitize/mod/trial_pool.hpp"
 #include "autodigitize/mod/work.hpp"
 
 namespace autodigitize {
@@ -244,7 +245,13 @@ std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std
                                                      std::vector<std::size_t>* shaded) {
   const std::size_t n = swatches.size();
   if (n < 2) return {};
-  auto boundary = boundaries(labels, swatches, label_image, edge_image);
+  // The boundaries and the colours' moments read the labels alone: each is made on a lane of its own.
+  std::vector<Boundary> boundary;
+  std::vector<Moments> sums;
+  on_shared_pool(2, [&](std::size_t task) {
+    if (task == 0) boundary = boundaries(labels, swatches, label_image, edge_image);
+    else sums = moments_of(labels, label_image, n);
+  });
   std::vector<Join> joins;
   for (std::size_t a = 0; a < n; ++a)
     for (std::size_t b = a + 1; b < n; ++b)
@@ -255,7 +262,6 @@ std::vector<std::vector<std::size_t>> find_gradients(raster::Labels& labels, std
   std::iota(parent.begin(), parent.end(), 0);
   std::vector<std::vector<std::size_t>> members(n);
   for (std::size_t c = 0; c < n; ++c) members[c] = {c};
-  std::vector<Moments> sums = moments_of(labels, label_image, n);
   for (const Join& j : joins) {
     const std::size_t ra = root_of(parent, j.a), rb = root_of(parent, j.b);
     if (ra == rb) continue;
