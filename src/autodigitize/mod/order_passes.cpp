@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <mutex>
 #include <thread>
 #include <span>
@@ -184,19 +183,29 @@ class MemoShelf {
   std::vector<std::unique_ptr<order::MoveMemo>> free_;
 };
 
-// Pass indices, longest searches first, so the lanes searching at once end
-// together: weighing travel costs most, then a wide beam.
-std::vector<std::size_t> longest_first(const std::vector<Pass>& passes) {
-  std::vector<std::size_t> order(passes.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const auto cost = [&](const Pass& p) { return std::pair{p.weigh_travel, p.settings.width}; };
-    return cost(passes[a]) > cost(passes[b]);
-  });
+// Pass indices in the order the lanes take them. The passes that weigh travel
+// ask about mostly the same moves, and the first of them makes the move covers
+// the others then find: two of them at once would make each cover twice. So
+// the widest of them starts alone among the passes that weigh no travel
+// (longest first: a wide beam costs most), and the other travel passes, quick
+// once the covers are made, come last in pass order.
+std::vector<std::size_t> lane_order(const std::vector<Pass>& passes) {
+  std::vector<std::size_t> weighing, plain;
+  for (std::size_t i = 0; i < passes.size(); ++i) (passes[i].weigh_travel ? weighing : plain).push_back(i);
+  const auto wider = [&](std::size_t a, std::size_t b) { return passes[a].settings.width > passes[b].settings.width; };
+  std::stable_sort(plain.begin(), plain.end(), wider);
+  std::vector<std::size_t> order;
+  if (!weighing.empty()) {
+    const auto lead = std::min_element(weighing.begin(), weighing.end(), wider);  // the first of the widest
+    order.push_back(*lead);
+    weighing.erase(lead);
+  }
+  order.insert(order.end(), plain.begin(), plain.end());
+  order.insert(order.end(), weighing.begin(), weighing.end());
   return order;
 }
 
-// Every pass searched at once on the caller and the trial pool, longest first;
+// Every pass searched at once on the caller and the trial pool, in lane order;
 // nothing when the callback cancels. The callback is only ever asked on the
 // caller's thread, by the passes it searches itself and while it waits for
 // the others: those on the pool's threads hear a cancel through a flag.
@@ -213,7 +222,7 @@ std::optional<std::vector<order::Result>> search_all(const order::Data& data, co
   };
   std::vector<std::optional<order::Result>> found(passes.size());
   MemoShelf shelf;
-  const std::vector<std::size_t> order = longest_first(passes);
+  const std::vector<std::size_t> order = lane_order(passes);
   const bool done = TrialPool::shared().share_out(
       passes.size(), stitch::usable_cores(),
       [&](std::size_t taken) {
