@@ -423,10 +423,86 @@ std::optional<geom::RingSet> fill_rings(const design::EmbObject& obj) {
 
 namespace {
 
+// The grown fill is cut to a box this much wider than the other fill's, so
+// the edges the cut moves lie far from it.
+constexpr double CUT_MARGIN = 1.0;
+// The area of the overlap with the cut fill differs from the uncut one's only
+// by the rounding of the edges the cut moves (well under 1e-4 mm²); within
+// this of TOUCH_AREA the uncut overlap decides.
+constexpr double CUT_AREA_SLACK = TOUCH_AREA / 2;
+
+// The ring cut to the half-plane where side(p) >= 0, the crossing found by `cross`.
+template <class Side, class Cross>
+geom::Ring cut_ring(const geom::Ring& ring, Side side, Cross cross) {
+  geom::Ring out;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const geom::Pt& a = ring[i];
+    const geom::Pt& b = ring[(i + 1) % ring.size()];
+    const bool a_in = side(a) >= 0, b_in = side(b) >= 0;
+    if (a_in) out.push_back(a);
+    if (a_in != b_in) out.push_back(cross(a, b));
+  }
+  return out;
+}
+
+// The rings cut to the box, ring by ring: inside the box they read as the
+// same region, the cuts adding edges along its sides only.
+geom::RingSet cut_to_box(const geom::RingSet& rings, const geom::BBox& box) {
+  const auto at_x = [](geom::Pt a, geom::Pt b, double x) {
+    return geom::Pt{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+  };
+  const auto at_y = [](geom::Pt a, geom::Pt b, double y) {
+    return geom::Pt{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+  };
+  geom::RingSet out;
+  for (geom::Ring ring : rings) {
+    ring = cut_ring(ring, [&](geom::Pt p) { return p.x - box.min_x; },
+                    [&](geom::Pt a, geom::Pt b) { return at_x(a, b, box.min_x); });
+    ring = cut_ring(ring, [&](geom::Pt p) { return box.max_x - p.x; },
+                    [&](geom::Pt a, geom::Pt b) { return at_x(a, b, box.max_x); });
+    ring = cut_ring(ring, [&](geom::Pt p) { return p.y - box.min_y; },
+                    [&](geom::Pt a, geom::Pt b) { return at_y(a, b, box.min_y); });
+    ring = cut_ring(ring, [&](geom::Pt p) { return box.max_y - p.y; },
+                    [&](geom::Pt a, geom::Pt b) { return at_y(a, b, box.max_y); });
+    if (ring.size() >= 3) out.push_back(std::move(ring));
+  }
+  return out;
+}
+
+bool finite_box(const geom::BBox& b) {
+  return std::isfinite(b.min_x) && std::isfinite(b.min_y) && std::isfinite(b.max_x) && std::isfinite(b.max_y);
+}
+
+// Whether the grown fill overlaps the other fill by more than TOUCH_AREA.
+// Only the grown fill near the other one can overlap it, so that part decides
+// unless its overlap comes close to the bound.
+bool overlap_exceeds(const geom::RingSet& grown, const geom::RingSet& other, const geom::BBox& other_box) {
+  const auto overlap = [&](const geom::RingSet& a) {
+    return polyops::area(polyops::boolean(a, other, polyops::BoolOp::Intersect));
+  };
+  if (finite_box(other_box)) {
+    geom::BBox cut = other_box;
+    cut.min_x -= CUT_MARGIN;
+    cut.min_y -= CUT_MARGIN;
+    cut.max_x += CUT_MARGIN;
+    cut.max_y += CUT_MARGIN;
+    const double near = overlap(cut_to_box(grown, cut));
+    if (std::fabs(near - TOUCH_AREA) > CUT_AREA_SLACK) return near > TOUCH_AREA;
+  }
+  return overlap(grown) > TOUCH_AREA;
+}
+
+geom::BBox rings_box(const geom::RingSet& rings) {
+  geom::BBox box;
+  for (const geom::Ring& r : rings) box.extend(geom::BBox::of(r));
+  return box;
+}
+
 // The later objects of object i's colour that its fill touches, ascending.
 std::vector<std::size_t> touched_after(std::size_t i, const std::vector<Made>& made,
                                        const std::vector<geom::BBox>& anchor,
-                                       const std::vector<std::optional<geom::RingSet>>& fill) {
+                                       const std::vector<std::optional<geom::RingSet>>& fill,
+                                       const std::vector<geom::BBox>& fill_box) {
   std::vector<std::size_t> out;
   if (!fill[i]) return out;
   std::optional<geom::RingSet> grown;  // made on the first pair that needs it
@@ -434,8 +510,7 @@ std::vector<std::size_t> touched_after(std::size_t i, const std::vector<Made>& m
     if (!fill[j] || made[j].object.color != made[i].object.color) continue;
     if (!boxes_meet(anchor[i], anchor[j], TOUCH)) continue;
     if (!grown) grown = polyops::offset(*fill[i], TOUCH);
-    const double overlap = polyops::area(polyops::boolean(*grown, *fill[j], polyops::BoolOp::Intersect));
-    if (overlap > TOUCH_AREA) out.push_back(j);
+    if (overlap_exceeds(*grown, *fill[j], fill_box[j])) out.push_back(j);
   }
   return out;
 }
@@ -449,10 +524,13 @@ std::vector<std::vector<std::size_t>> touching_relation(const std::vector<Made>&
                                                         const std::vector<std::optional<geom::RingSet>>& fill,
                                                         const GoOn& go_on) {
   std::vector<std::vector<std::size_t>> after(made.size());
+  std::vector<geom::BBox> fill_box(made.size());
+  for (std::size_t k = 0; k < made.size(); ++k)
+    if (fill[k]) fill_box[k] = rings_box(*fill[k]);
   TrialPool& pool = TrialPool::shared();
   pool.share_out(
-      made.size(), stitch::usable_cores(), [&](std::size_t i) { after[i] = touched_after(i, made, anchor, fill); },
-      go_on);
+      made.size(), stitch::usable_cores(),
+      [&](std::size_t i) { after[i] = touched_after(i, made, anchor, fill, fill_box); }, go_on);
   std::vector<std::vector<std::size_t>> touching(made.size());
   for (std::size_t i = 0; i < made.size(); ++i) {
     for (const std::size_t j : after[i]) {

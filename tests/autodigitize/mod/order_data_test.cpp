@@ -296,6 +296,31 @@ TEST(OrderData, TouchingIsSymmetricAndListedInVisitingOrder) {
   EXPECT_TRUE(data.touching[line].empty());
 }
 
+// A large fill grown by TOUCH against small fills off its right side: the
+// overlap near the small fill decides, however little of the large one lies there.
+TEST(OrderData, TouchingWeighsTheOverlapNearTheSmallerFill) {
+  struct Case {
+    double x0, y0, x1, y1;
+    bool touches;
+  };
+  const Case cases[] = {
+      {40.2, 10, 45, 15, true},             // a 0.1 mm strip of 5 mm under the grown edge
+      {40.25, 40.25, 45, 45, false},        // off the corner, beyond its rounded growth
+      {40.2, 10, 40.3, 10.2, true},         // 0.02 mm² of overlap
+      {40.2, 10, 40.3, 10.04, false},       // 0.004 mm²
+      {40.2, 10, 40.3, 10.11, true},        // 0.011 mm², just over TOUCH_AREA
+      {40.2, 10, 40.3, 10.09, false},       // 0.009 mm², just under
+  };
+  for (const Case& c : cases) {
+    Maker m;
+    const auto large = m.fill(0, 0, 40, 40, 0);
+    const auto small = m.fill(c.x0, c.y0, c.x1, c.y1, 0);
+    const auto data = prepare(std::move(m.made), TRIM_LEN);
+    const auto expected = c.touches ? std::vector<std::size_t>{small} : std::vector<std::size_t>{};
+    EXPECT_EQ(data.touching[large], expected) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+  }
+}
+
 TEST(OrderData, ReversibleEndsOnlyForFreeOpenLinesAndColumns) {
   Maker m;
   const auto open = m.path({{0, 0}, {10, 0}}, 0);
