@@ -216,8 +216,9 @@ std::optional<std::vector<Pt>> search(memo::Region& r, const std::vector<Pt>& no
     if (r.clear[e] == 0) return std::nullopt;
     return cand;
   };
-  const auto order = dense_shortest_path(nodes.size(), relax, [](std::size_t, std::size_t) {},
-                                         [&](std::size_t v) { return nodes[v].dist(nodes[1]); });
+  const auto order = dense_shortest_path(
+      nodes.size(), relax, [](std::size_t, std::size_t) {}, [&](std::size_t v) { return nodes[v].dist(nodes[1]); },
+      [&](std::size_t u, std::size_t v) { return nodes[u].dist(nodes[v]); });
   if (!order) return std::nullopt;
   std::vector<Pt> path;
   path.reserve(order->size());

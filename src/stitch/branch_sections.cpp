@@ -246,7 +246,9 @@ std::optional<std::vector<Pt>> SectionRoutes::route(std::size_t s, Pt from, Pt t
     bare[v] = bare[u] + last.bare;
     over[v] = over[u] + last.over;
   };
-  const auto order = dense_shortest_path(n, relax, reached, [&](std::size_t v) { return pts[v].dist(pts[1]); });
+  const auto order = dense_shortest_path(
+      n, relax, reached, [&](std::size_t v) { return pts[v].dist(pts[1]); },
+      [&](std::size_t u, std::size_t v) { return pts[u].dist(pts[v]); });
   if (!order || !hidden_enough(bare[1], over[1])) return std::nullopt;
   std::vector<Pt> path;
   path.reserve(order->size());

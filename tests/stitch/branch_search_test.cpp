@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -51,7 +54,8 @@ Found shortest(const Graph& g, Estimate&& estimate) {
     ++f.priced;
     return dist[u] + g.cost(u, v);
   };
-  f.path = dense_shortest_path(g.pts.size(), relax, [](std::size_t, std::size_t) {}, estimate);
+  f.path = dense_shortest_path(g.pts.size(), relax, [](std::size_t, std::size_t) {}, estimate,
+                               [&](std::size_t u, std::size_t v) { return g.pts[u].dist(g.pts[v]); });
   if (f.path) {
     for (std::size_t i = 1; i < f.path->size(); ++i) f.cost += g.cost((*f.path)[i - 1], (*f.path)[i]);
   }
@@ -81,6 +85,76 @@ TEST(DenseShortestPath, TheStraightDistanceEstimateKeepsTheLeastCost) {
   }
   EXPECT_GT(reached, 100u);
   EXPECT_LT(priced_aimed * 2, priced_blind);
+}
+
+// The search that relaxes every node from each node it settles, at once.
+template <class Relax, class Estimate>
+std::optional<std::vector<std::size_t>> plain_shortest_path(std::size_t n, Relax&& relax, Estimate&& estimate) {
+  std::vector<double> dist(n, std::numeric_limits<double>::infinity()), bound(n, dist[0]);
+  std::vector<std::size_t> pred(n, n);
+  std::vector<char> settled(n, 0);
+  dist[0] = 0.0;
+  bound[0] = estimate(std::size_t{0});
+  for (;;) {
+    std::size_t u = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!settled[i] && std::isfinite(dist[i]) && (u == n || bound[i] < bound[u])) u = i;
+    }
+    if (u == n || u == 1) break;
+    settled[u] = 1;
+    for (std::size_t v = 0; v < n; ++v) {
+      if (v == u || settled[v]) continue;
+      const std::optional<double> cand = relax(u, v, dist);
+      if (cand && *cand < dist[v]) {
+        dist[v] = *cand;
+        bound[v] = *cand + estimate(v);
+        pred[v] = u;
+      }
+    }
+  }
+  if (!std::isfinite(dist[1])) return std::nullopt;
+  std::vector<std::size_t> path{1};
+  while (path.back() != 0) path.push_back(pred[path.back()]);
+  return std::vector<std::size_t>(path.rbegin(), path.rend());
+}
+
+// Relax calls put off until their node may be settled next find the path the
+// plain search finds, the same node for node, ties included (points on a
+// coarse lattice with penalties in whole steps tie often), and price fewer
+// edges. The relax refuses edges that cannot improve, as the routes' do, so
+// it depends on the distances it is shown.
+TEST(DenseShortestPath, PutOffRelaxCallsFindThePlainSearchsPath) {
+  test_support::Rng rng{0x1A2Bu};
+  std::size_t priced_plain = 0, priced_put_off = 0, reached = 0;
+  for (const unsigned closed : {0u, 50u, 90u, 97u}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      Graph g;
+      const std::size_t n = 50;
+      for (std::size_t i = 0; i < n; ++i) g.pts.push_back({double(rng.below(8)), double(rng.below(8))});
+      g.penalty.assign(n * n, 0.0);
+      for (std::size_t u = 0; u < n; ++u) {
+        for (std::size_t v = 0; v < n; ++v) {
+          if (u != v && rng.below(100) >= closed) g.penalty[u * n + v] = 1.0 + double(rng.below(3));
+        }
+      }
+      std::size_t priced = 0;
+      const auto relax = [&](std::size_t u, std::size_t v, const std::vector<double>& dist) -> std::optional<double> {
+        if (!(dist[u] + g.pts[u].dist(g.pts[v]) < dist[v]) || g.penalty[u * n + v] == 0.0) return std::nullopt;
+        ++priced;
+        return dist[u] + g.cost(u, v);
+      };
+      const auto estimate = [&](std::size_t v) { return g.pts[v].dist(g.pts[1]); };
+      const auto plain = plain_shortest_path(n, relax, estimate);
+      priced_plain += std::exchange(priced, 0);
+      const auto put_off = dense_shortest_path(n, relax, [](std::size_t, std::size_t) {}, estimate,
+                                               [&](std::size_t u, std::size_t v) { return g.pts[u].dist(g.pts[v]); });
+      priced_put_off += priced;
+      ASSERT_EQ(put_off, plain) << closed << " " << trial;
+      reached += plain ? 1 : 0;
+    }
+  }
+  EXPECT_GT(reached, 100u);
+  EXPECT_LT(priced_put_off * 2, priced_plain);
 }
 
 }  // namespace
