@@ -88,8 +88,9 @@ TEST(DenseShortestPath, TheStraightDistanceEstimateKeepsTheLeastCost) {
 }
 
 // The search that relaxes every node from each node it settles, at once.
-template <class Relax, class Estimate>
-std::optional<std::vector<std::size_t>> plain_shortest_path(std::size_t n, Relax&& relax, Estimate&& estimate) {
+template <class Relax, class Reached, class Estimate>
+std::optional<std::vector<std::size_t>> plain_shortest_path(std::size_t n, Relax&& relax, Reached&& reached,
+                                                            Estimate&& estimate) {
   std::vector<double> dist(n, std::numeric_limits<double>::infinity()), bound(n, dist[0]);
   std::vector<std::size_t> pred(n, n);
   std::vector<char> settled(n, 0);
@@ -109,6 +110,7 @@ std::optional<std::vector<std::size_t>> plain_shortest_path(std::size_t n, Relax
         dist[v] = *cand;
         bound[v] = *cand + estimate(v);
         pred[v] = u;
+        reached(u, v);
       }
     }
   }
@@ -120,40 +122,59 @@ std::optional<std::vector<std::size_t>> plain_shortest_path(std::size_t n, Relax
 
 // Relax calls put off until their node may be settled next find the path the
 // plain search finds, the same node for node, ties included (points on a
-// coarse lattice with penalties in whole steps tie often), and price fewer
-// edges. The relax refuses edges that cannot improve, as the routes' do, so
-// it depends on the distances it is shown.
+// coarse lattice, or on one line where every cost is a whole number, with
+// penalties in whole steps tie often), and price fewer edges on the way to
+// the end. With the end cut off every node reached is settled, and each is
+// last reached through the same node in both. The relax refuses edges that cannot improve, as the
+// routes' do (their cost stops counting once it reaches the distance shown).
 TEST(DenseShortestPath, PutOffRelaxCallsFindThePlainSearchsPath) {
   test_support::Rng rng{0x1A2Bu};
-  std::size_t priced_plain = 0, priced_put_off = 0, reached = 0;
+  std::size_t priced_plain = 0, priced_put_off = 0, reached = 0, cut_off = 0;
   for (const unsigned closed : {0u, 50u, 90u, 97u}) {
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < 80; ++trial) {
       Graph g;
       const std::size_t n = 50;
-      for (std::size_t i = 0; i < n; ++i) g.pts.push_back({double(rng.below(8)), double(rng.below(8))});
+      const bool on_a_line = trial % 2 == 1, end_cut_off = trial % 4 >= 2;
+      for (std::size_t i = 0; i < n; ++i) {
+        g.pts.push_back({double(rng.below(8)), on_a_line ? 0.0 : double(rng.below(8))});
+      }
       g.penalty.assign(n * n, 0.0);
       for (std::size_t u = 0; u < n; ++u) {
         for (std::size_t v = 0; v < n; ++v) {
-          if (u != v && rng.below(100) >= closed) g.penalty[u * n + v] = 1.0 + double(rng.below(3));
+          if (u == v || (end_cut_off && v == 1) || rng.below(100) < closed) continue;
+          g.penalty[u * n + v] = 1.0 + double(rng.below(3));
         }
       }
       std::size_t priced = 0;
       const auto relax = [&](std::size_t u, std::size_t v, const std::vector<double>& dist) -> std::optional<double> {
         if (!(dist[u] + g.pts[u].dist(g.pts[v]) < dist[v]) || g.penalty[u * n + v] == 0.0) return std::nullopt;
         ++priced;
-        return dist[u] + g.cost(u, v);
+        const double cand = dist[u] + g.cost(u, v);
+        if (!(cand < dist[v])) return std::nullopt;
+        return cand;
       };
       const auto estimate = [&](std::size_t v) { return g.pts[v].dist(g.pts[1]); };
-      const auto plain = plain_shortest_path(n, relax, estimate);
-      priced_plain += std::exchange(priced, 0);
-      const auto put_off = dense_shortest_path(n, relax, [](std::size_t, std::size_t) {}, estimate,
-                                               [&](std::size_t u, std::size_t v) { return g.pts[u].dist(g.pts[v]); });
-      priced_put_off += priced;
+      std::vector<std::size_t> last_plain(n, n), last_put_off(n, n);
+      const auto plain = plain_shortest_path(
+          n, relax, [&](std::size_t u, std::size_t v) { last_plain[v] = u; }, estimate);
+      const std::size_t plain_priced = std::exchange(priced, 0);
+      const auto put_off = dense_shortest_path(
+          n, relax, [&](std::size_t u, std::size_t v) { last_put_off[v] = u; }, estimate,
+          [&](std::size_t u, std::size_t v) { return g.pts[u].dist(g.pts[v]); });
+      if (!end_cut_off) {
+        priced_plain += plain_priced;
+        priced_put_off += priced;
+      }
       ASSERT_EQ(put_off, plain) << closed << " " << trial;
+      if (end_cut_off) {
+        ASSERT_EQ(last_put_off, last_plain) << closed << " " << trial;
+        ++cut_off;
+      }
       reached += plain ? 1 : 0;
     }
   }
   EXPECT_GT(reached, 100u);
+  EXPECT_GT(cut_off, 100u);
   EXPECT_LT(priced_put_off * 2, priced_plain);
 }
 
