@@ -342,14 +342,35 @@ std::optional<std::pair<double, double>> x_within_slab(Pt a, Pt b, double y0, do
   return std::pair{std::min(xa, xb), std::max(xa, xb)};
 }
 
-// Calls fn(cell, distance) for every cell whose centre lies within d of an
-// edge of the rings and that `open` still asks about (a cell near several
-// edges comes once per edge while it stays open). A centre within d of the
-// edge lies within d, in x, of the part of the edge less than d away in y:
-// only those columns of each row are measured.
+// From the nearest point of segment ab to p: geom::dist_to_segment is the
+// length of this offset, worked out the same way.
+Pt from_segment(Pt p, Pt a, Pt b) {
+  const Pt d = b - a;
+  const double l = d.dot(d);
+  if (l < 1e-12) return p - a;
+  double t = (p - a).dot(d) / l;
+  if (t < 0.0) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  return p - (a + d * t);
+}
+
+// A square of a distance this far below (above) d squared belongs to a
+// distance below (above) d: rounding moves the square by a few parts in 1e16
+// and the distance by less than one in 1e15, far inside this margin.
+constexpr double kSurelyCloser = 1.0 - 1e-12;
+constexpr double kSurelyFarther = 1.0 + 1e-12;
+
+// Calls fn(cell, closer) for every cell whose centre lies within d of an
+// edge of the rings (dist_to_segment at most d), with closer telling whether
+// it lies closer than d, for the cells that `open` still asks about (a cell
+// near several edges comes once per edge while it stays open). A centre
+// within d of the edge lies within d, in x, of the part of the edge less than
+// d away in y: only those columns of each row are measured, and a distance is
+// taken only when its square lies too near d squared to tell.
 template <class Open, class Fn>
 void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open, Fn&& fn) {
   if (!(d >= 0.0) || g.cells.empty()) return;
+  const double closer_sq = d * d * kSurelyCloser, farther_sq = d * d * kSurelyFarther;
   // First and last cell whose centre lies in [lo, hi] along an axis.
   const auto cells_between = [](double lo, double hi, double origin, std::size_t n) {
     const double first = raster::clamp_index(std::ceil((lo - origin) * Grid::kPerMm - 0.5), n);
@@ -375,8 +396,14 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open
           const std::size_t cell = r * g.cols + c;
           if (!open(cell)) continue;
           const Pt centre{g.origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell, y};
-          const double dist = geom::dist_to_segment(centre, a, b);
-          if (dist <= d) fn(cell, dist);
+          const Pt off = from_segment(centre, a, b);
+          const double sq = off.dot(off);
+          if (sq < closer_sq) {
+            fn(cell, true);
+          } else if (!(sq > farther_sq)) {
+            const double dist = off.len();
+            if (dist <= d) fn(cell, dist < d);
+          }
         }
       }
     }
@@ -389,7 +416,7 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open
 void Grid::grow(const geom::RingSet& rings, double d, std::uint8_t bit) {
   near_edges(
       *this, rings, d, [&](std::size_t cell) { return (cells[cell] & bit) == 0; },
-      [&](std::size_t cell, double) { cells[cell] |= bit; });
+      [&](std::size_t cell, bool) { cells[cell] |= bit; });
 }
 
 // A cell without the bit is not measured.
@@ -397,8 +424,8 @@ void Grid::shrink(const geom::RingSet& rings, double d, std::uint8_t bit) {
   const auto keep = static_cast<std::uint8_t>(~bit);
   near_edges(
       *this, rings, d, [&](std::size_t cell) { return (cells[cell] & bit) != 0; },
-      [&](std::size_t cell, double dist) {
-        if (dist < d) cells[cell] &= keep;
+      [&](std::size_t cell, bool closer) {
+        if (closer) cells[cell] &= keep;
       });
 }
 
