@@ -157,6 +157,10 @@ struct PolySample {
   constexpr bool operator==(const PolySample&) const = default;
 };
 
+// From the nearest point of segment a-b to p (the projection clamped to the
+// segment): dist_to_segment is this offset's length.
+Pt from_segment(Pt p, Pt a, Pt b);
+
 // Distance from p to the segment a-b (the projection clamped to the segment).
 double dist_to_segment(Pt p, Pt a, Pt b);
 

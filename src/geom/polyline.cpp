@@ -11,17 +11,6 @@ namespace geom {
 
 namespace {
 
-// From the nearest point of segment ab to p: dist_to_segment is its length.
-Pt from_segment(Pt p, Pt a, Pt b) {
-  const Pt d = b - a;
-  const double l = d.dot(d);
-  if (l < 1e-12) return p - a;
-  double t = (p - a).dot(d) / l;
-  if (t < 0.0) t = 0.0;
-  if (t > 1.0) t = 1.0;
-  return p - (a + d * t);
-}
-
 // The greatest of lengths offered in turn, as comparing each length with the
 // best so far finds it, without taking the length (a square root and a
 // correction) of an offset whose square is clearly shorter than the best's.
@@ -54,6 +43,16 @@ class Longest {
 };
 
 }  // namespace
+
+Pt from_segment(Pt p, Pt a, Pt b) {
+  const Pt d = b - a;
+  const double l = d.dot(d);
+  if (l < 1e-12) return p - a;
+  double t = (p - a).dot(d) / l;
+  if (t < 0.0) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  return p - (a + d * t);
+}
 
 double dist_to_segment(Pt p, Pt a, Pt b) { return from_segment(p, a, b).len(); }
 

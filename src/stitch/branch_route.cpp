@@ -342,18 +342,6 @@ std::optional<std::pair<double, double>> x_within_slab(Pt a, Pt b, double y0, do
   return std::pair{std::min(xa, xb), std::max(xa, xb)};
 }
 
-// From the nearest point of segment ab to p: geom::dist_to_segment is the
-// length of this offset, worked out the same way.
-Pt from_segment(Pt p, Pt a, Pt b) {
-  const Pt d = b - a;
-  const double l = d.dot(d);
-  if (l < 1e-12) return p - a;
-  double t = (p - a).dot(d) / l;
-  if (t < 0.0) t = 0.0;
-  if (t > 1.0) t = 1.0;
-  return p - (a + d * t);
-}
-
 // A square of a distance this far below (above) d squared belongs to a
 // distance below (above) d: rounding moves the square by a few parts in 1e16
 // and the distance by less than one in 1e15, far inside this margin.
@@ -396,7 +384,7 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open
           const std::size_t cell = r * g.cols + c;
           if (!open(cell)) continue;
           const Pt centre{g.origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell, y};
-          const Pt off = from_segment(centre, a, b);
+          const Pt off = geom::from_segment(centre, a, b);
           const double sq = off.dot(off);
           if (sq < closer_sq) {
             fn(cell, true);
