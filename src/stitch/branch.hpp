@@ -253,6 +253,15 @@ struct Grid {
   Grid island(std::size_t seed, std::uint8_t bit) const;
 };
 
+// The rings of a set (even-odd) moved d inward, ring by ring: every vertex
+// along its bisector, with round corners (arcs within 0.01 mm of the circle)
+// where the set turns away from its inside. Where the set is wider than 2d
+// they are the boundary of the set shrunk by d; where it is narrower the
+// moved edges cross and leave loops outside the set shrunk, which callers
+// leave out by testing the points they take. Corner nodes of a route are
+// taken from them.
+geom::RingSet inset_rings(const geom::RingSet& rings, double d);
+
 // The point on the boundary of the rings nearest p, when it is closer than
 // `within` (edges in order; the earlier edge wins ties).
 std::optional<geom::Pt> snap_to_boundary(const geom::RingSet& rings, geom::Pt p, double within);

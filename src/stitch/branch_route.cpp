@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "polyops/polyops.hpp"
@@ -39,6 +40,12 @@ constexpr double kBoxSlack = 0.01;
 
 constexpr std::uint8_t kAllowed = 1;
 constexpr std::uint8_t kPreferred = 2;
+// Cells whose centre lies kCornerCellInside inside the cover: a corner point
+// kCornerShrink inside lies in such a cell (a cell's centre lies within half
+// its diagonal, 0.18 mm, of each of its points); a point on one of an inset's
+// loops, where the cover is narrower than twice the shrink, seldom does.
+constexpr std::uint8_t kWellInside = 4;
+constexpr double kCornerCellInside = 0.1;
 
 bool has_bit(const Grid& g, Pt p, std::uint8_t bit) {
   const auto c = g.cell_of(p);
@@ -137,7 +144,8 @@ geom::BBox box_of(const geom::RingSet& set) {
   return b;
 }
 
-// Corner points of the shrunk cover, coarsened until at most kMaxCorners remain.
+// Corner points of the inset cover that lie well inside it, coarsened until at
+// most kMaxCorners remain.
 std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom::RingSet& b) {
   std::vector<const geom::Ring*> rings;
   for (const auto& r : a) rings.push_back(&r);
@@ -151,7 +159,7 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
     pts.clear();
     for (const auto& levels : simplified) {
       for (const Pt& p : levels[t]) {
-        if (has_bit(g, p, kAllowed)) pts.push_back(p);
+        if (has_bit(g, p, kWellInside)) pts.push_back(p);
       }
     }
     if (pts.size() <= kMaxCorners) return pts;
@@ -181,6 +189,7 @@ struct Region {
 // and the region of each of its islands a search has met.
 struct Prepared {
   Grid grid;
+  std::optional<geom::RingSet> inset;  // inset_rings of the hidden rings by kCornerShrink
   std::vector<std::unique_ptr<Region>> regions;
 };
 
@@ -457,6 +466,98 @@ Grid Grid::island(std::size_t seed, std::uint8_t bit) const {
   return out;
 }
 
+namespace {
+
+// Round corners of an inset lie within this of their circle: as fine as the
+// library's grown covers, far below the 0.25 mm cells and the 0.3 mm
+// simplification of corner rings.
+constexpr double kInsetArcError = 0.01;
+// Edges shorter than this carry no direction and are skipped.
+constexpr double kShortestEdge = 1e-9;
+// Normals this near opposite meet at a spike of no width: no mitre point.
+constexpr double kNoMitre = 1e-9;
+// How far off an edge's middle a point is asked whether the set lies there:
+// far below any shape's detail, far above rounding at hoop coordinates.
+constexpr double kSideProbe = 1e-5;
+
+// The ring's points without repeats, each differing from the next (and the
+// last from the first) by at least kShortestEdge.
+geom::Ring distinct_points(const geom::Ring& ring) {
+  geom::Ring out;
+  out.reserve(ring.size());
+  for (const Pt& p : ring) {
+    if (out.empty() || out.back().dist(p) >= kShortestEdge) out.push_back(p);
+  }
+  while (out.size() > 1 && out.back().dist(out.front()) < kShortestEdge) out.pop_back();
+  return out;
+}
+
+Pt left_normal(Pt a, Pt b) {
+  const Pt u = (b - a) * (1.0 / a.dist(b));
+  return {-u.y, u.x};
+}
+
+// +1 when the set lies to the left of the ring's edges, -1 when to the right:
+// asked just off the middle of the ring's longest edge.
+double inside_side(const geom::RingSet& set, const geom::Ring& ring) {
+  std::size_t longest = 0;
+  double best = -1.0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const double len = ring[i].dist(ring[(i + 1) % ring.size()]);
+    if (len > best) {
+      best = len;
+      longest = i;
+    }
+  }
+  const Pt a = ring[longest], b = ring[(longest + 1) % ring.size()];
+  return geom::point_in_rings(set, (a + b) * 0.5 + left_normal(a, b) * kSideProbe) ? 1.0 : -1.0;
+}
+
+// The points of the inset at vertex v between inward normals n1 and n2: the
+// mitre point where the boundary turns toward the inside, an arc around v
+// where it turns away.
+void inset_corner(Pt v, Pt n1, Pt n2, double turn, double d, double arc_step, geom::Ring& out) {
+  const double along = n1.dot(n2);
+  if (turn >= 0.0) {
+    // Mitre: the point d from both moved edges. A full reversal has none.
+    if (1.0 + along > kNoMitre) out.push_back(v + (n1 + n2) * (d / (1.0 + along)));
+    return;
+  }
+  const double angle = std::atan2(n1.cross(n2), along);
+  const auto steps = std::max(1, static_cast<int>(std::ceil(std::fabs(angle) / arc_step)));
+  for (int k = 0; k <= steps; ++k) {
+    const double a = angle * static_cast<double>(k) / static_cast<double>(steps);
+    const double c = std::cos(a), s = std::sin(a);
+    out.push_back(v + Pt{n1.x * c - n1.y * s, n1.x * s + n1.y * c} * d);
+  }
+}
+
+}  // namespace
+
+geom::RingSet inset_rings(const geom::RingSet& rings, double d) {
+  assert(d > 0.0);
+  const double arc_step = 2.0 * std::acos(1.0 - std::min(kInsetArcError / d, 1.0));
+  geom::RingSet out;
+  out.reserve(rings.size());
+  for (const geom::Ring& raw : rings) {
+    const geom::Ring ring = distinct_points(raw);
+    const std::size_t m = ring.size();
+    if (m < 3) continue;
+    const double side = inside_side(rings, ring);
+    geom::Ring moved;
+    moved.reserve(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      const Pt prev = ring[(i + m - 1) % m], v = ring[i], next = ring[(i + 1) % m];
+      const Pt n1 = left_normal(prev, v) * side, n2 = left_normal(v, next) * side;
+      // Positive when the boundary turns toward the inside at v.
+      const double turn = (v - prev).cross(next - v) * side;
+      inset_corner(v, n1, n2, turn, d, arc_step, moved);
+    }
+    out.push_back(std::move(moved));
+  }
+  return out;
+}
+
 std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double within) {
   std::optional<Pt> best;
   double best_d = std::numeric_limits<double>::infinity();
@@ -577,6 +678,9 @@ bool ends_apart(const Cover& cover, Pt from, Pt to) {
 
 std::size_t bytes_of(const memo::Prepared& p) {
   std::size_t n = sizeof(p) + p.grid.cells.capacity() + p.regions.capacity() * sizeof(std::unique_ptr<memo::Region>);
+  if (p.inset) {
+    for (const geom::Ring& r : *p.inset) n += sizeof(r) + r.capacity() * sizeof(Pt);
+  }
   for (const auto& r : p.regions) {
     if (!r) continue;
     n += sizeof(memo::Region) + r->grid.cells.capacity() + r->exposed.capacity() * sizeof(std::int32_t) +
@@ -639,6 +743,8 @@ Grid cover_grid(const Cover& cover) {
   }
   g.fill(cover.hidden, kPreferred);
   g.shrink(cover.hidden, kPreferShrink, kPreferred);
+  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) g.fill(*part, kWellInside);
+  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) g.shrink(*part, kCornerCellInside, kWellInside);
   return g;
 }
 
@@ -700,15 +806,22 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     return std::vector<Pt>{from, to};
   }
 
-  const memo::SharedRings B = offset_cached(cover.hidden, -kCornerShrink);
+  if (!prep->inset) {
+    prep->inset = inset_rings(cover.hidden, kCornerShrink);
+    remember(key, check, prep);
+  }
+  const geom::RingSet& B = *prep->inset;
   std::vector<Pt> nodes{from, to};
-  if (auto s = snap_to_boundary(*B, from, kSnapWithin)) nodes.push_back(*s);
-  if (auto s = snap_to_boundary(*B, to, kSnapWithin)) nodes.push_back(*s);
+  // A point snapped onto one of the inset's loops lies too near the edge to serve.
+  for (const Pt end : {from, to}) {
+    const auto s = snap_to_boundary(B, end, kSnapWithin);
+    if (s && has_bit(region.grid, *s, kWellInside)) nodes.push_back(*s);
+  }
   if (!region.corners) {
     // Corners of other islands fall on cleared cells and are left out.
     const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
     const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
-    region.corners = corner_points(region.grid, *offset_cached(*united, -kCornerShrink), *B);
+    region.corners = corner_points(region.grid, inset_rings(*united, kCornerShrink), B);
     const std::size_t pairs = region.corners->size() * region.corners->size();
     region.exposed.assign(pairs, kUnknown);
     region.clear.assign(pairs, kUnknown);

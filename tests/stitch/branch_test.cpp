@@ -881,6 +881,96 @@ TEST(BranchGrid, SnappedNodeOnlyWithinTwoMillimetres) {
   EXPECT_FALSE(branch::snap_to_boundary(b, {5, 2.5}, 2.0).has_value());
 }
 
+// ---- inset rings ------------------------------------------------------------------
+
+// Distance from p to the nearest edge of the rings.
+double to_edges(const RingSet& rings, Pt p) {
+  double d = std::numeric_limits<double>::infinity();
+  for (const Ring& q : rings) d = std::min(d, geom::dist_to_polyline(q, true, p));
+  return d;
+}
+
+// Largest distance from a point of `a` to the boundary of `b`.
+double farthest_from(const RingSet& a, const RingSet& b) {
+  double worst = 0.0;
+  for (const Ring& r : a) {
+    for (const Pt& p : r) worst = std::max(worst, to_edges(b, p));
+  }
+  return worst;
+}
+
+Ring reversed(Ring r) {
+  std::reverse(r.begin(), r.end());
+  return r;
+}
+
+struct InsetCase {
+  const char* name;
+  RingSet set;
+  bool loops;  // narrower than twice the inset somewhere
+};
+
+constexpr double kInset = 0.3;
+
+const InsetCase kInsetCases[] = {
+    {"Square", rect_set(0, 0, 10, 10), false},
+    {"SquareWoundBackwards", {reversed(rect(0, 0, 10, 10))}, false},
+    {"LShape", {{{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}}, false},
+    {"SquareWithAHole", {rect(0, 0, 10, 10), reversed(rect(3, 3, 7, 7))}, false},
+    {"HoleWoundLikeItsOuter", {rect(0, 0, 10, 10), rect(3, 3, 7, 7)}, false},
+    // Two squares joined by a neck narrower than twice the inset.
+    {"DumbbellWithANarrowNeck",
+     {{{0, 0}, {4, 0}, {4, 1.8}, {8, 1.8}, {8, 0}, {12, 0}, {12, 4}, {8, 4}, {8, 2.2}, {4, 2.2}, {4, 4}, {0, 4}}},
+     true},
+    // A sharp notch and a spike: long mitres.
+    {"SpikyStar", {{{0, 0}, {6, 0}, {7, -5}, {8, 0}, {14, 0}, {14, 6}, {7, 1}, {0, 6}}}, false},
+    // Teeth narrower than twice the inset: the moved edges cross in each.
+    {"CombWithThinTeeth",
+     {{{0, 0}, {0.8, 0}, {0.8, -1}, {1.2, -1}, {1.2, 0}, {2.8, 0}, {2.8, -1}, {3.2, -1}, {3.2, 0}, {10, 0}, {10, 5},
+       {0, 5}}},
+     true},
+    {"SliverThinnerThanTwiceTheInset", rect_set(0, 0, 10, 0.5), true},
+};
+
+class BranchInsetRings : public ::testing::TestWithParam<InsetCase> {};
+
+// The library's offset of the set inward follows the inset rings within the
+// error of both their arcs. The points of the inset inside the set and clear
+// of its edges by the inset follow the offset; where the set is wide enough
+// every point is such a point.
+TEST_P(BranchInsetRings, FollowTheOffsetOfTheSet) {
+  const InsetCase& c = GetParam();
+  const RingSet ours = branch::inset_rings(c.set, kInset);
+  const RingSet reference = polyops::offset(c.set, -kInset);
+  ASSERT_EQ(ours.size(), c.set.size());
+  constexpr double kArcTolerance = 0.02;  // both arcs lie within 0.01 mm of the circle
+  EXPECT_LT(farthest_from(reference, ours), kArcTolerance);
+  std::size_t kept = 0, left = 0;
+  for (const Ring& r : ours) {
+    for (const Pt& p : r) {
+      if (geom::point_in_rings(c.set, p) && to_edges(c.set, p) > kInset - 1e-9) {
+        ++kept;
+        EXPECT_LT(to_edges(reference, p), kArcTolerance) << p.x << "," << p.y;
+      } else {
+        ++left;
+      }
+    }
+  }
+  EXPECT_EQ(left > 0, c.loops);
+  EXPECT_EQ(kept > 0, !reference.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BranchInsetRings, ::testing::ValuesIn(kInsetCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(BranchInsetRings, SquareCornersAreTheMitrePoints) {
+  const RingSet s = branch::inset_rings(rect_set(0, 0, 10, 10), kInset);
+  ASSERT_EQ(s.size(), 1u);
+  const Ring want{{0.3, 0.3}, {9.7, 0.3}, {9.7, 9.7}, {0.3, 9.7}};
+  ASSERT_EQ(s[0].size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(s[0][i].dist(want[i]), 1e-12);
+}
+
 // ---- routes ----------------------------------------------------------------------
 
 TEST(BranchRoute, StraightInsideARectangle) {

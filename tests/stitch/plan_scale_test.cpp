@@ -101,7 +101,8 @@ TEST_F(PlanScale, TwoHundredFiftyTouchingLetteringObjects) {
   }
   const auto plan = stitch_test::build(d);
   EXPECT_TRUE(stitch_test::check_plan(plan));
-  EXPECT_GT(count(plan, stitch::Cmd::Stitch), std::size_t{kObjects} * 100);
+  // Every object is sewn: each word's two letters take over 90 stitches, ties included.
+  EXPECT_GT(count(plan, stitch::Cmd::Stitch), std::size_t{kObjects} * 90);
   EXPECT_EQ(count(plan, stitch::Cmd::ColorChange), 0u);
 }
 

@@ -143,8 +143,16 @@ TEST(SewsBest, StartsNothingWhenTheFirstAnswerIsNo) {
 TEST(SewsBest, ACancelAtTheFirstWaitEndsTheChoice) {
   design::Design d;
   auto o = dumbbell(d);
+  // The pool's one thread is held, so no trial ends before the first wait
+  // however fast the trials are.
+  TrialPool pool(1);
+  std::atomic<bool> release{false};
+  pool.submit(pool.new_batch(), [&](const std::atomic<bool>& stopping) {
+    while (!release && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
   int calls = 0;
-  EXPECT_FALSE(sews_best(o, d, [&](float) { return ++calls < 2; }, 0.5f));
+  EXPECT_FALSE(sews_best(o, d, [&](float) { return ++calls < 2; }, 0.5f, pool, 1));
+  release = true;
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(o.params.angle, 45.0);
 }
