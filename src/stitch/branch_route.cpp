@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -144,12 +145,13 @@ geom::BBox box_of(const geom::RingSet& set) {
   return b;
 }
 
-// Corner points of the inset cover that lie well inside it, coarsened until at
-// most kMaxCorners remain.
-std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom::RingSet& b) {
+// Corner points of the inset sets that lie well inside the cover, coarsened
+// until at most `most` remain.
+std::vector<Pt> corner_points(const Grid& g, std::span<const geom::RingSet* const> sets, std::size_t most) {
   std::vector<const geom::Ring*> rings;
-  for (const auto& r : a) rings.push_back(&r);
-  for (const auto& r : b) rings.push_back(&r);
+  for (const geom::RingSet* set : sets) {
+    for (const auto& r : *set) rings.push_back(&r);
+  }
   // Every ring is divided once for all the tolerances.
   std::vector<std::vector<geom::Ring>> simplified;
   simplified.reserve(rings.size());
@@ -162,9 +164,9 @@ std::vector<Pt> corner_points(const Grid& g, const geom::RingSet& a, const geom:
         if (has_bit(g, p, kWellInside)) pts.push_back(p);
       }
     }
-    if (pts.size() <= kMaxCorners) return pts;
+    if (pts.size() <= most) return pts;
   }
-  const std::size_t k = (pts.size() + kMaxCorners - 1) / kMaxCorners;
+  const std::size_t k = (pts.size() + most - 1) / most;
   std::vector<Pt> kept;
   for (std::size_t i = 0; i < pts.size(); i += k) kept.push_back(pts[i]);
   return kept;
@@ -497,9 +499,25 @@ Pt left_normal(Pt a, Pt b) {
   return {-u.y, u.x};
 }
 
+// Whether points lie in a set (even-odd): a set of a few rings is asked
+// directly, a larger one through its rings listed by bands.
+class InsideTest {
+ public:
+  explicit InsideTest(const geom::RingSet& set) : set_(set) {
+    if (set.size() > kFewRings) locator_.emplace(set);
+  }
+  bool operator()(Pt p) const { return locator_ ? locator_->contains(p) : geom::point_in_rings(set_, p); }
+
+ private:
+  // Below this many rings, listing them costs more than asking each once per ring.
+  static constexpr std::size_t kFewRings = 4;
+  const geom::RingSet& set_;
+  std::optional<geom::RingLocator> locator_;
+};
+
 // +1 when the set lies to the left of the ring's edges, -1 when to the right:
 // asked just off the middle of the ring's longest edge.
-double inside_side(const geom::RingSet& set, const geom::Ring& ring) {
+double inside_side(const InsideTest& inside, const geom::Ring& ring) {
   std::size_t longest = 0;
   double best = -1.0;
   for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -510,7 +528,7 @@ double inside_side(const geom::RingSet& set, const geom::Ring& ring) {
     }
   }
   const Pt a = ring[longest], b = ring[(longest + 1) % ring.size()];
-  return geom::point_in_rings(set, (a + b) * 0.5 + left_normal(a, b) * kSideProbe) ? 1.0 : -1.0;
+  return inside((a + b) * 0.5 + left_normal(a, b) * kSideProbe) ? 1.0 : -1.0;
 }
 
 // The points of the inset at vertex v between inward normals n1 and n2: the
@@ -537,13 +555,14 @@ void inset_corner(Pt v, Pt n1, Pt n2, double turn, double d, double arc_step, ge
 geom::RingSet inset_rings(const geom::RingSet& rings, double d) {
   assert(d > 0.0);
   const double arc_step = 2.0 * std::acos(1.0 - std::min(kInsetArcError / d, 1.0));
+  const InsideTest inside(rings);
   geom::RingSet out;
   out.reserve(rings.size());
   for (const geom::Ring& raw : rings) {
     const geom::Ring ring = distinct_points(raw);
     const std::size_t m = ring.size();
     if (m < 3) continue;
-    const double side = inside_side(rings, ring);
+    const double side = inside_side(inside, ring);
     geom::Ring moved;
     moved.reserve(m);
     for (std::size_t i = 0; i < m; ++i) {
@@ -818,10 +837,20 @@ std::optional<std::vector<Pt>> route_in_part(const Cover& cover, Pt from, Pt to)
     if (s && has_bit(region.grid, *s, kWellInside)) nodes.push_back(*s);
   }
   if (!region.corners) {
-    // Corners of other islands fall on cleared cells and are left out.
-    const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
-    const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
-    region.corners = corner_points(region.grid, inset_rings(*united, kCornerShrink), B);
+    // Corners of other islands fall on cleared cells and are left out. The
+    // corners of the whole cover and of its hidden part are both nodes; when
+    // the cover is its hidden part they are the same points, taken once
+    // within half the count.
+    if (cover.extra.empty()) {
+      const geom::RingSet* sets[] = {&B};
+      region.corners = corner_points(region.grid, sets, kMaxCorners / 2);
+    } else {
+      const geom::RingSet* parts[] = {&cover.hidden, &cover.extra};
+      const memo::SharedRings united = memo::union_shared(std::span<const geom::RingSet* const>(parts));
+      const geom::RingSet whole = inset_rings(*united, kCornerShrink);
+      const geom::RingSet* sets[] = {&whole, &B};
+      region.corners = corner_points(region.grid, sets, kMaxCorners);
+    }
     const std::size_t pairs = region.corners->size() * region.corners->size();
     region.exposed.assign(pairs, kUnknown);
     region.clear.assign(pairs, kUnknown);

@@ -220,6 +220,27 @@ std::vector<Block> orient(const std::vector<Block>& blocks, std::optional<Pt> ar
   return out;
 }
 
+bool covered_within(const geom::RingSet& rings, double grow, Pt a, Pt b) {
+  if (rings.empty()) return false;
+  const double grow_sq = grow * grow;
+  const auto near_edge = [&](Pt p) {
+    for (const auto& r : rings) {
+      for (std::size_t k = 0; k < r.size(); ++k) {
+        const Pt off = geom::from_segment(p, r[k], r[(k + 1) % r.size()]);
+        if (off.dot(off) <= grow_sq) return true;
+      }
+    }
+    return false;
+  };
+  const double mf = piece_count(a.dist(b) / kCoverSampleMm);
+  const auto m = static_cast<std::int64_t>(mf);
+  for (std::int64_t i = 0; i <= m; ++i) {
+    const Pt p = a + (b - a) * static_cast<double>(i) / mf;
+    if (!geom::point_in_rings(rings, p) && !near_edge(p)) return false;
+  }
+  return true;
+}
+
 bool covered(const geom::RingSet& rings, Pt a, Pt b) {
   if (rings.empty()) return false;
   const double mf = piece_count(a.dist(b) / kCoverSampleMm);

@@ -60,6 +60,10 @@ std::pair<geom::Pt, geom::Pt> block_ends(const Block& block, std::optional<geom:
 
 // True when the straight segment from a to b lies inside the ring set.
 bool covered(const geom::RingSet& rings, geom::Pt a, geom::Pt b);
+// covered for the ring set grown by `grow`: every sample lies inside the rings
+// (even-odd) or within `grow` of one of their edges. The grown set is never
+// built.
+bool covered_within(const geom::RingSet& rings, double grow, geom::Pt a, geom::Pt b);
 
 // Most threads an assembly starts to sew objects ahead of it (0: none). Each
 // sews, on its own scratch assembly, objects whose travel between sections is

@@ -135,10 +135,11 @@ struct ObjectCache {
                        (obj.style == Style::Applique && obj.shape.is<design::Text>());
     return takes && std::ranges::any_of(ring_boxes(i), [](const geom::BBox& b) { return !b.is_empty(); });
   }
-  // True when the segment lies inside the object's cover. Only the rings whose
-  // grown boxes meet the segment's box are grown: no other ring reaches its
-  // points, so the answer is the whole cover's, while a long word or a fill
-  // with many holes is never grown whole for a move inside one letter.
+  // True when the segment lies inside the object's cover grown by
+  // kCoverGrowthMm. Only the rings whose grown boxes meet the segment's box
+  // are asked: no other ring reaches its points, so the answer is the whole
+  // cover's, while a long word or a fill with many holes is never looked at
+  // whole for a move inside one letter.
   bool covers(std::size_t i, Pt a, Pt b) {
     if (!has_cover(i)) return false;
     const geom::BBox seg = geom::BBox::spanning(a, b).grown(kCoverGrowthMm + kBoxSlackMm);
@@ -149,8 +150,7 @@ struct ObjectCache {
       if (branch::boxes_meet(box[r], seg)) near.push_back(all[r]);
     }
     if (near.empty()) return false;
-    // Remembered by shape across moves and assemblies.
-    return covered(*branch::offset_cached(near, kCoverGrowthMm), a, b);
+    return covered_within(near, kCoverGrowthMm, a, b);
   }
   const geom::RingSet& column_rings(std::size_t i) {
     if (!column[i]) column[i] = branch::offset_cached(rings(i), kColumnGrowthMm);
