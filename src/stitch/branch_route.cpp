@@ -359,7 +359,7 @@ std::optional<std::pair<double, double>> x_within_slab(Pt a, Pt b, double y0, do
 constexpr double kSurelyCloser = 1.0 - 1e-12;
 constexpr double kSurelyFarther = 1.0 + 1e-12;
 
-// Calls fn(cell, closer) for every cell whose centre lies within d of an
+// Calls fn(cell, closer, off) for every cell whose centre lies within d of an
 // edge of the rings (dist_to_segment at most d), with closer telling whether
 // it lies closer than d, for the cells that `open` still asks about (a cell
 // near several edges comes once per edge while it stays open). A centre
@@ -398,10 +398,10 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open
           const Pt off = geom::from_segment(centre, a, b);
           const double sq = off.dot(off);
           if (sq < closer_sq) {
-            fn(cell, true);
+            fn(cell, true, off);
           } else if (!(sq > farther_sq)) {
             const double dist = off.len();
-            if (dist <= d) fn(cell, dist < d);
+            if (dist <= d) fn(cell, dist < d, off);
           }
         }
       }
@@ -415,7 +415,7 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open
 void Grid::grow(const geom::RingSet& rings, double d, std::uint8_t bit) {
   near_edges(
       *this, rings, d, [&](std::size_t cell) { return (cells[cell] & bit) == 0; },
-      [&](std::size_t cell, bool) { cells[cell] |= bit; });
+      [&](std::size_t cell, bool, Pt) { cells[cell] |= bit; });
 }
 
 // A cell without the bit is not measured.
@@ -423,7 +423,7 @@ void Grid::shrink(const geom::RingSet& rings, double d, std::uint8_t bit) {
   const auto keep = static_cast<std::uint8_t>(~bit);
   near_edges(
       *this, rings, d, [&](std::size_t cell) { return (cells[cell] & bit) != 0; },
-      [&](std::size_t cell, bool closer) {
+      [&](std::size_t cell, bool closer, Pt) {
         if (closer) cells[cell] &= keep;
       });
 }
@@ -749,6 +749,28 @@ bool in_grown(const geom::RingSet& set, Pt p, double grow) {
   return geom::point_in_rings(set, p);
 }
 
+// Grid::shrink of the hidden rings by kPreferShrink for kPreferred and by
+// kCornerCellInside for kWellInside, in one pass over the cells near their
+// edges: the nearer distance is told from the same offset to the edge, as
+// its own pass would tell it.
+void shrink_hidden(Grid& g, const geom::RingSet& hidden) {
+  static_assert(kCornerCellInside < kPreferShrink, "the well-inside cells lie within the preferred reach");
+  constexpr std::uint8_t both = kPreferred | kWellInside;
+  const double d = kCornerCellInside;
+  const double closer_sq = d * d * kSurelyCloser, farther_sq = d * d * kSurelyFarther;
+  const auto nearer = [&](Pt off) {
+    const double sq = off.dot(off);
+    if (sq < closer_sq) return true;
+    return !(sq > farther_sq) && off.len() < d;
+  };
+  near_edges(
+      g, hidden, kPreferShrink, [&](std::size_t cell) { return (g.cells[cell] & both) != 0; },
+      [&](std::size_t cell, bool closer, Pt off) {
+        if (closer) g.cells[cell] &= static_cast<std::uint8_t>(~kPreferred);
+        if (nearer(off)) g.cells[cell] &= static_cast<std::uint8_t>(~kWellInside);
+      });
+}
+
 // The raster of the whole cover: allowed cells within kAllowGrow of the union
 // of its parts, preferred cells kPreferShrink inside the hidden part. The
 // union grown is the union of the parts grown, so no part is united or offset.
@@ -756,14 +778,11 @@ Grid cover_grid(const Cover& cover) {
   geom::BBox box = box_of(cover.hidden);
   box.extend(box_of(cover.extra));
   Grid g = Grid::over(box.grown(kAllowGrow));
-  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) {
-    g.fill(*part, kAllowed);
-    g.grow(*part, kAllowGrow, kAllowed);
-  }
-  g.fill(cover.hidden, kPreferred);
-  g.shrink(cover.hidden, kPreferShrink, kPreferred);
-  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) g.fill(*part, kWellInside);
-  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) g.shrink(*part, kCornerCellInside, kWellInside);
+  g.fill(cover.hidden, kAllowed | kPreferred | kWellInside);
+  g.fill(cover.extra, kAllowed | kWellInside);
+  for (const geom::RingSet* part : {&cover.hidden, &cover.extra}) g.grow(*part, kAllowGrow, kAllowed);
+  shrink_hidden(g, cover.hidden);
+  g.shrink(cover.extra, kCornerCellInside, kWellInside);
   return g;
 }
 
