@@ -262,6 +262,10 @@ struct Grid {
 // taken from them.
 geom::RingSet inset_rings(const geom::RingSet& rings, double d);
 
+// Whether p lies in the set (even-odd) grown by `grow`: inside it or within
+// `grow` of one of its edges.
+bool in_grown(const geom::RingSet& set, geom::Pt p, double grow);
+
 // The point on the boundary of the rings nearest p, when it is closer than
 // `within` (edges in order; the earlier edge wins ties).
 std::optional<geom::Pt> snap_to_boundary(const geom::RingSet& rings, geom::Pt p, double within);

@@ -577,6 +577,18 @@ geom::RingSet inset_rings(const geom::RingSet& rings, double d) {
   return out;
 }
 
+// Points inside are the common answer: the inside test comes first.
+bool in_grown(const geom::RingSet& set, Pt p, double grow) {
+  if (geom::point_in_rings(set, p)) return true;
+  for (const auto& ring : set) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      if (geom::dist_to_segment(p, ring[i], ring[(i + 1) % m]) <= grow) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<Pt> snap_to_boundary(const geom::RingSet& rings, Pt p, double within) {
   std::optional<Pt> best;
   double best_d = std::numeric_limits<double>::infinity();
@@ -732,18 +744,6 @@ bool may_reach(const geom::RingSet& set, Pt p, double grow) {
     const std::size_t m = ring.size();
     for (std::size_t i = 0; i < m; ++i) {
       if (geom::dist_to_segment(p, ring[i], ring[(i + 1) % m]) <= within) return true;
-    }
-  }
-  return geom::point_in_rings(set, p);
-}
-
-// Whether p lies in the set grown by `grow`: inside it or within `grow` of
-// one of its edges.
-bool in_grown(const geom::RingSet& set, Pt p, double grow) {
-  for (const auto& ring : set) {
-    const std::size_t m = ring.size();
-    for (std::size_t i = 0; i < m; ++i) {
-      if (geom::dist_to_segment(p, ring[i], ring[(i + 1) % m]) <= grow) return true;
     }
   }
   return geom::point_in_rings(set, p);

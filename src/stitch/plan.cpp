@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include "stitch/branch.hpp"
 #include "stitch/plan_assembly.hpp"
 #include "stitch/types/pieces.hpp"
 
@@ -220,35 +221,28 @@ std::vector<Block> orient(const std::vector<Block>& blocks, std::optional<Pt> ar
   return out;
 }
 
-bool covered_within(const geom::RingSet& rings, double grow, Pt a, Pt b) {
-  if (rings.empty()) return false;
-  const double grow_sq = grow * grow;
-  const auto near_edge = [&](Pt p) {
-    for (const auto& r : rings) {
-      for (std::size_t k = 0; k < r.size(); ++k) {
-        const Pt off = geom::from_segment(p, r[k], r[(k + 1) % r.size()]);
-        if (off.dot(off) <= grow_sq) return true;
-      }
-    }
-    return false;
-  };
+namespace {
+
+// Whether every sample of the segment from a to b, kCoverSampleMm apart and
+// both ends among them, passes `holds`.
+template <class Holds>
+bool all_samples(Pt a, Pt b, Holds&& holds) {
   const double mf = piece_count(a.dist(b) / kCoverSampleMm);
   const auto m = static_cast<std::int64_t>(mf);
   for (std::int64_t i = 0; i <= m; ++i) {
-    const Pt p = a + (b - a) * static_cast<double>(i) / mf;
-    if (!geom::point_in_rings(rings, p) && !near_edge(p)) return false;
+    if (!holds(a + (b - a) * static_cast<double>(i) / mf)) return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool covered_within(const geom::RingSet& rings, double grow, Pt a, Pt b) {
+  return !rings.empty() && all_samples(a, b, [&](Pt p) { return branch::in_grown(rings, p, grow); });
+}
+
 bool covered(const geom::RingSet& rings, Pt a, Pt b) {
-  if (rings.empty()) return false;
-  const double mf = piece_count(a.dist(b) / kCoverSampleMm);
-  const auto m = static_cast<std::int64_t>(mf);
-  for (std::int64_t i = 0; i <= m; ++i) {
-    if (!geom::point_in_rings(rings, a + (b - a) * static_cast<double>(i) / mf)) return false;
-  }
-  return true;
+  return !rings.empty() && all_samples(a, b, [&](Pt p) { return geom::point_in_rings(rings, p); });
 }
 
 namespace detail {

@@ -536,6 +536,31 @@ TEST(Covered, SegmentInsideRings) {
   EXPECT_FALSE(stitch::plan::covered(holed, {1, 5}, {9, 5}));
 }
 
+// The cover grown by 0.3 mm: a segment may leave the rings by up to the growth,
+// and cross a gap narrower than twice it, but no farther.
+TEST(Covered, SegmentWithinTheGrownRings) {
+  const geom::RingSet sq = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
+  const geom::RingSet slit = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{4.75, -1}, {5.25, -1}, {5.25, 11}, {4.75, 11}}};
+  const geom::RingSet wide = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{4, -1}, {6, -1}, {6, 11}, {4, 11}}};
+  struct Case {
+    const char* name;
+    const geom::RingSet& rings;
+    geom::Pt a, b;
+    bool covered;
+  } const cases[] = {
+      {"inside", sq, {1, 1}, {9, 9}, true},
+      {"along the edge just outside", sq, {1, 10.25}, {9, 10.25}, true},
+      {"beyond the growth", sq, {1, 10.35}, {9, 10.35}, false},
+      {"across a slit of 0.5 mm", slit, {1, 5}, {9, 5}, true},
+      {"across a gap of 2 mm", wide, {1, 5}, {9, 5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(stitch::plan::covered_within(c.rings, 0.3, c.a, c.b), c.covered);
+  }
+  EXPECT_FALSE(stitch::plan::covered_within({}, 0.3, {1, 1}, {2, 2}));
+}
+
 TEST(Units, HalvesRoundAwayFromZero) {
   EXPECT_EQ(stitch::to_units(0.25), 3);
   EXPECT_EQ(stitch::to_units(-0.25), -3);
