@@ -132,19 +132,30 @@ void add_patches(const BuildScene& scene, const RegionEntry& entry, const design
   }
 }
 
-// The real arms as satins, sewn before the region's fill and patches.
-void add_arms(const BuildScene& scene, const RegionEntry& entry, const raster::Mask& arms, const raster::Mask& body,
-              design::Design& design, std::vector<Made>& made) {
+// The real arms as satins, sewn before the region's fill and patches; false
+// when the progress callback cancels, asked again before each piece (a piece
+// measures distances over the whole region's window).
+bool add_arms(const BuildScene& scene, const RegionEntry& entry, const raster::Mask& arms, const raster::Mask& body,
+              design::Design& design, std::vector<Made>& made, const Progress& progress) {
+  const float mark = entry_progress(entry.entry, entry.entries);
   std::vector<std::size_t> first;
   for (std::size_t k = 0; k < made.size(); ++k)
     if (made[k].region == entry.region) first.push_back(k);
   const std::size_t from = made.size();
   const SatinJob job{frame_of(scene.analysis, entry.crop), scene.k.trace, entry.thread, entry.region, scene.k.s,
                      scene.k.pull_comp, scene.k.density, scene.k.underlap, scene.k.artwork_px_mm};
-  for (const raster::Mask& piece : pieces(arms)) satins(piece, &body, job, design, made);
+  const std::vector<raster::Mask> arm_pieces = pieces(arms);
+  // Every piece is sewn against the same body: its distance field is made once.
+  std::optional<raster::Distances> body_distance;
+  if (!arm_pieces.empty() && body.w == arms.w && body.h == arms.h) body_distance = raster::distance_to(body);
+  for (const raster::Mask& piece : arm_pieces) {
+    if (!progress(mark)) return false;
+    satins(piece, &body, job, design, made, body_distance ? &*body_distance : nullptr);
+  }
   std::vector<std::uint64_t> ids;
   for (std::size_t k = from; k < made.size(); ++k) ids.push_back(made[k].object.id);
   for (const std::size_t k : first) made[k].after.insert(made[k].after.end(), ids.begin(), ids.end());
+  return true;
 }
 
 }  // namespace
@@ -230,8 +241,7 @@ bool fill_path(const BuildScene& scene, const RegionEntry& entry, design::Design
       if (!settle_until(angles, angles.ahead, made, progress, mark)) return false;
     }
   }
-  if (region.arms) add_arms(scene, entry, parts.arms, parts.body, design, made);
-  return true;
+  return !region.arms || add_arms(scene, entry, parts.arms, parts.body, design, made, progress);
 }
 
 }  // namespace autodigitize

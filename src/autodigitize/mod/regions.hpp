@@ -81,8 +81,10 @@ struct SatinJob {
 // their strokes come, then the satin-fill pieces, then the columns (those with
 // a junction end first), each column's `after` listing the columns that end
 // against its side. The region's tips may reach under the neighbour mask.
+// `neighbour_distance`, when given, is raster::distance_to of the neighbour:
+// the pieces of one region sewn against one neighbour share it.
 void satins(const raster::Mask& mask, const raster::Mask* neighbour, const SatinJob& job, design::Design& design,
-            std::vector<Made>& made);
+            std::vector<Made>& made, const raster::Distances* neighbour_distance = nullptr);
 
 // The wide rest of a region that columns and runs left uncovered, sewn as
 // satin-fill pieces across their long axis: pixels beyond 0.2 mm of covered

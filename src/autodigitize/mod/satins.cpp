@@ -2,8 +2,10 @@
 // stroke is too thin, satin-fill pieces for the wide rest, and the order of
 // the columns where one ends against another.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "autodigitize/mod/regions.hpp"
 #include "autodigitize/raster/raster.hpp"
@@ -401,7 +403,7 @@ void satin_fill_rest(const raster::Mask& mask, const raster::Mask& covered, cons
 }
 
 void satins(const raster::Mask& mask, const raster::Mask* neighbour, const SatinJob& job, design::Design& design,
-            std::vector<Made>& made) {
+            std::vector<Made>& made, const raster::Distances* neighbour_distance) {
   if (mask.empty()) return;
   if (neighbour && (neighbour->w != mask.w || neighbour->h != mask.h)) neighbour = nullptr;
   Walk walk{mask, neighbour, job, design, made, strokes::Field::of(mask), raster::Mask::like(mask), false, false, {}};
@@ -434,7 +436,9 @@ void satins(const raster::Mask& mask, const raster::Mask* neighbour, const Satin
     }
     // The band along the neighbour is covered by its own stitching.
     const double band = std::max(std::round(job.s * job.underlap), 1.0);
-    const raster::Distances d = raster::distance_to(*neighbour);
+    std::optional<raster::Distances> own;
+    const raster::Distances& d = neighbour_distance ? *neighbour_distance : own.emplace(raster::distance_to(*neighbour));
+    assert(d.w == mask.w && d.h == mask.h);
     for (std::size_t k = 0; k < mask.data.size(); ++k)
       if (mask.data[k] && d.data[k] <= band) walk.covered.data[k] = 1;
   }

@@ -254,6 +254,39 @@ TEST(FillPath, SewsRealArmsFirstAndFillsRejectedOnesWithTheBody) {
   }
 }
 
+// Artwork merged down by the region bound chooses no angle: the arms are the
+// long part of its fill, and a cancel is met before each of them.
+TEST(FillPath, AsksBeforeEachArmAndEndsAtACancelThere) {
+  Scene sc(60, 40);
+  const auto r = sc.add(
+      [](double x, double y) {
+        return std::hypot(x - 15, y - 20) < 10 || (x > 24 && x < 50 && std::abs(y - 16) < 1.5) ||
+               (x > 24 && x < 50 && std::abs(y - 24) < 1.5);
+      },
+      0, 0, RegionKind::Satin);
+  sc.a.regions[r].arms = true;
+  sc.a.regions_bounded = true;
+  const RunConstants k = sc.k();
+  const BuildScene scene{sc.a, sc.opts, k, sc.owners};
+  const RegionEntry entry = region_entry(scene, 1, 3, r, 0, {});
+  const float mark = 0.4f + 0.55f * 1.5f / 3.0f;
+  for (const bool go_on : {true, false}) {
+    SCOPED_TRACE(go_on);
+    design::Design d;
+    std::vector<Made> made;
+    std::vector<float> reports;
+    EXPECT_EQ(fill_path(scene, entry, d, made,
+                        [&](float p) {
+                          reports.push_back(p);
+                          return go_on;
+                        }),
+              go_on);
+    ASSERT_EQ(reports.size(), go_on ? 2u : 1u);  // one report before each of the two arms
+    for (const float p : reports) EXPECT_EQ(p, mark);
+    EXPECT_EQ(made.empty(), !go_on);
+  }
+}
+
 // --- Satin path ---
 
 TEST(SatinPath, FallsBackToADotOrAPlainFill) {
