@@ -359,6 +359,22 @@ std::optional<std::pair<double, double>> x_within_slab(Pt a, Pt b, double y0, do
 constexpr double kSurelyCloser = 1.0 - 1e-12;
 constexpr double kSurelyFarther = 1.0 + 1e-12;
 
+// How a point's offset from an edge compares with d: a square root is taken
+// only when the square lies too near d squared to tell.
+struct Reach {
+  enum class Side { Closer, AtD, Farther };
+  double d, closer_sq, farther_sq;
+  explicit Reach(double within)
+      : d(within), closer_sq(within * within * kSurelyCloser), farther_sq(within * within * kSurelyFarther) {}
+  Side of(Pt off) const {
+    const double sq = off.dot(off);
+    if (sq < closer_sq) return Side::Closer;
+    if (sq > farther_sq) return Side::Farther;
+    const double dist = off.len();
+    return dist < d ? Side::Closer : dist <= d ? Side::AtD : Side::Farther;
+  }
+};
+
 // Calls fn(cell, closer, off) for every cell whose centre lies within d of an
 // edge of the rings (dist_to_segment at most d), with closer telling whether
 // it lies closer than d, for the cells that `open` still asks about (a cell
@@ -369,7 +385,7 @@ constexpr double kSurelyFarther = 1.0 + 1e-12;
 template <class Open, class Fn>
 void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open, Fn&& fn) {
   if (!(d >= 0.0) || g.cells.empty()) return;
-  const double closer_sq = d * d * kSurelyCloser, farther_sq = d * d * kSurelyFarther;
+  const Reach reach_of(d);
   // First and last cell whose centre lies in [lo, hi] along an axis.
   const auto cells_between = [](double lo, double hi, double origin, std::size_t n) {
     const double first = raster::clamp_index(std::ceil((lo - origin) * Grid::kPerMm - 0.5), n);
@@ -396,13 +412,8 @@ void near_edges(const Grid& g, const geom::RingSet& rings, double d, Open&& open
           if (!open(cell)) continue;
           const Pt centre{g.origin.x + (static_cast<double>(c) + 0.5) * Grid::kCell, y};
           const Pt off = geom::from_segment(centre, a, b);
-          const double sq = off.dot(off);
-          if (sq < closer_sq) {
-            fn(cell, true, off);
-          } else if (!(sq > farther_sq)) {
-            const double dist = off.len();
-            if (dist <= d) fn(cell, dist < d, off);
-          }
+          const Reach::Side side = reach_of.of(off);
+          if (side != Reach::Side::Farther) fn(cell, side == Reach::Side::Closer, off);
         }
       }
     }
@@ -751,18 +762,13 @@ bool may_reach(const geom::RingSet& set, Pt p, double grow) {
 
 // Grid::shrink of the hidden rings by kPreferShrink for kPreferred and by
 // kCornerCellInside for kWellInside, in one pass over the cells near their
-// edges: the nearer distance is told from the same offset to the edge, as
-// its own pass would tell it.
+// edges: the nearer distance is told from the same offset to the edge by the
+// same test as its own pass.
 void shrink_hidden(Grid& g, const geom::RingSet& hidden) {
   static_assert(kCornerCellInside < kPreferShrink, "the well-inside cells lie within the preferred reach");
   constexpr std::uint8_t both = kPreferred | kWellInside;
-  const double d = kCornerCellInside;
-  const double closer_sq = d * d * kSurelyCloser, farther_sq = d * d * kSurelyFarther;
-  const auto nearer = [&](Pt off) {
-    const double sq = off.dot(off);
-    if (sq < closer_sq) return true;
-    return !(sq > farther_sq) && off.len() < d;
-  };
+  const Reach well_inside(kCornerCellInside);
+  const auto nearer = [&](Pt off) { return well_inside.of(off) == Reach::Side::Closer; };
   near_edges(
       g, hidden, kPreferShrink, [&](std::size_t cell) { return (g.cells[cell] & both) != 0; },
       [&](std::size_t cell, bool closer, Pt off) {

@@ -461,8 +461,7 @@ constexpr std::size_t ROWS_A_BAND = 64;
 template <class Band>
 void by_bands(std::size_t h, Band band) {
   const std::size_t bands = (h + ROWS_A_BAND - 1) / ROWS_A_BAND;
-  const auto item = [&](std::size_t b) { band(b * ROWS_A_BAND, std::min(h, (b + 1) * ROWS_A_BAND)); };
-  TrialPool::shared().share_out(bands, stitch::usable_cores(), item, [] { return true; });
+  on_shared_pool(bands, [&](std::size_t b) { band(b * ROWS_A_BAND, std::min(h, (b + 1) * ROWS_A_BAND)); });
 }
 
 }  // namespace
